@@ -1,0 +1,78 @@
+# Shared build settings and the helpers every folder uses.
+
+add_library(quorvex_warnings INTERFACE)
+target_compile_options(quorvex_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+if(QUORVEX_WERROR)
+  target_compile_options(quorvex_warnings INTERFACE -Werror)
+endif()
+
+if(QUORVEX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(QUORVEX_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# quorvex_library(<name> [DEPS <targets>...])
+# A static library from <dir>/src/**.cpp with public headers in <dir>/include.
+function(quorvex_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
+  if(NOT sources)
+    # A folder that holds headers only so far.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE quorvex_warnings ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# quorvex_test(<name> LABEL <unit|ui|e2e> [LIBS <targets>...] [ENV <k=v>...])
+# One GoogleTest program from every .cpp of the calling folder; each test case
+# becomes a CTest test carrying the label.
+function(quorvex_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS;ENV;SOURCES" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock quorvex_warnings)
+  set(env "QUORVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${ARG_ENV})
+  if(ARG_LABEL STREQUAL "ui")
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# quorvex_bench(<name> [LIBS <targets>...])
+# One Google Benchmark program from every .cpp of the calling folder; CTest runs
+# it once briefly (label bench) so a broken benchmark shows up.
+function(quorvex_bench name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main quorvex_warnings)
+  add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.001)
+  set_tests_properties(${name} PROPERTIES LABELS bench ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# Adds every direct subfolder of <dir> that has a CMakeLists.txt, so each area
+# owns its own test and benchmark folders.
+function(quorvex_add_subfolders dir)
+  file(GLOB_RECURSE lists CONFIGURE_DEPENDS RELATIVE ${dir} ${dir}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(file ${lists})
+    get_filename_component(sub ${file} DIRECTORY)
+    add_subdirectory(${dir}/${sub})
+  endforeach()
+endfunction()
