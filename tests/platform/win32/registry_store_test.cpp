@@ -1,0 +1,354 @@
+#include "registry_fixture.h"
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace
+{
+
+using RegistryStore = TempRegistry;
+
+HKEY Create(const char16_t* path, HKEY root = HKEY_CURRENT_USER)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    return key;
+}
+
+LONG SetDword(HKEY key, const char16_t* name, DWORD value)
+{
+    return RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+}
+
+LONG SetText(HKEY key, const char16_t* name, const std::u16string& text)
+{
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          DWORD((text.size() + 1) * 2));
+}
+
+std::vector<std::u16string> SubKeys(HKEY key)
+{
+    std::vector<std::u16string> names;
+    char16_t name[256];
+    for (DWORD i = 0;; ++i)
+    {
+        DWORD chars = 256;
+        LONG rc = RegEnumKeyExW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS)
+        {
+            EXPECT_EQ(rc, ERROR_NO_MORE_ITEMS);
+            break;
+        }
+        names.emplace_back(name, chars);
+    }
+    return names;
+}
+
+std::vector<std::u16string> ValueNames(HKEY key)
+{
+    std::vector<std::u16string> names;
+    char16_t name[256];
+    for (DWORD i = 0;; ++i)
+    {
+        DWORD chars = 256;
+        LONG rc = RegEnumValueW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS)
+        {
+            EXPECT_EQ(rc, ERROR_NO_MORE_ITEMS);
+            break;
+        }
+        names.emplace_back(name, chars);
+    }
+    return names;
+}
+
+TEST_F(RegistryStore, ValuesKeepTheirTypeAndBytes)
+{
+    HKEY key = Create(u"Software\\Test");
+    const BYTE blob[] = {0, 1, 2, 0xFF};
+    ASSERT_EQ(SetDword(key, u"count", 0xDEADBEEF), ERROR_SUCCESS);
+    ASSERT_EQ(SetText(key, u"text", u"h\u00e9llo"), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"blob", 0, REG_BINARY, blob, sizeof blob), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"empty", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+
+    struct Case
+    {
+        const char16_t* name;
+        DWORD type;
+        std::vector<BYTE> bytes;
+    };
+    DWORD number = 0xDEADBEEF;
+    const char16_t text[] = u"h\u00e9llo";
+    const Case cases[] = {
+        {u"count", REG_DWORD, std::vector<BYTE>((BYTE*)&number, (BYTE*)&number + 4)},
+        {u"text", REG_SZ, std::vector<BYTE>((const BYTE*)text, (const BYTE*)text + sizeof text)},
+        {u"blob", REG_BINARY, std::vector<BYTE>(blob, blob + sizeof blob)},
+        {u"empty", REG_BINARY, {}},
+    };
+    for (const Case& c : cases)
+    {
+        BYTE buffer[64];
+        DWORD size = sizeof buffer, type = 99;
+        ASSERT_EQ(RegQueryValueExW(key, c.name, nullptr, &type, buffer, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(std::vector<BYTE>(buffer, buffer + size), c.bytes);
+    }
+    // Overwriting changes type and bytes.
+    ASSERT_EQ(SetText(key, u"count", u"x"), ERROR_SUCCESS);
+    DWORD type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueExW(key, u"count", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, 4u);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryStore, NamesCompareWithoutCaseAndKeepTheirSpelling)
+{
+    HKEY key = Create(u"Software\\MixedCase\u00c9");
+    SetDword(key, u"ValueName", 1);
+    SetDword(key, u"VALUENAME", 2); // the same value
+    RegCloseKey(key);
+
+    HKEY again = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\mixedcase\u00e9", 0, KEY_READ, &again),
+              ERROR_SUCCESS);
+    DWORD value = 0, size = 4;
+    ASSERT_EQ(RegQueryValueExW(again, u"valuename", nullptr, nullptr, (BYTE*)&value, &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+    EXPECT_EQ(ValueNames(again), std::vector<std::u16string>{u"ValueName"});
+    RegCloseKey(again);
+
+    HKEY software = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"software", 0, KEY_READ, &software), ERROR_SUCCESS);
+    EXPECT_EQ(SubKeys(software), std::vector<std::u16string>{u"MixedCase\u00c9"});
+    RegCloseKey(software);
+}
+
+TEST_F(RegistryStore, TooSmallBufferFailsWithMoreDataAndTheNeededSize)
+{
+    HKEY key = Create(u"Software\\Test");
+    SetText(key, u"text", u"abcdef"); // 14 bytes
+    BYTE buffer[32];
+    std::memset(buffer, 0xAA, sizeof buffer);
+    DWORD size = 13;
+    EXPECT_EQ(RegQueryValueExW(key, u"text", nullptr, nullptr, buffer, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 14u);
+    EXPECT_EQ(buffer[0], 0xAA) << "a failed query writes nothing";
+    size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"text", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 14u);
+    EXPECT_EQ(RegQueryValueExW(key, u"text", nullptr, nullptr, buffer, nullptr), ERROR_INVALID_PARAMETER);
+
+    char16_t name[4];
+    DWORD chars = 4; // "text" needs 5 with its terminator
+    EXPECT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    chars = 5;
+    char16_t name5[5];
+    size = 2;
+    EXPECT_EQ(RegEnumValueW(key, 0, name5, &chars, nullptr, nullptr, buffer, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 14u);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryStore, MissingKeysValuesAndHandlesFailWithTheirCodes)
+{
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Nothing", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+    key = Create(u"Software\\Test");
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"nothing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueW(key, u"nothing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Nothing"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(SetDword(key, u"x", 1), ERROR_INVALID_HANDLE);
+
+    HKEY readOnly = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Test", 0, KEY_QUERY_VALUE, &readOnly),
+              ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(readOnly, u"x", 1), ERROR_ACCESS_DENIED);
+    RegCloseKey(readOnly);
+}
+
+TEST_F(RegistryStore, DeletingAKeyWithSubKeysFailsAndALeafTakesItsValues)
+{
+    HKEY leaf = Create(u"A\\B\\C");
+    SetDword(leaf, u"v", 1);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"A\\B"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"a\\b\\c"), ERROR_SUCCESS);
+    // A handle to the deleted key fails instead of writing into nowhere.
+    EXPECT_EQ(SetDword(leaf, u"v", 2), ERROR_KEY_DELETED);
+    RegCloseKey(leaf);
+    // Created again, the key holds none of the old values.
+    leaf = Create(u"A\\B\\C");
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(leaf, u"v", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(leaf);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u""), ERROR_ACCESS_DENIED) << "the root stays";
+}
+
+TEST_F(RegistryStore, EnumerationOrderIsStable)
+{
+    HKEY key = Create(u"Software\\Order");
+    for (const char16_t* name : {u"zeta", u"Alpha", u"mid"})
+        RegCloseKey(Create(name, key));
+    for (const char16_t* name : {u"z", u"a", u"m"})
+        SetDword(key, name, 1);
+    SetDword(key, u"A", 2); // rewriting keeps the place
+    EXPECT_EQ(SubKeys(key), (std::vector<std::u16string>{u"Alpha", u"mid", u"zeta"}));
+    EXPECT_EQ(ValueNames(key), (std::vector<std::u16string>{u"z", u"a", u"m"}));
+
+    DWORD subKeys = 0, maxSubKey = 0, values = 0, maxName = 0, maxData = 0;
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subKeys, &maxSubKey, nullptr, &values,
+                               &maxName, &maxData, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(subKeys, 3u);
+    EXPECT_EQ(maxSubKey, 5u);
+    EXPECT_EQ(values, 3u);
+    EXPECT_EQ(maxName, 1u);
+    EXPECT_EQ(maxData, 4u);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryStore, MachineRootIsSeededAndReadOnly)
+{
+    WriteMachineSeed("# comment\n"
+                     "[Software\\Vendor\\engine]\n"
+                     "\"version\"=sz:\"2.5 \\\"q\\\"\"\n"
+                     "\"count\"=dword:0x1F\n"
+                     "\"bytes\"=hex:01,ff, 10\n"
+                     "@=sz:\"default\"\n"
+                     "this line is broken\n"
+                     "\"bad\"=dword:nope\n");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\vendor\\ENGINE", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    char16_t text[32];
+    DWORD size = sizeof text, type = 0;
+    ASSERT_EQ(RegQueryValueExW(key, u"version", nullptr, &type, (BYTE*)text, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(std::u16string(text), u"2.5 \"q\"");
+    DWORD number = 0;
+    size = 4;
+    ASSERT_EQ(RegQueryValueExW(key, u"count", nullptr, &type, (BYTE*)&number, &size), ERROR_SUCCESS);
+    EXPECT_EQ(number, 31u);
+    BYTE bytes[8];
+    size = sizeof bytes;
+    ASSERT_EQ(RegQueryValueExW(key, u"bytes", nullptr, &type, bytes, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::vector<BYTE>(bytes, bytes + size), (std::vector<BYTE>{1, 0xFF, 0x10}));
+    EXPECT_EQ(ValueNames(key), (std::vector<std::u16string>{u"version", u"count", u"bytes", u""}));
+
+    EXPECT_EQ(SetDword(key, u"count", 1), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteValueW(key, u"count"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\Vendor\\engine"), ERROR_ACCESS_DENIED);
+    HKEY writable = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vendor\\engine", 0, KEY_ALL_ACCESS, &writable),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &writable, nullptr),
+              ERROR_ACCESS_DENIED);
+    RegCloseKey(key);
+    // The user's root does not see the machine's keys.
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Vendor", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryStore, ValuesPersistAndACorruptFileIsReportedNotReplaced)
+{
+    HKEY key = Create(u"Software\\Keep");
+    SetDword(key, u"v", 7);
+    RegCloseKey(key);
+    win32::RegistryStoreReopen();
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Keep", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0, size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, (BYTE*)&value, &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, 7u);
+    RegCloseKey(key);
+
+    std::string garbage = Dir() + "/garbage.sqlite3";
+    std::ofstream(garbage) << std::string(8192, 'x');
+    ::setenv("QUORVEX_REGISTRY_FILE", garbage.c_str(), 1);
+    win32::RegistryStoreReopen();
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_BADDB);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              ERROR_BADDB);
+    std::ifstream in(garbage);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, std::string(8192, 'x'));
+}
+
+// A writer killed in the middle of its writes leaves a store that opens and
+// holds every value it reported as committed.
+TEST_F(RegistryStore, KilledWriterLosesNoCommittedValue)
+{
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::close(pipeFds[0]);
+        HKEY key = nullptr;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Crash", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS)
+            ::_exit(1);
+        std::vector<BYTE> payload(3000, 0x5A);
+        for (DWORD i = 0;; ++i)
+        {
+            std::u16string name = u"v" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                                  char16_t(u'0' + (i / 26) % 10) + char16_t(u'0' + (i / 260) % 10) +
+                                  char16_t(u'0' + (i / 2600) % 10);
+            payload[0] = BYTE(i);
+            if (SetDword(key, name.c_str(), i) != ERROR_SUCCESS ||
+                RegSetValueExW(key, (name + u"b").c_str(), 0, REG_BINARY, payload.data(),
+                               DWORD(payload.size())) != ERROR_SUCCESS)
+                ::_exit(2);
+            if (::write(pipeFds[1], &i, sizeof i) != sizeof i)
+                ::_exit(3);
+        }
+    }
+    ::close(pipeFds[1]);
+    const DWORD wanted = 200;
+    DWORD reported = 0, last = 0;
+    while (reported < wanted && ::read(pipeFds[0], &last, sizeof last) == sizeof last)
+        ++reported;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    ASSERT_EQ(reported, wanted);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    win32::RegistryStoreReopen();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Crash", 0, KEY_READ, &key), ERROR_SUCCESS);
+    for (DWORD i = 0; i <= last; ++i)
+    {
+        std::u16string name = u"v" + std::u16string(1, char16_t(u'a' + i % 26)) +
+                              char16_t(u'0' + (i / 26) % 10) + char16_t(u'0' + (i / 260) % 10) +
+                              char16_t(u'0' + (i / 2600) % 10);
+        DWORD value = 0, size = 4;
+        ASSERT_EQ(RegQueryValueExW(key, name.c_str(), nullptr, nullptr, (BYTE*)&value, &size), ERROR_SUCCESS)
+            << i;
+        EXPECT_EQ(value, i);
+        BYTE payload[3000];
+        size = sizeof payload;
+        ASSERT_EQ(RegQueryValueExW(key, (name + u"b").c_str(), nullptr, nullptr, payload, &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(size, 3000u);
+        EXPECT_EQ(payload[0], BYTE(i));
+    }
+    // The store still takes writes.
+    RegCloseKey(key);
+    key = Create(u"Software\\Crash");
+    EXPECT_EQ(SetDword(key, u"after", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+} // namespace
