@@ -1,15 +1,10 @@
 #pragma once
-// Calendar records in the shape of the Windows system-time API, with its two
-// conversions. They are plain UTC-agnostic values: nothing here knows a time zone.
+// The broken-down calendar record of the Windows system-time API beside FILETIME,
+// with their two conversions. Plain values: nothing here knows a time zone.
 
 #include <cstdint>
 
-// 100-nanosecond steps since 1601-01-01 00:00, split into two 32-bit words.
-struct FILETIME
-{
-    uint32_t dwLowDateTime = 0;
-    uint32_t dwHighDateTime = 0;
-};
+#include "win32/types.h"
 
 // A broken-down moment. wDayOfWeek counts from 0 (Sunday) and is ignored on input.
 struct SYSTEMTIME
