@@ -18,3 +18,5 @@ struct FILETIME
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
 };
+
+typedef void* HMODULE;
