@@ -208,6 +208,9 @@ const char* const kSchema = "CREATE TABLE IF NOT EXISTS keys("
                             " fold TEXT NOT NULL, len INTEGER NOT NULL, type INTEGER NOT NULL,"
                             " data BLOB NOT NULL, UNIQUE(key, fold));"
                             "INSERT OR IGNORE INTO keys(id, parent, name, fold, len) VALUES(1, 0, '', '', 0);"
+                            // Like Windows, every root has its "Software" key.
+                            "INSERT INTO keys(parent, name, fold, len) SELECT 1, 'Software', 'SOFTWARE', 8"
+                            " WHERE NOT EXISTS(SELECT 1 FROM keys WHERE parent = 1 AND fold = 'SOFTWARE');"
                             "PRAGMA user_version = 1;";
 
 // One SQLite connection with its prepared statements.

@@ -1,4 +1,4 @@
-#include "registry_fixture.h"
+#include "temp_registry.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,0 +1,302 @@
+#include "registry/regtools.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Closes a key on every path out of a scope.
+class KEY_HOLDER
+{
+public:
+    KEY_HOLDER() = default;
+    ~KEY_HOLDER()
+    {
+        if (m_key)
+            RegCloseKey(m_key);
+    }
+    KEY_HOLDER(const KEY_HOLDER&) = delete;
+    KEY_HOLDER& operator=(const KEY_HOLDER&) = delete;
+    HKEY* Out() { return &m_key; }
+    HKEY Get() const { return m_key; }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+// Opens the key for writing, creating it when missing; then writes.
+bool WriteValue(HKEY root, const char16_t* subKey, const char16_t* valueName, DWORD type, const BYTE* data,
+                DWORD size)
+{
+    KEY_HOLDER key;
+    if (RegOpenKeyExW(root, subKey, 0, KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
+    {
+        if (RegCreateKeyExW(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                            key.Out(), nullptr) != ERROR_SUCCESS)
+            return false;
+    }
+    // The write's own result: a store that did not take the value is a failure.
+    return RegSetValueExW(key.Get(), valueName, 0, type, data, size) == ERROR_SUCCESS;
+}
+
+bool ReadValue(HKEY root, const char16_t* subKey, const char16_t* valueName, BYTE* buffer, DWORD* size)
+{
+    KEY_HOLDER key;
+    if (RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE, key.Out()) != ERROR_SUCCESS)
+        return false;
+    return RegQueryValueExW(key.Get(), valueName, nullptr, nullptr, buffer, size) == ERROR_SUCCESS;
+}
+
+enum class NAMES
+{
+    VALUES,
+    SUB_KEYS
+};
+
+void AppendNames(HKEY root, const char16_t* subKey, LISTOF<WSTRING*>& names, NAMES which)
+{
+    KEY_HOLDER key;
+    if (RegOpenKeyExW(root, subKey, 0, KEY_READ, key.Out()) != ERROR_SUCCESS)
+        return;
+    char16_t name[256];
+    for (DWORD index = 0;; ++index)
+    {
+        DWORD chars = 256;
+        LONG rc = which == NAMES::VALUES
+                      ? RegEnumValueW(key.Get(), index, name, &chars, nullptr, nullptr, nullptr, nullptr)
+                      : RegEnumKeyExW(key.Get(), index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS)
+            break;
+        auto* text = new WSTRING(name, int(chars));
+        if (names.Add(text) < 0)
+        {
+            delete text;
+            break;
+        }
+    }
+}
+
+// The recursive walk behind DeleteKeyTree; path grows and shrinks in place.
+bool DeleteTree(HKEY root, std::u16string& path)
+{
+    if (RegDeleteKeyW(root, path.c_str()) == ERROR_SUCCESS)
+        return true;
+    KEY_HOLDER key;
+    LONG rc = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Out());
+    if (rc == ERROR_FILE_NOT_FOUND)
+    {
+        std::printf("Key not found.\n");
+        return true;
+    }
+    if (rc != ERROR_SUCCESS)
+    {
+        std::printf("Error opening key.\n");
+        return false;
+    }
+    size_t base = path.size();
+    if (path.empty() || path.back() != u'\\')
+        path += u'\\';
+    size_t namePos = path.size();
+    std::u16string previous;
+    for (;;)
+    {
+        char16_t name[261];
+        DWORD chars = 261;
+        if (RegEnumKeyExW(key.Get(), 0, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        std::u16string child(name, chars);
+        // A sub-key that stays first after it was "deleted" would loop for ever.
+        if (child == previous)
+            break;
+        previous = child;
+        path.resize(namePos);
+        path += child;
+        if (!DeleteTree(root, path))
+            break;
+    }
+    path.resize(base);
+    RegCloseKey(*key.Out());
+    *key.Out() = nullptr;
+    return RegDeleteKeyW(root, path.c_str()) == ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool DeleteKeyTree(HKEY root, const char16_t* subKey)
+{
+    std::u16string path = subKey ? subKey : u"";
+    return DeleteTree(root, path);
+}
+
+bool SetDWORDValue(HKEY root, const char16_t* subKey, const char16_t* valueName, DWORD value)
+{
+    return WriteValue(root, subKey, valueName, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+}
+
+bool SetStringValue(HKEY root, const char16_t* subKey, const char16_t* valueName, const char16_t* value)
+{
+    if (!value)
+        value = u"";
+    size_t length = std::char_traits<char16_t>::length(value);
+    return WriteValue(root, subKey, valueName, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                      DWORD(2 * length + 2));
+}
+
+bool SetBinaryValue(HKEY root, const char16_t* subKey, const char16_t* valueName, const BYTE* data,
+                    DWORD size)
+{
+    return WriteValue(root, subKey, valueName, REG_BINARY, data, size);
+}
+
+bool GetDWORDValue(HKEY root, const char16_t* subKey, const char16_t* valueName, DWORD* value)
+{
+    DWORD read = 0;
+    DWORD size = 4;
+    if (!value || !ReadValue(root, subKey, valueName, reinterpret_cast<BYTE*>(&read), &size) || size != 4)
+        return false;
+    *value = read;
+    return true;
+}
+
+bool GetStringValue(HKEY root, const char16_t* subKey, const char16_t* valueName, char16_t* buffer,
+                    DWORD chars)
+{
+    if (!buffer || chars == 0)
+        return false;
+    buffer[0] = 0;
+    if (chars > 0x3FFFFFFF)
+        chars = 0x3FFFFFFF;
+    DWORD size = chars * 2;
+    if (!ReadValue(root, subKey, valueName, reinterpret_cast<BYTE*>(buffer), &size))
+    {
+        buffer[0] = 0;
+        return false;
+    }
+    DWORD read = size / 2;
+    if (read < chars)
+        buffer[read] = 0;
+    else if (buffer[chars - 1] != 0)
+    {
+        // Full to the last character with no terminator: the text does not fit.
+        buffer[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+bool GetBinaryValue(HKEY root, const char16_t* subKey, const char16_t* valueName, BYTE* buffer, DWORD* size)
+{
+    return size && ReadValue(root, subKey, valueName, buffer, size);
+}
+
+bool EnumValueNames(HKEY root, const char16_t* subKey, LISTOF<WSTRING*>& names)
+{
+    AppendNames(root, subKey, names, NAMES::VALUES);
+    return true;
+}
+
+bool EnumSubKeyNames(HKEY root, const char16_t* subKey, LISTOF<WSTRING*>& names)
+{
+    AppendNames(root, subKey, names, NAMES::SUB_KEYS);
+    return true;
+}
+
+bool DeleteValue(HKEY root, const char16_t* subKey, const char16_t* valueName)
+{
+    KEY_HOLDER key;
+    if (RegOpenKeyExW(root, subKey, 0, KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
+        return false;
+    return RegDeleteValueW(key.Get(), valueName) == ERROR_SUCCESS;
+}
+
+LONG CopyKeyTree(HKEY destination, HKEY source)
+{
+    DWORD subKeys = 0, maxSubKeyLen = 0, values = 0, maxValueNameLen = 0, maxValueLen = 0;
+    LONG rc = RegQueryInfoKeyW(source, nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLen, nullptr, &values,
+                               &maxValueNameLen, &maxValueLen, nullptr, nullptr);
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    DWORD nameChars = std::max(maxSubKeyLen + 1, maxValueNameLen + 1);
+    ASSERT(nameChars > 0);
+    std::vector<char16_t> name(nameChars);
+    std::vector<BYTE> data(maxValueLen);
+    for (DWORD index = 0; index < values; ++index)
+    {
+        DWORD chars = nameChars, type = 0, size = maxValueLen;
+        rc = RegEnumValueW(source, index, name.data(), &chars, nullptr, &type,
+                           data.empty() ? nullptr : data.data(), &size);
+        ASSERT(rc != ERROR_MORE_DATA);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        rc = RegSetValueExW(destination, name.data(), 0, type, data.empty() ? nullptr : data.data(), size);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+    }
+    for (DWORD index = 0; index < subKeys; ++index)
+    {
+        DWORD chars = nameChars;
+        rc = RegEnumKeyExW(source, index, name.data(), &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        KEY_HOLDER from, to;
+        rc = RegOpenKeyExW(source, name.data(), 0, KEY_READ, from.Out());
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        rc = RegCreateKeyExW(destination, name.data(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                             nullptr, to.Out(), nullptr);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        // A sub-tree that did not copy fails the whole copy.
+        rc = CopyKeyTree(to.Get(), from.Get());
+        if (rc != ERROR_SUCCESS)
+            return rc;
+    }
+    return ERROR_SUCCESS;
+}
+
+bool CopyKey(HKEY sourceRoot, HKEY destinationRoot, const char16_t* subKey)
+{
+    KEY_HOLDER from, to;
+    if (RegOpenKeyExW(sourceRoot, subKey, 0, KEY_READ, from.Out()) != ERROR_SUCCESS)
+        return false;
+    if (RegCreateKeyExW(destinationRoot, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
+                        to.Out(), nullptr) != ERROR_SUCCESS)
+        return false;
+    return CopyKeyTree(to.Get(), from.Get()) == ERROR_SUCCESS;
+}
+
+bool REGISTRY_VALUE_TRAIT<int32_t>::FromBytes(const BYTE* bytes, DWORD size, int32_t& out)
+{
+    if (size != 4)
+        return false;
+    std::memcpy(&out, bytes, 4);
+    return true;
+}
+
+bool REGISTRY_VALUE_TRAIT<WSTRING>::FromBytes(const BYTE* bytes, DWORD size, WSTRING& out)
+{
+    int units = int(size / 2);
+    std::vector<char16_t> text(size_t(units) + 1, 0);
+    std::memcpy(text.data(), bytes, size_t(units) * 2);
+    int length = 0;
+    while (length < units && text[size_t(length)] != 0)
+        ++length;
+    out = WSTRING(text.data(), length);
+    return true;
+}
+
+bool ReadRegistryBytes(HKEY root, const char16_t* subKey, const char16_t* valueName, BYTE* buffer,
+                       DWORD* size)
+{
+    return size && ReadValue(root, subKey, valueName, buffer, size);
+}
+
+bool WriteRegistryBytes(HKEY root, const char16_t* subKey, const char16_t* valueName, DWORD type,
+                        const BYTE* data, DWORD size)
+{
+    return WriteValue(root, subKey, valueName, type, data, size);
+}
