@@ -1,5 +1,7 @@
 #include "baselib/config/config_section.h"
 
+#include "baselib/datetime/datetime_formats.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -124,6 +126,36 @@ bool CONFIG_SECTION::GetUInt64(const WSTRING& key, uint64_t& out)
     return true;
 }
 
+bool CONFIG_SECTION::GetDateTime(const WSTRING& key, DATETIMETYPE& out)
+{
+    WSTRING text;
+    if (!GetString(key, text) || text.IsEmpty())
+        return false;
+    int bar = text.Find(u'|');
+    if (bar < 0)
+        return false;
+    DATETYPE date;
+    if (!DATE_FORMAT_YMD('.').Parse(text.Left(bar), date))
+        return false;
+    TIMETYPE time; // starts unset
+    if (!TIME_FORMAT_HMS_MS().Parse(text.Mid(bar + 1), time))
+        return false;
+    out = DATETIMETYPE(date, time);
+    return true;
+}
+
+bool CONFIG_SECTION::GetTime(const WSTRING& key, TIMETYPE& out)
+{
+    WSTRING text;
+    return GetString(key, text) && !text.IsEmpty() && TIME_FORMAT_HMS_MS().Parse(text, out);
+}
+
+bool CONFIG_SECTION::GetDate(const WSTRING& key, DATETYPE& out)
+{
+    WSTRING text;
+    return GetString(key, text) && !text.IsEmpty() && DATE_FORMAT_YMD('.').Parse(text, out);
+}
+
 bool CONFIG_SECTION::GetCoordinate(const WSTRING& key, CONFIG_COORDINATE& out)
 {
     WSTRING text;
@@ -190,6 +222,24 @@ bool CONFIG_SECTION::SetInt64(const WSTRING& key, int64_t value)
 bool CONFIG_SECTION::SetUInt64(const WSTRING& key, uint64_t value)
 {
     return SetString(key, Format(u"%llu", static_cast<unsigned long long>(value)));
+}
+
+bool CONFIG_SECTION::SetDateTime(const WSTRING& key, const DATETIMETYPE& value)
+{
+    WSTRING text = DATE_FORMAT_YMD('.').FormatWSTRING(value.GetDate());
+    text += u'|';
+    text += TIME_FORMAT_HMS_MS().FormatWSTRING(value.GetTime());
+    return SetString(key, text);
+}
+
+bool CONFIG_SECTION::SetTime(const WSTRING& key, const TIMETYPE& value)
+{
+    return SetString(key, TIME_FORMAT_HMS_MS().FormatWSTRING(value));
+}
+
+bool CONFIG_SECTION::SetDate(const WSTRING& key, const DATETYPE& value)
+{
+    return SetString(key, DATE_FORMAT_YMD('.').FormatWSTRING(value));
 }
 
 bool CONFIG_SECTION::SetCoordinate(const WSTRING& key, const CONFIG_COORDINATE& value)

@@ -229,3 +229,36 @@ TEST_F(RegistrySection, SubSectionsAreKeptAndListed)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(RegistrySection, DatesAndTimesAsText)
+{
+    const WSTRING k(u"when");
+    DATETIMETYPE moment(DATETYPE(2009, 5, 17), TIMETYPE(8, 30, 0, 0));
+    ASSERT_TRUE(section->SetDateTime(k, moment));
+    EXPECT_EQ(RawText(u"SOFTWARE\\Ako8", u"when"), u"2009.05.17.|08:30:00.000");
+    DATETIMETYPE read;
+    EXPECT_TRUE(section->GetDateTime(k, read));
+    EXPECT_EQ(read, moment);
+
+    // The date alone is no date-time: the out value stays.
+    section->SetString(k, WSTRING(u"2009.05.17."));
+    DATETIMETYPE untouched(DATETYPE(2000, 1, 1), TIMETYPE(1, 2, 3, 4));
+    EXPECT_FALSE(section->GetDateTime(k, untouched));
+    EXPECT_EQ(untouched, DATETIMETYPE(DATETYPE(2000, 1, 1), TIMETYPE(1, 2, 3, 4)));
+    DATETYPE date;
+    EXPECT_TRUE(section->GetDate(k, date));
+    EXPECT_EQ(date, DATETYPE(2009, 5, 17));
+
+    ASSERT_TRUE(section->SetTime(k, TIMETYPE(23, 59, 58, 7)));
+    TIMETYPE time;
+    EXPECT_TRUE(section->GetTime(k, time));
+    EXPECT_EQ(time, TIMETYPE(23, 59, 58, 7));
+    section->SetString(k, WSTRING());
+    EXPECT_FALSE(section->GetTime(k, time));
+    EXPECT_FALSE(section->GetDate(k, date));
+}
+
+} // namespace

@@ -31,6 +31,12 @@ public:
     virtual bool GetTimeSpan(const WSTRING& key, TIMESPANTYPE& out);
     virtual bool GetInt64(const WSTRING& key, int64_t& out);
     virtual bool GetUInt64(const WSTRING& key, uint64_t& out);
+    // "<date>|<time>": the date as "2009.05.17.", the time as "08:30:00.000".
+    virtual bool GetDateTime(const WSTRING& key, DATETIMETYPE& out);
+    // "08:30:00.000"; an empty text fails.
+    virtual bool GetTime(const WSTRING& key, TIMETYPE& out);
+    // "2009.05.17."; an empty text fails.
+    virtual bool GetDate(const WSTRING& key, DATETYPE& out);
     // "a,b": b x 2^23 into first, a x 2^23 into second, rounded half away from
     // zero; fails for fewer than two numbers or numbers out of range.
     virtual bool GetCoordinate(const WSTRING& key, CONFIG_COORDINATE& out);
@@ -49,6 +55,9 @@ public:
     virtual bool SetTimeSpan(const WSTRING& key, const TIMESPANTYPE& value);
     virtual bool SetInt64(const WSTRING& key, int64_t value);   // "%lld"
     virtual bool SetUInt64(const WSTRING& key, uint64_t value); // "%llu"
+    virtual bool SetDateTime(const WSTRING& key, const DATETIMETYPE& value);
+    virtual bool SetTime(const WSTRING& key, const TIMETYPE& value);
+    virtual bool SetDate(const WSTRING& key, const DATETYPE& value);
     // "%f,%f" of (second / 2^23, first / 2^23).
     virtual bool SetCoordinate(const WSTRING& key, const CONFIG_COORDINATE& value);
     virtual bool SetDouble(const WSTRING& key, double value); // "%f"
