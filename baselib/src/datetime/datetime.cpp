@@ -2,8 +2,8 @@
 
 #include <limits>
 
+#include "baselib/debugtools/assert.h"
 #include "civil_days.h"
-#include "datetime_check.h"
 
 namespace
 {
@@ -97,7 +97,7 @@ int DATETYPE::GetDayOfWeek() const
 uint32_t DATETYPE::ToUnixTime() const
 {
     const int64_t Res = DaysSince1970(*this) * 86400;
-    DT_CHECK(Res == static_cast<uint32_t>(Res));
+    ASSERT(Res == static_cast<uint32_t>(Res));
     return static_cast<uint32_t>(Res);
 }
 
@@ -130,7 +130,7 @@ DATETYPE& DATETYPE::operator+=(const TIMESPANTYPE& span)
         const FILETIME ft = U64ToFileTime(static_cast<uint64_t>(steps));
         succ = FileTimeToSystemTime(&ft, &st);
     }
-    DT_CHECK(succ);
+    ASSERT(succ);
     if (succ)
         Set(st.wYear, st.wMonth, st.wDay);
     return *this;
@@ -141,7 +141,7 @@ void DATETYPE::AddYearsMonthsDays(int years, int months, int days)
     // A date that is not set has no month to walk from (the walk would never end).
     if (month_ < 1 || month_ > NUM_MONTHS)
     {
-        DT_CHECK(month_ >= 1 && month_ <= NUM_MONTHS);
+        ASSERT(month_ >= 1 && month_ <= NUM_MONTHS);
         return;
     }
     int64_t year = static_cast<int64_t>(year_) + years;
@@ -194,7 +194,7 @@ void DATETYPE::AddYearsMonthsDays(int years, int months, int days)
 
     if (year < 0 || year > 65535)
     {
-        DT_CHECK(year >= 0 && year <= 65535);
+        ASSERT(year >= 0 && year <= 65535);
         return;
     }
     year_ = static_cast<uint16_t>(year);
@@ -295,7 +295,7 @@ void DATETIMETYPE::SetFromUnixTime(uint32_t seconds)
 
 DATETIMETYPE& DATETIMETYPE::operator+=(const TIMESPANTYPE& span)
 {
-    DT_CHECK(time_.IsSet());
+    ASSERT(time_.IsSet());
     // An unset time takes part with its stored -1.
     int64_t steps = 0;
     bool succ = MidnightFileTime(date_, steps) &&
@@ -307,7 +307,7 @@ DATETIMETYPE& DATETIMETYPE::operator+=(const TIMESPANTYPE& span)
         const FILETIME ft = U64ToFileTime(static_cast<uint64_t>(steps));
         succ = FileTimeToSystemTime(&ft, &st);
     }
-    DT_CHECK(succ);
+    ASSERT(succ);
     if (succ)
         SetFromSystemTime(st);
     return *this;

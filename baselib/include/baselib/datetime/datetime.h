@@ -4,11 +4,14 @@
 
 #include <cstdint>
 
+#include "baselib/buffers/string_tmpl.h"
 #include "baselib/datetime/systemtime.h"
 
 inline constexpr int NUM_MONTHS = 12;
 
 class TIMESPANTYPE;
+class DATE_FORMAT;
+class TIME_FORMAT;
 
 // A calendar date; all fields zero means "not set".
 class DATETYPE
@@ -56,6 +59,12 @@ public:
     // set is left alone.
     void AddYearsMonthsDays(int years, int months, int days);
 
+    // Text forms through a format object; FromString refuses an impossible date
+    // and leaves the value unchanged then.
+    CSTRING ToCSTRING(const DATE_FORMAT& format) const;
+    WSTRING ToWSTRING(const DATE_FORMAT& format) const;
+    bool FromString(const CSTRING& text, const DATE_FORMAT& format);
+
 private:
     uint8_t day_ = 0;
     uint8_t month_ = 0;
@@ -90,6 +99,10 @@ public:
     TIMESPANTYPE operator-(const TIMETYPE& other) const;
     // Adds the span's low 32 bits and wraps into one day.
     TIMETYPE& operator+=(const TIMESPANTYPE& span);
+
+    CSTRING ToCSTRING(const TIME_FORMAT& format) const;
+    WSTRING ToWSTRING(const TIME_FORMAT& format) const;
+    bool FromString(const CSTRING& text, const TIME_FORMAT& format);
 
 private:
     int32_t ms_ = -1;
