@@ -211,7 +211,7 @@ template <class C> void STRING_TMPL<C>::SetLiteral(const C* literal)
     if (!literal || !literal[0])
         SetEmptyData();
     else if ((reinterpret_cast<std::uintptr_t>(literal) & 1) == 0)
-        mData = const_cast<C*>(literal) + 1;
+        mData = reinterpret_cast<C*>(reinterpret_cast<std::uintptr_t>(literal) + 1); // bit 0: static
     else
     {
         const int n = Len(literal);
@@ -1012,8 +1012,11 @@ template <class C> C* STRING_TMPL<C>::GetBuffer(int minLength)
     data_type* block = data_type::Allocate(size);
     traits<C>::copy(block->data(), mData, static_cast<std::size_t>(oldLength) + 1);
     block->SetLength(oldLength);
+    const bool locked = IsLocked();
     ReleaseData();
     PointAt(block);
+    if (locked)
+        block->refCount_.store(data_type::kLocked); // a locked string stays locked when it grows
     return mData;
 }
 
@@ -1148,8 +1151,11 @@ template <class C> void STRING_TMPL<C>::ReserveAppend(int n)
     data_type* block = data_type::Allocate(len + n);
     traits<C>::copy(block->data(), c_str(), static_cast<std::size_t>(len));
     block->SetLength(len);
+    const bool locked = IsLocked();
     ReleaseData();
     PointAt(block);
+    if (locked)
+        block->refCount_.store(data_type::kLocked);
 }
 
 // ---------------------------------------------------------------------------
@@ -1187,8 +1193,11 @@ template <class C> void STRING_TMPL<C>::AllocBeforeWrite(int n)
         Rep()->SetLength(std::max(n, 0));
         return;
     }
+    const bool locked = IsLocked();
     ReleaseData();
     AllocBuffer(n);
+    if (locked && Rep()->is_allocated())
+        Rep()->refCount_.store(data_type::kLocked);
 }
 
 template <class C> void STRING_TMPL<C>::MakeAllocated(int extra, int minimum)
@@ -1225,9 +1234,15 @@ template <class C> void STRING_TMPL<C>::ConcatInPlace(const C* text, int n)
         rep->SetLength(len + n);
         return;
     }
+    const bool locked = IsLocked();
     STRING_TMPL result;
     result.ConcatCopy(mData, len, text, n);
     swap(result);
+    if (locked)
+    {
+        result.Rep()->refCount_.store(1); // the old block goes with result
+        Rep()->refCount_.store(data_type::kLocked);
+    }
 }
 
 template <class C>

@@ -1,0 +1,154 @@
+#include "baselib/buffers/string_tmpl.h"
+#include "baselib/text/format.h"
+
+#include <clocale>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+
+struct ROW
+{
+    std::string expected;
+    std::string actual;
+};
+
+TEST(Format, IntegerConversions)
+{
+    const std::int64_t minus1 = -1;
+    const ROW rows[] = {
+        {"42", FormatToStd("%d", 42)},
+        {"   42", FormatToStd("%5d", 42)},
+        {"42   |", FormatToStd("%-5d|", 42)},
+        {"00042", FormatToStd("%05d", 42)},
+        {"-0042", FormatToStd("%05d", -42)},
+        {"+42", FormatToStd("%+d", 42)},
+        {" 42", FormatToStd("% d", 42)},
+        {"007", FormatToStd("%.3d", 7)},
+        {"  007", FormatToStd("%05.3d", 7)}, // a precision turns the 0 flag off
+        {"", FormatToStd("%.0d", 0)},
+        {"ff FF 0xff 0XFF", FormatToStd("%x %X %#x %#X", 255, 255, 255, 255)},
+        {"0", FormatToStd("%#x", 0)},
+        {"10 010 0", FormatToStd("%o %#o %#o", 8, 8, 0)},
+        {"4294967295", FormatToStd("%u", -1)},
+        {"ffffffffffffffff", FormatToStd("%x", minus1)},
+        {"ffffffff", FormatToStd("%lx", minus1)}, // l is 32 bits
+        {"705032704", FormatToStd("%lu", std::int64_t(5000000000))},
+        {"5000000000", FormatToStd("%I64u", std::int64_t(5000000000))},
+        {"-9223372036854775808", FormatToStd("%I64d", INT64_MIN)},
+        {"18446744073709551615", FormatToStd("%llu", UINT64_MAX)},
+        {"4464 44", FormatToStd("%hd %hhu", 70000, 300)},
+        {"-1", FormatToStd("%I32d", 0xFFFFFFFFu)},
+        {"65", FormatToStd("%d", 'A')},
+        {"1 0", FormatToStd("%d %d", true, false)},
+    };
+    for (const ROW& r : rows)
+        EXPECT_EQ(r.actual, r.expected);
+}
+
+TEST(Format, FloatingConversionsUseADotWhateverTheLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous ? previous : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // may be missing; the test holds either way
+    const ROW rows[] = {
+        {"3.14", FormatToStd("%.2f", 3.14159)},
+        {"   3.142", FormatToStd("%8.3f", 3.14159)},
+        {"2.50    |", FormatToStd("%-8.2f|", 2.5)},
+        {"+1.5", FormatToStd("%+.1f", 1.5)},
+        {"1.234568e+04", FormatToStd("%e", 12345.678)},
+        {"1.2E+04", FormatToStd("%.1E", 12345.678)},
+        {"0.0001 1e+20", FormatToStd("%g %g", 0.0001, 1e20)},
+        {"2.000000", FormatToStd("%f", 2)},     // an integer for %f converts
+        {"0.500000", FormatToStd("%lf", 0.5f)}, // floats widen
+    };
+    for (const ROW& r : rows)
+        EXPECT_EQ(r.actual, r.expected);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(Format, StringsAndCharactersInNarrowFormats)
+{
+    const CSTRING c = "cs";
+    const WSTRING w = u"w\u00E4";
+    const ROW rows[] = {
+        {"abc", FormatToStd("%s", "abc")},
+        {"  abc|abc  |", FormatToStd("%5s|%-5s|", "abc", "abc")},
+        {"ab", FormatToStd("%.2s", "abcdef")},
+        {"w\xC3\xA4", FormatToStd("%S", w)},
+        {"w\xC3\xA4", FormatToStd("%ls", u"w\u00E4")},
+        {"w\xC3\xA4", FormatToStd("%s", w)}, // the argument knows its width
+        {"cs", FormatToStd("%hs", c)},
+        {"std", FormatToStd("%s", std::string("std"))},
+        {"(null) (null)",
+         FormatToStd("%s %S", static_cast<const char*>(nullptr), static_cast<const char16_t*>(nullptr))},
+        {"\xF0\x9F\x98\x80", FormatToStd("%S", u"\U0001F600")},
+        {"\xEF\xBF\xBD", FormatToStd("%S", u"\xD83D")},
+        {"x \xC3\xA9 A \xC3\xA9", FormatToStd("%c %C %c %lc", 'x', u'\u00E9', 65, 0xE9)},
+        {"   x", FormatToStd("%4c", 'x')},
+    };
+    for (const ROW& r : rows)
+        EXPECT_EQ(r.actual, r.expected);
+}
+
+TEST(Format, WideFormats)
+{
+    EXPECT_EQ(FormatToStd(u"%s|%S", u"wide", "narrow"), u"wide|narrow");
+    EXPECT_EQ(FormatToStd(u"%s", "\xC3\x84\xC3\x96"), u"\u00C4\u00D6"); // narrow text is UTF-8
+    EXPECT_EQ(FormatToStd(u"%c%C%c", u'x', 'y', '\x80'), u"xy\u0080");  // bytes widen unsigned
+    EXPECT_EQ(FormatToStd(u"%5d|%-3x|%I64u", 42, 10, UINT64_MAX), u"   42|a  |18446744073709551615");
+    EXPECT_EQ(FormatToStd(u"%.2f%%", 1.5), u"1.50%");
+    EXPECT_EQ(FormatToStd(u"[%.1s]", u"\U0001F600x"), u"[]"); // a pair is not split
+    EXPECT_EQ(FormatToStd(u"[%.2s]", u"\U0001F600x"), u"[\U0001F600]");
+    EXPECT_EQ(FormatToStd(u"[%.1S]", "\xC3\xA9z"), u"[]"); // nor a UTF-8 sequence
+}
+
+TEST(Format, MismatchedOrMissingArgumentsAreSafe)
+{
+    const ROW rows[] = {
+        {"1 and ", FormatToStd("%d and %s", 1)},
+        {"", FormatToStd("%s%d%f%c%p")},
+        {"3 files", FormatToStd("%s files", 3)}, // a translated text as format
+        {"x", FormatToStd("%d", "x")},           // a string for %d prints the string
+        {"3", FormatToStd("%d", 3.9)},           // a double for %d is truncated
+        {"2.5", FormatToStd("%s", 2.5)},
+        {"%y %", FormatToStd("%y %", 1)}, // unknown and unfinished copied
+        {"100%", FormatToStd("100%")},
+        {"ab", FormatToStd("a%nb", 5)}, // %n never writes
+        {"   42|42   |ab", FormatToStd("%*d|%*d|%.*s", 5, 42, -5, 42, 2, "abcdef")},
+        {"0000000000001234", FormatToStd("%p", reinterpret_cast<void*>(0x1234))},
+        {"(null)", FormatToStd("%s", nullptr)},
+    };
+    for (const ROW& r : rows)
+        EXPECT_EQ(r.actual, r.expected);
+}
+
+TEST(Format, BufferFormCutsAndReportsTheFullLength)
+{
+    char buf[5] = {'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(FormatToBuffer(buf, sizeof buf, "%s", "abcdefgh"), 8u);
+    EXPECT_STREQ(buf, "abcd");
+    EXPECT_EQ(FormatToBuffer(buf, 0, "%d", 12345), 5u);
+    EXPECT_STREQ(buf, "abcd"); // capacity 0 writes nothing
+    char16_t wbuf[4];
+    EXPECT_EQ(FormatToBuffer(wbuf, 4, u"%d", 7), 1u);
+    EXPECT_EQ(std::u16string(wbuf), u"7");
+    EXPECT_EQ(FormatToBufferV(buf, sizeof buf, static_cast<const char*>(nullptr), {}), 0u);
+    EXPECT_STREQ(buf, "");
+}
+
+// A logger-like forwarder: the V form carries the arguments unchanged.
+template <class... A> std::string Forward(const char* format, const A&... args)
+{
+    return FormatToStdV(format, MakeFormatArgs(args...));
+}
+
+TEST(Format, ArgumentsForwardAsOneValue)
+{
+    EXPECT_EQ(Forward("%s=%d", CSTRING("n"), 5), "n=5");
+    EXPECT_EQ(Forward("none"), "none");
+}
+
+} // namespace
