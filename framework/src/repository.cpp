@@ -9,6 +9,7 @@
 #include "baselib/registration/factorymanager.h"
 #include "framework/gcom_init.h"
 #include "thread_server.h"
+#include "time_manager.h"
 #include "variant_server.h"
 
 namespace framework
@@ -31,6 +32,7 @@ public:
     {
         Provide(ITHREAD_SERVER::NAME(), static_cast<ITHREAD_SERVER*>(&mThreadServer));
         Provide(IVARIANT_SERVER::NAME(), static_cast<IVARIANT_SERVER*>(&mVariantServer));
+        Provide(ITIME_MANAGER::NAME(), static_cast<ITIME_MANAGER*>(&mTimeManager));
     }
     ~REPOSITORY() { Done(); }
 
@@ -173,6 +175,7 @@ private:
     bool mDone = false;
     THREAD_SERVER mThreadServer;
     VARIANT_SERVER mVariantServer;
+    TIME_MANAGER mTimeManager;
 };
 
 REPOSITORY& Repository()

@@ -4,7 +4,7 @@
 #include "baselib/lumcore/gcom.h"
 
 // The process's repository, created on the first call with the framework's own
-// components (thread server, variant server) and its framework thread running.
+// components (thread server, variant server, time manager) and its framework thread running.
 // Every call returns the same repository.
 IREPOSITORY* GCOMInit();
 
