@@ -6,6 +6,7 @@
 
 #include "baselib/datamodel/model.h"
 #include "baselib/datamodel/model_type.h"
+#include "baselib/datamodel/untyped_model.h"
 #include "datamodel_test_support.h"
 
 namespace
@@ -280,5 +281,36 @@ TEST(ModelViewers, ChangesOffTheUiThreadAreReportedAndReachNoViewer)
     EXPECT_EQ(viewer.count, 1);
     EXPECT_EQ(model.GetValue(), 42);
     model.SetValue(43);
+    EXPECT_EQ(viewer.count, 2);
+}
+
+TEST(UntypedModels, ShareOneInterfaceWithGenericDefaults)
+{
+    class STAND_IN : public UNTYPED_MODEL
+    {
+    public:
+        MODEL* GetRealModel(ModelType type) override
+        {
+            return type == GENERIC_MODEL_TYPE || type == real.GetType() ? static_cast<MODEL*>(&real)
+                                                                        : nullptr;
+        }
+        INT_TYPED_MODEL real;
+    };
+    class PLAIN : public UNTYPED_MODEL
+    {
+    };
+    PLAIN plain;
+    EXPECT_EQ(plain.GetType(), GENERIC_MODEL_TYPE);
+    EXPECT_EQ(plain.GetRealModel(GENERIC_MODEL_TYPE), &plain);
+    EXPECT_EQ(plain.GetRealModel(INT_MODEL_TYPE), nullptr);
+    EXPECT_FALSE(plain.HasValue());
+    EXPECT_EQ(plain.CreateTypedView(BOOL_MODEL_TYPE), nullptr);
+
+    STAND_IN standIn;
+    UNTYPED_MODEL* generic = &standIn;
+    EXPECT_EQ(generic->GetRealModel(INT_MODEL_TYPE), &standIn.real);
+    COUNTING_VIEWER viewer;
+    viewer.Attach(generic);
+    generic->NotifyChange();
     EXPECT_EQ(viewer.count, 2);
 }

@@ -215,15 +215,29 @@ private:
 
 namespace call_detail
 {
-template <class R, class F> int32_t ResultOf(F&& call)
+// The integer result of the call, 0 for a function without one.
+template <class OBJECT, class MEMBER, class... A>
+int32_t CallMember(OBJECT* object, MEMBER member, A&... args)
 {
+    using R = decltype((object->*member)(args...));
     if constexpr (std::is_void_v<R>)
     {
-        call();
+        (object->*member)(args...);
         return 0;
     }
     else
-        return int32_t(call());
+        return int32_t((object->*member)(args...));
+}
+template <class R, class FUNCTION, class CONTEXT>
+int32_t CallFunction(FUNCTION function, CONTEXT* context, int32_t value)
+{
+    if constexpr (std::is_void_v<R>)
+    {
+        function(context, value);
+        return 0;
+    }
+    else
+        return int32_t(function(context, value));
 }
 } // namespace call_detail
 
@@ -233,11 +247,7 @@ template <class OBJECT, class MEMBER> class MEMBER_CALL_BINDER0 : public CALL_BI
 public:
     MEMBER_CALL_BINDER0(OBJECT* object, MEMBER member) : mObject(object), mMember(member) {}
     ARG_RANGE GetArgRange() override { return {0, 0}; }
-    int32_t Invoke(CALL_ARGS&) override
-    {
-        using R = decltype((mObject->*mMember)());
-        return call_detail::ResultOf<R>([&]() -> R { return (mObject->*mMember)(); });
-    }
+    int32_t Invoke(CALL_ARGS&) override { return call_detail::CallMember(mObject, mMember); }
     int32_t GetArgType(int32_t) override { return NoSuchArg(); }
 
 private:
@@ -257,8 +267,7 @@ public:
         arguments.GetArg(0, a);
         arguments.GetArg(1, b);
         arguments.GetArg(2, c);
-        using R = decltype((mObject->*mMember)(a, b, c));
-        return call_detail::ResultOf<R>([&]() -> R { return (mObject->*mMember)(a, b, c); });
+        return call_detail::CallMember(mObject, mMember, a, b, c);
     }
     int32_t GetArgType(int32_t index) override
     {
@@ -286,8 +295,7 @@ public:
         int32_t value = 0;
         if (!arguments.GetArg(0, value) && mHasPreset)
             value = mPreset;
-        using R = decltype((mObject->*mMember)(value));
-        return call_detail::ResultOf<R>([&]() -> R { return (mObject->*mMember)(value); });
+        return call_detail::CallMember(mObject, mMember, value);
     }
     int32_t GetArgType(int32_t index) override { return index == 0 ? CALL_ARG_INT32 : NoSuchArg(); }
     const void* GetDefaultArg(int32_t index) override
@@ -316,7 +324,7 @@ public:
         arguments.GetArg(0, value);
         if (mFunction == nullptr)
             return 0;
-        return call_detail::ResultOf<R>([&]() -> R { return mFunction(mContext, value); });
+        return call_detail::CallFunction<R>(mFunction, mContext, value);
     }
     int32_t GetArgType(int32_t index) override { return index == 0 ? CALL_ARG_INT32 : NoSuchArg(); }
 

@@ -168,7 +168,8 @@ private:
     const MULTI_MODEL_TABLE_BASE& mTable;
     const MULTI_MODEL& mMap;
     int32_t mTablePos = 0;
-    uint16_t mMapIndex = 0;
+    // Wide enough for any map: a 16-bit index would wrap past 65535 children.
+    size_t mMapIndex = 0;
     bool mNotYetFinished = false;
     bool mFromMap = false;
 };
