@@ -1,8 +1,11 @@
 #include "baselib/datetime/datetime.h"
 
 #include <limits>
+#include <memory>
+#include <string_view>
 
 #include "baselib/debugtools/assert.h"
+#include "baselib/pcre/regexp.h"
 #include "civil_days.h"
 
 namespace
@@ -350,4 +353,59 @@ bool DATETIMETYPE::operator<(const DATETIMETYPE& other) const
     if (date_ == other.date_)
         return time_ < other.time_;
     return date_ < other.date_;
+}
+
+// ---- ParseDateTime ----
+
+namespace
+{
+// Decimal digits, capped far above any valid field so a long run cannot overflow.
+int ReadDigits(std::u16string_view digits)
+{
+    int value = 0;
+    for (const char16_t c : digits)
+        value = value > 1000000 ? value : value * 10 + (c - u'0');
+    return value;
+}
+
+bool EqualsNoCase(std::u16string_view a, const char* b)
+{
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+    {
+        char16_t x = a[i];
+        char16_t y = static_cast<unsigned char>(b[i]);
+        if (x >= u'A' && x <= u'Z')
+            x = static_cast<char16_t>(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z')
+            y = static_cast<char16_t>(y - u'A' + u'a');
+        if (x != y)
+            return false;
+    }
+    return i == a.size() && b[i] == 0;
+}
+} // namespace
+
+DATETIMETYPE ParseDateTime(const CSTRING& text)
+{
+    static const char* const kMonths[NUM_MONTHS] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    REGEXP re;
+    const bool ok = re.Compile(WSTRING(u"(\\d+)\\s+(\\w+)\\s+(\\d+)\\s+(\\d{2}):(\\d{2}):(\\d{2})"), 0);
+    ASSERT(ok);
+    // Each byte widened to one character.
+    const WSTRING subject(text.c_str(), text.GetLength());
+    std::unique_ptr<REGEXP_MATCH> match(re.Match(subject, 0, -1));
+    if (!match || match->count < 7)
+        return DATETIMETYPE();
+    const std::u16string_view all(subject.c_str(), static_cast<size_t>(subject.GetLength()));
+    const auto group = [&](int i)
+    { return all.substr(static_cast<size_t>(match->starts[i]), static_cast<size_t>(match->lengths[i])); };
+    int mo = 0;
+    while (mo < NUM_MONTHS && !EqualsNoCase(group(2), kMonths[mo]))
+        ++mo;
+    ++mo;
+    ASSERT(mo <= NUM_MONTHS);
+    return DATETIMETYPE(DATETYPE(ReadDigits(group(3)), mo, ReadDigits(group(1))),
+                        TIMETYPE(ReadDigits(group(4)), ReadDigits(group(5)), ReadDigits(group(6)), 0));
 }

@@ -226,3 +226,29 @@ TEST(TimeFormat, ValueDelegatesToFormat)
     EXPECT_TRUE(time.FromString(CSTRING("1:2:3.4"), format));
     EXPECT_EQ(time, TIMETYPE(1, 2, 3, 4));
 }
+TEST(ParseDateTime, FindsDayMonthYearAndTime)
+{
+    const TIMETYPE t102030(10, 20, 30, 0);
+    struct Case
+    {
+        const char* text;
+        DATETIMETYPE want;
+        size_t reports; // an unknown month name is reported
+    } cases[] = {
+        {"Sun, 15 Mar 2009 10:20:30 GMT", DATETIMETYPE(DATETYPE(2009, 3, 15), t102030), 0},
+        {"15 mar 2009 10:20:30", DATETIMETYPE(DATETYPE(2009, 3, 15), t102030), 0},
+        {"1 DEC 2010  23:59:59", DATETIMETYPE(DATETYPE(2010, 12, 1), TIMETYPE(23, 59, 59, 0)), 0},
+        {"Sun, 15 Mrz 2009 10:20:30 GMT", DATETIMETYPE(DATETYPE(), t102030), 1},
+        {"30 Feb 2009 10:20:30", DATETIMETYPE(DATETYPE(), t102030), 0},
+        {"99999999999999999999 Mar 2009 10:20:30", DATETIMETYPE(DATETYPE(), t102030), 0},
+        {"15 Mar 2009 1:20:30", DATETIMETYPE(), 0},
+        {"", DATETIMETYPE(), 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        ASSERTION_CAPTURE capture;
+        EXPECT_EQ(ParseDateTime(CSTRING(c.text)), c.want);
+        EXPECT_EQ(capture.Count(), c.reports);
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "baselib/debugtools/assert.h"
+
 namespace
 {
 struct Ymd
@@ -88,8 +90,14 @@ TEST(DateType, UnixTimeRoundTrip)
 
 TEST(DateType, UnixTimeOutsideRangeGivesLow32Bits)
 {
+    ASSERTION_CAPTURE capture;
     // One day before 1970: -86400 seconds.
     EXPECT_EQ(DATETYPE(1969, 12, 31).ToUnixTime(), static_cast<uint32_t>(-86400));
+    EXPECT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(DATETYPE(2106, 2, 8).ToUnixTime(), 63104u);
+    EXPECT_EQ(capture.Count(), 2u);
+    EXPECT_EQ(DATETYPE(2106, 2, 7).ToUnixTime(), 4294944000u);
+    EXPECT_EQ(capture.Count(), 2u);
 }
 
 TEST(DateType, DifferenceIsExactEvenFarApart)
@@ -153,9 +161,11 @@ TEST(DateType, AddYearsMonthsDaysCarriesAcrossMonthAndYearEnds)
 
 TEST(DateType, AddYearsMonthsDaysOnUnsetDateChangesNothing)
 {
+    ASSERTION_CAPTURE capture;
     DATETYPE d;
     d.AddYearsMonthsDays(0, 0, 5); // must end, not walk a month of 0 days forever
     EXPECT_EQ(d, DATETYPE());
+    EXPECT_EQ(capture.Count(), 1u);
 }
 
 TEST(TimeType, SetWrapsIntoOneDay)
@@ -303,4 +313,25 @@ TEST(SystemTime, ConversionsRefuseOutOfRangeValues)
     const FILETIME tooLate = U64ToFileTime(0x8000000000000000ULL);
     EXPECT_FALSE(FileTimeToSystemTime(&tooLate, &out));
     EXPECT_FALSE(DATETIMETYPE(U64ToFileTime(0x8000000000000000ULL)).GetTime().IsSet());
+}
+
+TEST(DateTimeType, AddSpanOnUnsetPartsIsReported)
+{
+    ASSERTION_CAPTURE capture;
+    // An unset time takes part with its -1 and is reported.
+    DATETIMETYPE noTime(DATETYPE(2009, 3, 15), TIMETYPE());
+    noTime += TIMESPANTYPE(1001);
+    EXPECT_EQ(noTime, DATETIMETYPE(DATETYPE(2009, 3, 15), TIMETYPE(0, 0, 1, 0)));
+    EXPECT_EQ(capture.Count(), 1u);
+    // Year 0 has no system-time form: reported, value unchanged.
+    const DATETIMETYPE yearZero(DATETYPE(0, 1, 1), TIMETYPE(0));
+    DATETIMETYPE moved = yearZero;
+    moved += TIMESPANTYPE(1000);
+    EXPECT_EQ(moved, yearZero);
+    EXPECT_EQ(capture.Count(), 2u);
+    // A result past the end of system time likewise.
+    DATETIMETYPE late(DATETYPE(30000, 1, 1), TIMETYPE(0));
+    late += TIMESPANTYPE(INT64_MAX);
+    EXPECT_EQ(late, DATETIMETYPE(DATETYPE(30000, 1, 1), TIMETYPE(0)));
+    EXPECT_EQ(capture.Count(), 3u);
 }

@@ -181,3 +181,9 @@ private:
     DATETYPE date_;
     TIMETYPE time_;
 };
+
+// Reads the first "day month-name year hh:mm:ss" in text (e.g. "Sun, 15 Mar 2009
+// 10:20:30 GMT"); the month name is one of "Jan" to "Dec" in any case. No such
+// text gives the default value; an unknown month name or an impossible date
+// leaves the date not set.
+DATETIMETYPE ParseDateTime(const CSTRING& text);
