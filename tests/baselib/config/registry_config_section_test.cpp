@@ -170,10 +170,7 @@ TEST_F(RegistrySection, CoordinatesAreFixedPointPairs)
         section->SetString(k, WSTRING(t.text));
         CONFIG_COORDINATE out{77, 77};
         EXPECT_EQ(section->GetCoordinate(k, out), t.ok) << std::string(t.text, t.text + 5).c_str();
-        if (t.ok)
-            EXPECT_EQ(out, CONFIG_COORDINATE(t.first, t.second));
-        else
-            EXPECT_EQ(out, CONFIG_COORDINATE(77, 77));
+        EXPECT_EQ(out, t.ok ? CONFIG_COORDINATE(t.first, t.second) : CONFIG_COORDINATE(77, 77));
     }
 }
 
@@ -201,8 +198,7 @@ TEST(ConfigSectionText, DWORDTextRule)
     {
         uint32_t out = 99;
         EXPECT_EQ(CONFIG_SECTION::ParseDWORD(WSTRING(c.text), out), c.ok);
-        if (c.ok)
-            EXPECT_EQ(out, c.value);
+        EXPECT_EQ(out, c.ok ? c.value : 99u) << "a failed parse leaves the value";
     }
 }
 
