@@ -68,7 +68,9 @@ TEST(StoredAllocVector, OutOfRangeIsReportedAndHarmless)
     v.push_back(&b);
     v.erase(v.begin() + 2);
     EXPECT_EQ(Ids(v), (std::vector<int>{1, 2}));
-    EXPECT_EQ(capture.Count(), 4u);
+    v.push_back(reinterpret_cast<ITEM*>(reinterpret_cast<char*>(&a) + 2));
+    EXPECT_EQ(Ids(v), (std::vector<int>{1, 2}));
+    EXPECT_EQ(capture.Count(), 5u);
 
     stored_alloc_vector_12n_ptr<ITEM> other;
     other.swap(v);

@@ -6,6 +6,7 @@
 
 #include "baselib/datamodel/model.h"
 #include "baselib/datamodel/model_type.h"
+#include "baselib/datamodel/model_utils.h"
 #include "baselib/datamodel/untyped_model.h"
 #include "datamodel_test_support.h"
 
@@ -236,6 +237,9 @@ TEST(ModelViewers, ClassIdsAreStablePerClassAndDistinct)
     EXPECT_EQ(INT_TYPED_MODEL().GetClassId(), intId); // one number per value type
     EXPECT_NE(b.GetClassId(), intId);
     EXPECT_NE(BOOL_TYPED_MODEL().GetClassId(), b.GetClassId());
+    // Stored and constant booleans answer the number of their interface.
+    EXPECT_EQ(GetConstTrueModel()->GetClassId(), BOOL_TYPED_MODEL().GetClassId());
+    EXPECT_NE(BOOL_TYPED_MODEL().GetClassId(), intId);
 }
 
 TEST(ModelViewers, TypeNamesMatchByText)

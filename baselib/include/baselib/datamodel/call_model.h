@@ -197,7 +197,6 @@ public:
     BOUND_CALL_MODEL(CALL_BINDER* binder, MULTI_MODEL* parent, NAME_VIEW name);
     ~BOUND_CALL_MODEL() override { delete mBinder; }
 
-    int32_t GetClassId() const override { return ModelClassId<BOUND_CALL_MODEL>(); }
     int32_t Call(CALL_ARGS& arguments) override;
     int32_t GetMaxArgs() override;
     int32_t GetMinArgs() override;

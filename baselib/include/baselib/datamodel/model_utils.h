@@ -15,7 +15,6 @@ public:
 
     void AddViewer(VIEWER* viewer, bool notifyNow) override;
     void RemoveViewer(VIEWER*) override {}
-    int32_t GetClassId() const override { return ModelClassId<CONST_BOOL_MODEL>(); }
     bool GetValue() override { return mValue; }
     // Reported; nothing changes.
     void SetValue(bool) override;

@@ -93,10 +93,13 @@ public:
         return *(begin() + index);
     }
 
+    // Appends p; a pointer that is not 4-byte aligned is reported and not stored.
     void push_back(T* p)
     {
         const uintptr_t word = reinterpret_cast<uintptr_t>(p);
-        ASSERT((word & 3) == 0);
+        // Its low bits would be taken for the form: refused.
+        if (!ASSERT((word & 3) == 0))
+            return;
         switch (get_flags())
         {
         case 0:
