@@ -145,6 +145,33 @@ public:
     // The last item, or a null item when the list is empty.
     T GetLast() const { return nCount == 0 ? T{} : pItems[nCount - 1]; }
 
+    // Removes the item at Id (deleted when the list owns it) and moves the
+    // following items down. An index outside the list is reported and
+    // changes nothing.
+    void RemoveAt(int Id)
+    {
+        if (Id < 0 || !(Id < nCount))
+        {
+            ASSERT(Id >= 0);
+            ASSERT(Id < nCount);
+            return;
+        }
+        const T item = pItems[Id];
+        std::memmove(pItems + Id, pItems + Id + 1, size_t(nCount - Id - 1) * sizeof(T));
+        --nCount;
+        if (OwnsItems() && item != T{})
+            ITEM_DELETER()(item);
+    }
+
+    // Takes the last item out (never deleted) and returns it; a null item
+    // when the list is empty.
+    T TakeLast()
+    {
+        if (nCount == 0)
+            return T{};
+        return pItems[--nCount];
+    }
+
     int GetCount() const { return nCount; }
     bool IsEmpty() const { return nCount == 0; }
     int GetCapacity() const { return mWord >> 1; }

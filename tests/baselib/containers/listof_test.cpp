@@ -134,6 +134,37 @@ TEST(Listof, ClearDeletesOnlyOwnedItems)
     EXPECT_EQ(deleted, 3);
 }
 
+TEST(Listof, RemoveAtDeletesOwnedItemsAndTakeLastHandsThemOver)
+{
+    int deleted = 0;
+    LISTOF<COUNTED_ITEM*> list;
+    COUNTED_ITEM* items[4];
+    for (auto*& item : items)
+    {
+        item = new COUNTED_ITEM(&deleted);
+        list.Add(item);
+    }
+    list.RemoveAt(1);
+    EXPECT_EQ(deleted, 1);
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list[1], items[2]);
+
+    ASSERTION_COUNTER counter;
+    list.RemoveAt(3);
+    list.RemoveAt(-1);
+    EXPECT_EQ(counter.GetCount(), 2);
+    EXPECT_EQ(list.GetCount(), 3);
+
+    COUNTED_ITEM* last = list.TakeLast();
+    EXPECT_EQ(last, items[3]);
+    EXPECT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(deleted, 1);
+    delete last;
+    list.Clear();
+    EXPECT_EQ(deleted, 4);
+    EXPECT_EQ(list.TakeLast(), nullptr);
+}
+
 TEST(Listof, AddListAppendsPointersAndRespectsTheLimit)
 {
     int a = 1, b = 2, c = 3;
