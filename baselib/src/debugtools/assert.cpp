@@ -1,6 +1,8 @@
 // The process-wide assertion handler.
 #include "baselib/debugtools/assert.h"
 
+#include "baselib/registration/factorymanager.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -52,6 +54,16 @@ ASSERTION_HANDLER* ASSERTION_HANDLER::GetInstance()
 {
     // Made once, thread-safely, and never destroyed: checks may fail during exit.
     static ASSERTION_HANDLER* const instance = new ASSERTION_HANDLER();
+    // The ignore list goes with the cleanups of start-up phase 0. A flag, not a
+    // static initialiser, so a check failing during the registration re-enters
+    // safely.
+    static std::atomic<bool> registered{false};
+    if (!registered.exchange(true))
+    {
+        if (PHASE_REGISTRY* phase = FACTORY_MANAGER::GetPhase(0))
+            phase->AddFunctions(
+                nullptr, [] { GetInstance()->ReleaseIgnoreList(); }, 100);
+    }
     return instance;
 }
 

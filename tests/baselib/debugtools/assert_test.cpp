@@ -235,3 +235,27 @@ TEST(ReportHook, ReplacesTheDefaultAndIsRestored)
 }
 
 } // namespace
+
+#include "baselib/registration/factorymanager.h"
+
+namespace
+{
+
+TEST(IgnoreList, ReleasedByTheFirstPhaseCleanups)
+{
+    ASSERTION_HANDLER::GetInstance();
+    PHASE_REGISTRY* phase = FACTORY_MANAGER::GetPhase(0);
+    ASSERT_NE(phase, nullptr);
+    ASSERT_GE(phase->GetCleanupCount(), 1);
+    IGNORE_FILE file(":*");
+    ASSERTION_CAPTURE capture;
+    Fail("p.cpp", 1, "before");
+    phase->RunCleanups();
+    Fail("p.cpp", 1, "after");
+    const std::vector<std::string> e = capture.Entries();
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NE(e[0].find("(ignored)"), std::string::npos);
+    EXPECT_EQ(e[1].find("(ignored)"), std::string::npos);
+}
+
+} // namespace

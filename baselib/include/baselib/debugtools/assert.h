@@ -71,8 +71,8 @@ public:
     // Failures so far in the process, ignored ones included; never reset.
     static long GetFailureCount();
 
-    // Drops the ignore list for good (the start-up phases' cleanup calls it):
-    // from then on no failure is ignored.
+    // Drops the ignore list for good: from then on no failure is ignored. The
+    // handler registers it as a cleanup of start-up phase 0 when it is made.
     void ReleaseIgnoreList();
 
     // Replaces the ignore list with the one in the given file (tests; a
