@@ -1,7 +1,7 @@
 #include "baselib/thread/reactor.h"
 
+#include "baselib/debugtools/assert.h"
 #include "baselib/thread/native_event.h"
-#include "runtime_check.h"
 
 #include <algorithm>
 #include <utility>
@@ -33,7 +33,7 @@ REGISTRATION_LIST::~REGISTRATION_LIST()
 void REACTOR::RegisterHandle(CALLBACK_HOLDER& out, FUNCTOR_BASE* functor, HANDLE_HOLDER* holder, int value,
                              CALLBACK_HOLDER* callerRegistration)
 {
-    RUNTIME_CHECK_MSG(false, "REACTOR::RegisterHandle(): this reactor watches no handles");
+    ASSERT_MSG(false, "REACTOR::RegisterHandle(): this reactor watches no handles");
     delete functor;
     out = CALLBACK_HOLDER{};
 }
@@ -57,7 +57,7 @@ EVENT_REACTOR::EVENT_REACTOR()
 EVENT_REACTOR::~EVENT_REACTOR()
 {
     // The handlers still registered belong to whoever forgot to unregister them.
-    RUNTIME_CHECK(mNumberOfEventHandlers == 0);
+    ASSERT(mNumberOfEventHandlers == 0);
 }
 
 void EVENT_REACTOR::Register(CALLBACK_HOLDER& out, EVENT_REACTOR_HANDLER* handler, REGISTRATION_LIST* list,
@@ -78,7 +78,7 @@ bool EVENT_REACTOR::AddEventHandler(EVENT_REACTOR_HANDLER* handler, NATIVE_EVENT
         const int grown = std::min(MAX_HANDLES, mCapacity + 16);
         if (grown <= mCapacity)
         {
-            RUNTIME_CHECK_MSG(false, "EVENT_REACTOR: more than 64 events");
+            ASSERT_MSG(false, "EVENT_REACTOR: more than 64 events");
             return false;
         }
         mCapacity = grown;
@@ -87,7 +87,7 @@ bool EVENT_REACTOR::AddEventHandler(EVENT_REACTOR_HANDLER* handler, NATIVE_EVENT
     }
     if (handle == nullptr)
     {
-        RUNTIME_CHECK(false);
+        ASSERT(false);
         return false;
     }
     mHandles.push_back(handle);

@@ -1,0 +1,93 @@
+#include "baselib/status/zevstatus.h"
+
+namespace
+{
+struct TRANSFER_RESULT_NAME
+{
+    uint32_t result;
+    const char16_t* name;
+};
+
+const TRANSFER_RESULT_NAME TRANSFER_RESULT_NAMES[] = {
+    {0, u"ZEVSTATUS_TRANSFER_OK"},
+    {1, u"ZEVSTATUS_TRANSFER_EUNSPECIFIED"},
+    {2, u"ZEVSTATUS_TRANSFER_EUSER_INTERRUPT"},
+    {3, u"ZEVSTATUS_TRANSFER_EEXTRACT_FAILED"},
+    {100, u"ZEVSTATUS_TRANSFER_ESOURCE_DEVICE_NOT_FOUND"},
+    {101, u"ZEVSTATUS_TRANSFER_ESOURCE_DEVICE_REJECTED"},
+    {102, u"ZEVSTATUS_TRANSFER_ESOURCE_DEVICE_TIMEOUT"},
+    {103, u"ZEVSTATUS_TRANSFER_ESOURCE_DEVICE_BUSY"},
+    {104, u"ZEVSTATUS_TRANSFER_ESOURCE_READ_FAILED"},
+    {105, u"ZEVSTATUS_TRANSFER_ESOURCE_SEEK_FAILED"},
+    {106, u"ZEVSTATUS_TRANSFER_ESOURCE_PERMISSION_DENIED"},
+    {107, u"ZEVSTATUS_TRANSFER_ESOURCE_NOT_FOUND"},
+    {108, u"ZEVSTATUS_TRANSFER_ESOURCE_DATA_PROBLEM"},
+    {109, u"ZEVSTATUS_TRANSFER_ESOURCE_OPEN_FAILED"},
+    {110, u"ZEVSTATUS_TRANSFER_ESOURCE_UNSPECIFIED"},
+    {200, u"ZEVSTATUS_TRANSFER_ETARGET_DEVICE_NOT_FOUND"},
+    {201, u"ZEVSTATUS_TRANSFER_ETARGET_DEVICE_REJECTED"},
+    {202, u"ZEVSTATUS_TRANSFER_ETARGET_DEVICE_TIMEOUT"},
+    {203, u"ZEVSTATUS_TRANSFER_ETARGET_DEVICE_BUSY"},
+    {204, u"ZEVSTATUS_TRANSFER_ETARGET_WRITE_FAILED"},
+    {205, u"ZEVSTATUS_TRANSFER_ETARGET_SEEK_FAILED"},
+    {206, u"ZEVSTATUS_TRANSFER_ETARGET_PERMISSION_DENIED"},
+    {207, u"ZEVSTATUS_TRANSFER_ETARGET_NOT_FOUND"},
+    {208, u"ZEVSTATUS_TRANSFER_ETARGET_DATA_PROBLEM"},
+    {209, u"ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED"},
+    {210, u"ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE"},
+    {211, u"ZEVSTATUS_TRANSFER_ETARGET_UNSPECIFIED"},
+    {300, u"ZEVSTATUS_TRANSFER_ETARGET_CREATE_DIR_FAILED"},
+};
+} // namespace
+
+ZEVSTATUS ZEVSTATUS_FromTransferResult(uint32_t result)
+{
+    for (const TRANSFER_RESULT_NAME& entry : TRANSFER_RESULT_NAMES)
+    {
+        if (entry.result == result)
+            return ZEVSTATUS_TRANSFER_ERROR_KIND(WSTRING_LITERAL(entry.name), result);
+    }
+    return ZEVSTATUS_TRANSFER_ERROR_KIND(MakeLiteral(u"ZEVSTATUS_TRANSFER_ERROR"), 1);
+}
+
+CSTRING NumberToCSTRING(int value)
+{
+    return Format("%d", value);
+}
+CSTRING NumberToCSTRING(unsigned int value)
+{
+    return Format("%lu", value);
+}
+CSTRING NumberToCSTRING(int64_t value)
+{
+    return Format("%I64d", value);
+}
+CSTRING NumberToCSTRING(uint64_t value)
+{
+    return Format("%I64u", value);
+}
+CSTRING NumberToCSTRING(double value)
+{
+    return Format("%f", value);
+}
+
+WSTRING NumberToWSTRING(int value)
+{
+    return Format(u"%d", value);
+}
+WSTRING NumberToWSTRING(unsigned int value)
+{
+    return Format(u"%lu", value);
+}
+WSTRING NumberToWSTRING(int64_t value)
+{
+    return Format(u"%I64d", value);
+}
+WSTRING NumberToWSTRING(uint64_t value)
+{
+    return Format(u"%I64u", value);
+}
+WSTRING NumberToWSTRING(double value)
+{
+    return Format(u"%f", value);
+}
