@@ -395,8 +395,9 @@ int REGEXP::Split(const WSTRING& subject, WSTRLIST& out, int startChar, int endC
     {
         auto* item = new WSTRING(ToWide(text.substr(from, count)));
         if (out.Add(item) < 0)
-            delete item;
-        ++pieces;
+            delete item; // the list is full: the result counts what it holds
+        else
+            ++pieces;
     };
     size_t p = 0;
     for (int i = 0; matches && i < matches->GetCount(); ++i)

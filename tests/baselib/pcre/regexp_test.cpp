@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "baselib/debugtools/assert.h"
+
 namespace
 {
 std::u16string Std(const WSTRING& s)
@@ -272,4 +274,15 @@ TEST(Regexp, Utf8Converters)
               u"b\xFFFD\xFFFD");
     EXPECT_EQ(Std(RegexpFromUtf8("\xE9")), u"\xFFFD");
     EXPECT_EQ(Std(RegexpFromUtf8(nullptr)), u"");
+}
+
+TEST(Regexp, SplitPastListLimitCountsWhatTheListHolds)
+{
+    const auto re = Compiled(u",");
+    WSTRLIST pieces;
+    ASSERTION_CAPTURE capture; // the full list reports each refused piece
+    const int added = re->Split(WSTRING(std::u16string(20000, u',')), pieces);
+    EXPECT_EQ(added, pieces.GetCount());
+    EXPECT_LT(added, 2 * 20000 + 1);
+    EXPECT_GT(capture.Count(), 0u);
 }

@@ -60,7 +60,8 @@ public:
     REGEXP_MATCH_LIST* MatchAll(const WSTRING& subject, int startChar = 0, int endChar = -1) const;
 
     // Appends the pieces between matches and the matches themselves: text before
-    // the first match, the match, ..., the rest. Returns 2 * matches + 1.
+    // the first match, the match, ..., the rest. Returns the pieces added:
+    // 2 * matches + 1 unless the list reached its limit.
     int Split(const WSTRING& subject, WSTRLIST& out, int startChar = 0, int endChar = -1) const;
 
     // Replaces every match; in replacement "\n" (n a digit) stands for group n, or
