@@ -1,9 +1,10 @@
 #include "baselib/datamodel/model.h"
 
+#include "baselib/thread/native_thread.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 int32_t NextModelClassId()
@@ -334,13 +335,7 @@ bool MODEL_ENUMERATOR::Next()
     return false;
 }
 
-namespace
-{
-// The thread that runs the static initialisers is the main (UI) thread.
-const std::thread::id gModelThread = std::this_thread::get_id();
-} // namespace
-
 bool IsModelThread()
 {
-    return std::this_thread::get_id() == gModelThread;
+    return NATIVE_THREAD::IsInMainThread();
 }

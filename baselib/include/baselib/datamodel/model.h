@@ -51,7 +51,8 @@ template <class C> int32_t ModelClassId()
     return id;
 }
 
-// True on the thread that owns the model trees (the UI thread).
+// True on the thread that owns the model trees: the UI thread, which is the
+// main thread (MainThreadId).
 bool IsModelThread();
 
 class MODEL
