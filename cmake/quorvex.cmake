@@ -48,9 +48,12 @@ function(quorvex_test name)
   if(ARG_LABEL STREQUAL "ui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # Each discovered test gets only the first ENVIRONMENT entry through the discovery
+  # script's list handling, so the tests start under env(1) with all of them instead.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}"
+    PROPERTIES LABELS ${ARG_LABEL}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,0 +1,128 @@
+#include "ui/app.h"
+#include "bridge.h"
+
+#include "baselib/thread/message_pump.h"
+
+#include <QApplication>
+
+namespace ui_detail
+{
+void ClearQuit();
+int QuitCode();
+} // namespace ui_detail
+
+namespace
+{
+CWinApp* g_app = nullptr;
+int g_fallbackArgc = 1;
+char g_fallbackName[] = "quorvex";
+char* g_fallbackArgv[] = {g_fallbackName, nullptr};
+} // namespace
+
+IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
+
+BOOL CWinThread::PreTranslateMessage(MSG* msg)
+{
+    return FALSE;
+}
+
+CWinApp::CWinApp(LPCTSTR appName) : m_appName(appName ? appName : u"")
+{
+    g_app = this;
+    m_pszAppName = m_appName.c_str();
+}
+
+CWinApp::~CWinApp()
+{
+    if (g_app == this)
+        g_app = nullptr;
+    THREAD::SetMessagePumpHook(nullptr);
+}
+
+void CWinApp::SetCommandLine(int argc, char** argv)
+{
+    m_args.clear();
+    m_argStorage.clear();
+    for (int i = 0; i < argc; ++i)
+    {
+        m_argStorage.emplace_back(argv[i] ? argv[i] : "");
+        m_args.push_back(ui_detail::FromQ(QString::fromUtf8(m_argStorage.back().c_str())));
+    }
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info)
+{
+    for (std::size_t i = 1; i < m_args.size(); ++i)
+    {
+        const std::u16string& a = m_args[i];
+        const bool flag = !a.empty() && (a[0] == u'/' || a[0] == u'-');
+        std::u16string word = flag ? a.substr(1) : a;
+        info.ParseParam(word.c_str(), flag, i + 1 == m_args.size());
+    }
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG* msg)
+{
+    // The main window gets a look at every message of its thread.
+    if (m_pMainWnd && m_pMainWnd->GetSafeHwnd() && msg->hwnd != m_pMainWnd->GetSafeHwnd())
+        return m_pMainWnd->PreTranslateMessage(msg);
+    return FALSE;
+}
+
+int CWinApp::Run()
+{
+    // A quit seen by an inner loop before this one started still ends it.
+    m_exitCode = IsQuitPending() ? ui_detail::QuitCode() : QCoreApplication::exec();
+    ui_detail::ClearQuit();
+    return ExitInstance();
+}
+
+int CWinApp::WinMain()
+{
+    if (m_argStorage.empty())
+    {
+        m_argStorage.emplace_back("quorvex");
+        m_args.push_back(u"quorvex");
+    }
+    if (!QCoreApplication::instance())
+    {
+        m_argv.clear();
+        for (std::string& s : m_argStorage)
+            m_argv.push_back(s.data());
+        m_argv.push_back(nullptr);
+        m_argc = int(m_argStorage.size());
+        m_ownedApp = std::make_unique<QApplication>(m_argc, m_argv.data());
+    }
+    AfxEnsureUiApplication();
+    if (!InitApplication() || !InitInstance())
+    {
+        int code = ExitInstance();
+        return code;
+    }
+    return Run();
+}
+
+CWinApp* AfxGetApp()
+{
+    return g_app;
+}
+CWinThread* AfxGetThread()
+{
+    return g_app;
+}
+
+CWnd* AfxGetMainWnd()
+{
+    CWinApp* app = g_app;
+    return app ? app->GetMainWnd() : nullptr;
+}
+
+void AfxEnsureUiApplication()
+{
+    // Made once and kept to the end of the process: Qt does not survive being torn down during exit.
+    if (!QCoreApplication::instance())
+        new QApplication(g_fallbackArgc, g_fallbackArgv);
+    // Waits on the UI thread keep the windows alive by pumping their events.
+    THREAD::SetMessagePumpHook(&PumpMessagesOnce);
+}

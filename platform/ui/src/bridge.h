@@ -1,0 +1,113 @@
+// Internals shared by the layer's sources: Qt conversions and the per-window bridge object.
+#pragma once
+
+#include "ui/wnd.h"
+
+#include <QColor>
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QRegion>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <map>
+
+namespace ui_detail
+{
+// UTF-16 views both ways: char16_t and QChar share their layout.
+inline QString ToQ(const char16_t* s)
+{
+    return s ? QString::fromUtf16(s) : QString();
+}
+inline QString ToQ(const std::u16string& s)
+{
+    return QString::fromUtf16(s.data(), qsizetype(s.size()));
+}
+inline QString ToQ(const CString& s)
+{
+    return ToQ(s.str());
+}
+inline std::u16string FromQ(const QString& s)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size()));
+}
+inline QColor ToQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+inline COLORREF FromQColor(const QColor& c)
+{
+    return RGB(c.red(), c.green(), c.blue());
+}
+inline QRect ToQRect(const RECT& r)
+{
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+inline CRect FromQRect(const QRect& r)
+{
+    return CRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height());
+}
+
+// The event type carrying posted window messages.
+QEvent::Type PostedMessageEventType();
+
+class PostedMessageEvent : public QEvent
+{
+public:
+    PostedMessageEvent(UINT m, WPARAM w, LPARAM l) : QEvent(PostedMessageEventType()), msg(m), wp(w), lp(l) {}
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+};
+
+// The back buffer a window paints into; what was painted stays readable until the next paint.
+QImage& BackBuffer(CWnd* wnd);
+// Makes the Qt widget for a Win32 window class name and style ("Button", "Static", "Edit", ...).
+QWidget* MakeControlWidget(const std::u16string& className, DWORD style, QWidget* parent);
+} // namespace ui_detail
+
+// Turns the widget's Qt events into the window's messages and owns its timers.
+class CWndBridge : public QObject
+{
+public:
+    explicit CWndBridge(CWnd* wnd, QWidget* widget);
+    ~CWndBridge() override;
+    void Forget() { m_wnd = nullptr; }
+    CWnd* Wnd() const { return m_wnd; }
+
+    void SetTimer(UINT_PTR id, UINT elapse);
+    bool KillTimer(UINT_PTR id);
+
+    QImage backBuffer;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* e) override;
+
+private:
+    bool Paint();
+    CWnd* m_wnd;
+    QWidget* m_widget;
+    std::map<UINT_PTR, QTimer*> m_timers;
+};
+
+struct CWnd::Impl
+{
+    QPointer<QWidget> widget;
+    CWndBridge* bridge = nullptr;
+    CString text;
+    QRegion mask;
+    bool hasMask = false;
+};
+
+namespace ui_detail
+{
+struct WndAccess
+{
+    static CWnd::Impl* Of(const CWnd* w) { return w->m_impl.get(); }
+};
+} // namespace ui_detail

@@ -1,0 +1,214 @@
+#include "ui_test_support.h"
+
+#include "baselib/thread/message_pump.h"
+
+#include <QAbstractButton>
+#include <QKeyEvent>
+#include <QThread>
+#include <QWidget>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+UINT g_pingMessage = 0;
+
+struct Received
+{
+    UINT msg;
+    WPARAM w;
+    LPARAM l;
+    bool onUiThread;
+};
+
+class RecordingWnd : public CWnd
+{
+public:
+    std::vector<Received> got;
+    std::vector<UINT> commands;
+    std::vector<UINT_PTR> ticks;
+    int closes = 0;
+    bool swallowKeys = false;
+    std::vector<UINT> preTranslated;
+
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message == WM_KEYDOWN)
+            preTranslated.push_back(UINT(msg->wParam));
+        return swallowKeys;
+    }
+
+protected:
+    LRESULT OnUser(WPARAM w, LPARAM l)
+    {
+        got.push_back(
+            {WM_USER + 1, w, l, QThread::currentThread() == QCoreApplication::instance()->thread()});
+        return LRESULT(w + 1);
+    }
+    LRESULT OnPing(WPARAM w, LPARAM l)
+    {
+        got.push_back(
+            {g_pingMessage, w, l, QThread::currentThread() == QCoreApplication::instance()->thread()});
+        return 77;
+    }
+    void OnButton() { commands.push_back(10); }
+    void OnTimer(UINT_PTR id) { ticks.push_back(id); }
+    void OnClose()
+    {
+        ++closes; // kept open: no default processing
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(RecordingWnd, CWnd)
+ON_MESSAGE(WM_USER + 1, OnUser)
+ON_REGISTERED_MESSAGE(g_pingMessage, OnPing)
+ON_BN_CLICKED(10, OnButton)
+ON_WM_TIMER()
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+class Messages : public UiTest
+{
+protected:
+    void SetUp() override
+    {
+        g_pingMessage = RegisterWindowMessage(u"QUORVEX_TEST_PING");
+        wnd.CreateEx(0, u"QuorvexTest", u"rec", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0);
+    }
+    RecordingWnd wnd;
+};
+} // namespace
+
+TEST_F(Messages, RegisteredNamesGiveOneIdEach)
+{
+    UINT a = RegisterWindowMessage(u"PLM_HIDETOOLTIP");
+    UINT b = RegisterWindowMessage(u"PLM_GRIDBUTTON_CLICKED");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, RegisterWindowMessage(u"PLM_HIDETOOLTIP"));
+    EXPECT_EQ(0u, RegisterWindowMessage(u""));
+}
+
+TEST_F(Messages, SendRunsTheHandlerAtOnceAndReturnsItsResult)
+{
+    EXPECT_EQ(6, wnd.SendMessage(WM_USER + 1, 5, -3));
+    ASSERT_EQ(1u, wnd.got.size());
+    EXPECT_EQ(-3, wnd.got[0].l);
+    EXPECT_EQ(77, ::SendMessage(wnd.GetSafeHwnd(), g_pingMessage, 1, 2));
+    EXPECT_EQ(2u, wnd.got.size());
+    // Messages without a handler get the default processing: zero.
+    EXPECT_EQ(0, wnd.SendMessage(WM_USER + 99));
+}
+
+TEST_F(Messages, PostedMessagesArriveLaterInOrderOnTheUiThread)
+{
+    ASSERT_TRUE(wnd.PostMessage(WM_USER + 1, 1, 0));
+    ASSERT_TRUE(wnd.PostMessage(g_pingMessage, 2, 0));
+    EXPECT_TRUE(wnd.got.empty());
+    ASSERT_TRUE(RunUntil([&] { return wnd.got.size() == 2; }));
+    EXPECT_EQ(1u, wnd.got[0].w);
+    EXPECT_EQ(g_pingMessage, wnd.got[1].msg);
+}
+
+TEST_F(Messages, PostFromWorkerThreadIsDeliveredOnUiThread)
+{
+    const HWND h = wnd.GetSafeHwnd();
+    // The pointer-sized word survives the trip.
+    const LPARAM big = LPARAM(0x123456789ABCLL);
+    std::thread worker(
+        [h, big]
+        {
+            for (int i = 0; i < 50; ++i)
+                ::PostMessage(h, WM_USER + 1, WPARAM(i), big);
+        });
+    worker.join();
+    ASSERT_TRUE(RunUntil([&] { return wnd.got.size() == 50; }));
+    for (int i = 0; i < 50; ++i)
+    {
+        EXPECT_EQ(WPARAM(i), wnd.got[i].w);
+        EXPECT_EQ(big, wnd.got[i].l);
+        EXPECT_TRUE(wnd.got[i].onUiThread);
+    }
+}
+
+TEST_F(Messages, SendFromWorkerThreadWaitsForTheUiThread)
+{
+    const HWND h = wnd.GetSafeHwnd();
+    LRESULT result = 0;
+    std::atomic<bool> done{false};
+    std::thread worker(
+        [&]
+        {
+            result = ::SendMessage(h, WM_USER + 1, 41, 0);
+            done = true;
+        });
+    ASSERT_TRUE(RunUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(42, result);
+    ASSERT_EQ(1u, wnd.got.size());
+    EXPECT_TRUE(wnd.got[0].onUiThread);
+}
+
+TEST_F(Messages, PostToADestroyedWindowFails)
+{
+    HWND h = wnd.GetSafeHwnd();
+    wnd.DestroyWindow();
+    EXPECT_FALSE(::PostMessage(h, WM_USER + 1, 0, 0));
+    EXPECT_FALSE(CWnd::IsWindowHandle(h));
+    EXPECT_EQ(0, ::SendMessage(h, WM_USER + 1, 0, 0));
+}
+
+TEST_F(Messages, ChildButtonClickReachesParentAsCommand)
+{
+    CButton button;
+    ASSERT_TRUE(button.Create(u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(5, 5, 60, 30), &wnd, 10));
+    EXPECT_EQ(&button, wnd.GetDlgItem(10));
+    EXPECT_EQ(&wnd, button.GetParent());
+    static_cast<QAbstractButton*>(button.GetWidget())->click();
+    ASSERT_EQ(1u, wnd.commands.size());
+    // Commands for ids nobody handles are not an error.
+    wnd.SendMessage(WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), 0);
+    EXPECT_EQ(1u, wnd.commands.size());
+}
+
+TEST_F(Messages, CloseGoesThroughTheHandler)
+{
+    wnd.GetWidget()->close();
+    EXPECT_EQ(1, wnd.closes);
+    EXPECT_TRUE(wnd.IsWindow());
+}
+
+TEST_F(Messages, KeysPassThePreTranslationWalkFirst)
+{
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(5, 5, 100, 25), &wnd, 20));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
+    QCoreApplication::sendEvent(edit.GetWidget(), &press);
+    ASSERT_EQ(1u, wnd.preTranslated.size());
+    EXPECT_EQ(UINT('A'), wnd.preTranslated[0]);
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(CString(u"A"), text);
+
+    wnd.swallowKeys = true;
+    QKeyEvent press2(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QCoreApplication::sendEvent(edit.GetWidget(), &press2);
+    edit.GetWindowText(text);
+    EXPECT_EQ(CString(u"A"), text); // swallowed before the edit saw it
+}
+
+TEST_F(Messages, QuitEndsTheLoopAndThePumpHookReportsIt)
+{
+    ASSERT_EQ(&PumpMessagesOnce, THREAD::GetMessagePumpHook());
+    wnd.PostMessage(WM_USER + 1, 9, 0);
+    EXPECT_TRUE(THREAD::GetMessagePumpHook()());
+    EXPECT_EQ(1u, wnd.got.size()); // the hook delivered the posted message
+
+    CWinApp app(u"test");
+    PostQuitMessage(3);
+    EXPECT_FALSE(PumpMessagesOnce());
+    EXPECT_EQ(3, app.Run());
+    EXPECT_FALSE(IsQuitPending());
+}
