@@ -8,6 +8,10 @@
 #include "baselib/pcre/regexp.h"
 #include "civil_days.h"
 
+// Records and stored values carry these by value in their documented sizes.
+static_assert(sizeof(DATETYPE) == 4 && sizeof(TIMETYPE) == 4);
+static_assert(sizeof(DATETIMETYPE) == 8 && sizeof(TIMESPANTYPE) == 8);
+
 namespace
 {
 constexpr int64_t MS_PER_DAY = 86400000;
