@@ -34,7 +34,6 @@ public:
         Provide(IVARIANT_SERVER::NAME(), static_cast<IVARIANT_SERVER*>(&mVariantServer));
         Provide(ITIME_MANAGER::NAME(), static_cast<ITIME_MANAGER*>(&mTimeManager));
     }
-    ~REPOSITORY() { Done(); }
 
     void* Get(const GCOM_KEY* key) override
     {
@@ -111,8 +110,10 @@ public:
             count < PROGRAM_PHASES::NumberOfInitPhases ? count : PROGRAM_PHASES::NumberOfInitPhases;
         {
             std::lock_guard<std::recursive_mutex> lock(mLock);
-            if (mDone)
+            // The phases run once; a table handed over again is ignored.
+            if (mDone || mPhasesRun)
                 return;
+            mPhasesRun = true;
             mPhases.assign(table, table + phases);
         }
         for (int phase = 0; phase < phases; ++phase)
@@ -172,16 +173,20 @@ private:
     std::map<std::string, COMPONENT> mComponents;
     std::vector<const void*> mModules;
     std::vector<PHASE_REGISTRY*> mPhases;
+    bool mPhasesRun = false;
     bool mDone = false;
     THREAD_SERVER mThreadServer;
     VARIANT_SERVER mVariantServer;
     TIME_MANAGER mTimeManager;
 };
 
+// Never destroyed: at exit the factories' objects may already be gone, so the
+// components are ended only by GCOMDone; the idle framework thread ends with the
+// process.
 REPOSITORY& Repository()
 {
-    static REPOSITORY repository;
-    return repository;
+    static REPOSITORY* repository = new REPOSITORY();
+    return *repository;
 }
 
 } // namespace

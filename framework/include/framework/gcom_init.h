@@ -8,7 +8,7 @@
 // Every call returns the same repository.
 IREPOSITORY* GCOMInit();
 
-// Ends the framework: runs the cleanup functions of the start-up phases (phase 11
+// Ends the framework (the program calls it once at its end): runs the cleanup functions of the start-up phases (phase 11
 // down to 0, each phase's in registration order), destroys the components that
 // factories made and stops the framework thread. Later calls do nothing; the
 // repository then serves only its own components.

@@ -65,4 +65,7 @@ TEST(StartUpPhases, HostRunsThePhasesInOrderWithTheirFactoriesFirst)
     g_log.clear();
     g_pRepository->AddInitPhases(table, count);
     EXPECT_EQ(g_log, (std::vector<std::string>{"early@2", "late@2", "made in phase 1@2", "running@11"}));
+    // A second hand-over runs nothing again.
+    g_pRepository->AddInitPhases(table, count);
+    EXPECT_EQ(g_log.size(), 4u);
 }

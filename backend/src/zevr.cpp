@@ -1,0 +1,3 @@
+#include "backend/zevr.h"
+
+int g_WeAreExiting = 0;

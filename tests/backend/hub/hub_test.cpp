@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "backend/zevr.h"
+
+namespace
+{
+
+constexpr ZEVEventType kEventA = 0x9F0001;
+constexpr ZEVEventType kEventB = 0x9F0002;
+constexpr ZEVEventType kProbe = 0x9F0003;
+
+// An event functor running a test body; counts its deletions.
+class TEST_FUNCTOR : public ZEV_EVENT_FUNCTOR
+{
+public:
+    using BODY = std::function<void(ZEVEventType, intptr_t, uintptr_t)>;
+
+    explicit TEST_FUNCTOR(BODY body, std::atomic<int>* deleted = nullptr)
+        : mBody(std::move(body)), mDeleted(deleted)
+    {
+    }
+    ~TEST_FUNCTOR() override
+    {
+        if (mDeleted != nullptr)
+            ++*mDeleted;
+    }
+
+    ZEVSTATUS Invoke(ZEVEventType id, intptr_t first, uintptr_t second) override
+    {
+        mBody(id, first, second);
+        return ZEVSTATUS_SYSTEM_SUCCESS;
+    }
+    bool IsBoundTo(const void*) const override { return false; }
+
+private:
+    BODY mBody;
+    std::atomic<int>* mDeleted;
+};
+
+struct RECEIVED
+{
+    ZEVEventType id;
+    intptr_t first;
+    uintptr_t second;
+    bool operator==(const RECEIVED&) const = default;
+};
+
+// A subscriber in the manner of the controllers: its own hub and a member callback.
+class SUBSCRIBER
+{
+public:
+    explicit SUBSCRIBER(std::vector<int>* order = nullptr, int tag = 0) : mOrder(order), mTag(tag) {}
+
+    void Subscribe(ZEVEventType id)
+    {
+        mHub.Subscribe(nullptr, id, MakeMemberFunctor(this, &SUBSCRIBER::OnEvent), false);
+    }
+
+    ZEVSTATUS OnEvent(ZEVEventType id, intptr_t first, uintptr_t second)
+    {
+        received.push_back({id, first, second});
+        if (mOrder != nullptr)
+            mOrder->push_back(mTag);
+        return ZEVSTATUS_SYSTEM_SUCCESS;
+    }
+
+    ZEV_EVENT_HUB mHub;
+    std::vector<RECEIVED> received;
+
+private:
+    std::vector<int>* mOrder;
+    int mTag;
+};
+
+} // namespace
+
+TEST(EventHub, DeliversToEverySubscriberOfTheIdInOrderBeforeFireReturns)
+{
+    std::vector<int> order;
+    SUBSCRIBER first(&order, 1), second(&order, 2), other(&order, 3);
+    first.Subscribe(kEventA);
+    second.Subscribe(kEventA);
+    other.Subscribe(kEventB);
+
+    // Words carry full pointers.
+    int payload = 0;
+    const intptr_t word = reinterpret_cast<intptr_t>(&payload);
+    EXPECT_TRUE(ZEVR_FireEvent2(nullptr, kEventA, word, ~uintptr_t{0}).Succeeded());
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_EQ(first.received, (std::vector<RECEIVED>{{kEventA, word, ~uintptr_t{0}}}));
+
+    ZEVR_FireEvent(nullptr, kEventB, -5, nullptr);
+    EXPECT_EQ(other.received, (std::vector<RECEIVED>{{kEventB, -5, 0}}));
+    EXPECT_EQ(first.received.size(), 1u);
+}
+
+TEST(EventHub, HandlersMayFireAgainDuringADelivery)
+{
+    std::vector<std::string> log;
+    ZEV_EVENT_HUB hub;
+    hub.Subscribe(nullptr, kEventA,
+                  new TEST_FUNCTOR(
+                      [&](ZEVEventType, intptr_t depth, uintptr_t)
+                      {
+                          log.push_back("A" + std::to_string(depth));
+                          if (depth < 2)
+                              ZEVR_FireEvent(nullptr, kEventA, depth + 1, nullptr);
+                          ZEVR_FireEvent(nullptr, kEventB, depth, nullptr);
+                      }),
+                  false);
+    hub.Subscribe(nullptr, kEventB,
+                  new TEST_FUNCTOR([&](ZEVEventType, intptr_t depth, uintptr_t)
+                                   { log.push_back("B" + std::to_string(depth)); }),
+                  false);
+    ZEVR_FireEvent(nullptr, kEventA, 0, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"A0", "A1", "A2", "B2", "B1", "B0"}));
+}
+
+TEST(EventHub, SubscriptionMadeDuringADeliveryGetsTheNextEvent)
+{
+    SUBSCRIBER late;
+    ZEV_EVENT_HUB hub;
+    hub.Subscribe(nullptr, kEventA,
+                  new TEST_FUNCTOR(
+                      [&](ZEVEventType, intptr_t, uintptr_t)
+                      {
+                          if (late.received.empty())
+                              late.Subscribe(kEventA);
+                      }),
+                  false);
+    ZEVR_FireEvent(nullptr, kEventA, 1, nullptr);
+    EXPECT_TRUE(late.received.empty());
+    ZEVR_FireEvent(nullptr, kEventA, 2, nullptr);
+    EXPECT_EQ(late.received, (std::vector<RECEIVED>{{kEventA, 2, 0}}));
+}
+
+TEST(EventHub, SubscriptionEndedDuringADeliveryGetsNothingMore)
+{
+    auto later = std::make_unique<SUBSCRIBER>();
+    ZEV_EVENT_HUB first;
+    first.Subscribe(nullptr, kEventA,
+                    new TEST_FUNCTOR([&](ZEVEventType, intptr_t, uintptr_t) { later.reset(); }), false);
+    later->Subscribe(kEventA);
+    ZEVR_FireEvent(nullptr, kEventA, 0, nullptr);
+    EXPECT_EQ(later, nullptr);
+}
+
+TEST(EventHub, HandlerEndingItsOwnSetIsDeletedOnlyAfterItReturns)
+{
+    std::atomic<int> deleted{0};
+    auto hub = std::make_unique<ZEV_EVENT_HUB>();
+    int calls = 0;
+    int deletedInside = -1;
+    TEST_FUNCTOR* functor = new TEST_FUNCTOR(
+        [&](ZEVEventType id, intptr_t, uintptr_t)
+        {
+            ++calls;
+            if (id == kEventB)
+            {
+                hub->UnsubscribeAll(0);
+                deletedInside = deleted.load();
+            }
+        },
+        &deleted);
+    // One functor for two ids: it is deleted once.
+    hub->Subscribe(nullptr, kEventA, functor, false);
+    hub->Subscribe(nullptr, kEventB, functor, false);
+    ZEVR_FireEvent(nullptr, kEventA, 0, nullptr);
+    ZEVR_FireEvent(nullptr, kEventB, 0, nullptr);
+    EXPECT_EQ(deletedInside, 0);
+    EXPECT_EQ(deleted.load(), 1);
+    ZEVR_FireEvent(nullptr, kEventA, 0, nullptr);
+    EXPECT_EQ(calls, 2);
+    hub.reset();
+    EXPECT_EQ(deleted.load(), 1);
+}
+
+TEST(EventHub, DestructorDeletesEachFunctorOnce)
+{
+    std::atomic<int> deleted{0};
+    {
+        ZEV_EVENT_HUB hub;
+        TEST_FUNCTOR* shared = new TEST_FUNCTOR([](ZEVEventType, intptr_t, uintptr_t) {}, &deleted);
+        for (ZEVEventType id = 0x9F1000; id < 0x9F1000 + 152; ++id)
+            hub.Subscribe(nullptr, id, shared, id == 0x9F1001);
+        hub.Subscribe(nullptr, kEventA, new TEST_FUNCTOR([](ZEVEventType, intptr_t, uintptr_t) {}, &deleted),
+                      false);
+    }
+    EXPECT_EQ(deleted.load(), 2);
+}
+
+TEST(EventHub, NullFunctorIsRefused)
+{
+    ZEV_EVENT_HUB hub;
+    EXPECT_EQ(hub.Subscribe(nullptr, kEventA, nullptr, false), ZEVSTATUS(ZEVSTATUS_SYSTEM_EMISUSAGE));
+    EXPECT_TRUE(ZEVR_SubscribeEvent(nullptr, kEventA, nullptr, false).Failed());
+}
+
+TEST(EventHub, LibrarySetMatchesAllFourArgumentsAndLeavesFunctorsToTheCaller)
+{
+    std::atomic<int> deleted{0};
+    std::vector<intptr_t> seen;
+    auto functor = std::make_unique<TEST_FUNCTOR>(
+        [&](ZEVEventType, intptr_t first, uintptr_t) { seen.push_back(first); }, &deleted);
+    int ownerA = 0, ownerB = 0;
+    // One kept functor, subscribed per owner.
+    ZEVR_SubscribeEvent(&ownerA, kEventA, functor.get(), false);
+    ZEVR_SubscribeEvent(&ownerB, kEventA, functor.get(), false);
+
+    ZEVR_FireEvent(nullptr, kEventA, 1, nullptr); // no sender: both
+    ZEVR_FireEvent(&ownerA, kEventA, 2, nullptr); // only the subscription of ownerA
+    int stranger = 0;
+    ZEVR_FireEvent(&stranger, kEventA, 3, nullptr); // nobody
+    EXPECT_EQ(seen, (std::vector<intptr_t>{1, 1, 2}));
+
+    EXPECT_TRUE(ZEVR_UnsubscribeEvent(&ownerA, kEventA, functor.get(), true).Failed());
+    EXPECT_TRUE(ZEVR_UnsubscribeEvent(&ownerA, kEventA, functor.get(), false).Succeeded());
+    EXPECT_TRUE(ZEVR_UnsubscribeEvent(&ownerA, kEventA, functor.get(), false).Failed());
+    seen.clear();
+    ZEVR_FireEvent(nullptr, kEventA, 4, nullptr);
+    EXPECT_EQ(seen, (std::vector<intptr_t>{4}));
+    EXPECT_TRUE(ZEVR_UnsubscribeEvent(&ownerB, kEventA, functor.get(), false).Succeeded());
+    EXPECT_EQ(deleted.load(), 0);
+}
+
+TEST(EventHub, CompletionIsCalledOnceAfterDeliveryAndDeleted)
+{
+    struct COMPLETION : ZEV_COMPLETION_FUNCTOR
+    {
+        COMPLETION(std::vector<std::string>& log, bool& deleted) : log(log), deleted(deleted) {}
+        ~COMPLETION() override { deleted = true; }
+        ZEVSTATUS Invoke(const ZEVSTATUS& status, intptr_t first, uintptr_t second) override
+        {
+            log.push_back(status.Succeeded() && first == 7 && second == 0 ? "done" : "wrong");
+            return status;
+        }
+        bool IsBoundTo(const void*) const override { return false; }
+        std::vector<std::string>& log;
+        bool& deleted;
+    };
+    std::vector<std::string> log;
+    bool deleted = false;
+    ZEV_EVENT_HUB hub;
+    hub.Subscribe(nullptr, kEventA,
+                  new TEST_FUNCTOR([&](ZEVEventType, intptr_t, uintptr_t) { log.push_back("event"); }),
+                  false);
+    ZEVR_FireEvent(nullptr, kEventA, 7, new COMPLETION(log, deleted));
+    EXPECT_EQ(log, (std::vector<std::string>{"event", "done"}));
+    EXPECT_TRUE(deleted);
+}
+
+TEST(EventHub, UnsubscribeFromAnotherThreadWaitsForTheRunningCallback)
+{
+    std::atomic<int> running{0};
+    std::atomic<bool> unsubscribeReturned{false};
+    std::atomic<bool> callbackSawReturn{false};
+    std::atomic<int> callsAfterReturn{0};
+    std::promise<void> entered;
+    std::atomic<bool> probeDelivered{false};
+
+    auto hub = std::make_unique<ZEV_EVENT_HUB>();
+    hub->Subscribe(nullptr, kProbe,
+                   new TEST_FUNCTOR([&](ZEVEventType, intptr_t, uintptr_t) { probeDelivered = true; }),
+                   false);
+    hub->Subscribe(nullptr, kEventA,
+                   new TEST_FUNCTOR(
+                       [&](ZEVEventType, intptr_t, uintptr_t)
+                       {
+                           if (unsubscribeReturned)
+                               ++callsAfterReturn;
+                           ++running;
+                           entered.set_value();
+                           // Stay in the callback until the other thread has ended the
+                           // set: from then on the probe is no longer delivered.
+                           do
+                           {
+                               probeDelivered = false;
+                               ZEVR_FireEvent(nullptr, kProbe, 0, nullptr);
+                               std::this_thread::yield();
+                           } while (probeDelivered);
+                           callbackSawReturn = unsubscribeReturned.load();
+                           --running;
+                       }),
+                   false);
+
+    std::thread firing([] { ZEVR_FireEvent(nullptr, kEventA, 0, nullptr); });
+    entered.get_future().wait();
+    int runningAtReturn = -1;
+    std::thread ending(
+        [&]
+        {
+            hub->UnsubscribeAll(0);
+            runningAtReturn = running.load();
+            unsubscribeReturned = true;
+        });
+    ending.join();
+    firing.join();
+
+    EXPECT_EQ(runningAtReturn, 0);
+    EXPECT_FALSE(callbackSawReturn.load());
+    ZEVR_FireEvent(nullptr, kEventA, 0, nullptr);
+    EXPECT_EQ(callsAfterReturn.load(), 0);
+}
+
+TEST(EventHub, SubscribersComingAndGoingWhileOtherThreadsFire)
+{
+    constexpr ZEVEventType kBusy = 0x9F0010;
+    struct PAGE
+    {
+        explicit PAGE(std::atomic<int>* violations) : violations(violations)
+        {
+            hub.Subscribe(nullptr, kBusy,
+                          new TEST_FUNCTOR(
+                              [this](ZEVEventType, intptr_t, uintptr_t)
+                              {
+                                  if (gone)
+                                      ++*this->violations;
+                                  ++calls;
+                              }),
+                          false);
+        }
+        std::atomic<int>* violations;
+        ZEV_EVENT_HUB hub;
+        std::atomic<bool> gone{false};
+        std::atomic<int> calls{0};
+    };
+
+    std::atomic<int> violations{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> firing;
+    for (int i = 0; i < 3; ++i)
+        firing.emplace_back(
+            [&]
+            {
+                while (!stop)
+                    ZEVR_FireEvent(nullptr, kBusy, 0, nullptr);
+            });
+    for (int round = 0; round < 300; ++round)
+    {
+        auto page = std::make_unique<PAGE>(&violations);
+        page->hub.UnsubscribeAll(0);
+        page->gone = true;
+        page.reset();
+    }
+    stop = true;
+    for (std::thread& thread : firing)
+        thread.join();
+    EXPECT_EQ(violations.load(), 0);
+}
