@@ -145,6 +145,17 @@ template <class... A> std::string Forward(const char* format, const A&... args)
     return FormatToStdV(format, MakeFormatArgs(args...));
 }
 
+struct NAMED
+{
+    const char16_t* c_str() const { return u"named"; }
+};
+
+TEST(Format, ClassesWithCStrPrintTheirText)
+{
+    EXPECT_EQ(FormatToStd("%s", NAMED{}), "named");
+    EXPECT_EQ(FormatToStd(u"%s", NAMED{}), u"named");
+}
+
 TEST(Format, ArgumentsForwardAsOneValue)
 {
     EXPECT_EQ(Forward("%s=%d", CSTRING("n"), 5), "n=5");

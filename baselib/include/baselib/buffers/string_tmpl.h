@@ -197,8 +197,14 @@ public:
     data_type* GetData() const; // the block; reported on a static string
     int GetAllocLength() const; // -1 (reported) for a static string
     C GetAt(int pos) const;     // pos up to the length (the terminator)
-    C operator[](int pos) const { return GetAt(pos); }
-    CHAR_REF operator[](int pos) { return CHAR_REF(*this, pos); }
+    // Any integer type indexes directly (no detour through the pointer conversion).
+    template <class I>
+    requires std::is_integral_v<I> C operator[](I pos) const { return GetAt(static_cast<int>(pos)); }
+    template <class I>
+    requires std::is_integral_v<I> CHAR_REF operator[](I pos)
+    {
+        return CHAR_REF(*this, static_cast<int>(pos));
+    }
     // h = h * 31 + c up to the first zero; CSTRING takes c signed, WSTRING unsigned.
     std::uint32_t Hash() const;
 

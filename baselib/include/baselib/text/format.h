@@ -40,6 +40,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 template <class C> class STRING_TMPL;
 
@@ -131,6 +132,27 @@ struct FORMAT_ARG
     requires(std::is_same_v<C, char> || std::is_same_v<C, char16_t>) FORMAT_ARG(const STRING_TMPL<C>& v)
         : FORMAT_ARG(v.c_str(), static_cast<std::size_t>(v.length()))
     {
+    }
+
+    // Any other class with a c_str() of either width (paths, for example) is
+    // taken as its zero-terminated text.
+    template <class T>
+    requires(std::is_class_v<T>&& requires(const T& t) { t.c_str(); } &&
+             (std::is_convertible_v<decltype(std::declval<const T&>().c_str()), const char*> ||
+              std::is_convertible_v<decltype(std::declval<const T&>().c_str()), const char16_t*>))
+        FORMAT_ARG(const T& v)
+        : u(0)
+    {
+        if constexpr (std::is_convertible_v<decltype(v.c_str()), const char*>)
+        {
+            type = FORMAT_ARG_TYPE::Text;
+            s = v.c_str();
+        }
+        else
+        {
+            type = FORMAT_ARG_TYPE::Text16;
+            ws = v.c_str();
+        }
     }
 
     FORMAT_ARG(std::nullptr_t) : type(FORMAT_ARG_TYPE::Pointer), size(sizeof(void*)), p(nullptr) {}
