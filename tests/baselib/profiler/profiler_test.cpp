@@ -40,7 +40,8 @@ protected:
 
 TEST_F(ProfilerFolder, RecordingOffLeavesNoEntriesAndNoReport)
 {
-    ASSERT_FALSE(QUORVEX_PROFILER) << "this test describes the default build";
+    if (QUORVEX_PROFILER)
+        GTEST_SKIP() << "built to record";
     {
         ProfilerScope scope("Localization::replaceBranding");
     }
@@ -76,4 +77,15 @@ TEST_F(ProfilerFolder, ReportListsEntriesShortestTotalFirst)
                                        "c\t\ttime: 15\t\tcount: 1\n"
                                        "a\t\ttime: 30\t\tcount: 1\n"
                                        "\n");
+}
+
+TEST_F(ProfilerFolder, ScopesRecordWhenBuiltToRecord)
+{
+    if (!QUORVEX_PROFILER)
+        GTEST_SKIP() << "recording is off in this build";
+    for (int i = 0; i < 3; ++i)
+        ProfilerScope scope("Timed::Operation");
+    Profiler::GetInstance().Report();
+    EXPECT_NE(ReadReport().find("Timed::Operation\t\ttime: "), std::string::npos);
+    EXPECT_NE(ReadReport().find("\t\tcount: 3\n"), std::string::npos);
 }
