@@ -1,6 +1,8 @@
 #include "baselib/thread/native_event.h"
 
 #include "baselib/thread/message_pump.h"
+#include "baselib/thread/native_thread.h"
+#include "baselib/thread/ticks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,8 +23,9 @@ void NATIVE_EVENT::Set()
 
 bool NATIVE_EVENT::Wait(int milliseconds)
 {
+    // Only the main thread has UI events: the windows live on it alone.
     const THREAD::MESSAGE_PUMP_HOOK pump = THREAD::GetMessagePumpHook();
-    if (pump == nullptr)
+    if (pump == nullptr || THREAD::GetCurrentThreadId() != MainThreadId.load(std::memory_order_relaxed))
         return mWaitable.Wait(milliseconds);
 
     // The timeout counts from the start of the wait, so a steady stream of UI events

@@ -215,6 +215,17 @@ TEST_F(PumpingWait, QuitRequestEndsTheWaitWithFalse)
     EXPECT_EQ(3, sCalls);
 }
 
+TEST_F(PumpingWait, OtherThreadsWaitWithoutPumping)
+{
+    NATIVE_EVENT event(false);
+    NATIVE_EVENT* waitedOn = &event;
+    bool result = true;
+    std::thread worker([&] { result = waitedOn->Wait(0); });
+    worker.join();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(0, sCalls);
+}
+
 TEST_F(PumpingWait, TimeoutCountsFromTheStartOfTheWait)
 {
     NATIVE_EVENT event(false);

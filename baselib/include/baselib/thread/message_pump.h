@@ -1,8 +1,8 @@
 // The hook through which a waiting thread keeps its UI events moving.
 //
-// The UI layer installs the hook on start-up. NATIVE_EVENT::Wait calls it
-// repeatedly while it waits, with short waits on the event in between; without
-// a hook the wait is a plain wait.
+// The UI layer installs the hook on start-up. NATIVE_EVENT::Wait on the main
+// (UI) thread calls it repeatedly while it waits, with short waits on the event
+// in between; on other threads, and without a hook, the wait is a plain wait.
 #pragma once
 
 namespace THREAD

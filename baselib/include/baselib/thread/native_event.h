@@ -14,8 +14,8 @@ public:
 
     void Set();
     // True when signalled within the time (negative: no limit); false on timeout or when the
-    // message pump saw a quit request. Keeps the thread's UI events moving while it waits
-    // when the UI layer installed its hook (baselib/thread/message_pump.h).
+    // message pump saw a quit request. On the main thread it keeps the UI events moving while
+    // it waits, once the UI layer installed its hook (baselib/thread/message_pump.h).
     bool Wait(int milliseconds);
 
     // What the reactors wait on.
