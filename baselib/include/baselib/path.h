@@ -120,8 +120,9 @@ class UTF8_PATH
 {
 public:
     UTF8_PATH() = default;
-    // The wide text in UTF-8, every "\" turned into "/".
-    explicit UTF8_PATH(const PATH& path);
+    // The wide text in UTF-8, every "\" turned into "/". Implicit: a PATH
+    // may be passed wherever the OS form is taken.
+    UTF8_PATH(const PATH& path);
     // The text (taken to be UTF-8 already), every "\" turned into "/".
     UTF8_PATH(const char* text);
     UTF8_PATH(const CSTRING& text);

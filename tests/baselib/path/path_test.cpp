@@ -236,6 +236,18 @@ TEST(Utf8Path, ConvertsFromPathAndTurnsBackslashes)
     EXPECT_EQ(copy.GetString(), path.GetString());
 }
 
+// What the file primitives receive when a caller hands them a PATH.
+std::string OsForm(const UTF8_PATH& path)
+{
+    return path.c_str();
+}
+
+TEST(Utf8Path, APathPassesAsItsOsForm)
+{
+    EXPECT_EQ(OsForm(PATH(u"skin\\defaultskin.json")), "skin/defaultskin.json");
+    EXPECT_EQ(OsForm(PATH(u"/data") / u"x\\y"), "/data/x/y");
+}
+
 TEST(Utf8Path, PartsUseTheSlashOnly)
 {
     EXPECT_STREQ(UTF8_PATH("/file").GetDirectory().c_str(), "/");
