@@ -396,6 +396,20 @@ TEST(Modification, AppendForms)
     EXPECT_EQ(s.length(), 18);
 }
 
+TEST(Modification, SourcesInsideTheOwnBlockAreSafe)
+{
+    CSTRING s("abcdef");
+    s.Append(s.c_str() + 2, 3);
+    EXPECT_EQ(s, CSTRING("abcdefcde"));
+    s.Splice(0, 1, s.c_str() + 6, 3);
+    EXPECT_EQ(s, CSTRING("cdebcdefcde"));
+    CSTRING t("xyx");
+    t.Replace(CSTRING_RANGE(t.c_str(), 1), CSTRING_RANGE(t.c_str(), 3));
+    EXPECT_EQ(t, CSTRING("xyxyxyx"));
+    t.Assign(t.c_str() + 3, 3);
+    EXPECT_EQ(t, CSTRING("yxy"));
+}
+
 TEST(Modification, SetAtChecksThePosition)
 {
     CSTRING s("abc");
