@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "baselib/allocless_list.h"
+#include "baselib/buffers/string_tmpl.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/flatmap.h"
 #include "baselib/functor.h"
@@ -40,6 +42,19 @@ TEST(Flatmap, ComparesKeysUnsigned)
     EXPECT_EQ((map.begin() + 2)->first, 0xFFFFFFFFu);
     EXPECT_EQ(map.LowerBound(0x80000000u), (std::pair<int, bool>{1, true}));
     EXPECT_EQ(map.LowerBound(7), (std::pair<int, bool>{1, false}));
+}
+
+TEST(Flatmap, StringKeysOrderByCharactersThenLength)
+{
+    FLATMAP<CSTRING, int> map;
+    map[CSTRING("beta")] = 2;
+    map[CSTRING("alpha")] = 1;
+    map[CSTRING("al")] = 0;
+    std::vector<std::string> keys;
+    for (const auto& pair : map)
+        keys.emplace_back(pair.first.c_str());
+    EXPECT_EQ(keys, (std::vector<std::string>{"al", "alpha", "beta"}));
+    EXPECT_EQ(map.find(CSTRING("alpha"))->second, 1);
 }
 
 TEST(Flatmap, FindOfAMissingKeyGivesTheEnd)
