@@ -15,7 +15,23 @@ int32_t NextModelClassId()
 
 namespace
 {
-// Reported once per call site kind; the caller decides what it still does.
+// The notification passes running on this thread, innermost last, so that a
+// model destroyed by one of its viewers ends its own pass.
+struct NOTIFY_PASS;
+thread_local std::vector<NOTIFY_PASS*> tNotifyPasses;
+
+struct NOTIFY_PASS
+{
+    explicit NOTIFY_PASS(const MODEL* m) : model(m) { tNotifyPasses.push_back(this); }
+    ~NOTIFY_PASS() { tNotifyPasses.pop_back(); }
+    NOTIFY_PASS(const NOTIFY_PASS&) = delete;
+    NOTIFY_PASS& operator=(const NOTIFY_PASS&) = delete;
+
+    const MODEL* model;
+    bool alive = true;
+};
+
+// Reports a use off the UI thread; the caller decides what it still does.
 bool CheckModelThread()
 {
     const bool onModelThread = IsModelThread();
@@ -55,12 +71,18 @@ void MODEL::RemoveViewer(VIEWER* viewer)
 
 MODEL::~MODEL()
 {
+    for (NOTIFY_PASS* pass : tNotifyPasses)
+        if (pass->model == this)
+            pass->alive = false;
     if (mViewers.empty())
         return;
     CheckModelThread();
+    // A viewer's Detach may destroy another viewer of the copy: only those
+    // still listed are detached.
     const std::vector<VIEWER*> viewers(mViewers.begin(), mViewers.end());
     for (VIEWER* viewer : viewers)
-        viewer->Detach(this);
+        if (std::find(mViewers.begin(), mViewers.end(), viewer) != mViewers.end())
+            viewer->Detach(this);
     mViewers.clear();
 }
 
@@ -79,8 +101,12 @@ void MODEL::NotifyViewers()
     std::vector<VIEWER*> snapshot;
     snapshot.reserve(size_t(n));
     snapshot.assign(mViewers.begin(), mViewers.end());
+    NOTIFY_PASS pass{this};
     for (VIEWER* viewer : snapshot)
     {
+        // A viewer may destroy the model: the pass ends without touching it.
+        if (!pass.alive)
+            return;
         if (std::find(mViewers.begin(), mViewers.end(), viewer) != mViewers.end())
             viewer->OnModelChanged();
     }

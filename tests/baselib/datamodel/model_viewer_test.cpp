@@ -318,3 +318,42 @@ TEST(UntypedModels, ShareOneInterfaceWithGenericDefaults)
     generic->NotifyChange();
     EXPECT_EQ(viewer.count, 2);
 }
+
+TEST(ModelViewers, ModelDestroyedByItsViewerEndsThePass)
+{
+    auto model = std::make_unique<TEST_MODEL>();
+    COUNTING_VIEWER first, second, third;
+    first.Attach(model.get());
+    second.Attach(model.get());
+    third.Attach(model.get());
+    second.onChange = [&] { model.reset(); };
+    model->SetValue(1);
+    EXPECT_EQ(first.count, 2);
+    EXPECT_EQ(second.count, 2);
+    EXPECT_EQ(third.count, 1); // detached with the model, not told
+    EXPECT_EQ(third.GetDataModel(), nullptr);
+}
+
+TEST(ModelViewers, ViewerDestroyedWhileTheModelDetachesIsSkipped)
+{
+    // Detaching the first viewer destroys the second (as a window closing
+    // with its model would): the model must not reach the freed one.
+    class OWNING_VIEWER : public COUNTING_VIEWER
+    {
+    public:
+        void Detach(MODEL* model) override
+        {
+            COUNTING_VIEWER::Detach(model);
+            victim.reset();
+        }
+        std::unique_ptr<COUNTING_VIEWER> victim = std::make_unique<COUNTING_VIEWER>();
+    };
+    OWNING_VIEWER owner;
+    {
+        TEST_MODEL model;
+        owner.Attach(&model);
+        owner.victim->Attach(&model);
+    }
+    EXPECT_EQ(owner.victim, nullptr);
+    EXPECT_EQ(owner.GetDataModel(), nullptr);
+}
