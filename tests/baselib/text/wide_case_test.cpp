@@ -39,7 +39,9 @@ TEST(WideCase, TablesAreMirrors)
     {
         const char16_t up = ToUpperWide(c);
         if (up != c)
+        {
             EXPECT_EQ(ToLowerWide(up), c) << std::hex << unsigned(c);
+        }
     }
 }
 
