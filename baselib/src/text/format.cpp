@@ -3,6 +3,7 @@
 
 #include "utf_codec.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -231,8 +232,49 @@ locale_t CLocale()
     return loc;
 }
 
+// %e %f %g without '#' through to_chars, which needs no locale and no stdio.
+template <class C> bool EmitDoubleFast(SINK<C>& out, const SPEC& spec, double value, char conv)
+{
+    const char lower = static_cast<char>(conv | 0x20);
+    if (spec.alt || (lower != 'e' && lower != 'f' && lower != 'g'))
+        return false;
+    const std::chars_format kind = lower == 'e'   ? std::chars_format::scientific
+                                   : lower == 'f' ? std::chars_format::fixed
+                                                  : std::chars_format::general;
+    char digits[400];
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, value, kind, spec.precision < 0 ? 6 : spec.precision);
+    if (result.ec != std::errc())
+        return false; // too long for the buffer: the stdio path takes it
+    char* begin = digits;
+    const bool negative = *begin == '-';
+    if (negative)
+        ++begin;
+    const std::size_t n = static_cast<std::size_t>(result.ptr - begin);
+    if (conv != lower)
+        for (char* p = begin; p != result.ptr; ++p)
+            if (*p >= 'a' && *p <= 'z')
+                *p = static_cast<char>(*p - 32);
+    const char sign = negative ? '-' : spec.plus ? '+' : spec.space ? ' ' : 0;
+    const std::size_t body = n + (sign ? 1 : 0);
+    const bool finite = std::isfinite(value);
+    std::size_t zeros = 0;
+    if (spec.zero && !spec.left && finite && spec.width > 0 && static_cast<std::size_t>(spec.width) > body)
+        zeros = static_cast<std::size_t>(spec.width) - body;
+    Pad(out, spec, body + zeros, true);
+    if (sign)
+        out.Put(static_cast<C>(sign));
+    out.Fill(C('0'), zeros);
+    for (const char* p = begin; p != result.ptr; ++p)
+        out.Put(static_cast<C>(*p));
+    Pad(out, spec, body + zeros, false);
+    return true;
+}
+
 template <class C> void EmitDouble(SINK<C>& out, const SPEC& spec, double value, char conv)
 {
+    if (EmitDoubleFast(out, spec, value, conv))
+        return;
     char fmt[48];
     std::size_t n = 0;
     fmt[n++] = '%';

@@ -163,3 +163,33 @@ TEST(Format, ArgumentsForwardAsOneValue)
 }
 
 } // namespace
+
+namespace
+{
+
+// The floating conversions agree with the C library in the C locale.
+TEST(Format, FloatingAgreesWithTheCLibrary)
+{
+    const double values[] = {0.0,        -0.0, 1.0,  -1.5,       0.125, 3.14159265358979, 2.5, 0.05,
+                             123456.789, 1e-5, 1e20, -9.99e-300, 1e300, 6.02214076e23,    0.5, 999.9995};
+    const char* formats[] = {"%f",   "%e",     "%g",       "%E",    "%G",   "%.0f",    "%.1e",
+                             "%.3g", "%10.2f", "%-10.2f|", "%+f",   "% e",  "%010.3f", "%+012.4e",
+                             "%.0e", "%#.0f",  "%#g",      "%.15g", "%.0g", "%20.10G", "%-+8.1f|"};
+    for (const char* f : formats)
+        for (double v : values)
+        {
+            char expected[512];
+            std::snprintf(expected, sizeof expected, f, v);
+            EXPECT_EQ(FormatToStd(f, v), expected) << f << " " << v;
+        }
+    const double specials[] = {1.0 / 0.0, -1.0 / 0.0};
+    for (const char* f : {"%f", "%E", "%08.2f", "%+g", "%-6f|"})
+        for (double v : specials)
+        {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, f, v);
+            EXPECT_EQ(FormatToStd(f, v), expected) << f << " " << v;
+        }
+}
+
+} // namespace
