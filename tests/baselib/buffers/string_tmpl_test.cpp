@@ -161,6 +161,19 @@ TEST(Buffers, GetBufferAndReleaseBuffer)
     EXPECT_EQ(capture.Count(), 1u);
 }
 
+TEST(Buffers, ReleaseBufferWithoutATerminatorStopsAtTheAllocation)
+{
+    CSTRING s;
+    char* p = s.GetBuffer(4);
+    std::memset(p, 'x', 5); // overwrites the terminator slot too
+    ASSERTION_CAPTURE capture;
+    s.ReleaseBuffer(-1);
+    EXPECT_EQ(s.length(), 4);
+    EXPECT_EQ(s.c_str()[4], 0);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_NE(capture.Entries()[0].find("no terminating zero"), std::string::npos);
+}
+
 TEST(Buffers, ReleaseBufferOnASharedBlockIsReportedAndMadePrivate)
 {
     CSTRING a("abc");
