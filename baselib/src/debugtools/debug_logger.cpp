@@ -1,5 +1,6 @@
 #include "baselib/debugtools/debug_logger.h"
 
+#include "baselib/config/config_section.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/thread/ticks.h"
 
@@ -569,6 +570,29 @@ void DEBUG_LOGGER::AddSinkFromConfigValue(const char* value)
     }
     if (sink != nullptr)
         AddSink(sink);
+}
+
+void DEBUG_LOGGER::LoadConfiguration(CONFIG_SECTION& configuration)
+{
+    CONFIG_SECTION* section = configuration.GetSection(u"debug", false);
+    if (section != nullptr)
+    {
+        for (int index = 1; index <= 10; ++index)
+        {
+            WSTRING value;
+            section->GetString(Format(u"log_%d", index), value);
+            if (value.IsEmpty())
+                continue;
+            AddSinkFromConfigValue(WideToUtf8(value).c_str());
+        }
+    }
+    mInited.store(true);
+}
+
+void DebugLogConfigure(const LOCKED_REFERENCE<CONFIG_SECTION>& configuration)
+{
+    LOCKED_REFERENCE<CONFIG_SECTION> copy(configuration);
+    DEBUG_LOGGER::GetInstance()->LoadConfiguration(*copy);
 }
 
 void DebugLogFlushAll()

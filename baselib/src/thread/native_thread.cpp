@@ -1,5 +1,6 @@
 #include "baselib/thread/native_thread.h"
 
+#include "baselib/config/config_section.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/thread/ticks.h"
@@ -265,6 +266,14 @@ int NATIVE_THREAD::SetPriority(int win32Priority)
         return 0;
     }
     return setpriority(PRIO_PROCESS, static_cast<id_t>(GetThreadId()), NiceOf(win32Priority)) == 0 ? 1 : 0;
+}
+
+void NATIVE_THREAD::SetPriorityFromConfig(CONFIG_SECTION& section)
+{
+    CSTRING text;
+    if (!section.GetCString(u"win32_priority", text))
+        return;
+    SetPriorityFromText(text.c_str());
 }
 
 void NATIVE_THREAD::SetPriorityFromText(const char* text)

@@ -1,3 +1,4 @@
+#include "baselib/config/config_section.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/thread/counted_lock.h"
@@ -7,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -360,38 +363,42 @@ TEST_F(LoggerTest, ConfigurationValuesBuildTheirSinksAndRejectMalformedOnes)
     EXPECT_NE(std::string::npos, lines[0].find("taken"));
 }
 
-// A configuration shaped like the base library's sections, holding the "debug" values.
-struct FAKE_SECTION
+// A configuration section with values and sub-sections in memory.
+class MEMORY_SECTION : public CONFIG_SECTION
 {
-    std::vector<std::pair<std::u16string, std::u16string>> values;
-    bool GetString(const WSTRING& key, WSTRING& out)
+public:
+    std::map<std::u16string, std::u16string> values;
+    std::map<std::u16string, MEMORY_SECTION*> sections;
+
+    void EnumValues(std::set<WSTRING>& names) override {}
+    void EnumSections(std::set<WSTRING>& names) override {}
+    CONFIG_SECTION* GetSection(const WSTRING& name, bool create) override
     {
-        for (const auto& [name, value] : values)
-        {
-            if (key == name.c_str())
-            {
-                out = value.c_str();
-                return true;
-            }
-        }
-        return false;
+        auto found = sections.find(name.c_str());
+        return found != sections.end() ? found->second : nullptr;
     }
-};
-struct FAKE_CONFIG
-{
-    FAKE_SECTION* debug = nullptr;
-    FAKE_SECTION* GetSection(const WSTRING& name, bool create) { return name == u"debug" ? debug : nullptr; }
+    bool GetString(const WSTRING& key, WSTRING& out) override
+    {
+        auto found = values.find(key.c_str());
+        if (found == values.end())
+            return false;
+        out = found->second.c_str();
+        return true;
+    }
+    bool SetString(const WSTRING& key, const WSTRING& value) override { return false; }
+    bool DeleteValue(const WSTRING& key) override { return false; }
 };
 
 TEST_F(LoggerTest, LoadConfigurationReadsLogOneToTenUnderTheConfigurationLock)
 {
-    FAKE_SECTION debug;
+    MEMORY_SECTION debug;
     debug.values = {{u"log_1", u"syslog::3"}, {u"log_10", u"stdout:main:2"}, {u"log_11", u"msvc::3"}};
-    FAKE_CONFIG config{&debug};
+    MEMORY_SECTION config;
+    config.sections[u"debug"] = &debug;
     COUNTED_LOCK lock;
     DEBUG_LOGGER* logger = DEBUG_LOGGER::GetInstance();
     EXPECT_FALSE(logger->IsInited());
-    DebugLogConfigure(LOCKED_REFERENCE<FAKE_CONFIG>(config, lock));
+    DebugLogConfigure(LOCKED_REFERENCE<CONFIG_SECTION>(config, lock));
     EXPECT_EQ(0, lock.GetCount());
     EXPECT_TRUE(logger->IsInited());
     EXPECT_EQ(2, logger->GetSinkCount());
@@ -402,7 +409,7 @@ TEST_F(LoggerTest, LoadConfigurationReadsLogOneToTenUnderTheConfigurationLock)
     EXPECT_EQ(3, logger->GetSinkCount());
 
     DEBUG_LOGGER withoutSection;
-    FAKE_CONFIG empty;
+    MEMORY_SECTION empty;
     withoutSection.LoadConfiguration(empty);
     EXPECT_TRUE(withoutSection.IsInited());
     EXPECT_EQ(0, withoutSection.GetSinkCount());

@@ -1,3 +1,4 @@
+#include "baselib/config/config_section.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/thread/native_event.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -251,6 +253,28 @@ private:
     std::vector<std::string>& mLines;
 };
 
+// A section holding one "win32_priority" text, or none.
+class PRIORITY_SECTION : public CONFIG_SECTION
+{
+public:
+    explicit PRIORITY_SECTION(const char16_t* text) : mText(text) {}
+    void EnumValues(std::set<WSTRING>& names) override {}
+    void EnumSections(std::set<WSTRING>& names) override {}
+    CONFIG_SECTION* GetSection(const WSTRING& name, bool create) override { return nullptr; }
+    bool GetString(const WSTRING& key, WSTRING& out) override
+    {
+        if (mText == nullptr || !(key == u"win32_priority"))
+            return false;
+        out = mText;
+        return true;
+    }
+    bool SetString(const WSTRING& key, const WSTRING& value) override { return false; }
+    bool DeleteValue(const WSTRING& key) override { return false; }
+
+private:
+    const char16_t* mText;
+};
+
 TEST(NativeThread, PriorityTextsAreExactAndOthersFallBackToNormalWithAWarning)
 {
     std::vector<std::string> lines;
@@ -261,7 +285,11 @@ TEST(NativeThread, PriorityTextsAreExactAndOthersFallBackToNormalWithAWarning)
     thread.SetPriorityFromText("lowest");
     thread.SetPriorityFromText("normal");
     EXPECT_TRUE(lines.empty());
-    thread.SetPriorityFromText("Highest");
+    PRIORITY_SECTION missing(nullptr);
+    thread.SetPriorityFromConfig(missing); // nothing to apply
+    EXPECT_TRUE(lines.empty());
+    PRIORITY_SECTION wrongCase(u"Highest");
+    thread.SetPriorityFromConfig(wrongCase);
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(
         "Invalid priority setting for thread test. Setting is \"Highest\". Using Normal priority setting",

@@ -13,6 +13,7 @@
 #include "baselib/buffers/string_tmpl.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/text/format.h"
+#include "baselib/thread/counted_lock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,6 +23,8 @@
 #include <vector>
 
 // Where a line comes from; built in place at each call site.
+class CONFIG_SECTION;
+
 struct LOG_CONTEXT
 {
     const char* channel;
@@ -219,7 +222,7 @@ public:
 
     // Builds sinks from the "debug" section: values "log_1" .. "log_10", each
     // "target:channels:level" (see AddSinkFromConfigValue), then marks the configuration read.
-    template <class CONFIG> void LoadConfiguration(CONFIG& configuration);
+    void LoadConfiguration(CONFIG_SECTION& configuration);
     // One configuration value. target "msvc", "stdout" or "syslog"; else a file path,
     // optionally followed by ",cached[,kilobytes]" or ",limited,maxBytes,fileCount".
     // Malformed values are reported and add nothing; an unknown kind is skipped.
@@ -255,11 +258,7 @@ void DebugLogFlushAll();
 
 // Reads the logger's configuration through a locked reference, which keeps the
 // configuration's lock for the duration.
-template <class LOCKED_CONFIG> void DebugLogConfigure(const LOCKED_CONFIG& configuration)
-{
-    LOCKED_CONFIG copy(configuration);
-    DEBUG_LOGGER::GetInstance()->LoadConfiguration(*copy);
-}
+void DebugLogConfigure(const LOCKED_REFERENCE<CONFIG_SECTION>& configuration);
 
 // Logs "<text> <--" at level 5 on construction and "<text> (<n> ms) -->" on destruction.
 class LOG_SCOPE_TRACER
@@ -276,23 +275,3 @@ private:
     const char* mText;
     uint32_t mStart;
 };
-
-template <class CONFIG> void DEBUG_LOGGER::LoadConfiguration(CONFIG& configuration)
-{
-    auto* section = configuration.GetSection(u"debug", false);
-    if (section != nullptr)
-    {
-        for (int index = 1; index <= 10; ++index)
-        {
-            WSTRING key;
-            key.Format(u"log_%d", index);
-            WSTRING value;
-            section->GetString(key, value);
-            if (value.IsEmpty())
-                continue;
-            const std::string narrow = FormatToStd("%S", value);
-            AddSinkFromConfigValue(narrow.c_str());
-        }
-    }
-    mInited.store(true);
-}

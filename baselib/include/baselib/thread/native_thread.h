@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 
+class CONFIG_SECTION;
+
 // The identifier no thread has.
 inline constexpr uint32_t InvalidIdValue = 0;
 
@@ -64,7 +66,7 @@ public:
     // critical); non-zero on success.
     int SetPriority(int win32Priority);
     // Applies the text value "win32_priority" of a configuration section, when present.
-    template <class SECTION> void SetPriorityFromConfig(SECTION& section);
+    void SetPriorityFromConfig(CONFIG_SECTION& section);
     // Applies one "win32_priority" text ("lowest" .. "time_critical", exact); any other logs
     // and uses normal.
     void SetPriorityFromText(const char* text);
@@ -105,11 +107,3 @@ public:
 protected:
     void OnStarted() override;
 };
-
-template <class SECTION> void NATIVE_THREAD::SetPriorityFromConfig(SECTION& section)
-{
-    CSTRING text;
-    if (!section.GetCString(u"win32_priority", text))
-        return;
-    SetPriorityFromText(text.c_str());
-}
