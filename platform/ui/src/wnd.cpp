@@ -130,11 +130,15 @@ protected:
     {
         if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !obj->isWidgetType())
             return false;
-        // A key event climbs the widget tree; route it once.
-        if (e == m_last && e->type() == m_lastType)
-            return false;
+        // A key event nobody took climbs the widget tree; route it once, at the first widget.
+        auto* widget = static_cast<QWidget*>(obj);
+        const bool climbing =
+            e == m_last && e->type() == m_lastType && m_lastWidget && widget->isAncestorOf(m_lastWidget);
         m_last = e;
         m_lastType = e->type();
+        m_lastWidget = widget;
+        if (climbing)
+            return false;
         CWnd* target = CWnd::FromWidget(static_cast<QWidget*>(obj));
         if (!target)
             return false;
@@ -158,6 +162,7 @@ protected:
 private:
     QEvent* m_last = nullptr;
     QEvent::Type m_lastType = QEvent::None;
+    QPointer<QWidget> m_lastWidget;
 };
 
 void EnsureKeyRouter()

@@ -1,0 +1,213 @@
+#include "ui_test_support.h"
+
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace
+{
+constexpr UINT kMessageTemplate = 9215;
+constexpr UINT kPlainTemplate = 9216;
+
+// The message box's layout: 364 x 236 dialog units with its OK button at 136,202 (90 x 22).
+const DialogTemplateRegistrar s_message(
+    {kMessageTemplate,
+     364,
+     236,
+     WS_POPUP,
+     0,
+     u"",
+     u"Microsoft Sans Serif",
+     8,
+     {
+         {1145, u"Button", u"OK", 136, 202, 90, 22, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+         {1146, u"Static", u"Static", 7, 9, 350, 37, WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX},
+         {1189, u"Button", u"Do not show", 20, 164, 317, 23,
+          WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE},
+         {1117, u"msctls_progress32", u"", 44, 132, 244, 12, WS_CHILD | WS_VISIBLE | WS_BORDER},
+     }});
+const DialogTemplateRegistrar s_plain({kPlainTemplate, 100, 50, WS_POPUP | WS_VISIBLE, 0, u"Banner"});
+
+class TimedDialog : public CDialog
+{
+public:
+    explicit TimedDialog(CWnd* parent) : CDialog(kMessageTemplate, parent) {}
+    int ticks = 0;
+    bool initialised = false;
+    CButton okButton;
+    CStatic title;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        initialised = true;
+        SetTimer(143, 10, nullptr);
+        return TRUE;
+    }
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Control(dx, 1145, okButton);
+        DDX_Control(dx, 1146, title);
+    }
+    void OnTimer(UINT_PTR id)
+    {
+        if (id == 143 && ++ticks == 3)
+            EndDialog(0);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(TimedDialog, CDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+class ParentWnd : public CWnd
+{
+public:
+    int ticks = 0;
+
+protected:
+    void OnTimer(UINT_PTR) { ++ticks; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ParentWnd, CWnd)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+// Ends itself from its first timer tick by sending itself a key, the way a user would.
+class KeyDialog : public CDialog
+{
+public:
+    KeyDialog(CWnd* parent, Qt::Key key) : CDialog(kMessageTemplate, parent), m_key(key) {}
+    int oks = 0;
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        SetTimer(1, 10, nullptr);
+        SetTimer(2, 5000, nullptr); // a dialog that ignores the key must not hang the run
+        return TRUE;
+    }
+    void OnOK() override
+    {
+        ++oks;
+        CDialog::OnOK();
+    }
+    void OnTimer(UINT_PTR id)
+    {
+        if (id == 2)
+        {
+            EndDialog(-2);
+            return;
+        }
+        KillTimer(1);
+        QKeyEvent press(QEvent::KeyPress, m_key, Qt::NoModifier);
+        QCoreApplication::sendEvent(GetDlgItem(1117)->GetWidget(), &press);
+    }
+    Qt::Key m_key;
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(KeyDialog, CDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+class Dialogs : public UiTest
+{
+};
+} // namespace
+
+TEST_F(Dialogs, TemplateSizeConvertsWithBaseUnitsSixByThirteen)
+{
+    CDialogTemplate t;
+    SIZE size{};
+    EXPECT_FALSE(t.GetSizeInPixels(&size));
+    EXPECT_FALSE(t.Load(4242));
+    ASSERT_TRUE(t.Load(kMessageTemplate));
+    ASSERT_TRUE(t.GetSizeInPixels(&size));
+    EXPECT_EQ(546, size.cx);
+    EXPECT_EQ(384, size.cy);
+}
+
+TEST_F(Dialogs, ModalDialogEndedFromTimerReturnsItsValueWhileParentTimersRun)
+{
+    ParentWnd parent;
+    parent.CreateEx(0, u"P", u"parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0);
+    parent.SetTimer(67432, 10, nullptr);
+    TimedDialog dlg(&parent);
+    EXPECT_EQ(0, dlg.DoModal());
+    EXPECT_TRUE(dlg.initialised);
+    EXPECT_EQ(3, dlg.ticks);
+    EXPECT_GT(parent.ticks, 0);
+    // The owner is usable again and the dialog's window is gone.
+    EXPECT_TRUE(parent.IsWindowEnabled());
+    EXPECT_FALSE(dlg.IsWindow());
+    EXPECT_FALSE(dlg.okButton.IsWindow());
+}
+
+TEST_F(Dialogs, ItemsArePlacedInPixelsAndBoundThroughDataExchange)
+{
+    ParentWnd parent;
+    parent.CreateEx(0, u"P", u"parent", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0);
+    TimedDialog dlg(&parent);
+    ASSERT_TRUE(dlg.Create(kMessageTemplate, &parent));
+    CRect client;
+    dlg.GetClientRect(&client);
+    EXPECT_EQ(CRect(0, 0, 546, 384), client);
+    ASSERT_TRUE(dlg.okButton.IsWindow());
+    EXPECT_EQ(&dlg.okButton, dlg.GetDlgItem(1145));
+    CRect ok;
+    dlg.okButton.GetWindowRect(&ok);
+    dlg.ScreenToClient(&ok);
+    EXPECT_EQ(CRect(204, 328, 339, 364), ok);
+    CString text;
+    dlg.title.GetWindowText(text);
+    EXPECT_EQ(CString(u"Static"), text);
+    // A control not bound keeps its template object.
+    auto* progress = dynamic_cast<CProgressCtrl*>(dlg.GetDlgItem(1117));
+    ASSERT_NE(nullptr, progress);
+    progress->SetRange32(0, 999);
+    progress->SetPos(2000);
+    EXPECT_EQ(999, progress->GetPos());
+    EXPECT_EQ(IDOK, int(dlg.GetDefID()));
+    dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, EnterIsOkAndEscapeIsCancel)
+{
+    KeyDialog enter(nullptr, Qt::Key_Return);
+    EXPECT_EQ(IDOK, enter.DoModal());
+    EXPECT_EQ(1, enter.oks);
+    KeyDialog escape(nullptr, Qt::Key_Escape);
+    EXPECT_EQ(IDCANCEL, escape.DoModal());
+    EXPECT_EQ(0, escape.oks);
+}
+
+TEST_F(Dialogs, ModelessDialogShowsByTemplateStyleAndMissingTemplateFails)
+{
+    CDialog banner;
+    ASSERT_TRUE(banner.Create(kPlainTemplate, nullptr));
+    EXPECT_TRUE(banner.IsWindowVisible());
+    CString caption;
+    banner.GetWindowText(caption);
+    EXPECT_EQ(CString(u"Banner"), caption);
+    // WM_CLOSE on a dialog is Cancel: a modeless one hides.
+    banner.SendMessage(WM_CLOSE);
+    EXPECT_FALSE(banner.IsWindowVisible());
+    EXPECT_TRUE(banner.IsWindow());
+
+    CDialog missing(4243, nullptr);
+    EXPECT_EQ(-1, missing.DoModal());
+}
+
+TEST_F(Dialogs, PendingQuitEndsAModalLoopAtOnce)
+{
+    CWinApp app(u"quit");
+    PostQuitMessage(0);
+    TimedDialog dlg(nullptr);
+    EXPECT_EQ(-1, dlg.DoModal());
+    EXPECT_FALSE(dlg.initialised);
+    EXPECT_EQ(0, app.Run());
+}
