@@ -437,6 +437,13 @@ void DEBUG_LOGGER::AddSink(DEBUG_LOG_SINK* sink)
 
 int DEBUG_LOGGER::SelectSinks(const LOG_CONTEXT& context, DEBUG_LOG_SINK* (&selected)[MAX_SELECTED_SINKS + 1])
 {
+    std::shared_lock<std::shared_mutex> lock(mSinksLock);
+    return SelectSinksLocked(context, selected);
+}
+
+int DEBUG_LOGGER::SelectSinksLocked(const LOG_CONTEXT& context,
+                                    DEBUG_LOG_SINK* (&selected)[MAX_SELECTED_SINKS + 1])
+{
     int count = 0;
     for (DEBUG_LOG_SINK* sink : mSinks)
     {
@@ -460,7 +467,7 @@ void DEBUG_LOGGER::Log(const LOG_CONTEXT& context, const char* format, FORMAT_AR
         return;
     std::shared_lock<std::shared_mutex> lock(mSinksLock);
     DEBUG_LOG_SINK* selected[MAX_SELECTED_SINKS + 1];
-    if (SelectSinks(context, selected) == 0)
+    if (SelectSinksLocked(context, selected) == 0)
         return;
 
     char buffer[1000];

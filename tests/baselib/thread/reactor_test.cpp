@@ -42,8 +42,6 @@ TEST(EventReactor, EventsSignalledTogetherAreAllServedInOnePassOnceEach)
     reactor.Register(ra, new COUNTING_HANDLER(callsA), nullptr, a);
     reactor.Register(rb, new COUNTING_HANDLER(callsB), nullptr, b);
     reactor.Register(rc, new COUNTING_HANDLER(callsC), nullptr, c);
-    // Registering changed the reactor; the first pass only settles that.
-    reactor.HandleEvents(0);
     a.Set();
     b.Set();
     // a and b stay signalled (manual reset), yet each is served once in the pass.
@@ -68,7 +66,6 @@ TEST(EventReactor, HandlerThatUnregistersItselfEndsThePass)
     handlerA->mAction = [&] { ra.Release(1); };
     reactor.Register(ra, handlerA, nullptr, a);
     reactor.Register(rb, new COUNTING_HANDLER(callsB), nullptr, b);
-    reactor.HandleEvents(0);
     a.Set();
     b.Set();
     EXPECT_TRUE(reactor.HandleEvents(0));
@@ -76,7 +73,7 @@ TEST(EventReactor, HandlerThatUnregistersItselfEndsThePass)
     EXPECT_EQ(0, callsB);
     EXPECT_EQ(1, deletedA);
     EXPECT_EQ(1, reactor.GetCount());
-    EXPECT_TRUE(reactor.HandleEvents(0)); // the change is settled by the pass that was cut short
+    EXPECT_TRUE(reactor.HandleEvents(0)); // the next pass serves what the cut pass left
     EXPECT_EQ(1, callsB);
     rb.Release(0);
 }
@@ -102,7 +99,6 @@ TEST(EventReactor, SixtyFifthRegistrationIsRefused)
     reactor.Swap(other);
     EXPECT_EQ(0, reactor.GetCount());
     EXPECT_EQ(64, other.GetCount());
-    other.HandleEvents(0);
     events[63]->Set();
     EXPECT_TRUE(other.HandleEvents(0));
     EXPECT_EQ(1, calls);

@@ -237,6 +237,9 @@ public:
     static bool IsWritingOnThisThread();
 
 private:
+    int SelectSinksLocked(const LOG_CONTEXT& context, DEBUG_LOG_SINK* (&selected)[MAX_SELECTED_SINKS + 1]);
+
+    // Shared while lines are written, exclusive while the list changes.
     mutable std::shared_mutex mSinksLock;
     ALLOCLESS_LIST<DEBUG_LOG_SINK> mSinks;
     std::atomic<int> mSinkCount{0};

@@ -272,8 +272,24 @@ CSTRING NumberToCSTRING(unsigned int value);
 CSTRING NumberToCSTRING(int64_t value);
 CSTRING NumberToCSTRING(uint64_t value);
 CSTRING NumberToCSTRING(double value);
+inline CSTRING NumberToCSTRING(long long value)
+{
+    return NumberToCSTRING(static_cast<int64_t>(value));
+}
+inline CSTRING NumberToCSTRING(unsigned long long value)
+{
+    return NumberToCSTRING(static_cast<uint64_t>(value));
+}
 WSTRING NumberToWSTRING(int value);
 WSTRING NumberToWSTRING(unsigned int value);
 WSTRING NumberToWSTRING(int64_t value);
 WSTRING NumberToWSTRING(uint64_t value);
 WSTRING NumberToWSTRING(double value);
+inline WSTRING NumberToWSTRING(long long value)
+{
+    return NumberToWSTRING(static_cast<int64_t>(value));
+}
+inline WSTRING NumberToWSTRING(unsigned long long value)
+{
+    return NumberToWSTRING(static_cast<uint64_t>(value));
+}
