@@ -1,3 +1,4 @@
+#include "baselib/debugtools/assert.h"
 #include "baselib/thread/native_event.h"
 #include "baselib/thread/reactor.h"
 
@@ -125,6 +126,59 @@ TEST(CallbackHolder, ReleaseReachesTheReactorOnceAndAnEmptyOneNever)
     CALLBACK_HOLDER empty;
     empty.Release(0);
     EXPECT_EQ(1u, reactor.mFlags.size());
+}
+
+// A handle reactor that keeps the functor it is given and calls it on demand.
+class HANDLE_RECORDING_REACTOR : public RECORDING_REACTOR
+{
+public:
+    ~HANDLE_RECORDING_REACTOR() override { delete mFunctor; }
+    void RegisterHandle(CALLBACK_HOLDER& out, FUNCTOR_BASE* functor, HANDLE_HOLDER* holder, int value,
+                        CALLBACK_HOLDER* callerRegistration) override
+    {
+        mFunctor = functor;
+        mValue = value;
+        mCallerRegistration = callerRegistration;
+        out = CALLBACK_HOLDER{this, functor};
+    }
+    FUNCTOR_BASE* mFunctor = nullptr;
+    int mValue = -1;
+    CALLBACK_HOLDER* mCallerRegistration = nullptr;
+};
+
+int Terminated(uintptr_t argument)
+{
+    ++*reinterpret_cast<int*>(argument);
+    return 0;
+}
+
+TEST(Reactor, AddHandleWrapsTheFunctionAndItsArgumentAndListsTheRegistration)
+{
+    HANDLE_RECORDING_REACTOR reactor;
+    int calls = 0;
+    CALLBACK_HOLDER out, own;
+    {
+        REGISTRATION_LIST list;
+        const CALLBACK_HOLDER result =
+            reactor.AddHandle(out, reinterpret_cast<uintptr_t>(&calls), &Terminated, &list, nullptr, 0, &own);
+        EXPECT_EQ(&reactor, result.reactor);
+        EXPECT_EQ(&reactor, out.reactor);
+        EXPECT_EQ(&own, reactor.mCallerRegistration);
+        EXPECT_EQ(0, reactor.mValue);
+        EXPECT_EQ(1, list.GetCount());
+        ASSERT_NE(nullptr, reactor.mFunctor);
+        reactor.mFunctor->Call();
+        EXPECT_EQ(1, calls);
+    }
+    EXPECT_EQ((std::vector<int>{2}), reactor.mFlags); // the list released its registration
+
+    // A reactor without handles refuses and leaves the registration empty.
+    EVENT_REACTOR events;
+    ASSERTION_CAPTURE capture;
+    CALLBACK_HOLDER refused;
+    events.AddHandle(refused, 0, &Terminated, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(nullptr, refused.reactor);
+    EXPECT_EQ(1u, capture.Count());
 }
 
 TEST(RegistrationList, DestructionReleasesEveryRegistrationWithFlagTwo)
