@@ -4,7 +4,8 @@
 //
 // The constants are compile-time values (code and name text), so they may be used
 // in static initialisers anywhere; they convert to ZEVSTATUS wherever one is
-// expected, keeping their name text without copying it.
+// expected, keeping their name text without copying it. Hold one in a ZEVSTATUS
+// (ZEVSTATUS s = ZEVSTATUS_SYSTEM_ERROR;), not in an auto variable.
 #pragma once
 
 #include "baselib/buffers/string_tmpl.h"
