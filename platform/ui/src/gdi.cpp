@@ -47,7 +47,7 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height)
 {
     if (width < 0 || height < 0)
         return FALSE;
-    m_image = std::make_unique<QImage>(std::max(width, 1), std::max(height, 1),
+    m_image = std::make_shared<QImage>(std::max(width, 1), std::max(height, 1),
                                        QImage::Format_ARGB32_Premultiplied);
     m_image->fill(QColor(0, 0, 0));
     m_hasObject = true;
@@ -58,7 +58,7 @@ BOOL CBitmap::CreateBitmap32(int width, int height)
 {
     if (width < 0 || height < 0)
         return FALSE;
-    m_image = std::make_unique<QImage>(std::max(width, 1), std::max(height, 1),
+    m_image = std::make_shared<QImage>(std::max(width, 1), std::max(height, 1),
                                        QImage::Format_ARGB32_Premultiplied);
     m_image->fill(Qt::transparent);
     m_hasObject = true;
@@ -69,7 +69,7 @@ BOOL CBitmap::Attach(const QImage& image)
 {
     if (image.isNull())
         return FALSE;
-    m_image = std::make_unique<QImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    m_image = std::make_shared<QImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     m_hasObject = true;
     return TRUE;
 }
@@ -529,6 +529,7 @@ BOOL CDC::CreateCompatibleDC(CDC*)
 BOOL CDC::DeleteDC()
 {
     End();
+    m_selectedImage.reset();
     m_attached = false;
     m_image = nullptr;
     m_bitmap = nullptr;
@@ -601,11 +602,13 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
     if (bitmap && bitmap->GetImage())
     {
         m_bitmap = bitmap;
-        m_image = bitmap->GetImage();
+        m_selectedImage = bitmap->GetSharedImage();
+        m_image = m_selectedImage.get();
     }
     else
     {
         m_bitmap = nullptr;
+        m_selectedImage.reset();
         m_image = &m_state->stock;
     }
     return old;

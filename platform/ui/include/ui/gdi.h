@@ -57,12 +57,14 @@ public:
     };
     int GetBitmap(BITMAP_INFO* info) const;
     QImage* GetImage() const;
+    // The pixels stay alive while a DC that selected them still paints on them.
+    std::shared_ptr<QImage> GetSharedImage() const { return m_image; }
 
 protected:
     void Reset() override;
 
 private:
-    std::unique_ptr<QImage> m_image;
+    std::shared_ptr<QImage> m_image;
 };
 using BITMAP = CBitmap::BITMAP_INFO;
 
@@ -318,6 +320,7 @@ protected:
     bool m_attached = false;
     bool m_memory = false;
     CBitmap* m_bitmap = nullptr;
+    std::shared_ptr<QImage> m_selectedImage;
     CFont* m_font = nullptr;
     CBrush* m_brush = nullptr;
     CPen* m_pen = nullptr;
