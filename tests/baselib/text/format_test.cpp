@@ -193,3 +193,67 @@ TEST(Format, FloatingAgreesWithTheCLibrary)
 }
 
 } // namespace
+
+#include <random>
+
+namespace
+{
+
+// Random formats over random arguments: the bounded and the unbounded forms
+// agree, and nothing reads or writes outside (the sanitizer build checks).
+TEST(Format, RandomFormatsAreSafeAndConsistent)
+{
+    std::mt19937 rng(12345);
+    const char alphabet[] = "%%%%-+ #0123456789.*hlLIwzjt64dsSxXcCpfegnaA%k ";
+    const CSTRING narrow("narrow");
+    const WSTRING wide(u"w\U0001F600de");
+    for (int round = 0; round < 3000; ++round)
+    {
+        std::string format;
+        const int length = static_cast<int>(rng() % 12);
+        for (int i = 0; i < length; ++i)
+            format.push_back(alphabet[rng() % (sizeof alphabet - 1)]);
+        const int pick = static_cast<int>(rng() % 4);
+        std::string all;
+        switch (pick)
+        {
+        case 0:
+            all = FormatToStd(format.c_str());
+            break;
+        case 1:
+            all = FormatToStd(format.c_str(), 7, -3.5, "text", wide);
+            break;
+        case 2:
+            all = FormatToStd(format.c_str(), narrow, 'c', INT64_MIN, nullptr, 12);
+            break;
+        default:
+            all = FormatToStd(format.c_str(), u'\xD800', 1e300, 0u, std::string("s"));
+            break;
+        }
+        std::vector<char> small(rng() % 8 + 1);
+        std::size_t n = 0;
+        switch (pick)
+        {
+        case 0:
+            n = FormatToBuffer(small.data(), small.size(), format.c_str());
+            break;
+        case 1:
+            n = FormatToBuffer(small.data(), small.size(), format.c_str(), 7, -3.5, "text", wide);
+            break;
+        case 2:
+            n = FormatToBuffer(small.data(), small.size(), format.c_str(), narrow, 'c', INT64_MIN, nullptr,
+                               12);
+            break;
+        default:
+            n = FormatToBuffer(small.data(), small.size(), format.c_str(), u'\xD800', 1e300, 0u,
+                               std::string("s"));
+            break;
+        }
+        ASSERT_EQ(n, all.size()) << format;
+        const std::size_t kept = std::min(n, small.size() - 1);
+        EXPECT_EQ(std::string(small.data(), kept), all.substr(0, kept)) << format;
+        EXPECT_EQ(small[kept], 0) << format;
+    }
+}
+
+} // namespace

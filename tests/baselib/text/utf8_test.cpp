@@ -124,3 +124,32 @@ TEST(WidthConversions, NoCodePage)
 }
 
 } // namespace
+
+#include <random>
+#include <vector>
+
+namespace
+{
+
+// Random bytes decode to something that encodes and decodes to itself; the
+// input sits in a heap block of its exact size so a read past it is caught.
+TEST(Utf8, RandomBytesDecodeStably)
+{
+    std::mt19937 rng(777);
+    const unsigned char interesting[] = {0x00, 0x41, 0x7F, 0x80, 0xBF, 0xC0, 0xC2, 0xDF, 0xE0,
+                                         0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF, 0xA0, 0x9F, 0x8F};
+    for (int round = 0; round < 3000; ++round)
+    {
+        const std::size_t n = rng() % 9;
+        std::vector<char> bytes(n);
+        for (char& b : bytes)
+            b = static_cast<char>(interesting[rng() % sizeof interesting]);
+        const WSTRING once = Utf8ToWide(bytes.data(), static_cast<int>(n));
+        const CSTRING encoded = WideToUtf8(once);
+        const WSTRING twice = Utf8ToWide(encoded);
+        EXPECT_EQ(twice, once);
+        EXPECT_LE(once.length(), static_cast<int>(n));
+    }
+}
+
+} // namespace
