@@ -423,11 +423,9 @@ void DEBUG_LOGGER::AddSink(DEBUG_LOG_SINK* sink)
         return;
     }
     ASSERT(!mInited);
-    {
-        std::unique_lock<std::shared_mutex> lock(mSinksLock);
-        mSinks.push_back(sink);
-        mSinkCount.store(mSinks.GetCount(), std::memory_order_release);
-    }
+    std::unique_lock<std::shared_mutex> lock(mSinksLock);
+    mSinks.push_back(sink);
+    mSinkCount.store(mSinks.GetCount(), std::memory_order_release);
     if (this == GetInstance() && !mTookAssertionReports)
     {
         mTookAssertionReports = true;
