@@ -7,11 +7,7 @@
 #include "win32/libloaderapi.h"
 #include "win32/winerror.h"
 
-#if __has_include("baselib/debugtools/assert.h")
 #include "baselib/debugtools/assert.h"
-#else
-#define ASSERT(x) (bool(x))
-#endif
 
 namespace
 {
@@ -280,4 +276,52 @@ void* GetLibraryProc(HMODULE module, const char* name)
 BOOL FreeDynamicLibrary(HMODULE module)
 {
     return FreeLibrary(module);
+}
+
+namespace
+{
+
+template <class CALL> bool ToString(CSTRING& out, CALL call)
+{
+    char code[4]; // three letters and a zero
+    bool ok = call(code, sizeof code);
+    out = ok || code[0] ? CSTRING(code) : CSTRING();
+    return ok;
+}
+
+} // namespace
+
+bool IsoToNavCode(const char* iso, CSTRING& out)
+{
+    return ToString(out, [&](char* code, size_t size) { return IsoToNavCode(iso, code, size); });
+}
+
+bool NavCodeToIso(const char* nav, int variant, CSTRING& out)
+{
+    return ToString(out, [&](char* code, size_t size) { return NavCodeToIso(nav, variant, code, size); });
+}
+
+void IsoAlpha3ToAlpha2(const char* iso, CSTRING& out)
+{
+    ToString(out,
+             [&](char* code, size_t size)
+             {
+                 IsoAlpha3ToAlpha2(iso, code, size);
+                 return true;
+             });
+}
+
+void IsoAlpha2ToAlpha3(const char* iso, CSTRING& out)
+{
+    ToString(out,
+             [&](char* code, size_t size)
+             {
+                 IsoAlpha2ToAlpha3(iso, code, size);
+                 return true;
+             });
+}
+
+void LastErrorText(CSTRING& out)
+{
+    out = Format("GetLastError = %d", int(GetLastError()));
 }

@@ -1,5 +1,8 @@
 #include "baselib/country_code_mapper/country_code_ako_to_iso3166.h"
 
+#include "baselib/debugtools/assert.h"
+#include "win32/winerror.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -111,6 +114,33 @@ TEST(LibraryLoading, LoadsLooksUpAndFrees)
     EXPECT_NE(FreeDynamicLibrary(module), 0);
     EXPECT_EQ(LoadDynamicLibrary(u"rapi.dll"), nullptr);
     EXPECT_EQ(GetLibraryProc(nullptr, "strlen"), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(CountryCodes, StringForms)
+{
+    CSTRING out("old");
+    EXPECT_TRUE(IsoToNavCode("AE", out));
+    EXPECT_EQ(out, CSTRING("UAE"));
+    EXPECT_TRUE(NavCodeToIso("HUN", 0, out));
+    EXPECT_EQ(out, CSTRING("HU"));
+    {
+        ASSERTION_CAPTURE capture;
+        EXPECT_FALSE(NavCodeToIso("ZZZ", 1, out));
+        EXPECT_EQ(capture.Count(), 1u) << "an unknown code is reported";
+    }
+    EXPECT_EQ(out, CSTRING(""));
+    IsoAlpha2ToAlpha3("DZ", out);
+    EXPECT_EQ(out, CSTRING("DZA"));
+    IsoAlpha3ToAlpha2("XXX", out);
+    EXPECT_EQ(out, CSTRING(""));
+    SetLastError(126);
+    LastErrorText(out);
+    EXPECT_EQ(out, CSTRING("GetLastError = 126"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "baselib/buffers/string_tmpl.h"
 #include "win32/types.h"
 
 // A code packed five bits a letter (A = 1 .. Z = 26), first letter most
@@ -27,8 +28,15 @@ bool NavCodeToIso(const char* nav, int variant, char* out, size_t size);
 // Between the two ISO forms; an unknown code leaves out empty (size > 0).
 void IsoAlpha3ToAlpha2(const char* iso, char* out, size_t size);
 void IsoAlpha2ToAlpha3(const char* iso, char* out, size_t size);
+// The same with the result in a string (emptied first).
+bool IsoToNavCode(const char* iso, CSTRING& out);
+bool NavCodeToIso(const char* nav, int variant, CSTRING& out);
+void IsoAlpha3ToAlpha2(const char* iso, CSTRING& out);
+void IsoAlpha2ToAlpha3(const char* iso, CSTRING& out);
 
 // Shared libraries: a handle or null; a function or null; nonzero when freed.
 HMODULE LoadDynamicLibrary(const char16_t* path);
 void* GetLibraryProc(HMODULE module, const char* name);
 BOOL FreeDynamicLibrary(HMODULE module);
+// "GetLastError = <code>" of the calling thread's last error.
+void LastErrorText(CSTRING& out);
