@@ -1,0 +1,184 @@
+#include "ui_test_support.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+
+namespace
+{
+constexpr COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255),
+                   kWhite = RGB(255, 255, 255);
+
+struct MemoryDC
+{
+    MemoryDC(int w, int h)
+    {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&dc, w, h);
+        dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, w, h, kWhite);
+    }
+    CBitmap bitmap;
+    CDC dc;
+};
+
+class Kit : public UiTest
+{
+protected:
+    // A strip of three 4 x 6 frames: red, green, blue; the blue one half transparent.
+    std::u16string WriteStrip()
+    {
+        QImage img(12, 6, QImage::Format_ARGB32);
+        img.fill(Qt::transparent);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 12; ++x)
+                img.setPixel(x, y,
+                             x < 4   ? qRgba(255, 0, 0, 255)
+                             : x < 8 ? qRgba(0, 255, 0, 255)
+                                     : qRgba(0, 0, 255, 128));
+        QString path = dir.path() + QStringLiteral("/strip.png");
+        img.save(path);
+        return ui_detail_path(path);
+    }
+    // A 9 x 9 nine-slice source: corners red (3 x 3), edges green, centre blue.
+    std::u16string WriteNine()
+    {
+        QImage img(9, 9, QImage::Format_ARGB32);
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 9; ++x)
+            {
+                bool edgeX = x < 3 || x >= 6, edgeY = y < 3 || y >= 6;
+                img.setPixel(x, y,
+                             edgeX && edgeY     ? qRgb(255, 0, 0)
+                             : (edgeX || edgeY) ? qRgb(0, 255, 0)
+                                                : qRgb(0, 0, 255));
+            }
+        QString path = dir.path() + QStringLiteral("/nine.bmp");
+        img.save(path, "BMP");
+        return ui_detail_path(path);
+    }
+    static std::u16string ui_detail_path(const QString& p)
+    {
+        return std::u16string(reinterpret_cast<const char16_t*>(p.utf16()), std::size_t(p.size()));
+    }
+    QTemporaryDir dir;
+};
+
+class SkinManager : public CBCGPVisualManagerXP
+{
+    DECLARE_DYNCREATE(SkinManager)
+public:
+    static int updates;
+    void OnUpdateSystemColors() override { ++updates; }
+    BOOL OnFillDialog(CDC* dc, CWnd*, CRect rect) override
+    {
+        dc->FillSolidRect(&rect, RGB(1, 2, 3));
+        return TRUE;
+    }
+};
+int SkinManager::updates = 0;
+IMPLEMENT_DYNCREATE(SkinManager, CBCGPVisualManagerXP)
+} // namespace
+
+TEST_F(Kit, StripCutsFramesAndDrawsOneAligned)
+{
+    CBCGPToolBarImages strip;
+    ASSERT_TRUE(strip.LoadStr(WriteStrip().c_str()));
+    EXPECT_EQ(CSize(12, 6), strip.GetBitmapSize());
+    strip.SetImageSize(CSize(12 / 3, 6));
+    EXPECT_EQ(3, strip.GetCount());
+
+    MemoryDC m(20, 20);
+    // Frame 1 (green), right and bottom aligned in (0,0)-(10,10): it covers (6,4)-(10,10).
+    ASSERT_TRUE(strip.DrawEx(&m.dc, CRect(0, 0, 10, 10), 1, CBCGPToolBarImages::ImageAlignHorzRight,
+                             CBCGPToolBarImages::ImageAlignVertBottom));
+    EXPECT_EQ(kGreen, m.dc.GetPixel(6, 4));
+    EXPECT_EQ(kGreen, m.dc.GetPixel(9, 9));
+    EXPECT_EQ(kWhite, m.dc.GetPixel(5, 9));
+    // Stretched both ways over (10,10)-(20,20); no other frame's pixels leak in.
+    strip.DrawEx(&m.dc, CRect(10, 10, 20, 20), 0, 3, 3);
+    EXPECT_EQ(kRed, m.dc.GetPixel(10, 10));
+    EXPECT_EQ(kRed, m.dc.GetPixel(19, 19));
+    // Half-transparent frame 2 blends with white.
+    strip.DrawEx(&m.dc, CRect(0, 12, 4, 18), 2, 0, 0);
+    COLORREF blend = m.dc.GetPixel(1, 13);
+    EXPECT_NEAR(GetRValue(blend), 127, 3);
+    EXPECT_EQ(255, GetBValue(blend));
+    EXPECT_FALSE(strip.DrawEx(&m.dc, CRect(0, 0, 4, 4), 3, 0, 0));
+
+    CBCGPToolBarImages copy;
+    strip.CopyTo(copy);
+    EXPECT_EQ(3, copy.GetCount());
+    strip.Clear();
+    EXPECT_FALSE(strip.IsValid());
+    EXPECT_EQ(CSize(0, 0), strip.GetImageSize());
+    EXPECT_TRUE(copy.IsValid());
+    // A missing file leaves the strip empty.
+    EXPECT_FALSE(copy.LoadStr(u"no\\such\\file.png"));
+    EXPECT_EQ(0, copy.GetCount());
+}
+
+TEST_F(Kit, NineSliceKeepsCornersAndStretchesTheRest)
+{
+    CBCGPControlRenderer renderer;
+    CBCGPControlRendererParams params(WriteNine().c_str(), CRect(), CRect(3, 3, 3, 3));
+    ASSERT_TRUE(renderer.Create(params));
+    EXPECT_EQ(9, renderer.GetParams().m_rectImage.Height());
+    MemoryDC m(60, 30);
+    renderer.Draw(&m.dc, CRect(0, 0, 60, 30));
+    struct Probe
+    {
+        int x, y;
+        COLORREF c;
+    } probes[] = {{0, 0, kRed},    {2, 2, kRed},    {57, 27, kRed},  {59, 29, kRed},
+                  {3, 0, kGreen},  {56, 2, kGreen}, {0, 15, kGreen}, {59, 3, kGreen},
+                  {30, 15, kBlue}, {3, 3, kBlue},   {56, 26, kBlue}};
+    for (const Probe& p : probes)
+        EXPECT_EQ(p.c, m.dc.GetPixel(p.x, p.y)) << p.x << "," << p.y;
+
+    CBCGPControlRenderer copy;
+    renderer.CopyTo(copy);
+    renderer.CleanUp();
+    EXPECT_FALSE(renderer.IsValid());
+    EXPECT_TRUE(copy.IsValid());
+    CBCGPControlRenderer missing;
+    EXPECT_FALSE(missing.Create(CBCGPControlRendererParams(u"", CRect(), CRect())));
+}
+
+TEST_F(Kit, HighlightScalesColours)
+{
+    MemoryDC m(4, 4);
+    m.dc.FillSolidRect(0, 0, 4, 4, RGB(100, 200, 250));
+    CBCGPDrawManager dm(m.dc);
+    dm.HighlightRect(CRect(0, 0, 2, 4), 95);
+    dm.HighlightRect(CRect(2, 0, 4, 4), 105);
+    EXPECT_EQ(RGB(95, 190, 237), m.dc.GetPixel(0, 0));
+    EXPECT_EQ(RGB(105, 210, 255), m.dc.GetPixel(3, 3));
+    dm.DrawRect(CRect(0, 0, 4, 4), COLORREF(-1), kRed);
+    EXPECT_EQ(kRed, m.dc.GetPixel(0, 0));
+    EXPECT_EQ(RGB(105, 210, 255), m.dc.GetPixel(2, 2));
+}
+
+TEST_F(Kit, DefaultManagerIsReplacedAndDialogsPaintThroughIt)
+{
+    CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(SkinManager));
+    CBCGPVisualManager* vm = CBCGPVisualManager::GetInstance();
+    EXPECT_TRUE(vm->IsKindOf(RUNTIME_CLASS(SkinManager)));
+    EXPECT_TRUE(vm->IsKindOf(RUNTIME_CLASS(CBCGPVisualManager)));
+    EXPECT_NE(nullptr, dynamic_cast<SkinManager*>(vm));
+    EXPECT_EQ(1, SkinManager::updates);
+    EXPECT_STREQ("SkinManager", vm->GetRuntimeClass()->m_lpszClassName);
+
+    DIALOG_TEMPLATE t;
+    t.id = 9301;
+    t.cx = 40;
+    t.cy = 16;
+    RegisterDialogTemplate(t);
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(9301, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    QImage shot = dlg.GetWidget()->grab().toImage();
+    EXPECT_EQ(QColor(1, 2, 3), shot.pixelColor(5, 5));
+    dlg.DestroyWindow();
+    CBCGPVisualManager::DestroyInstance();
+    EXPECT_FALSE(CBCGPVisualManager::GetInstance()->IsKindOf(RUNTIME_CLASS(SkinManager)));
+}

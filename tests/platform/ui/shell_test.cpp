@@ -1,0 +1,112 @@
+#include "ui_test_support.h"
+
+namespace
+{
+std::vector<std::u16string> g_opened;
+bool Record(const std::u16string& url)
+{
+    g_opened.push_back(url);
+    return true;
+}
+
+class DropWnd : public CWnd
+{
+public:
+    std::vector<std::u16string> files;
+
+protected:
+    void OnDropFiles(HDROP drop)
+    {
+        UINT n = DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0);
+        for (UINT i = 0; i < n; ++i)
+        {
+            char16_t buf[260];
+            DragQueryFile(drop, i, buf, 260);
+            files.push_back(buf);
+        }
+        CWnd::OnDropFiles(drop);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(DropWnd, CWnd)
+ON_WM_DROPFILES()
+END_MESSAGE_MAP()
+
+class Shell : public UiTest
+{
+protected:
+    void TearDown() override { SetUrlOpener(nullptr); }
+};
+} // namespace
+
+TEST_F(Shell, OnlyHttpAndHttpsUrlsReachTheBrowser)
+{
+    SetUrlOpener(&Record);
+    g_opened.clear();
+    const char16_t* refused[] = {u"",        u"file:///etc/passwd", u"javascript:alert(1)", u"ftp://host/x",
+                                 u"http://", u"mailto:a@b.c",       u"C:\\setup.exe"};
+    for (const char16_t* url : refused)
+        EXPECT_FALSE(OpenUrlInBrowser(url));
+    EXPECT_FALSE(OpenUrlInBrowser(nullptr));
+    EXPECT_TRUE(g_opened.empty());
+    EXPECT_TRUE(OpenUrlInBrowser(u"https://shop.example/catalog?a=1"));
+    EXPECT_TRUE(OpenUrlInBrowser(u"HTTP://example.org/"));
+    ASSERT_EQ(2u, g_opened.size());
+    EXPECT_EQ(u"https://shop.example/catalog?a=1", g_opened[0]);
+}
+
+TEST_F(Shell, DroppedFilesReachTheWindowAndLongNamesAreCut)
+{
+    DropWnd wnd;
+    wnd.CreateEx(0, u"D", u"", WS_POPUP, CRect(0, 0, 50, 50), nullptr, 0);
+    wnd.DragAcceptFiles(TRUE);
+    EXPECT_TRUE(wnd.GetExStyle() & WS_EX_ACCEPTFILES);
+    std::u16string longName(400, u'x');
+    DeliverDroppedFiles(&wnd, {u"/tmp/a.kml", longName});
+    ASSERT_EQ(2u, wnd.files.size());
+    EXPECT_EQ(u"/tmp/a.kml", wnd.files[0]);
+    EXPECT_EQ(259u, wnd.files[1].size());
+    // A finished drop handle is dead.
+    EXPECT_EQ(0u, DragQueryFile(nullptr, 0xFFFFFFFF, nullptr, 0));
+}
+
+TEST_F(Shell, ClipboardMetricsAndComposition)
+{
+    ASSERT_TRUE(SetClipboardText(CString(u"copied \u00e9 text")));
+    EXPECT_EQ(CString(u"copied \u00e9 text"), GetClipboardText());
+    EXPECT_FALSE(DwmIsCompositionEnabled());
+    EXPECT_EQ(16, GetSystemMetrics(SM_CXSMICON));
+    EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+    CRect work = GetLargestMonitorWorkArea();
+    EXPECT_FALSE(work.IsRectEmpty());
+    EXPECT_GT(GetScreenDpiX(), 0);
+}
+
+TEST_F(Shell, TopLevelWindowsAreFramelessAndMapCoordinates)
+{
+    auto top = MakeTopWindow(200, 100);
+    EXPECT_TRUE(top->GetWidget()->windowFlags() & Qt::FramelessWindowHint);
+    top->MoveWindow(30, 40, 200, 100);
+    CWnd child;
+    child.CreateEx(0, u"C", u"", WS_CHILD | WS_VISIBLE, CRect(10, 20, 60, 50), top.get(), 7);
+    CRect r;
+    child.GetWindowRect(&r);
+    EXPECT_EQ(CRect(40, 60, 90, 90), r);
+    top->ScreenToClient(&r);
+    EXPECT_EQ(CRect(10, 20, 60, 50), r);
+    CPoint p(1, 2);
+    child.MapWindowPoints(top.get(), &p, 1);
+    EXPECT_EQ(CPoint(11, 22), p);
+    CRect client;
+    child.GetClientRect(&client);
+    EXPECT_EQ(CRect(0, 0, 50, 30), client);
+    EXPECT_EQ(7, child.GetDlgCtrlID());
+    child.SetDlgCtrlID(0);
+    EXPECT_EQ(nullptr, top->GetDlgItem(7));
+    child.ShowWindow(SW_HIDE);
+    EXPECT_FALSE(child.IsWindowVisible());
+    EXPECT_FALSE(child.GetStyle() & WS_VISIBLE);
+    child.EnableWindow(FALSE);
+    EXPECT_FALSE(child.IsWindowEnabled());
+    EXPECT_TRUE(top->IsWindowEnabled());
+}
