@@ -221,34 +221,21 @@ public:
 
     bool IsOpen() const { return m_db != nullptr; }
 
-    // Opens (creating when missing) a file database in WAL mode.
+    // Opens (creating when missing) a file database in WAL mode. Another
+    // process setting up the same file at the same moment makes the set-up
+    // busy for a while; it is tried again for up to 10 s.
     LONG OpenFile(const std::string& file)
     {
-        Close();
-        sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(file.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK)
+        for (int attempt = 0; attempt < 500; ++attempt)
         {
-            sqlite3_close(db);
-            return ERROR_BADDB;
+            bool busy = false;
+            if (TryOpenFile(file, busy))
+                return ERROR_SUCCESS;
+            if (!busy)
+                return ERROR_BADDB;
+            ::usleep(20000);
         }
-        sqlite3_busy_timeout(db, 10000);
-        m_db = db;
-        // WAL keeps readers and one writer apart and survives a killed writer;
-        // NORMAL sync loses no committed transaction when a process dies.
-        if (!Exec("PRAGMA journal_mode=WAL;") || !Exec("PRAGMA synchronous=NORMAL;") ||
-            !Exec("BEGIN IMMEDIATE;"))
-        {
-            Close();
-            return ERROR_BADDB;
-        }
-        if (!Exec(kSchema) || !Exec("COMMIT;"))
-        {
-            Close();
-            return ERROR_BADDB;
-        }
-        return ERROR_SUCCESS;
+        return ERROR_BADDB;
     }
 
     LONG OpenMemory()
@@ -294,6 +281,37 @@ public:
     int64_t LastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
 
 private:
+    bool TryOpenFile(const std::string& file, bool& busy)
+    {
+        Close();
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(file.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc != SQLITE_OK)
+        {
+            sqlite3_close(db);
+            return false;
+        }
+        sqlite3_busy_timeout(db, 10000);
+        m_db = db;
+        // WAL keeps readers and one writer apart and survives a killed writer;
+        // NORMAL sync loses no committed transaction when a process dies.
+        const char* const steps[] = {"PRAGMA journal_mode=WAL;", "PRAGMA synchronous=NORMAL;",
+                                     "BEGIN IMMEDIATE;", kSchema, "COMMIT;"};
+        for (const char* step : steps)
+        {
+            rc = sqlite3_exec(m_db, step, nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+            {
+                int primary = sqlite3_extended_errcode(m_db) & 0xFF;
+                busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+                Close();
+                return false;
+            }
+        }
+        return true;
+    }
+
     sqlite3* m_db = nullptr;
     std::unordered_map<const char*, sqlite3_stmt*> m_statements;
 };

@@ -351,4 +351,50 @@ TEST_F(RegistryStore, KilledWriterLosesNoCommittedValue)
     RegCloseKey(key);
 }
 
+// Two processes writing at the same time both get every write taken.
+TEST_F(RegistryStore, ConcurrentWritersEachKeepEveryValue)
+{
+    const DWORD perWriter = 300;
+    pid_t children[2];
+    for (int w = 0; w < 2; ++w)
+    {
+        children[w] = ::fork();
+        ASSERT_GE(children[w], 0);
+        if (children[w] == 0)
+        {
+            std::u16string path = u"Software\\Writer" + std::u16string(1, char16_t(u'0' + w));
+            for (DWORD i = 0; i < perWriter; ++i)
+            {
+                HKEY key = nullptr;
+                if (RegCreateKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    &key, nullptr) != ERROR_SUCCESS)
+                    ::_exit(1);
+                std::u16string name = u"v" + std::u16string(1, char16_t(u'A' + i % 26)) +
+                                      std::u16string(1, char16_t(u'A' + i / 26));
+                if (SetDword(key, name.c_str(), i) != ERROR_SUCCESS)
+                    ::_exit(2);
+                RegCloseKey(key);
+            }
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children)
+    {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer saw a write refused";
+    }
+    for (const char16_t* path : {u"Software\\Writer0", u"Software\\Writer1"})
+    {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key), ERROR_SUCCESS);
+        DWORD values = 0;
+        ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                                   nullptr, nullptr, nullptr, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(values, perWriter);
+        RegCloseKey(key);
+    }
+}
+
 } // namespace
