@@ -72,8 +72,16 @@ BOOL CWinApp::PreTranslateMessage(MSG* msg)
 
 int CWinApp::Run()
 {
-    // A quit seen by an inner loop before this one started still ends it.
-    m_exitCode = IsQuitPending() ? ui_detail::QuitCode() : QCoreApplication::exec();
+    // A quit seen by an inner loop before this one started still ends it, once the messages
+    // posted before it were delivered.
+    if (IsQuitPending())
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        m_exitCode = ui_detail::QuitCode();
+    }
+    else
+        m_exitCode = QCoreApplication::exec();
     ui_detail::ClearQuit();
     return ExitInstance();
 }

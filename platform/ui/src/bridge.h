@@ -29,11 +29,15 @@ inline QString ToQ(const std::u16string& s)
 }
 inline QString ToQ(const CString& s)
 {
-    return ToQ(s.str());
+    return QString::fromUtf16(s.c_str(), qsizetype(s.GetLength()));
 }
 inline std::u16string FromQ(const QString& s)
 {
     return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), std::size_t(s.size()));
+}
+inline CString ToCString(const QString& s)
+{
+    return CString(reinterpret_cast<const char16_t*>(s.utf16()), int(s.size()));
 }
 inline QColor ToQColor(COLORREF c)
 {

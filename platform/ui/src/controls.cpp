@@ -368,7 +368,7 @@ int CComboBox::SetCurSel(int index)
 void CComboBox::GetLBText(int index, CString& text) const
 {
     QComboBox* c = Combo(this);
-    text = c && index >= 0 && index < c->count() ? CString(FromQ(c->itemText(index))) : CString();
+    text = c && index >= 0 && index < c->count() ? ToCString(c->itemText(index)) : CString();
 }
 
 int CComboBox::SetItemData(int index, DWORD_PTR data)

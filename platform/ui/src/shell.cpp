@@ -95,7 +95,7 @@ CString GetClipboardText()
 {
     if (!QGuiApplication::instance() || !QGuiApplication::clipboard())
         return CString();
-    return CString(FromQ(QGuiApplication::clipboard()->text()));
+    return ToCString(QGuiApplication::clipboard()->text());
 }
 
 void Beep(DWORD, DWORD)

@@ -318,11 +318,10 @@ bool CWndBridge::eventFilter(QObject* watched, QEvent* e)
             wnd->SendMessage(WM_SETCURSOR, WPARAM(wnd->m_hWnd), MAKELPARAM(1, WM_MOUSEMOVE));
         if (!CWnd::IsWindowHandle(reinterpret_cast<HWND>(wnd)))
             return true;
-        bool handled = wnd->FindMessageEntry(msg) != nullptr;
         wnd->SendMessage(msg, MouseFlags(me->buttons(), me->modifiers()), PointParam(me->position()));
         // Plain windows keep their mouse input as Win32 windows do; native controls go on to their own
         // handling.
-        return ownPaint || (handled && !m_wnd);
+        return ownPaint || !m_wnd;
     }
     case QEvent::Wheel:
     {
@@ -796,11 +795,11 @@ void CWnd::GetWindowText(CString& text) const
 {
     QWidget* w = m_impl->widget;
     if (auto* e = qobject_cast<QLineEdit*>(w))
-        text = CString(FromQ(e->text()));
+        text = ToCString(e->text());
     else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
-        text = CString(FromQ(pe->toPlainText()));
+        text = ToCString(pe->toPlainText());
     else if (auto* c = qobject_cast<QComboBox*>(w))
-        text = CString(FromQ(c->currentText()));
+        text = ToCString(c->currentText());
     else
         text = m_impl->text;
 }
