@@ -92,6 +92,14 @@ TEST_F(FileSystem, FilesOpenInTheirModesAndReportErrors)
     EXPECT_EQ(Read("f.txt"), "");
     EXPECT_EQ(OS::OpenFile(PATH(Utf8ToWide(Dir().c_str())), 0, OS::ACCESS_READ), INVALID_HANDLE_VALUE)
         << "a directory is no file";
+    // Paths past the old 260-character limit need nothing special.
+    std::string deep =
+        "long/" + std::string(120, 'd') + "/" + std::string(120, 'e') + "/" + std::string(60, 'f');
+    ASSERT_TRUE(OS::CreateDirectory(P(deep)));
+    HANDLE longFile = OS::OpenFile(P(deep + "/file.txt"), OS::OPEN_MODE_CREATE, OS::ACCESS_WRITE);
+    EXPECT_NE(longFile, INVALID_HANDLE_VALUE);
+    EXPECT_GT(N(deep + "/file.txt").size(), 300u);
+    OS::CloseFile(longFile);
     char byte;
     EXPECT_EQ(OS::ReadFile(INVALID_HANDLE_VALUE, &byte, 1), -1);
     EXPECT_EQ(OS::WriteFile(INVALID_HANDLE_VALUE, &byte, 1), -1);
