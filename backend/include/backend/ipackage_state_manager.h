@@ -1,0 +1,38 @@
+// The back end's package-state manager (ZEVR_GetAbstractionLayer).
+#pragma once
+
+#include <cstdint>
+
+// The state of one package; its owner deletes it.
+class PACKAGE_STATE
+{
+public:
+    // The kinds of state.
+    static constexpr int KIND_DOWNLOAD = 1; // offered, not on this PC
+    static constexpr int KIND_INSTALL = 8;  // in the PC store, not on the device
+    static constexpr int KIND_ON_DEVICE = 32;
+    static constexpr uint32_t FLAG_UPGRADE = 0x2000;
+
+    virtual ~PACKAGE_STATE() = default;
+    // 1 when the package's licence has expired, else 0.
+    virtual int IsExpired() const = 0;
+    // The state flags (FLAG_UPGRADE ...); the arguments select the view and are 1, 1.
+    virtual uint32_t GetFlags(int view, int detail) const = 0;
+    virtual int GetKind() const = 0;
+};
+
+class IPackageStateManager
+{
+public:
+    virtual bool IsInstallInProgress() = 0;
+    // Stops a running install; nothing when none runs.
+    virtual void CancelInstall() = 0;
+    // Writes the package list to the log (channel "backend"); the argument is 0.
+    virtual void DumpPackageList(int mode) = 0;
+    // A new state of the package of that handle for the caller to delete, or null
+    // when the handle names no package.
+    virtual PACKAGE_STATE* GetPackageState(uint32_t handle) = 0;
+
+protected:
+    ~IPackageStateManager() = default;
+};

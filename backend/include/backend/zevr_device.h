@@ -1,0 +1,89 @@
+// The back end's devices and content.
+//
+// A device is a mounted volume of the mount table or a folder named in the
+// configuration (section "devices"), holding a device descriptor; content
+// objects live on the device and in the PC store under the working folder
+// (formats in backend/README.md). The connector runs on the back end's own
+// thread; its events (zev_device_events.h) come from that thread. Handles are
+// small integers from 1, stable for an object for the life of the process.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+
+#include "backend/device_info.h"
+#include "backend/ipackage_state_manager.h"
+#include "backend/zev_device_events.h"
+#include "backend/zevr_config.h"
+#include "baselib/buffers/string_tmpl.h"
+#include "baselib/records/zevobject.h"
+
+// Property ids of content objects.
+enum ZEV_CONTENT_PROPERTY : int32_t
+{
+    ZEV_PROP_CLASS = 256,          // int, ZEV_CLASS_CONTENT
+    ZEV_PROP_KIND_TEXT = 259,      // text; "hidden..." for objects never transferred
+    ZEV_PROP_NAME = 260,           // text
+    ZEV_PROP_REMOVABLE_NAME = 261, // text
+    ZEV_PROP_COUNTRY = 525,        // text
+    ZEV_PROP_LANGUAGE_KEY = 528,   // text
+    ZEV_PROP_QUALIFIER = 529,      // text, translated when shown
+    ZEV_PROP_VARIANT = 530,        // text
+    ZEV_PROP_SHORT_NAME = 531,     // text
+    ZEV_PROP_CONTENT_TYPE = 1538,  // text, "main/sub"
+    ZEV_PROP_TITLE = 1540,         // text; marks a package
+    ZEV_PROP_DESCRIPTION = 1541,   // text
+    ZEV_PROP_SIZE = 1542,          // int64, bytes
+    ZEV_PROP_PROTECTED = 1546,     // bool
+    ZEV_PROP_TYPE_TEXT = 1555,     // text
+};
+inline constexpr int32_t ZEV_CLASS_CONTENT = 0x810006;
+
+// --- devices ----------------------------------------------------------------
+// Starts the device connector (and the back end's thread) or, when it runs,
+// drops the connected device (firing the disconnect) and looks again. Returns
+// at once; connects are reported by events.
+ZEVSTATUS ZEVR_RestartDeviceManager();
+// The connected device; ZEVSTATUS_DEVICE_ENOT_CONNECTED (record untouched) without one.
+ZEVSTATUS ZEVR_GetConnectedDevice(DEVICE_INFO& device);
+ZEVSTATUS ZEVR_GetDevice(DEVICE_INFO& device);
+int ZEVR_IsDeviceConnected();
+// Detaches a removable volume through the system (on the back end's thread; the
+// disconnect follows from the mount table). Nothing for a folder device.
+ZEVSTATUS ZEVR_DetachDeviceVolume();
+// Free and total bytes of the connected device's storages, by storage name.
+ZEVSTATUS ZEVR_GetFreeSpaceByDrive(std::map<std::u16string, uint64_t>& sizes, int mode);
+ZEVSTATUS ZEVR_GetTotalSpaceByDrive(std::map<std::u16string, uint64_t>& sizes);
+
+// Own additions for tools and tests: look for devices now and return when the
+// look, and every event it fired, is done; wait until every task queued before
+// the call ran; whether the caller runs on the back end's thread.
+void ZEVR_RescanDevices();
+void ZEVR_WaitForBackendIdle();
+bool ZEVR_IsBackendThread();
+
+// --- content -------------------------------------------------------------------
+// Reads the device's and the PC store's content again on the back end's thread,
+// then calls the completion (taken over and deleted; null allowed) with the
+// status and fires ZEV_EVENT_DEVICE_CONTENT_READY and ZEV_EVENT_CONTENT_LIST_READY.
+// Without a device the completion gets ZEVSTATUS_DEVICE_ENOT_CONNECTED.
+ZEVSTATUS ZEVR_GetContent(ZEV_COMPLETION_FUNCTOR* completion);
+// The same re-read; the completion (taken over, null allowed) is called once
+// after it, and ZEV_EVENT_DEVICE_CONTENT_CHANGED follows when the device's
+// objects changed.
+ZEVSTATUS ZEVR_RefreshDeviceContents(ZEV_COMPLETION_FUNCTOR* completion);
+// Replaces packages with the objects of location "DEVICE" or "STORE", in id order.
+ZEVSTATUS ZEVR_GetPackages(std::list<_ZEVROBJECT>& packages, const std::u16string& location);
+// Fills the META_CONTENT_* texts the object has (keys in backend/README.md).
+ZEVSTATUS ZEVR_GetContentInfo(const _ZEVROBJECT& object, std::map<std::u16string, std::u16string>& info);
+// Fills object for a known handle; otherwise object.handle is set to 0 and
+// ZEVSTATUS_CONTENT_ENOT_FOUND returned. The flags are accepted and unused.
+ZEVSTATUS ZEVR_GetObjectByHandle(uint32_t handle, _ZEVROBJECT& object, int flags);
+// Whether objects of that content type are shown by their short name (531).
+bool ZEVR_HasSimpleName(const std::u16string& type);
+// The icon of a content type (table in backend/README.md); -1 for none.
+int ZEVR_GetIconTypeIdx(const WSTRING& type);
+// The package-state manager, one for the process.
+ZEVSTATUS ZEVR_GetAbstractionLayer(IPackageStateManager*& manager);

@@ -1,0 +1,23 @@
+// What the back end's own source files share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace backend_detail
+{
+
+// Installs the framework's repository for the records when the program did not.
+void EnsureRepository();
+// The text values of a store section, in key order.
+std::vector<std::pair<std::string, std::u16string>> GetConfigTexts(const char* section);
+// An integer value of the store, or fallback when missing or not an integer.
+int64_t GetConfigNumber(const char* section, const char* key, int64_t fallback);
+std::string WorkingDirUtf8();
+std::string BackupDirUtf8();
+// Ends the device connector's thread, dropping the connected device silently.
+void StopConnector();
+
+} // namespace backend_detail

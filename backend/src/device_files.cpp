@@ -1,0 +1,398 @@
+#include "device_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "backend/zevr_device.h"
+#include "backend_text.h"
+#include "baselib/debugtools/debug_logger.h"
+
+namespace backend_detail
+{
+namespace
+{
+
+constexpr size_t kMaxDescriptorBytes = 64 * 1024;
+constexpr size_t kMaxTextLength = 256;
+
+using VALUES = std::map<std::string, std::string>;
+
+const std::string* Find(const VALUES& values, const char* key)
+{
+    auto found = values.find(key);
+    return found == values.end() ? nullptr : &found->second;
+}
+
+// A text of at most kMaxTextLength characters; false when it is longer.
+bool GetText(const VALUES& values, const char* key, std::u16string& out, std::string& error)
+{
+    const std::string* raw = Find(values, key);
+    if (raw == nullptr)
+        return true;
+    auto text = Utf8ToU16(*raw);
+    if (!text || text->size() > kMaxTextLength)
+    {
+        error = std::string("\"") + key + "\" is too long";
+        return false;
+    }
+    out = *text;
+    return true;
+}
+
+bool GetFlag(const VALUES& values, const char* key, bool& out, std::string& error)
+{
+    const std::string* raw = Find(values, key);
+    if (raw == nullptr)
+        return true;
+    if (*raw != "0" && *raw != "1")
+    {
+        error = std::string("\"") + key + "\" is neither 0 nor 1";
+        return false;
+    }
+    out = *raw == "1";
+    return true;
+}
+
+bool GetNumber(const VALUES& values, const char* key, int64_t minimum, int64_t maximum, int64_t& out,
+               std::string& error)
+{
+    const std::string* raw = Find(values, key);
+    if (raw == nullptr)
+        return true;
+    int64_t number = 0;
+    if (!ParseInt64(*raw, number) || number < minimum || number > maximum)
+    {
+        error = std::string("\"") + key + "\" is not a number in range";
+        return false;
+    }
+    out = number;
+    return true;
+}
+
+// A name used in file names or registry keys: safe, or refused.
+bool GetName(const VALUES& values, const char* key, bool required, std::u16string& out, std::string& error)
+{
+    const std::string* raw = Find(values, key);
+    if (raw == nullptr || raw->empty())
+    {
+        if (required)
+            error = std::string("\"") + key + "\" is missing";
+        return !required;
+    }
+    if (!IsSafeName(*raw))
+    {
+        error = std::string("\"") + key + "\" is not a plain name";
+        return false;
+    }
+    out = *Utf8ToU16(*raw);
+    return true;
+}
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        size_t comma = text.find(',', start);
+        std::string part =
+            Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (!part.empty())
+            parts.push_back(part);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return parts;
+}
+
+bool IsContentType(const std::string& type)
+{
+    size_t slash = type.find('/');
+    if (type.empty() || type.size() > 128 || slash == 0 || slash == std::string::npos ||
+        slash + 1 == type.size() || type.find('/', slash + 1) != std::string::npos)
+        return false;
+    return std::all_of(type.begin(), type.end(),
+                       [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                                  c == '+' || c == '/';
+                       });
+}
+
+const char16_t* DefaultTypeText(const std::string& type)
+{
+    static const std::pair<const char*, const char16_t*> kTexts[] = {
+        {"x-map/", u"Map"},
+        {"x-poi/", u"Points of interest"},
+        {"x-guidance-voice/", u"Voice"},
+        {"x-landmark/", u"3D landmarks"},
+        {"x-speedcam/", u"Safety cameras"},
+        {"x-skin/", u"Skin"},
+        {"x-software/", u"Navigation software"},
+        {"x-gui-language/", u"Language"},
+    };
+    for (const auto& [prefix, text] : kTexts)
+    {
+        if (type.compare(0, std::char_traits<char>::length(prefix), prefix) == 0)
+            return text;
+    }
+    return u"Unknown MIME type";
+}
+
+void SetText(CONTENT_OBJECT& object, int32_t id, const std::u16string& text)
+{
+    PROPERTY_VALUE& value = object.properties[id];
+    value.kind = PROPERTY_VALUE::TEXT;
+    value.text = text;
+}
+
+// The bytes of the listed files that exist inside root; false when one of them
+// resolves outside root (through a link).
+bool SumFileSizes(const std::string& realRoot, const std::string& root, const std::vector<std::string>& files,
+                  uint64_t& size, std::string& error)
+{
+    size = 0;
+    for (const std::string& file : files)
+    {
+        std::string path = root + "/" + file;
+        char resolved[PATH_MAX];
+        if (::realpath(path.c_str(), resolved) == nullptr)
+            continue; // a missing file adds nothing
+        std::string real = resolved;
+        if (real.compare(0, realRoot.size() + 1, realRoot + "/") != 0)
+        {
+            error = "file \"" + file + "\" leads outside the device";
+            return false;
+        }
+        struct stat info;
+        if (::stat(resolved, &info) == 0 && S_ISREG(info.st_mode))
+            size += static_cast<uint64_t>(info.st_size);
+    }
+    return true;
+}
+
+std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, const std::string& root,
+                                                  const std::string& id, std::string& error)
+{
+    std::string path = root + "/" + kContentFolder + "/" + id + kObjectSuffix;
+    auto text = ReadWholeFile(path, kMaxDescriptorBytes);
+    VALUES values;
+    if (!text)
+    {
+        error = "cannot be read";
+        return nullptr;
+    }
+    if (!ParseKeyValues(*text, values, error))
+        return nullptr;
+    const std::string* format = Find(values, "format");
+    if (format == nullptr || *format != "1")
+    {
+        error = "\"format\" is not 1";
+        return nullptr;
+    }
+    const std::string* type = Find(values, "type");
+    if (type == nullptr || !IsContentType(*type))
+    {
+        error = "\"type\" is missing or not \"main/sub\"";
+        return nullptr;
+    }
+    auto object = std::make_shared<CONTENT_OBJECT>();
+    object->id = id;
+    std::u16string name;
+    if (!GetText(values, "name", name, error))
+        return nullptr;
+    if (name.empty())
+    {
+        error = "\"name\" is missing";
+        return nullptr;
+    }
+    static const std::pair<const char*, int32_t> kTexts[] = {
+        {"name", ZEV_PROP_NAME},
+        {"country", ZEV_PROP_COUNTRY},
+        {"language_key", ZEV_PROP_LANGUAGE_KEY},
+        {"qualifier", ZEV_PROP_QUALIFIER},
+        {"variant", ZEV_PROP_VARIANT},
+        {"short_name", ZEV_PROP_SHORT_NAME},
+        {"title", ZEV_PROP_TITLE},
+        {"description", ZEV_PROP_DESCRIPTION},
+        {"type_text", ZEV_PROP_TYPE_TEXT},
+        {"kind_text", ZEV_PROP_KIND_TEXT},
+        {"removable_name", ZEV_PROP_REMOVABLE_NAME},
+    };
+    for (const auto& [key, id32] : kTexts)
+    {
+        std::u16string value;
+        if (!GetText(values, key, value, error))
+            return nullptr;
+        if (Find(values, key) != nullptr)
+            SetText(*object, id32, value);
+    }
+    static const std::pair<const char*, const char16_t*> kInfo[] = {
+        {"subregion", u"META_CONTENT_SUBREGION"},    {"country", u"META_CONTENT_COUNTRY"},
+        {"version", u"META_CONTENT_DISPLAYVERSION"}, {"package_name", u"META_CONTENT_PACKAGE_NAME"},
+        {"extra_name", u"META_CONTENT_EXTRA_NAME"},  {"copyright", u"META_CONTENT_COPYRIGHT"},
+        {"comment", u"META_CONTENT_COMMENT"},
+    };
+    for (const auto& [key, infoKey] : kInfo)
+    {
+        std::u16string value;
+        if (!GetText(values, key, value, error))
+            return nullptr;
+        if (Find(values, key) != nullptr)
+            object->info[infoKey] = value;
+    }
+    auto typeText = Utf8ToU16(*type);
+    SetText(*object, ZEV_PROP_CONTENT_TYPE, *typeText);
+    if (object->properties.count(ZEV_PROP_TITLE) == 0)
+        SetText(*object, ZEV_PROP_TITLE, name);
+    if (object->properties.count(ZEV_PROP_TYPE_TEXT) == 0)
+        SetText(*object, ZEV_PROP_TYPE_TEXT, DefaultTypeText(*type));
+    if (object->properties.count(ZEV_PROP_KIND_TEXT) == 0)
+        SetText(*object, ZEV_PROP_KIND_TEXT, u"content");
+    if (object->properties.count(ZEV_PROP_REMOVABLE_NAME) == 0)
+        SetText(*object, ZEV_PROP_REMOVABLE_NAME, *Utf8ToU16(id));
+    bool isProtected = false;
+    if (!GetFlag(values, "protected", isProtected, error))
+        return nullptr;
+    object->properties[ZEV_PROP_PROTECTED] = PROPERTY_VALUE{PROPERTY_VALUE::BOOL, {}, isProtected ? 1 : 0};
+    object->properties[ZEV_PROP_CLASS] = PROPERTY_VALUE{PROPERTY_VALUE::INT, {}, ZEV_CLASS_CONTENT};
+
+    std::vector<std::string> files;
+    if (const std::string* list = Find(values, "files"))
+        files = SplitList(*list);
+    for (const std::string& file : files)
+    {
+        if (!IsSafeRelativePath(file))
+        {
+            error = "file \"" + file + "\" is not a plain path inside the device";
+            return nullptr;
+        }
+    }
+    if (!SumFileSizes(realRoot, root, files, object->size, error))
+        return nullptr;
+    object->properties[ZEV_PROP_SIZE] =
+        PROPERTY_VALUE{PROPERTY_VALUE::INT64, {}, static_cast<int64_t>(object->size)};
+    return object;
+}
+
+} // namespace
+
+std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, std::string& error)
+{
+    auto text = ReadWholeFile(root + "/" + kDescriptorFile, kMaxDescriptorBytes);
+    if (!text)
+    {
+        error = "no readable descriptor";
+        return std::nullopt;
+    }
+    VALUES values;
+    if (!ParseKeyValues(*text, values, error))
+        return std::nullopt;
+    const std::string* format = Find(values, "format");
+    if (format == nullptr || *format != "1")
+    {
+        error = "\"format\" is not 1";
+        return std::nullopt;
+    }
+    DEVICE_DESCRIPTION device;
+    DEVICE_INFO& info = device.info;
+    if (!GetName(values, "swid", true, info.swid, error) ||
+        !GetName(values, "brand", false, info.brandTag, error))
+        return std::nullopt;
+    if (!GetText(values, "display_name", info.displayName, error) ||
+        !GetText(values, "brand_text", info.brandText, error) ||
+        !GetText(values, "model", info.model, error) ||
+        !GetText(values, "report_text", info.reportText, error))
+        return std::nullopt;
+    if (info.displayName.empty())
+    {
+        error = "\"display_name\" is missing";
+        return std::nullopt;
+    }
+    int64_t number1 = 0, number2 = 0, kind = 0;
+    if (!GetNumber(values, "report_number_1", 0, UINT32_MAX, number1, error) ||
+        !GetNumber(values, "report_number_2", 0, UINT32_MAX, number2, error) ||
+        !GetNumber(values, "kind", 0, INT32_MAX, kind, error))
+        return std::nullopt;
+    info.reportNumber1 = static_cast<uint32_t>(number1);
+    info.reportNumber2 = static_cast<uint32_t>(number2);
+    info.kind = static_cast<int32_t>(kind);
+    if (!GetFlag(values, "pending_content", info.pendingContent, error) ||
+        !GetFlag(values, "transfer_allowed", info.transferAllowed, error) ||
+        !GetFlag(values, "storage_card", info.storageCard, error) ||
+        !GetFlag(values, "second_sd_card", info.secondSdCard, error))
+        return std::nullopt;
+    if (const std::string* missing = Find(values, "missing_storages"))
+    {
+        for (const std::string& name : SplitList(*missing))
+        {
+            if (!IsSafeName(name))
+            {
+                error = "\"missing_storages\" holds a name that is not plain";
+                return std::nullopt;
+            }
+            info.missingStorages.push_back(*Utf8ToU16(name));
+        }
+    }
+    device.storageName = "internal";
+    if (const std::string* storage = Find(values, "storage_name"))
+    {
+        if (!IsSafeName(*storage))
+        {
+            error = "\"storage_name\" is not a plain name";
+            return std::nullopt;
+        }
+        device.storageName = *storage;
+    }
+    info.rootPath = Utf8ToU16(root).value_or(std::u16string());
+    return device;
+}
+
+std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::string& root)
+{
+    std::vector<std::shared_ptr<CONTENT_OBJECT>> objects;
+    std::string folder = root + "/" + kContentFolder;
+    DIR* directory = ::opendir(folder.c_str());
+    if (directory == nullptr)
+        return objects;
+    std::vector<std::string> ids;
+    const size_t suffix = std::char_traits<char>::length(kObjectSuffix);
+    while (dirent* entry = ::readdir(directory))
+    {
+        std::string name = entry->d_name;
+        if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kObjectSuffix) != 0)
+            continue;
+        std::string id = name.substr(0, name.size() - suffix);
+        if (!IsSafeName(id))
+        {
+            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\": not a plain name, left out",
+                     name.c_str(), folder.c_str());
+            continue;
+        }
+        ids.push_back(id);
+    }
+    ::closedir(directory);
+    std::sort(ids.begin(), ids.end());
+    char resolved[PATH_MAX];
+    if (::realpath(root.c_str(), resolved) == nullptr)
+        return objects;
+    std::string realRoot = resolved;
+    objects.reserve(ids.size());
+    for (const std::string& id : ids)
+    {
+        std::string error;
+        auto object = ReadContentObject(realRoot, root, id, error);
+        if (object)
+            objects.push_back(std::move(object));
+        else
+            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\" left out: %s", id.c_str(),
+                     folder.c_str(), error.c_str());
+    }
+    return objects;
+}
+
+} // namespace backend_detail
