@@ -41,6 +41,28 @@ std::unique_ptr<CWnd> MakeItemObject(const std::u16string& cls)
 }
 } // namespace
 
+UINT CreateTemplateItems(const DIALOG_TEMPLATE& t, CWnd* parent, CFont* font,
+                         std::vector<std::unique_ptr<CWnd>>& items)
+{
+    UINT defId = 0;
+    for (const DIALOG_ITEM& item : t.items)
+    {
+        std::unique_ptr<CWnd> w = MakeItemObject(item.className);
+        CRect r(DluToPixelsX(item.x), DluToPixelsY(item.y), 0, 0);
+        r.right = r.left + DluToPixelsX(item.cx);
+        r.bottom = r.top + DluToPixelsY(item.cy);
+        if (!w->CreateEx(item.exStyle, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD, r,
+                         parent, UINT(item.id)))
+            continue;
+        if (font)
+            w->SetFont(font, FALSE);
+        if ((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && item.className == u"Button")
+            defId = UINT(item.id);
+        items.push_back(std::move(w));
+    }
+    return defId;
+}
+
 void RegisterDialogTemplate(DIALOG_TEMPLATE tmpl)
 {
     std::lock_guard lock(g_templatesLock);
@@ -126,6 +148,7 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool modal)
     const DIALOG_TEMPLATE* t = FindDialogTemplate(m_nIDHelp);
     if (!t || GetSafeHwnd())
         return FALSE;
+    m_items.clear();
     const int width = DluToPixelsX(t->cx), height = DluToPixelsY(t->cy);
     DWORD style = t->style;
     if (modal)
@@ -148,21 +171,8 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent, bool modal)
     // Point size at 96 dpi: 8 pt is a cell of 11 pixels.
     m_templateFont->CreatePointFont(t->fontPoints * 10, t->fontFace.c_str());
     CWnd::SetFont(m_templateFont.get(), FALSE);
-    for (const DIALOG_ITEM& item : t->items)
-    {
-        std::unique_ptr<CWnd> w = MakeItemObject(item.className);
-        CRect r(DluToPixelsX(item.x), DluToPixelsY(item.y), 0, 0);
-        r.right = r.left + DluToPixelsX(item.cx);
-        r.bottom = r.top + DluToPixelsY(item.cy);
-        if (w->CreateEx(item.exStyle, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD, r,
-                        this, UINT(item.id)))
-        {
-            w->SetFont(m_templateFont.get(), FALSE);
-            if ((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON && item.className == u"Button")
-                m_defId = UINT(item.id);
-            m_items.push_back(std::move(w));
-        }
-    }
+    if (UINT def = CreateTemplateItems(*t, this, m_templateFont.get(), m_items))
+        m_defId = def;
     if (!OnInitDialog() || !GetSafeHwnd())
         return GetSafeHwnd() != nullptr;
     // TRUE from OnInitDialog gives the focus to the first control that takes it.

@@ -129,16 +129,10 @@ BOOL CFormView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
     // The form's controls come from its template.
     if (const DIALOG_TEMPLATE* t = FindDialogTemplate(m_templateId))
     {
-        for (const DIALOG_ITEM& item : t->items)
-        {
-            auto w = std::make_unique<CWnd>();
-            CRect r(DluToPixelsX(item.x), DluToPixelsY(item.y), 0, 0);
-            r.right = r.left + DluToPixelsX(item.cx);
-            r.bottom = r.top + DluToPixelsY(item.cy);
-            if (w->CreateEx(item.exStyle, item.className.c_str(), item.text.c_str(), item.style | WS_CHILD, r,
-                            this, UINT(item.id)))
-                m_items.push_back(std::move(w));
-        }
+        m_font = std::make_unique<CFont>();
+        m_font->CreatePointFont(t->fontPoints * 10, t->fontFace.c_str());
+        SetFont(m_font.get(), FALSE);
+        CreateTemplateItems(*t, this, m_font.get(), m_items);
     }
     return TRUE;
 }

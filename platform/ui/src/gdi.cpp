@@ -450,6 +450,12 @@ BOOL DestroyIcon(HICON icon)
     return icon != nullptr;
 }
 
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, void*, UINT)
+{
+    CDC* target = CDC::FromHandle(dc);
+    return target ? target->DrawIcon(x, y, icon, cx, cy) : FALSE;
+}
+
 COLORREF GetSysColor(int index)
 {
     switch (index)

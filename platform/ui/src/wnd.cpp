@@ -274,6 +274,12 @@ bool CWndBridge::Paint()
     wnd->SendMessage(WM_PAINT, 0, 0);
     if (!m_wnd)
         return true;
+    // Top-level windows have no frame of their own: a window that draws its caption and frame in
+    // WM_NCPAINT does so over the painted client picture, through its window DC.
+    if (m_widget->isWindow() && wnd->FindMessageEntry(WM_NCPAINT))
+        wnd->SendMessage(WM_NCPAINT, 1, 0);
+    if (!m_wnd)
+        return true;
     QPainter p(m_widget);
     p.drawImage(0, 0, BackBuffer(wnd));
     return true;

@@ -68,6 +68,11 @@ private:
     const DIALOG_TEMPLATE* m_tmpl = nullptr;
 };
 
+// Makes the template's controls as children of parent (each of its class: CButton, CStatic, CEdit,
+// CComboBox, CProgressCtrl, CScrollBar, else CWnd), in pixels, with the font; returns the default button id.
+UINT CreateTemplateItems(const DIALOG_TEMPLATE& tmpl, CWnd* parent, class CFont* font,
+                         std::vector<std::unique_ptr<CWnd>>& items);
+
 class CDataExchange
 {
 public:

@@ -88,6 +88,7 @@ protected:
 
 private:
     std::vector<std::unique_ptr<CWnd>> m_items;
+    std::unique_ptr<CFont> m_font;
 };
 
 class CFrameWnd : public CWnd

@@ -186,6 +186,8 @@ HCURSOR GetCursor();
 HICON LoadIconFromFile(LPCTSTR path);
 BOOL DestroyIcon(HICON icon);
 constexpr UINT DI_NORMAL = 0x0003;
+// Draws the icon scaled to cx x cy (its own size when 0).
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT step, void* flickerBrush, UINT flags);
 
 struct TEXTMETRIC
 {
