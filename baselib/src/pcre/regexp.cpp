@@ -2,6 +2,7 @@
 
 #include <pcre.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -213,18 +214,29 @@ struct REGEXP::STATE
 
     // Calls onMatch(ovector, pairs) for each match of subject[0, length) from
     // startByte on, left to right. After an empty match the next try at the
-    // same place must not be empty, and failing that the search moves one
-    // character on, so the loop ends for any pattern.
+    // same place must move the search on, and failing that the search moves
+    // one character on, so the loop ends for any pattern.
+    // "\K" in a lookaround can report a match that starts after its end or
+    // before the previous match's end: the whole match is clamped so that
+    // matches come in order and never end before they start.
     template <class F>
     void ForEachMatch(const std::string& subject, int length, int startByte, F onMatch) const
     {
         int ovector[OVECTOR_SIZE];
         int offset = startByte;
+        int previousEnd = startByte;
         bool lastEmpty = false;
         while (offset <= length)
         {
-            const int rc =
+            int rc =
                 Exec(subject, length, offset, lastEmpty ? PCRE_NOTEMPTY_ATSTART | PCRE_ANCHORED : 0, ovector);
+            if (rc >= 1)
+            {
+                ovector[0] = std::max(ovector[0], previousEnd);
+                ovector[1] = std::max({ovector[1], ovector[0], offset});
+                if (lastEmpty && ovector[1] == offset)
+                    rc = PCRE_ERROR_NOMATCH; // no progress on the retry either
+            }
             if (rc < 1)
             {
                 if (!lastEmpty || rc != PCRE_ERROR_NOMATCH || offset >= length)
@@ -237,7 +249,7 @@ struct REGEXP::STATE
             }
             onMatch(ovector, rc);
             lastEmpty = ovector[0] == ovector[1];
-            offset = ovector[1];
+            previousEnd = offset = ovector[1];
         }
     }
 };
@@ -259,7 +271,8 @@ REGEXP_MATCH* MakeMatch(const UTF8_TEXT& text, const int* ovector, int pairs)
     for (int i = 0; i < pairs && i < REGEXP_MATCH::MAX_PAIRS; ++i)
     {
         const int from = ovector[2 * i];
-        const int to = ovector[2 * i + 1];
+        // "\K" in a lookahead can put the start of the whole match behind its end.
+        const int to = i == 0 ? std::max(ovector[1], from) : ovector[2 * i + 1];
         if (from < 0 || to < from || static_cast<size_t>(to) >= text.unitAt.size())
             continue;
         match->starts[i] = IndexAt(text, from);

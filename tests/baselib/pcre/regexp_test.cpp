@@ -286,3 +286,37 @@ TEST(Regexp, SplitPastListLimitCountsWhatTheListHolds)
     EXPECT_LT(added, 2 * 20000 + 1);
     EXPECT_GT(capture.Count(), 0u);
 }
+
+TEST(Regexp, KeepOutInsideLookaroundEndsAndGivesOrderedPositions)
+{
+    // "\K" inside a lookaround lets PCRE report a match that starts after its
+    // end, or before the end of the previous match. Searches still end and
+    // every reported piece lies inside the subject, in order.
+    const auto ahead = Compiled(u"(?=ab\\K)");
+    std::unique_ptr<REGEXP_MATCH> one(ahead->Match(WSTRING(u"ab")));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->start, 2);
+    EXPECT_EQ(one->length, 0);
+    WSTRING subject(u"ab");
+    EXPECT_EQ(ahead->Replace(subject, WSTRING(u"-")), 1);
+    EXPECT_EQ(Std(subject), u"ab-");
+    std::unique_ptr<REGEXP_MATCH_LIST> all(ahead->MatchAll(WSTRING(u"abab")));
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->GetCount(), 2);
+
+    for (const char16_t* pattern : {u"(?=ab\\K)", u"(?<=\\Ka)", u"(?<=\\K\\w)\\w"})
+    {
+        SCOPED_TRACE(std::string(pattern, pattern + std::char_traits<char16_t>::length(pattern)));
+        const auto re = Compiled(pattern);
+        const std::u16string text = u"abab";
+        WSTRLIST pieces;
+        const int n = re->Split(WSTRING(text.c_str()), pieces);
+        EXPECT_EQ(n, pieces.GetCount());
+        std::u16string joined;
+        for (int i = 0; i < pieces.GetCount(); i += 2)
+            joined += Item(pieces, i) + (i + 1 < pieces.GetCount() ? Item(pieces, i + 1) : u"");
+        EXPECT_EQ(joined, text);
+        WSTRING replaced(text.c_str());
+        EXPECT_GE(re->Replace(replaced, WSTRING(u"")), 1);
+    }
+}
