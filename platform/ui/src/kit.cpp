@@ -73,6 +73,22 @@ QImage ReadBmp32(const QByteArray& data)
     return img;
 }
 
+// An uncompressed BMP whose pixel rows end before the header says.
+bool BmpTruncated(const QByteArray& data)
+{
+    if (data.size() < 2 || data[0] != 'B' || data[1] != 'M')
+        return false;
+    if (data.size() < 54)
+        return true;
+    const qint64 width = qint32(Le32(data, 18)), height = qint32(Le32(data, 22));
+    const int bpp = int(std::uint8_t(data[28])) | (int(std::uint8_t(data[29])) << 8);
+    const std::uint32_t compression = Le32(data, 30);
+    if (compression != 0 && compression != 3)
+        return false;
+    const qint64 rowBytes = ((std::abs(width) * bpp + 31) / 32) * 4;
+    return qint64(Le32(data, 10)) + rowBytes * std::abs(height) > data.size();
+}
+
 QImage LoadImageFile(LPCTSTR path)
 {
     if (!path || !*path)
@@ -81,6 +97,8 @@ QImage LoadImageFile(LPCTSTR path)
     if (!f.open(QIODevice::ReadOnly))
         return QImage();
     QByteArray data = f.readAll();
+    if (BmpTruncated(data))
+        return QImage(); // refused rather than shown half garbage
     QImage img = ReadBmp32(data);
     if (img.isNull())
         img.loadFromData(data);

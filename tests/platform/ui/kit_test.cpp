@@ -1,5 +1,6 @@
 #include "ui_test_support.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -181,4 +182,67 @@ TEST_F(Kit, DefaultManagerIsReplacedAndDialogsPaintThroughIt)
     dlg.DestroyWindow();
     CBCGPVisualManager::DestroyInstance();
     EXPECT_FALSE(CBCGPVisualManager::GetInstance()->IsKindOf(RUNTIME_CLASS(SkinManager)));
+}
+
+namespace
+{
+// A bottom-up 32-bit BMP (BI_RGB) whose fourth byte is alpha.
+QByteArray Bmp32(int w, int h, const std::vector<std::uint32_t>& bgraTopDown)
+{
+    QByteArray b(54 + w * h * 4, '\0');
+    auto put32 = [&](int at, std::uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B', b[1] = 'M';
+    put32(2, std::uint32_t(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, std::uint32_t(w));
+    put32(22, std::uint32_t(h));
+    b[26] = 1;
+    b[28] = 32;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            put32(54 + ((h - 1 - y) * w + x) * 4, bgraTopDown[std::size_t(y * w + x)]);
+    return b;
+}
+} // namespace
+
+TEST_F(Kit, BitmapFilesKeepTheirAlphaAndBadFilesAreRefused)
+{
+    auto write = [&](const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir.path() + QLatin1Char('/') + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return ui_detail_path(f.fileName());
+    };
+    // Top row: opaque red, half-transparent blue; bottom row: transparent, opaque green.
+    const std::u16string alpha =
+        write(QStringLiteral("alpha.bmp"), Bmp32(2, 2, {0xFFFF0000u, 0x800000FFu, 0x00000000u, 0xFF00FF00u}));
+    CBitmap bmp;
+    ASSERT_TRUE(CImageFile::Load(alpha.c_str(), bmp));
+    const QImage* img = bmp.GetImage();
+    EXPECT_EQ(QColor(255, 0, 0, 255), img->pixelColor(0, 0));
+    EXPECT_EQ(128, img->pixelColor(1, 0).alpha());
+    EXPECT_EQ(0, img->pixelColor(0, 1).alpha());
+    EXPECT_EQ(QColor(0, 255, 0, 255), img->pixelColor(1, 1));
+
+    // With every alpha byte zero the file has no alpha: the pixels are opaque.
+    const std::u16string noAlpha = write(QStringLiteral("plain.bmp"), Bmp32(1, 1, {0x00123456u}));
+    ASSERT_TRUE(CImageFile::Load(noAlpha.c_str(), bmp));
+    EXPECT_EQ(QColor(0x12, 0x34, 0x56, 255), bmp.GetImage()->pixelColor(0, 0));
+
+    QByteArray truncated = Bmp32(64, 64, std::vector<std::uint32_t>(64 * 64, 0xFFFFFFFFu)).left(300);
+    const char16_t* bad[] = {nullptr, u"", u"missing.png"};
+    for (const char16_t* p : bad)
+        EXPECT_FALSE(CImageFile::Load(p, bmp));
+    EXPECT_FALSE(CImageFile::Load(write(QStringLiteral("cut.bmp"), truncated).c_str(), bmp));
+    EXPECT_FALSE(
+        CImageFile::Load(write(QStringLiteral("junk.png"), QByteArray("not an image")).c_str(), bmp));
+    CBCGPToolBarImages strip;
+    EXPECT_FALSE(strip.Load(write(QStringLiteral("cut2.bmp"), truncated).c_str()));
+    EXPECT_FALSE(strip.IsValid());
 }
