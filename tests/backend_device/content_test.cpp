@@ -1,0 +1,280 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <set>
+
+#include "backend_fixture.h"
+
+namespace
+{
+
+class ContentTest : public BackendFixture
+{
+protected:
+    void SetUp() override
+    {
+        BackendFixture::SetUp();
+        WriteFile(DeviceDir() + "/quorvex_device.txt", Descriptor());
+        WriteObject(
+            DeviceDir(), "map_west", "x-map/map", "Western Europe", 300,
+            "country = EU\nsubregion = West\nversion = 2026.Q1\ncopyright = Demo\ncomment = Development "
+            "build\npackage_name = Full\nextra_name = Plus\n");
+        WriteObject(DeviceDir(), "voice_en", "x-guidance-voice/guidance-voice", "English voice", 20,
+                    "short_name = English\nqualifier = Female\nvariant = Emma\nlanguage_key = eng\n");
+        WriteObject(DeviceDir(), "software", "x-software/navigation", "Navigation", 50,
+                    "protected = 1\nkind_text = hidden system\n");
+        WriteObject(StoreDir(), "map_west", "x-map/map", "Western Europe", 300);
+        WriteObject(StoreDir(), "poi_east", "x-poi/poi", "POI East", 40);
+    }
+
+    static std::map<std::string, _ZEVROBJECT> ById(const std::list<_ZEVROBJECT>& objects)
+    {
+        std::map<std::string, _ZEVROBJECT> byId;
+        for (const _ZEVROBJECT& object : objects)
+        {
+            std::u16string id = object.GetPropertyString(ZEV_PROP_REMOVABLE_NAME, u"");
+            byId[std::string(id.begin(), id.end())] = object;
+        }
+        return byId;
+    }
+};
+
+// A completion that records where and with what it ran.
+class COMPLETION final : public ZEV_COMPLETION_FUNCTOR
+{
+public:
+    COMPLETION(std::atomic<int>& calls, std::atomic<bool>& onBackend, ZEVSTATUS& status)
+        : mCalls(calls), mOnBackend(onBackend), mStatus(status)
+    {
+    }
+    ZEVSTATUS Invoke(const ZEVSTATUS& status, intptr_t, uintptr_t) override
+    {
+        ++mCalls;
+        mOnBackend = ZEVR_IsBackendThread();
+        mStatus = status;
+        return ZEVSTATUS(1);
+    }
+    bool IsBoundTo(const void*) const override { return false; }
+
+private:
+    std::atomic<int>& mCalls;
+    std::atomic<bool>& mOnBackend;
+    ZEVSTATUS& mStatus;
+};
+
+TEST_F(ContentTest, DeviceListingCarriesTheObjectsProperties)
+{
+    Start();
+    std::list<_ZEVROBJECT> packages;
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    ASSERT_EQ(packages.size(), 3u);
+    std::map<std::string, _ZEVROBJECT> byId = ById(packages);
+    ASSERT_EQ(byId.count("map_west"), 1u);
+
+    const _ZEVROBJECT& map = byId["map_west"];
+    EXPECT_EQ(map.GetProperty(ZEV_PROP_CLASS).AsInt(), ZEV_CLASS_CONTENT);
+    EXPECT_EQ(map.GetPropertyString(ZEV_PROP_NAME, u""), u"Western Europe");
+    EXPECT_EQ(map.GetPropertyString(ZEV_PROP_CONTENT_TYPE, u""), u"x-map/map");
+    EXPECT_EQ(map.GetPropertyString(ZEV_PROP_TITLE, u""), u"Western Europe");
+    EXPECT_EQ(map.GetPropertyString(ZEV_PROP_COUNTRY, u""), u"EU");
+    EXPECT_EQ(map.GetPropertyString(ZEV_PROP_TYPE_TEXT, u""), u"Map");
+    EXPECT_EQ(map.GetProperty(ZEV_PROP_SIZE).AsInt64(), 300);
+    EXPECT_FALSE(map.GetProperty(ZEV_PROP_PROTECTED).AsBool());
+    EXPECT_FALSE(map.HasProperty(ZEV_PROP_SHORT_NAME));
+
+    const _ZEVROBJECT& voice = byId["voice_en"];
+    EXPECT_EQ(voice.GetPropertyString(ZEV_PROP_SHORT_NAME, u""), u"English");
+    EXPECT_EQ(voice.GetPropertyString(ZEV_PROP_QUALIFIER, u""), u"Female");
+    EXPECT_EQ(voice.GetPropertyString(ZEV_PROP_VARIANT, u""), u"Emma");
+    EXPECT_EQ(voice.GetPropertyString(ZEV_PROP_LANGUAGE_KEY, u""), u"eng");
+
+    const _ZEVROBJECT& software = byId["software"];
+    EXPECT_TRUE(software.GetProperty(ZEV_PROP_PROTECTED).AsBool());
+    EXPECT_EQ(software.GetPropertyString(ZEV_PROP_KIND_TEXT, u""), u"hidden system");
+
+    std::map<std::u16string, std::u16string> info;
+    ASSERT_TRUE(ZEVR_GetContentInfo(map, info).Succeeded());
+    EXPECT_EQ(info, (std::map<std::u16string, std::u16string>{
+                        {u"META_CONTENT_COMMENT", u"Development build"},
+                        {u"META_CONTENT_COPYRIGHT", u"Demo"},
+                        {u"META_CONTENT_COUNTRY", u"EU"},
+                        {u"META_CONTENT_DISPLAYVERSION", u"2026.Q1"},
+                        {u"META_CONTENT_EXTRA_NAME", u"Plus"},
+                        {u"META_CONTENT_PACKAGE_NAME", u"Full"},
+                        {u"META_CONTENT_SUBREGION", u"West"},
+                    }));
+
+    // Handles are small, distinct and lead back to their objects.
+    std::set<uint32_t> handles;
+    for (const _ZEVROBJECT& object : packages)
+    {
+        EXPECT_GT(object.handle, 0u);
+        EXPECT_LT(object.handle, 1000u);
+        handles.insert(object.handle);
+        _ZEVROBJECT fetched;
+        ASSERT_TRUE(ZEVR_GetObjectByHandle(object.handle, fetched, 1).Succeeded());
+        EXPECT_EQ(fetched.handle, object.handle);
+        EXPECT_EQ(fetched.GetPropertyString(ZEV_PROP_NAME, u"?"),
+                  object.GetPropertyString(ZEV_PROP_NAME, u""));
+    }
+    EXPECT_EQ(handles.size(), 3u);
+    _ZEVROBJECT unknown;
+    unknown.handle = 77;
+    EXPECT_TRUE(ZEVR_GetObjectByHandle(999999, unknown, 0).Failed());
+    EXPECT_EQ(unknown.handle, 0u);
+    std::map<std::u16string, std::u16string> none;
+    EXPECT_TRUE(ZEVR_GetContentInfo(unknown, none).Failed());
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(ContentTest, StoreListingAndPackageStates)
+{
+    Start();
+    std::list<_ZEVROBJECT> device, store;
+    ASSERT_TRUE(ZEVR_GetPackages(store, u"STORE").Succeeded());
+    ASSERT_TRUE(ZEVR_GetPackages(device, u"DEVICE").Succeeded());
+    std::map<std::string, _ZEVROBJECT> stored = ById(store);
+    ASSERT_EQ(stored.size(), 2u);
+    // The same id in the store and on the device are two objects with two handles.
+    EXPECT_NE(stored["map_west"].handle, ById(device)["map_west"].handle);
+    EXPECT_TRUE(ZEVR_GetPackages(store, u"ELSEWHERE").Failed());
+    EXPECT_TRUE(store.empty());
+
+    IPackageStateManager* manager = nullptr;
+    ASSERT_TRUE(ZEVR_GetAbstractionLayer(manager).Succeeded());
+    ASSERT_NE(manager, nullptr);
+    EXPECT_FALSE(manager->IsInstallInProgress());
+    struct CASE
+    {
+        uint32_t handle;
+        int kind;
+    } cases[] = {
+        {ById(device)["voice_en"].handle, PACKAGE_STATE::KIND_ON_DEVICE},
+        {stored["map_west"].handle, PACKAGE_STATE::KIND_ON_DEVICE},
+        {stored["poi_east"].handle, PACKAGE_STATE::KIND_INSTALL},
+    };
+    for (const CASE& c : cases)
+    {
+        std::unique_ptr<PACKAGE_STATE> state(manager->GetPackageState(c.handle));
+        ASSERT_NE(state, nullptr);
+        EXPECT_EQ(state->GetKind(), c.kind);
+        EXPECT_EQ(state->IsExpired(), 0);
+    }
+    EXPECT_EQ(manager->GetPackageState(123456), nullptr);
+    manager->DumpPackageList(0);
+}
+
+TEST_F(ContentTest, GetContentCompletesOnTheBackendThreadThenFiresTheContentEvents)
+{
+    Start();
+    std::list<_ZEVROBJECT> before;
+    ZEVR_GetPackages(before, u"DEVICE");
+    mRecorder.Take();
+
+    std::atomic<int> calls{0};
+    std::atomic<bool> onBackend{false};
+    ZEVSTATUS status(0xFFFF);
+    // Three listings in a row each complete once.
+    for (int i = 0; i < 3; ++i)
+        ZEVR_GetContent(new COMPLETION(calls, onBackend, status));
+    ZEVR_WaitForBackendIdle();
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(onBackend);
+    EXPECT_TRUE(status.Succeeded());
+    std::vector<ZEVEventType> expected;
+    for (int i = 0; i < 3; ++i)
+    {
+        expected.push_back(ZEV_EVENT_DEVICE_CONTENT_READY);
+        expected.push_back(ZEV_EVENT_CONTENT_LIST_READY);
+    }
+    EXPECT_EQ(mRecorder.TakeIds(), expected);
+
+    // Handles stay the objects' own across listings.
+    std::list<_ZEVROBJECT> after;
+    ZEVR_GetPackages(after, u"DEVICE");
+    ASSERT_EQ(after.size(), before.size());
+    for (auto a = before.begin(), b = after.begin(); a != before.end(); ++a, ++b)
+        EXPECT_EQ(a->handle, b->handle);
+    ZEVR_GetContent(nullptr); // no completion is fine
+    ZEVR_WaitForBackendIdle();
+}
+
+TEST_F(ContentTest, RefreshReportsAChangeOnlyWhenThereIsOne)
+{
+    Start();
+    mRecorder.Take();
+    std::atomic<int> calls{0};
+    std::atomic<bool> onBackend{false};
+    ZEVSTATUS status;
+    ZEVR_RefreshDeviceContents(new COMPLETION(calls, onBackend, status));
+    ZEVR_WaitForBackendIdle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(mRecorder.Take().empty());
+
+    WriteObject(DeviceDir(), "skin_night", "x-skin/skin", "Night", 5);
+    ZEVR_RefreshDeviceContents(new COMPLETION(calls, onBackend, status));
+    ZEVR_WaitForBackendIdle();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(mRecorder.TakeIds(), std::vector<ZEVEventType>{ZEV_EVENT_DEVICE_CONTENT_CHANGED});
+    std::list<_ZEVROBJECT> packages;
+    ZEVR_GetPackages(packages, u"DEVICE");
+    EXPECT_EQ(packages.size(), 4u);
+}
+
+TEST_F(ContentTest, ObjectsThatWouldLeaveTheDeviceAreLeftOut)
+{
+    const std::string outside = Dir() + "/secret.bin";
+    WriteFile(outside, std::string(1000, 's'));
+    WriteFile(DeviceDir() + "/content/escape.object",
+              "format = 1\ntype = x-map/map\nname = Escape\nfiles = ../secret.bin\n");
+    WriteFile(DeviceDir() + "/content/backslash.object",
+              "format = 1\ntype = x-map/map\nname = Back\nfiles = data\\..\\..\\secret.bin\n");
+    std::filesystem::create_symlink(outside, DeviceDir() + "/data/link.bin");
+    WriteFile(DeviceDir() + "/content/linked.object",
+              "format = 1\ntype = x-map/map\nname = Linked\nfiles = data/link.bin\n");
+    WriteFile(DeviceDir() + "/content/..hidden.object", "format = 1\ntype = x-map/map\nname = Dots\n");
+    WriteFile(DeviceDir() + "/content/bad type.object", "format = 1\ntype = x-map/map\nname = Blank\n");
+    WriteFile(DeviceDir() + "/content/notype.object", "format = 1\nname = No type\n");
+    WriteFile(DeviceDir() + "/content/cut.object", "format = 1\ntype = x-map/map\nname = Cu");
+    // A listed file that is missing adds nothing to the size but keeps the object.
+    WriteFile(DeviceDir() + "/content/missing.object",
+              "format = 1\ntype = x-poi/poi\nname = Missing\nfiles = data/gone.bin, data/voice_en.bin\n");
+    Start();
+    std::list<_ZEVROBJECT> packages;
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    std::map<std::string, _ZEVROBJECT> byId = ById(packages);
+    std::set<std::string> ids;
+    for (const auto& [id, object] : byId)
+        ids.insert(id);
+    EXPECT_EQ(ids, (std::set<std::string>{"map_west", "missing", "software", "voice_en"}));
+    EXPECT_EQ(byId["missing"].GetProperty(ZEV_PROP_SIZE).AsInt64(), 20);
+}
+
+TEST_F(ContentTest, ContentTypesHaveIconsAndNameRules)
+{
+    struct CASE
+    {
+        const char16_t* type;
+        int icon;
+        bool simple;
+    } cases[] = {
+        {u"x-map/map", 0, false},
+        {u"x-poi/poi", 1, false},
+        {u"x-guidance-voice/guidance-voice", 2, true},
+        {u"x-landmark/3d-landmark", 3, false},
+        {u"x-speedcam/speedcam", 4, false},
+        {u"x-skin/skin", 5, true},
+        {u"x-software/navigation", 6, true},
+        {u"x-gui-language/tutorial", 7, true},
+        {u"application/zip", -1, false},
+        {u"", -1, false},
+    };
+    for (const CASE& c : cases)
+    {
+        EXPECT_EQ(ZEVR_GetIconTypeIdx(WSTRING(c.type)), c.icon);
+        EXPECT_EQ(ZEVR_HasSimpleName(c.type), c.simple);
+    }
+}
+
+} // namespace
