@@ -236,6 +236,8 @@ INT_PTR CDialog::DoModal()
         SetActiveWindow();
         Loop loop;
         m_loop = &loop;
+        // A dialog whose window is destroyed without EndDialog still ends its loop.
+        QObject::connect(GetWidget(), &QObject::destroyed, &loop.loop, &QEventLoop::quit);
         loop.loop.exec(QEventLoop::DialogExec);
         m_loop = nullptr;
     }

@@ -1121,14 +1121,12 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     if (!OnUiThread())
     {
-        // A send from another thread waits for the UI thread to handle it.
+        // A send from another thread waits for the UI thread to handle it; the window is looked up
+        // again there, since it may be gone by then.
         LRESULT result = 0;
-        CWndBridge* bridge = m_impl->bridge;
-        if (!bridge)
-            return 0;
         HWND self = m_hWnd;
         QMetaObject::invokeMethod(
-            bridge,
+            QCoreApplication::instance(),
             [self, message, wParam, lParam, &result]
             {
                 if (CWnd* w = CWnd::FromHandle(self))

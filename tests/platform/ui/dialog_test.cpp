@@ -211,3 +211,31 @@ TEST_F(Dialogs, PendingQuitEndsAModalLoopAtOnce)
     EXPECT_FALSE(dlg.initialised);
     EXPECT_EQ(0, app.Run());
 }
+
+namespace
+{
+class SelfDestroyingDialog : public CDialog
+{
+public:
+    SelfDestroyingDialog() : CDialog(kPlainTemplate, nullptr) {}
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        SetTimer(1, 10, nullptr);
+        return TRUE;
+    }
+    void OnTimer(UINT_PTR) { DestroyWindow(); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SelfDestroyingDialog, CDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Dialogs, DestroyingAModalDialogEndsItsLoop)
+{
+    SelfDestroyingDialog dlg;
+    EXPECT_EQ(-1, dlg.DoModal());
+    EXPECT_FALSE(dlg.IsWindow());
+}
