@@ -43,10 +43,15 @@ template <class C>
 bool STRLIST_TMPL<C>::Split(const STRING& text, RANGE separators, bool bAllowEmptyField,
                             bool bNeedSeparatorStrings, bool bKeepBlankFields)
 {
+    // The text or the separators may be items of this list: hold them before
+    // the list lets its items go.
+    const STRING source(text);
+    const STRING separatorSet(separators.ptr, separators.count);
+    separators = RANGE(separatorSet);
     this->Clear();
     ASSERT(!(bAllowEmptyField && bNeedSeparatorStrings));
-    const C* t = text.c_str();
-    const int n = text.GetLength();
+    const C* t = source.c_str();
+    const int n = source.GetLength();
     if (n == 0)
         return true;
     bool complete = true;

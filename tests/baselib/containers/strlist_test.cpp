@@ -63,6 +63,18 @@ TEST(Strlist, SplitReplacesTheContent)
     EXPECT_EQ(Items(list), std::vector<std::string>{"q"});
 }
 
+TEST(Strlist, SplitMayTakeItsTextFromTheListItself)
+{
+    // Emptying the list first must not free the text being split.
+    CSTRLIST list(CSTRING("a-b c-d"), CSTRING_RANGE(" "));
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_TRUE(list.Split(*list[1], CSTRING_RANGE("-")));
+    EXPECT_EQ(Items(list), (std::vector<std::string>{"c", "d"}));
+    CSTRLIST separators(CSTRING("x|y ,"), CSTRING_RANGE(" "));
+    EXPECT_TRUE(separators.Split(*separators[0], CSTRING_RANGE(separators[1]->c_str())));
+    EXPECT_EQ(Items(separators), (std::vector<std::string>{"x|y"}));
+}
+
 TEST(Strlist, EmptyFieldsWithSeparatorStringsAreReportedButSplit)
 {
     ASSERTION_COUNTER counter;
