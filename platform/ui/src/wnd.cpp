@@ -1359,3 +1359,101 @@ bool PumpMessagesOnce()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return !g_quitPending;
 }
+
+BOOL IsWindow(HWND wnd)
+{
+    return CWnd::IsWindowHandle(wnd);
+}
+
+BOOL IsWindowVisible(HWND wnd)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    return w && w->IsWindowVisible();
+}
+
+BOOL IsWindowEnabled(HWND wnd)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    return w && w->IsWindowEnabled();
+}
+
+BOOL EnableWindow(HWND wnd, BOOL enable)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    return w ? w->EnableWindow(enable) : FALSE;
+}
+
+BOOL ShowWindow(HWND wnd, int cmd)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    return w ? w->ShowWindow(cmd) : FALSE;
+}
+
+HWND GetParent(HWND wnd)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    CWnd* p = w ? w->GetParent() : nullptr;
+    return p ? p->GetSafeHwnd() : nullptr;
+}
+
+HWND GetFocus()
+{
+    CWnd* w = CWnd::GetFocus();
+    return w ? w->GetSafeHwnd() : nullptr;
+}
+
+HWND SetFocus(HWND wnd)
+{
+    HWND old = GetFocus();
+    if (CWnd* w = CWnd::FromHandle(wnd))
+        w->SetFocus();
+    return old;
+}
+
+BOOL GetWindowRect(HWND wnd, LPRECT rect)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    if (!w || !rect)
+        return FALSE;
+    w->GetWindowRect(rect);
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND wnd, LPRECT rect)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    if (!w || !rect)
+        return FALSE;
+    w->GetClientRect(rect);
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND wnd, LPCRECT rect, BOOL erase)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    if (!w)
+        return FALSE;
+    w->InvalidateRect(rect, erase);
+    return TRUE;
+}
+
+BOOL UpdateWindow(HWND wnd)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    if (!w)
+        return FALSE;
+    w->UpdateWindow();
+    return TRUE;
+}
+
+UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT elapse, void*)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    return w ? w->SetTimer(id, elapse, nullptr) : 0;
+}
+
+BOOL KillTimer(HWND wnd, UINT_PTR id)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    return w ? w->KillTimer(id) : FALSE;
+}

@@ -212,3 +212,25 @@ TEST_F(Messages, QuitEndsTheLoopAndThePumpHookReportsIt)
     EXPECT_EQ(3, app.Run());
     EXPECT_FALSE(IsQuitPending());
 }
+
+TEST_F(Messages, HandleFormsRefuseDeadHandles)
+{
+    HWND h = wnd.GetSafeHwnd();
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_EQ(1u, SetTimer(h, 1, 10, nullptr));
+    EXPECT_TRUE(KillTimer(h, 1));
+    EXPECT_FALSE(EnableWindow(h, FALSE)); // it was enabled
+    EXPECT_FALSE(IsWindowEnabled(h));
+    CRect r;
+    EXPECT_TRUE(GetClientRect(h, &r));
+    EXPECT_EQ(CRect(0, 0, 200, 100), r);
+    wnd.DestroyWindow();
+    const HWND dead[] = {h, nullptr, reinterpret_cast<HWND>(&r)};
+    for (HWND d : dead)
+    {
+        EXPECT_FALSE(IsWindow(d));
+        EXPECT_FALSE(GetWindowRect(d, &r));
+        EXPECT_EQ(0u, SetTimer(d, 1, 10, nullptr));
+        EXPECT_EQ(nullptr, GetParent(d));
+    }
+}

@@ -246,6 +246,21 @@ void PostQuitMessage(int exitCode);
 bool IsQuitPending();
 LRESULT SendMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Handle forms of the window operations; a dead or null handle does nothing and answers FALSE / null.
+BOOL IsWindow(HWND wnd);
+BOOL IsWindowVisible(HWND wnd);
+BOOL IsWindowEnabled(HWND wnd);
+BOOL EnableWindow(HWND wnd, BOOL enable);
+BOOL ShowWindow(HWND wnd, int cmd);
+HWND GetParent(HWND wnd);
+HWND GetFocus();
+HWND SetFocus(HWND wnd);
+BOOL GetWindowRect(HWND wnd, LPRECT rect);
+BOOL GetClientRect(HWND wnd, LPRECT rect);
+BOOL InvalidateRect(HWND wnd, LPCRECT rect, BOOL erase);
+BOOL UpdateWindow(HWND wnd);
+UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT elapse, void* unusedCallback);
+BOOL KillTimer(HWND wnd, UINT_PTR id);
 // Processes pending UI events once; false when a quit was seen. The base library's waits call it.
 bool PumpMessagesOnce();
 // The application's main window, or null.
