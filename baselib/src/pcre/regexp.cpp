@@ -353,11 +353,12 @@ REGEXP_MATCH* REGEXP::Match(const WSTRING& subject, int startChar, int endChar) 
 
 int REGEXP::MatchGroups(const WSTRING& subject, WSTRLIST& out) const
 {
+    const WSTRING held(subject); // subject may be one of out's items
     out.Clear();
-    std::unique_ptr<REGEXP_MATCH> match(Match(subject, 0, -1));
+    std::unique_ptr<REGEXP_MATCH> match(Match(held, 0, -1));
     if (!match)
         return 0;
-    const std::u16string_view text = ZeroTerminated(subject.c_str());
+    const std::u16string_view text = ZeroTerminated(held.c_str());
     for (int i = 0; i < match->count; ++i)
     {
         const bool present = i < REGEXP_MATCH::MAX_PAIRS && match->starts[i] >= 0;

@@ -131,6 +131,12 @@ TEST(Regexp, MatchGroupsAndAbsentGroups)
 
     EXPECT_EQ(re->MatchGroups(WSTRING(u"nothing"), groups), 0);
     EXPECT_EQ(groups.GetCount(), 0);
+
+    // The subject may be an item of the list that receives the groups.
+    groups.Add(new WSTRING(u"xaby"));
+    EXPECT_EQ(re->MatchGroups(*groups[0], groups), 4);
+    ASSERT_EQ(groups.GetCount(), 4);
+    EXPECT_EQ(Item(groups, 0), u"ab");
 }
 
 TEST(Regexp, MoreThanNineGroupsReportNoMatch)
