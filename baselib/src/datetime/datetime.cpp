@@ -7,6 +7,7 @@
 #include "baselib/debugtools/assert.h"
 #include "baselib/pcre/regexp.h"
 #include "civil_days.h"
+#include "month_names.h"
 
 // Records and stored values carry these by value in their documented sizes.
 static_assert(sizeof(DATETYPE) == 4 && sizeof(TIMETYPE) == 4);
@@ -372,28 +373,10 @@ int ReadDigits(std::u16string_view digits)
     return value;
 }
 
-bool EqualsNoCase(std::u16string_view a, const char* b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-    {
-        char16_t x = a[i];
-        char16_t y = static_cast<unsigned char>(b[i]);
-        if (x >= u'A' && x <= u'Z')
-            x = static_cast<char16_t>(x - u'A' + u'a');
-        if (y >= u'A' && y <= u'Z')
-            y = static_cast<char16_t>(y - u'A' + u'a');
-        if (x != y)
-            return false;
-    }
-    return i == a.size() && b[i] == 0;
-}
 } // namespace
 
 DATETIMETYPE ParseDateTime(const CSTRING& text)
 {
-    static const char* const kMonths[NUM_MONTHS] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     REGEXP re;
     const bool ok = re.Compile(WSTRING(u"(\\d+)\\s+(\\w+)\\s+(\\d+)\\s+(\\d{2}):(\\d{2}):(\\d{2})"), 0);
     ASSERT(ok);
@@ -405,10 +388,9 @@ DATETIMETYPE ParseDateTime(const CSTRING& text)
     const std::u16string_view all(subject.c_str(), static_cast<size_t>(subject.GetLength()));
     const auto group = [&](int i)
     { return all.substr(static_cast<size_t>(match->starts[i]), static_cast<size_t>(match->lengths[i])); };
-    int mo = 0;
-    while (mo < NUM_MONTHS && !EqualsNoCase(group(2), kMonths[mo]))
-        ++mo;
-    ++mo;
+    // An unknown name gives month 13, which the date refuses.
+    const int known = month_names::FromName(group(2));
+    const int mo = known != 0 ? known : NUM_MONTHS + 1;
     ASSERT(mo <= NUM_MONTHS);
     return DATETIMETYPE(DATETYPE(ReadDigits(group(3)), mo, ReadDigits(group(1))),
                         TIMETYPE(ReadDigits(group(4)), ReadDigits(group(5)), ReadDigits(group(6)), 0));

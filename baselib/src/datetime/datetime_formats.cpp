@@ -6,12 +6,11 @@
 
 #include "baselib/debugtools/assert.h"
 #include "baselib/text/format.h"
+#include "month_names.h"
 
 namespace
 {
 const char* const kWeekdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonths[NUM_MONTHS] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // Narrow and wide texts share one format text, written narrow.
 template <class... A> void Put(CSTRING& out, const char* format, const A&... args)
@@ -121,23 +120,6 @@ int ReadNumber(std::string_view piece)
     return negative ? -value : value;
 }
 
-bool EqualsNoCase(std::string_view a, const char* b)
-{
-    if (a.size() != strlen(b))
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-    {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 CSTRING Pattern(const char* a, char sep, const char* b, const char* c)
 {
     CSTRING out;
@@ -155,7 +137,7 @@ template <class S> void FormatRfc1123(const DATETYPE& date, S& out)
         return;
     }
     Put(out, "%s, %02u %s %04u", kWeekdays[date.GetDayOfWeek()], static_cast<unsigned>(date.GetDay()),
-        kMonths[month - 1], static_cast<unsigned>(date.GetYear()));
+        month_names::kNames[month - 1], static_cast<unsigned>(date.GetYear()));
 }
 
 // The four time fields as the getters give them (an unset time has millisecond -1).
@@ -368,10 +350,8 @@ bool DATE_FORMAT_RFC1123::Parse(const CSTRING& text, DATETYPE& out) const
     const int day = ReadNumber(body.substr(0, 2));
     const std::string_view name = body.size() > 3 ? body.substr(3, 3) : std::string_view();
     const int year = body.size() > 7 ? ReadNumber(body.substr(7, 4)) : 0;
-    for (int m = 0; m < NUM_MONTHS; ++m)
-        if (EqualsNoCase(name, kMonths[m]))
-            return out.Set(year, m + 1, day);
-    return false;
+    const int month = month_names::FromName(name);
+    return month != 0 && out.Set(year, month, day);
 }
 
 bool DATE_FORMAT_RFC1123::Parse(const WSTRING& text, DATETYPE& out) const
