@@ -5,12 +5,6 @@
 
 #include <QApplication>
 
-namespace ui_detail
-{
-void ClearQuit();
-int QuitCode();
-} // namespace ui_detail
-
 namespace
 {
 CWinApp* g_app = nullptr;
@@ -81,7 +75,10 @@ int CWinApp::Run()
         m_exitCode = ui_detail::QuitCode();
     }
     else
-        m_exitCode = QCoreApplication::exec();
+    {
+        QEventLoop loop;
+        m_exitCode = ui_detail::RunLoop(loop);
+    }
     ui_detail::ClearQuit();
     return ExitInstance();
 }

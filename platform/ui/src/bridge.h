@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QEvent>
+#include <QEventLoop>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -70,6 +71,10 @@ public:
 
 // The back buffer a window paints into; what was painted stays readable until the next paint.
 QImage& BackBuffer(CWnd* wnd);
+// Runs a loop that a posted quit ends; returns its exit code.
+int RunLoop(QEventLoop& loop);
+void ClearQuit();
+int QuitCode();
 // Makes the Qt widget for a Win32 window class name and style ("Button", "Static", "Edit", ...).
 QWidget* MakeControlWidget(const std::u16string& className, DWORD style, QWidget* parent);
 } // namespace ui_detail

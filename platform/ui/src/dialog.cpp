@@ -238,7 +238,7 @@ INT_PTR CDialog::DoModal()
         m_loop = &loop;
         // A dialog whose window is destroyed without EndDialog still ends its loop.
         QObject::connect(GetWidget(), &QObject::destroyed, &loop.loop, &QEventLoop::quit);
-        loop.loop.exec(QEventLoop::DialogExec);
+        ui_detail::RunLoop(loop.loop);
         m_loop = nullptr;
     }
     // The owner comes back before the dialog goes, so activation returns to it.

@@ -41,6 +41,8 @@ std::unordered_map<const QWidget*, CWnd*> g_byWidget;
 
 std::atomic<bool> g_quitPending{false};
 std::atomic<int> g_quitCode{0};
+// The layer's running loops (the application's and the modal ones), innermost last.
+std::vector<QEventLoop*> g_loops;
 
 bool OnUiThread()
 {
@@ -1313,9 +1315,17 @@ void PostQuitMessage(int exitCode)
 {
     g_quitCode = exitCode;
     g_quitPending = true;
+    // Ends the loops running when the quit comes to be handled; with none running it stays pending
+    // for the next loop (QCoreApplication::exit would instead leave every later loop dead).
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(
-            app, [exitCode] { QCoreApplication::exit(exitCode); }, Qt::QueuedConnection);
+            app,
+            [exitCode]
+            {
+                for (QEventLoop* loop : g_loops)
+                    loop->exit(exitCode);
+            },
+            Qt::QueuedConnection);
 }
 
 bool IsQuitPending()
@@ -1332,6 +1342,14 @@ void ClearQuit()
 int QuitCode()
 {
     return g_quitCode;
+}
+
+int RunLoop(QEventLoop& loop)
+{
+    g_loops.push_back(&loop);
+    int code = loop.exec(QEventLoop::AllEvents);
+    g_loops.erase(std::find(g_loops.begin(), g_loops.end(), &loop));
+    return code;
 }
 } // namespace ui_detail
 
