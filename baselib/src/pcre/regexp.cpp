@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../text/utf_codec.h"
 #include "baselib/debugtools/assert.h"
 
 namespace
@@ -33,41 +34,6 @@ struct UTF8_TEXT
     int Units() const { return static_cast<int>(byteAt.size()) - 1; }
 };
 
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80)
-    {
-        out += static_cast<char>(c);
-    }
-    else if (c < 0x800)
-    {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else if (c < 0x10000)
-    {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    else
-    {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-bool IsHighSurrogate(char16_t c)
-{
-    return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c)
-{
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // Encodes up to the first zero unit. Every text PCRE sees is valid UTF-8, so a
 // text with a lone surrogate still matches.
 UTF8_TEXT EncodeText(std::u16string_view text)
@@ -81,29 +47,22 @@ UTF8_TEXT EncodeText(std::u16string_view text)
         out.unitAt.resize(out.bytes.size() + 1, -1);
         out.unitAt[out.bytes.size()] = index;
     };
-    for (size_t i = 0; i < text.size(); ++i)
+    const char16_t* const begin = text.data();
+    const char16_t* const end = begin + text.size();
+    for (const char16_t* p = begin; p < end;)
     {
-        const char16_t c = text[i];
         out.byteAt.push_back(static_cast<int>(out.bytes.size()));
-        if (c == 0x7FFE)
-            continue; // dropped from the UTF-8 form; positions still count it
-        startCharacter(static_cast<int>(i));
-        if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+        if (*p == 0x7FFE)
         {
-            AppendUtf8(out.bytes,
-                       0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i + 1] - 0xDC00));
-            // A position inside the pair starts after it.
+            ++p; // dropped from the UTF-8 form; positions still count it
+            continue;
+        }
+        startCharacter(static_cast<int>(p - begin));
+        const char16_t* const first = p;
+        utf::EncodeUtf8(utf::DecodeUtf16(p, end), [&out](char c) { out.bytes += c; });
+        // A position inside a surrogate pair starts after it.
+        if (p - first == 2)
             out.byteAt.push_back(static_cast<int>(out.bytes.size()));
-            ++i;
-        }
-        else if (IsHighSurrogate(c) || IsLowSurrogate(c))
-        {
-            AppendUtf8(out.bytes, 0xFFFD);
-        }
-        else
-        {
-            AppendUtf8(out.bytes, c);
-        }
     }
     out.byteAt.push_back(static_cast<int>(out.bytes.size()));
     out.unitAt.resize(out.bytes.size() + 1, -1);
@@ -121,48 +80,6 @@ int SequenceLength(unsigned char b)
     if (b >= 0xC2)
         return 2;
     return 1;
-}
-
-std::u16string DecodeUtf8(std::string_view bytes)
-{
-    std::u16string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size())
-    {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        if (b == 0)
-            break;
-        const int n = SequenceLength(b);
-        char32_t c = n == 1 ? b : (n == 2 ? (b & 0x1F) : (n == 3 ? (b & 0x0F) : (b & 0x07)));
-        bool ok = n == 1 ? b < 0x80 : i + n <= bytes.size();
-        for (int k = 1; ok && k < n; ++k)
-        {
-            const unsigned char cont = static_cast<unsigned char>(bytes[i + k]);
-            ok = (cont & 0xC0) == 0x80;
-            c = (c << 6) | (cont & 0x3F);
-        }
-        if (ok && ((n == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-                   (n == 4 && (c < 0x10000 || c > 0x10FFFF))))
-            ok = false;
-        if (!ok)
-        {
-            out += u'\xFFFD';
-            ++i;
-            continue;
-        }
-        if (c >= 0x10000)
-        {
-            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-        else
-        {
-            out += static_cast<char16_t>(c);
-        }
-        i += static_cast<size_t>(n);
-    }
-    return out;
 }
 
 WSTRING ToWide(std::u16string_view text)
@@ -502,5 +419,5 @@ CSTRING RegexpToUtf8(const char16_t* text)
 
 WSTRING RegexpFromUtf8(const char* text)
 {
-    return ToWide(DecodeUtf8(text ? std::string_view(text) : std::string_view()));
+    return Utf8ToWide(text);
 }

@@ -277,7 +277,7 @@ TEST(Regexp, Utf8Converters)
     EXPECT_EQ(Std(RegexpFromUtf8("a\xFF"
                                  "b\xE2\x82")),
               u"a\xFFFD"
-              u"b\xFFFD\xFFFD");
+              u"b\xFFFD"); // a cut-off sequence is one bad character, as in Utf8ToWide
     EXPECT_EQ(Std(RegexpFromUtf8("\xE9")), u"\xFFFD");
     EXPECT_EQ(Std(RegexpFromUtf8(nullptr)), u"");
 }

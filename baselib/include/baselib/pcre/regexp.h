@@ -86,6 +86,6 @@ WSTRING WildcardToRegex(const WSTRING& mask);
 // unit, a surrogate pair as one four-byte sequence, a lone surrogate as U+FFFD,
 // and the unit 0x7FFE dropped.
 CSTRING RegexpToUtf8(const char16_t* text);
-// Decodes up to the first zero byte; a malformed byte becomes U+FFFD, a
-// four-byte sequence a surrogate pair.
+// Decodes up to the first zero byte as Utf8ToWide does (a malformed sequence
+// becomes U+FFFD, a four-byte sequence a surrogate pair).
 WSTRING RegexpFromUtf8(const char* text);
