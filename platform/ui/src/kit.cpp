@@ -474,44 +474,38 @@ void CBCGPVisualManager::DestroyInstance()
 
 void CBCGPVisualManager::OnUpdateSystemColors() {}
 
-void CBCGPVisualManager::OnFillBarBackground(CDC* dc, CWnd*, CRect rectClient, CRect, BOOL)
+void CBCGPVisualManager::OnFillBarBackground(CDC* dc, CBCGPBaseControlBar*, CRect rectClient, CRect, BOOL)
 {
     dc->FillSolidRect(&rectClient, globalData.clrBarFace);
 }
 
-void CBCGPVisualManager::OnDrawBarBorder(CDC*, CWnd*, CRect&) {}
+void CBCGPVisualManager::OnDrawBarBorder(CDC*, CBCGPBaseControlBar*, CRect&) {}
 
-void CBCGPVisualManager::OnDrawComboBorder(CDC* dc, CRect rect, BOOL, BOOL, BOOL, CWnd*)
+void CBCGPVisualManager::OnDrawComboBorder(CDC* dc, CRect rect, BOOL, BOOL, BOOL, CBCGPToolbarComboBoxButton*)
 {
     dc->Draw3dRect(&rect, globalData.clrBarShadow, globalData.clrBarHilite);
 }
 
-COLORREF CBCGPVisualManager::GetTabTextColor(CWnd*, int, BOOL)
+COLORREF CBCGPVisualManager::GetTabTextColor(const CBCGPBaseTabWnd*, int, BOOL)
 {
     return globalData.clrBarText;
 }
 
-void CBCGPVisualManager::OnDrawSplitterBorder(CDC* dc, CWnd*, CRect rect)
+void CBCGPVisualManager::OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd*, CRect rect)
 {
     dc->Draw3dRect(&rect, globalData.clrBarShadow, globalData.clrBarHilite);
 }
 
-void CBCGPVisualManager::OnDrawCheckBox(CDC* dc, CRect rect, BOOL highlighted, int state, BOOL enabled)
+void CBCGPVisualManager::OnDrawCheckBox(CDC* dc, CRect rect, BOOL highlighted, BOOL checked, BOOL enabled)
 {
     dc->FillSolidRect(&rect, enabled ? RGB(255, 255, 255) : globalData.clrBarFace);
     CBrush frame(highlighted ? globalData.clrHotText : globalData.clrBarDkShadow);
     dc->FrameRect(&rect, &frame);
-    if (state == 1)
+    if (checked)
     {
         CRect mark(rect);
         mark.DeflateRect(3, 3);
         dc->FillSolidRect(&mark, enabled ? globalData.clrBarText : globalData.clrBarShadow);
-    }
-    else if (state == 2)
-    {
-        CRect mark(rect);
-        mark.DeflateRect(3, 3);
-        dc->FillSolidRect(&mark, globalData.clrBarShadow);
     }
 }
 
@@ -532,42 +526,20 @@ BOOL CBCGPVisualManager::OnFillDialog(CDC* dc, CWnd*, CRect rect)
     return TRUE;
 }
 
-COLORREF CBCGPVisualManager::GetURLLinkColor(CWnd*, BOOL hover)
+COLORREF CBCGPVisualManager::GetURLLinkColor(CBCGPURLLinkButton*, BOOL hover)
 {
     return hover ? globalData.clrHotText : RGB(0, 0, 255);
 }
 
-void CBCGPVisualManager::OnDrawRibbonProgressBar(CDC* dc, CWnd*, CRect rectProgress, CRect rectChunk, BOOL)
+void CBCGPVisualManager::OnDrawRibbonProgressBar(CDC* dc, CBCGPRibbonProgressBar*, CRect rectProgress,
+                                                 CRect rectChunk, BOOL)
 {
     dc->FillSolidRect(&rectProgress, globalData.clrBarLight);
     dc->FillSolidRect(&rectChunk, GetSysColor(COLOR_HIGHLIGHT));
     dc->Draw3dRect(&rectProgress, globalData.clrBarShadow, globalData.clrBarShadow);
 }
 
-void CBCGPVisualManager::OnFillButtonInterior(CDC* dc, CWnd*, CRect rect, BOOL pressed, BOOL highlighted,
-                                              BOOL disabled)
-{
-    COLORREF c = disabled      ? globalData.clrBarFace
-                 : pressed     ? globalData.clrBarShadow
-                 : highlighted ? globalData.clrBarLight
-                               : globalData.clrBtnFace;
-    dc->FillSolidRect(&rect, c);
-}
-
-void CBCGPVisualManager::OnDrawButtonBorder(CDC* dc, CWnd*, CRect rect, BOOL pressed, BOOL, BOOL)
-{
-    if (pressed)
-        dc->Draw3dRect(&rect, globalData.clrBarDkShadow, globalData.clrBarHilite);
-    else
-        dc->Draw3dRect(&rect, globalData.clrBarHilite, globalData.clrBarDkShadow);
-}
-
-COLORREF CBCGPVisualManager::GetButtonTextColor(CWnd*, BOOL disabled)
-{
-    return disabled ? GetSysColor(COLOR_GRAYTEXT) : globalData.clrBtnText;
-}
-
-void CBCGPVisualManagerXP::OnDrawSplitterBorder(CDC* dc, CWnd*, CRect rect)
+void CBCGPVisualManagerXP::OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd*, CRect rect)
 {
     dc->Draw3dRect(&rect, globalData.clrBarShadow, globalData.clrBarShadow);
 }

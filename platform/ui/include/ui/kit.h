@@ -5,9 +5,12 @@
 #include "ui/gdi.h"
 #include "ui/wnd.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 class QImage;
+using POSITION_T = std::size_t;
 
 // Loads PNG and BMP files with their alpha, as 32-bit bitmaps; null image when the file cannot be read.
 class CImageFile
@@ -147,10 +150,46 @@ struct BCGPGLOBAL_DATA
 BCGPGLOBAL_DATA& GetGlobalData();
 #define globalData (GetGlobalData())
 
-class CBCGPButtonBase;
+// Kit classes the hooks name; they come with the bars, tabs, splitter, popups and links that use them.
+class CBCGPBaseControlBar;
+class CBCGPToolbarComboBoxButton;
+class CBCGPBaseTabWnd;
+class CBCGPSplitterWnd;
 class CBCGPPopupWindow;
+class CBCGPURLLinkButton;
+class CBCGPRibbonProgressBar;
 
-// The drawing hook object: one manager per process; the layer's widgets call its hooks to paint.
+// A list of objects (the caption buttons of a frame), in insertion order.
+class CObList : public CObject
+{
+public:
+    POSITION_T AddTail(CObject* o)
+    {
+        m_items.push_back(o);
+        return POSITION_T(m_items.size());
+    }
+    POSITION_T GetHeadPosition() const { return m_items.empty() ? POSITION_T(0) : POSITION_T(1); }
+    // Returns the item at pos and moves pos on (to 0 after the last).
+    CObject* GetNext(POSITION_T& pos) const
+    {
+        if (pos == 0 || pos > m_items.size())
+        {
+            pos = 0;
+            return nullptr;
+        }
+        CObject* o = m_items[pos - 1];
+        pos = pos < m_items.size() ? pos + 1 : 0;
+        return o;
+    }
+    int GetCount() const { return int(m_items.size()); }
+    BOOL IsEmpty() const { return m_items.empty(); }
+    void RemoveAll() { m_items.clear(); }
+
+private:
+    std::vector<CObject*> m_items;
+};
+
+// The drawing hook object: one manager per process; the kit's widgets call its hooks to paint.
 class CBCGPVisualManager : public CCmdTarget
 {
     DECLARE_DYNCREATE(CBCGPVisualManager)
@@ -166,32 +205,29 @@ public:
     BOOL IsTemporary() const { return m_bIsTemporary; }
 
     virtual void OnUpdateSystemColors();
-    // Hooks for windows and bars.
-    virtual void OnFillBarBackground(CDC* dc, CWnd* bar, CRect rectClient, CRect rectClip,
+    // Bars, combo boxes, tabs, splitters.
+    virtual void OnFillBarBackground(CDC* dc, CBCGPBaseControlBar* bar, CRect rectClient, CRect rectClip,
                                      BOOL ncArea = FALSE);
-    virtual void OnDrawBarBorder(CDC* dc, CWnd* bar, CRect& rect);
+    virtual void OnDrawBarBorder(CDC* dc, CBCGPBaseControlBar* bar, CRect& rect);
     virtual void OnDrawComboBorder(CDC* dc, CRect rect, BOOL disabled, BOOL dropped, BOOL highlighted,
-                                   CWnd* combo);
-    virtual COLORREF GetTabTextColor(CWnd* tabWnd, int tab, BOOL active);
-    virtual void OnDrawSplitterBorder(CDC* dc, CWnd* splitter, CRect rect);
-    virtual void OnDrawCheckBox(CDC* dc, CRect rect, BOOL highlighted, int state, BOOL enabled);
+                                   CBCGPToolbarComboBoxButton* button);
+    virtual COLORREF GetTabTextColor(const CBCGPBaseTabWnd* tabWnd, int tab, BOOL active);
+    virtual void OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd* splitter, CRect rect);
+    // Check boxes and popups.
+    virtual void OnDrawCheckBox(CDC* dc, CRect rect, BOOL highlighted, BOOL checked, BOOL enabled);
     virtual void OnFillPopupWindowBackground(CDC* dc, CRect rect);
     virtual COLORREF OnDrawPopupWindowCaption(CDC* dc, CRect rectCaption, CBCGPPopupWindow* popup);
-    virtual BOOL OnFillDialog(CDC* dc, CWnd* dlg, CRect rect);
-    virtual COLORREF GetURLLinkColor(CWnd* link, BOOL hover);
+    // Frames: caption drawing, window region, non-client paint and activation.
     virtual BOOL IsOwnerDrawCaption() { return FALSE; }
     virtual BOOL OnSetWindowRegion(CWnd* wnd, CSize sizeWindow) { return FALSE; }
+    virtual BOOL OnNcPaint(CWnd* wnd, const CObList& captionButtons, CRect rectRedraw) { return FALSE; }
     virtual BOOL OnNcActivate(CWnd* wnd, BOOL active) { return FALSE; }
-    virtual BOOL OnNcPaint(CWnd* wnd, void* captionButtons, CRect rectRedraw) { return FALSE; }
+    // Dialogs, scroll bars, links, progress.
+    virtual BOOL OnFillDialog(CDC* dc, CWnd* dlg, CRect rect);
     virtual BOOL IsOwnerDrawScrollBar() const { return FALSE; }
-    virtual void OnDrawRibbonProgressBar(CDC* dc, CWnd* progress, CRect rectProgress, CRect rectChunk,
-                                         BOOL infinity);
-    // Hooks for the layer's push buttons and check boxes.
-    virtual void OnFillButtonInterior(CDC* dc, CWnd* button, CRect rect, BOOL pressed, BOOL highlighted,
-                                      BOOL disabled);
-    virtual void OnDrawButtonBorder(CDC* dc, CWnd* button, CRect rect, BOOL pressed, BOOL highlighted,
-                                    BOOL disabled);
-    virtual COLORREF GetButtonTextColor(CWnd* button, BOOL disabled);
+    virtual COLORREF GetURLLinkColor(CBCGPURLLinkButton* link, BOOL hover);
+    virtual void OnDrawRibbonProgressBar(CDC* dc, CBCGPRibbonProgressBar* progress, CRect rectProgress,
+                                         CRect rectChunk, BOOL infinity);
 
 protected:
     BOOL m_bIsTemporary;
@@ -209,6 +245,6 @@ class CBCGPVisualManagerXP : public CBCGPWinXPVisualManager
     DECLARE_DYNCREATE(CBCGPVisualManagerXP)
 public:
     explicit CBCGPVisualManagerXP(BOOL temporary = FALSE) : CBCGPWinXPVisualManager(temporary) {}
-    void OnDrawSplitterBorder(CDC* dc, CWnd* splitter, CRect rect) override;
+    void OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd* splitter, CRect rect) override;
     COLORREF OnDrawPopupWindowCaption(CDC* dc, CRect rectCaption, CBCGPPopupWindow* popup) override;
 };
