@@ -158,6 +158,19 @@ int GetSystemMetrics(int index)
     }
 }
 
+BOOL EnumDisplayMonitors(HDC dc, LPCRECT, MONITORENUMPROC callback, LPARAM data)
+{
+    if (!callback || !QGuiApplication::instance())
+        return FALSE;
+    for (QScreen* s : QGuiApplication::screens())
+    {
+        CRect r = FromQRect(s->geometry());
+        if (!callback(reinterpret_cast<HMONITOR>(s), dc, &r, data))
+            break;
+    }
+    return TRUE;
+}
+
 CRect GetLargestMonitorWorkArea()
 {
     if (!QGuiApplication::instance())

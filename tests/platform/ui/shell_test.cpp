@@ -80,6 +80,19 @@ TEST_F(Shell, ClipboardMetricsAndComposition)
     CRect work = GetLargestMonitorWorkArea();
     EXPECT_FALSE(work.IsRectEmpty());
     EXPECT_GT(GetScreenDpiX(), 0);
+    int monitors = 0;
+    CRect first;
+    auto count = [](HMONITOR, HDC, LPRECT r, LPARAM data) -> BOOL
+    {
+        auto* p = reinterpret_cast<std::pair<int*, CRect*>*>(data);
+        if ((*p->first)++ == 0)
+            *p->second = *r;
+        return TRUE;
+    };
+    std::pair<int*, CRect*> out(&monitors, &first);
+    EXPECT_TRUE(EnumDisplayMonitors(nullptr, nullptr, count, reinterpret_cast<LPARAM>(&out)));
+    EXPECT_GE(monitors, 1);
+    EXPECT_GT(first.Width(), 0);
 }
 
 TEST_F(Shell, TopLevelWindowsAreFramelessAndMapCoordinates)

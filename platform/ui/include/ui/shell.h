@@ -29,6 +29,13 @@ using URL_OPENER = bool (*)(const std::u16string& url);
 void SetUrlOpener(URL_OPENER opener);
 
 int GetSystemMetrics(int index);
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+struct HDC__;
+using HDC = HDC__*;
+using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC dc, LPRECT monitorRect, LPARAM data);
+// Calls the callback with each screen's rectangle until it returns FALSE.
+BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM data);
 // The work area of the largest monitor (by screen area); the primary screen decides a tie.
 CRect GetLargestMonitorWorkArea();
 int GetScreenDpiX();
