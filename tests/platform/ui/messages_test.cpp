@@ -1,6 +1,7 @@
 #include "ui_test_support.h"
 
 #include "baselib/thread/message_pump.h"
+#include "baselib/thread/native_event.h"
 
 #include <QAbstractButton>
 #include <QKeyEvent>
@@ -233,4 +234,37 @@ TEST_F(Messages, HandleFormsRefuseDeadHandles)
         EXPECT_EQ(0u, SetTimer(d, 1, 10, nullptr));
         EXPECT_EQ(nullptr, GetParent(d));
     }
+}
+
+namespace
+{
+NATIVE_EVENT* g_event = nullptr;
+
+class SettingWnd : public CWnd
+{
+protected:
+    LRESULT OnSet(WPARAM, LPARAM)
+    {
+        g_event->Set();
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SettingWnd, CWnd)
+ON_MESSAGE(WM_APP + 7, OnSet)
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Messages, AWaitOnTheUiThreadKeepsDeliveringMessages)
+{
+    NATIVE_EVENT event(true);
+    g_event = &event;
+    SettingWnd setter;
+    setter.CreateEx(0, u"S", u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+    // Only the UI thread can run the handler that sets the event it is waiting for.
+    const HWND h = setter.GetSafeHwnd();
+    std::thread worker([h] { ::PostMessage(h, WM_APP + 7, 0, 0); });
+    worker.join();
+    EXPECT_TRUE(event.Wait(5000));
+    g_event = nullptr;
 }
