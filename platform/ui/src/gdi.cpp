@@ -424,9 +424,12 @@ HCURSOR SetCursor(HCURSOR cursor)
 {
     HCURSOR old = g_current;
     g_current = cursor;
-    if (cursor && QCoreApplication::instance())
-        if (QWidget* w = QApplication::widgetAt(QCursor::pos()))
-            w->setCursor(reinterpret_cast<CursorRecord*>(cursor)->shape);
+    // The shape goes to the window under the mouse, as the last mouse message found it.
+    QWidget* w = MouseWidget();
+    if (!w && QCoreApplication::instance())
+        w = QApplication::widgetAt(QCursor::pos());
+    if (cursor && w)
+        w->setCursor(reinterpret_cast<CursorRecord*>(cursor)->shape);
     return old;
 }
 

@@ -178,6 +178,12 @@ void EnsureKeyRouter()
 }
 } // namespace
 
+QPointer<QWidget>& ui_detail::MouseWidget()
+{
+    static QPointer<QWidget> w;
+    return w;
+}
+
 QEvent::Type ui_detail::PostedMessageEventType()
 {
     static const QEvent::Type t = QEvent::Type(QEvent::registerEventType());
@@ -322,6 +328,7 @@ bool CWndBridge::eventFilter(QObject* watched, QEvent* e)
             msg = me->button() == Qt::RightButton ? WM_RBUTTONUP : WM_LBUTTONUP;
         else if (e->type() == QEvent::MouseButtonDblClick)
             msg = me->button() == Qt::RightButton ? WM_RBUTTONDOWN : WM_LBUTTONDBLCLK;
+        MouseWidget() = m_widget;
         if (msg == WM_MOUSEMOVE)
             wnd->SendMessage(WM_SETCURSOR, WPARAM(wnd->m_hWnd), MAKELPARAM(1, WM_MOUSEMOVE));
         if (!CWnd::IsWindowHandle(reinterpret_cast<HWND>(wnd)))

@@ -1,5 +1,7 @@
 #include "ui_test_support.h"
 
+#include <QMouseEvent>
+
 namespace
 {
 std::vector<std::u16string> g_opened;
@@ -122,4 +124,34 @@ TEST_F(Shell, TopLevelWindowsAreFramelessAndMapCoordinates)
     child.EnableWindow(FALSE);
     EXPECT_FALSE(child.IsWindowEnabled());
     EXPECT_TRUE(top->IsWindowEnabled());
+}
+
+namespace
+{
+class LinkWnd : public CWnd
+{
+protected:
+    BOOL OnSetCursor(CWnd*, UINT, UINT)
+    {
+        ::SetCursor(LoadCursor(nullptr, IDC_HAND));
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(LinkWnd, CWnd)
+ON_WM_SETCURSOR()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Shell, SetCursorShapesTheWindowUnderTheMouse)
+{
+    LinkWnd wnd;
+    wnd.CreateEx(0, u"L", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(wnd.GetWidget(), &move);
+    EXPECT_EQ(Qt::PointingHandCursor, wnd.GetWidget()->cursor().shape());
+    EXPECT_EQ(LoadCursor(nullptr, IDC_HAND), GetCursor());
+    EXPECT_EQ(nullptr, LoadCursor(nullptr, reinterpret_cast<LPCTSTR>(std::uintptr_t(1))));
+    ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }
