@@ -246,3 +246,24 @@ TEST_F(Kit, BitmapFilesKeepTheirAlphaAndBadFilesAreRefused)
     EXPECT_FALSE(strip.Load(write(QStringLiteral("cut2.bmp"), truncated).c_str()));
     EXPECT_FALSE(strip.IsValid());
 }
+
+TEST_F(Kit, FormViewWithTheKitStylePaintsThroughTheManager)
+{
+    CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(SkinManager));
+    DIALOG_TEMPLATE t;
+    t.id = 9302;
+    t.cx = 40;
+    t.cy = 16;
+    t.style = WS_CHILD;
+    t.items = {{1, u"Button", u"OK", 2, 2, 20, 10, WS_CHILD | WS_VISIBLE}};
+    RegisterDialogTemplate(t);
+    auto frame = MakeTopWindow(100, 60);
+    auto* view = new CBCGPFormView(9302);
+    view->EnableVisualManagerStyle(TRUE);
+    ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 60), frame.get(), 1));
+    EXPECT_NE(nullptr, dynamic_cast<CButton*>(view->GetDlgItem(1)));
+    QImage shot = frame->GetWidget()->grab().toImage();
+    EXPECT_EQ(QColor(1, 2, 3), shot.pixelColor(90, 50));
+    view->DestroyWindow(); // a view ends with its window
+    CBCGPVisualManager::DestroyInstance();
+}
