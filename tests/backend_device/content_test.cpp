@@ -200,6 +200,25 @@ TEST_F(ContentTest, GetContentCompletesOnTheBackendThreadThenFiresTheContentEven
     ZEVR_WaitForBackendIdle();
 }
 
+TEST_F(ContentTest, EveryCompletionIsAnsweredOnceEvenWithoutADeviceOrAtShutdown)
+{
+    std::filesystem::remove(DeviceDir() + "/quorvex_device.txt");
+    Start();
+    std::atomic<int> calls{0};
+    std::atomic<bool> onBackend{false};
+    ZEVSTATUS status;
+    ZEVR_GetContent(new COMPLETION(calls, onBackend, status));
+    ZEVR_WaitForBackendIdle();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(status, ZEVSTATUS(ZEVSTATUS_DEVICE_ENOT_CONNECTED));
+    EXPECT_TRUE(mRecorder.Take().empty());
+
+    for (int i = 0; i < 3; ++i)
+        ZEVR_RefreshDeviceContents(new COMPLETION(calls, onBackend, status));
+    Stop();
+    EXPECT_EQ(calls, 4);
+}
+
 TEST_F(ContentTest, RefreshReportsAChangeOnlyWhenThereIsOne)
 {
     Start();
