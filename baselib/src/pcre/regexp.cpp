@@ -145,8 +145,15 @@ struct REGEXP::STATE
         bool lastEmpty = false;
         while (offset <= length)
         {
-            int rc =
-                Exec(subject, length, offset, lastEmpty ? PCRE_NOTEMPTY_ATSTART | PCRE_ANCHORED : 0, ovector);
+            int options = lastEmpty ? PCRE_NOTEMPTY_ATSTART | PCRE_ANCHORED : 0;
+            // The subject is valid UTF-8 by construction: PCRE need not check
+            // the whole of it again on every step (that made long searches
+            // quadratic). An offset inside a character ("\C") is left to
+            // PCRE's check, which refuses it.
+            if (offset >= length ||
+                (static_cast<unsigned char>(subject[static_cast<size_t>(offset)]) & 0xC0) != 0x80)
+                options |= PCRE_NO_UTF8_CHECK;
+            int rc = Exec(subject, length, offset, options, ovector);
             if (rc >= 1)
             {
                 ovector[0] = std::max(ovector[0], previousEnd);
