@@ -171,7 +171,7 @@ bool ParseKeyValues(const std::string& text, std::map<std::string, std::string>&
 
 bool IsSafeName(const std::string& name)
 {
-    if (name.empty() || name.size() > 64 || name[0] == '.')
+    if (name.empty() || name.size() > 64 || name[0] == '.' || name.find("..") != std::string::npos)
         return false;
     for (char c : name)
     {

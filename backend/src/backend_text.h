@@ -27,8 +27,8 @@ std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxByte
 bool ParseKeyValues(const std::string& text, std::map<std::string, std::string>& values, std::string& error);
 
 // A name that may become one path component or registry key part: 1 to 64
-// characters of A-Z, a-z, 0-9, "_", "-", ".", not starting with "." (so never
-// "." or ".."), no separators.
+// characters of A-Z, a-z, 0-9, "_", "-", ".", not starting with "." and
+// without ".." anywhere, no separators.
 bool IsSafeName(const std::string& name);
 
 // A relative path below a folder: "/"-separated safe names, nothing else (no

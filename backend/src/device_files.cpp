@@ -303,6 +303,12 @@ std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, 
     if (!GetName(values, "swid", true, info.swid, error) ||
         !GetName(values, "brand", false, info.brandTag, error))
         return std::nullopt;
+    // The tag becomes part of a skin file name before its extension: no dots.
+    if (info.brandTag.find(u'.') != std::u16string::npos)
+    {
+        error = "\"brand\" holds a dot";
+        return std::nullopt;
+    }
     if (!GetText(values, "display_name", info.displayName, error) ||
         !GetText(values, "brand_text", info.brandText, error) ||
         !GetText(values, "model", info.model, error) ||
