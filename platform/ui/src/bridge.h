@@ -101,6 +101,8 @@ protected:
 
 private:
     bool Paint();
+    QTimer* MakeTimer(UINT_PTR id);
+    void Tick(UINT_PTR id, QTimer* fired);
     CWnd* m_wnd;
     QWidget* m_widget;
     std::map<UINT_PTR, QTimer*> m_timers;

@@ -231,17 +231,31 @@ void CWndBridge::SetTimer(UINT_PTR id, UINT elapse)
 {
     QTimer*& t = m_timers[id];
     if (!t)
-    {
-        t = new QTimer(this);
-        connect(t, &QTimer::timeout, this,
-                [this, id]
-                {
-                    if (m_wnd)
-                        m_wnd->SendMessage(WM_TIMER, id, 0);
-                });
-    }
+        t = MakeTimer(id);
     // Win32 raises periods below 10 ms to 10 ms.
     t->start(int(std::max<UINT>(elapse, 10)));
+}
+
+QTimer* CWndBridge::MakeTimer(UINT_PTR id)
+{
+    auto* t = new QTimer(this);
+    connect(t, &QTimer::timeout, this, [this, id, t] { Tick(id, t); });
+    return t;
+}
+
+void CWndBridge::Tick(UINT_PTR id, QTimer* fired)
+{
+    auto it = m_timers.find(id);
+    if (!m_wnd || it == m_timers.end() || it->second != fired)
+        return;
+    // Qt holds back a timer while its own tick is being handled; Win32 does not, and a handler that runs
+    // a nested loop (a modal dialog) relies on its timer ticking inside it. The id moves to a fresh timer.
+    QTimer* next = MakeTimer(id);
+    next->start(fired->interval());
+    fired->stop();
+    fired->deleteLater();
+    it->second = next;
+    m_wnd->SendMessage(WM_TIMER, id, 0);
 }
 
 bool CWndBridge::KillTimer(UINT_PTR id)
@@ -277,7 +291,7 @@ bool CWndBridge::Paint()
         dc.m_pWnd = wnd;
         wnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0);
     }
-    if (!wnd->m_hWnd)
+    if (!m_wnd)
         return true;
     wnd->SendMessage(WM_PAINT, 0, 0);
     if (!m_wnd)

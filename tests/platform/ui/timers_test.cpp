@@ -77,3 +77,40 @@ TEST_F(Timers, TimersEndWithTheWindow)
     ASSERT_TRUE(RunUntil([&] { return other.ticks.size() >= 5; }));
     EXPECT_TRUE(wnd.ticks.empty());
 }
+
+namespace
+{
+// Its timer handler runs a nested loop (as a modal dialog does) until the same timer ticked again.
+class NestingWnd : public CWnd
+{
+public:
+    int ticks = 0;
+    int depthReached = 0;
+    bool nestedSawTick = false;
+
+protected:
+    void OnTimer(UINT_PTR)
+    {
+        ++ticks;
+        if (ticks == 1)
+        {
+            const int before = ticks;
+            nestedSawTick = UiTest::RunUntil([&] { return ticks > before + 1; }, 3000);
+        }
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(NestingWnd, CWnd)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Timers, ATimerKeepsTickingInsideALoopRunByItsOwnHandler)
+{
+    NestingWnd nest;
+    nest.CreateEx(0, u"N", u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+    nest.SetTimer(67432, 10, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return nest.ticks >= 3; }));
+    EXPECT_TRUE(nest.nestedSawTick);
+    nest.KillTimer(67432);
+}
