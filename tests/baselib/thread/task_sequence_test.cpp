@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -147,6 +148,32 @@ TEST(CountedLock, ReleaseIsTrueOnlyForTheOutermostHold)
     ASSERTION_CAPTURE capture;
     EXPECT_FALSE(lock.Release()); // nothing held: reported, nothing released
     EXPECT_EQ(1u, capture.Count());
+    EXPECT_EQ(0, lock.GetCount());
+}
+
+TEST(CountedLock, ReleaseFromAThreadWithoutAHoldIsRefused)
+{
+    COUNTED_LOCK lock;
+    std::promise<void> held;
+    std::promise<void> released;
+    std::thread holder(
+        [&]
+        {
+            lock.Acquire();
+            held.set_value();
+            released.get_future().wait();
+            EXPECT_TRUE(lock.Release());
+        });
+    held.get_future().wait();
+    {
+        ASSERTION_CAPTURE capture;
+        // The hold is the other thread's: nothing is released, and the lock stays taken.
+        EXPECT_FALSE(lock.Release());
+        EXPECT_EQ(1u, capture.Count());
+    }
+    EXPECT_EQ(1, lock.GetCount());
+    released.set_value();
+    holder.join();
     EXPECT_EQ(0, lock.GetCount());
 }
 

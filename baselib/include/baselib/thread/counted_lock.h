@@ -5,6 +5,7 @@
 #include "baselib/thread/native_critical_section.h"
 
 #include <atomic>
+#include <thread>
 
 class COUNTED_LOCK
 {
@@ -15,8 +16,8 @@ public:
 
     // Enters the lock (again, on the thread that holds it) and counts the hold.
     void Acquire();
-    // Ends one hold; true when it was the last. Without a counted hold it is reported and
-    // nothing is released.
+    // Ends one hold; true when it was the last. Without a hold of the calling thread (none, or
+    // only another thread's) it is reported and nothing is released.
     bool Release();
     // The current number of holds.
     int GetCount() const { return mCount.load(std::memory_order_relaxed); }
@@ -24,6 +25,8 @@ public:
 private:
     NATIVE_CRITICAL_SECTION mSection;
     std::atomic<int> mCount{0};
+    // The thread whose holds mCount counts; empty while nobody holds the lock.
+    std::atomic<std::thread::id> mOwner{};
 };
 
 // Holds a counted lock for its scope; a copy holds it once more.
