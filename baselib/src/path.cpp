@@ -96,9 +96,11 @@ STRING_TMPL<typename R::C> Normalized(const STRING_TMPL<typename R::C>& s, bool 
 }
 
 // Appends component to path: see PATH::operator/=.
-template <class R> void Append(STRING_TMPL<typename R::C>& path, const STRING_TMPL<typename R::C>& component)
+template <class R> void Append(STRING_TMPL<typename R::C>& path, const STRING_TMPL<typename R::C>& text)
 {
     using C = typename R::C;
+    // text may be path itself: hold it as it is before path changes.
+    const STRING_TMPL<C> component(text);
     if (path.IsEmpty())
     {
         path = component;

@@ -175,6 +175,14 @@ TEST(Path, JoinOperatorsTakeEveryPathForm)
     path /= UTF8_PATH("b\\c");
     path /= PATH(u"d");
     EXPECT_EQ(Narrow(path), "/a/b/c/d");
+
+    // A path joined with itself takes its text as it was before the join.
+    PATH twice(u"a/b");
+    twice /= twice;
+    EXPECT_EQ(Narrow(twice), "a/b/a/b");
+    UTF8_PATH narrowTwice("a/b");
+    narrowTwice /= narrowTwice;
+    EXPECT_STREQ(narrowTwice.c_str(), "a/b/a/b");
 }
 
 TEST(Path, IsAbsoluteMeansALeadingSeparator)
