@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "baselib/buffers/string_tmpl.h"
@@ -218,6 +219,19 @@ TEST(DeferredCall, FlagsChooseWhereTheMemberRuns)
         thread.RunPosted();
         EXPECT_EQ(target.runs, 1);
     }
+}
+
+TEST(DeferredCall, RunNowLeavesTheThreadAlsoWhenTheCallThrows)
+{
+    struct FAILING
+    {
+        void Run() { throw std::runtime_error("no memory"); }
+    };
+    FAKE_THREAD thread;
+    FAILING target;
+    EXPECT_THROW(RunOnThread(&thread, DEFERRED_RUN_NOW, &target, &FAILING::Run), std::runtime_error);
+    EXPECT_EQ(thread.entered, 1);
+    EXPECT_EQ(thread.left, 1);
 }
 
 TEST(DeferredCall, PlainFunctionIsQueuedWithItsArgument)

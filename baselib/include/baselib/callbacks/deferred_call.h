@@ -65,9 +65,14 @@ template <class CALL> bool RunHere(IFRAMEWORK_THREAD* thread, unsigned flags, CA
     }
     if (flags & DEFERRED_RUN_NOW)
     {
-        thread->Enter();
+        // Left however the call ends, or the thread would stay entered for good.
+        struct ENTERED
+        {
+            explicit ENTERED(IFRAMEWORK_THREAD* thread) : thread(thread) { thread->Enter(); }
+            ~ENTERED() { thread->Leave(); }
+            IFRAMEWORK_THREAD* thread;
+        } entered(thread);
         call();
-        thread->Leave();
         return true;
     }
     if (!(flags & DEFERRED_ALWAYS_QUEUE) && thread->IsCurrentThread())
