@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -18,13 +19,13 @@ bool Fail(const char* file, int line, const char* condition, const char* message
 }
 
 // Points the handler at an ignore list for one test and empties it after.
+// The tests run as parallel processes, so each process has a file of its own.
 class IGNORE_FILE
 {
 public:
     explicit IGNORE_FILE(const std::string& content)
         : mPath(std::filesystem::temp_directory_path() /
-                ("ignored_asserts_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                 ".txt"))
+                ("ignored_asserts_" + std::to_string(::getpid()) + ".txt"))
     {
         std::ofstream(mPath) << content;
         ASSERTION_HANDLER::GetInstance()->LoadIgnoreList(mPath.c_str());
