@@ -50,6 +50,13 @@ bool AddMilliseconds(int64_t& steps, int64_t ms)
     steps += delta;
     return true;
 }
+
+// The calendar fields of a FILETIME moment; false when it has none.
+bool SystemTimeAt(int64_t steps, SYSTEMTIME& st)
+{
+    const FILETIME ft = U64ToFileTime(static_cast<uint64_t>(steps));
+    return FileTimeToSystemTime(&ft, &st);
+}
 } // namespace
 
 // ---- DATETYPE ----
@@ -131,13 +138,9 @@ TIMESPANTYPE DATETYPE::operator-(const DATETYPE& other) const
 DATETYPE& DATETYPE::operator+=(const TIMESPANTYPE& span)
 {
     int64_t steps = 0;
-    bool succ = MidnightFileTime(*this, steps) && AddMilliseconds(steps, span.GetTotalMilliseconds());
     SYSTEMTIME st;
-    if (succ)
-    {
-        const FILETIME ft = U64ToFileTime(static_cast<uint64_t>(steps));
-        succ = FileTimeToSystemTime(&ft, &st);
-    }
+    const bool succ = MidnightFileTime(*this, steps) && AddMilliseconds(steps, span.GetTotalMilliseconds()) &&
+                      SystemTimeAt(steps, st);
     ASSERT(succ);
     if (succ)
         Set(st.wYear, st.wMonth, st.wDay);
@@ -306,15 +309,10 @@ DATETIMETYPE& DATETIMETYPE::operator+=(const TIMESPANTYPE& span)
     ASSERT(time_.IsSet());
     // An unset time takes part with its stored -1.
     int64_t steps = 0;
-    bool succ = MidnightFileTime(date_, steps) &&
-                AddMilliseconds(steps, static_cast<int64_t>(time_.GetTotalMilliseconds())) &&
-                AddMilliseconds(steps, span.GetTotalMilliseconds());
     SYSTEMTIME st;
-    if (succ)
-    {
-        const FILETIME ft = U64ToFileTime(static_cast<uint64_t>(steps));
-        succ = FileTimeToSystemTime(&ft, &st);
-    }
+    const bool succ = MidnightFileTime(date_, steps) &&
+                      AddMilliseconds(steps, static_cast<int64_t>(time_.GetTotalMilliseconds())) &&
+                      AddMilliseconds(steps, span.GetTotalMilliseconds()) && SystemTimeAt(steps, st);
     ASSERT(succ);
     if (succ)
         SetFromSystemTime(st);
