@@ -1367,6 +1367,10 @@ int QuitCode()
 
 int RunLoop(QEventLoop& loop)
 {
+    // Messages posted before this loop began would otherwise wait until something new is posted (the
+    // event dispatcher only delivers posted events after a fresh post); Win32 loops deliver them.
+    static const QEvent::Type wake = QEvent::Type(QEvent::registerEventType());
+    QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(wake));
     g_loops.push_back(&loop);
     int code = loop.exec(QEventLoop::AllEvents);
     g_loops.erase(std::find(g_loops.begin(), g_loops.end(), &loop));

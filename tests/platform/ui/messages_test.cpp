@@ -268,3 +268,68 @@ TEST_F(Messages, AWaitOnTheUiThreadKeepsDeliveringMessages)
     EXPECT_TRUE(event.Wait(5000));
     g_event = nullptr;
 }
+
+namespace
+{
+// A modal loop that ends once the condition holds (or after three seconds, failing the test).
+class WaitingDialog : public CDialog
+{
+public:
+    explicit WaitingDialog(std::function<bool()> done) : m_done(std::move(done))
+    {
+        RegisterDialogTemplate({9501, 20, 10, WS_POPUP});
+        m_nIDHelp = 9501;
+    }
+    BOOL OnInitDialog() override
+    {
+        SetTimer(1, 10, nullptr);
+        return TRUE;
+    }
+
+protected:
+    void OnTimer(UINT_PTR)
+    {
+        if (m_done() || ++m_ticks > 300)
+            EndDialog(m_done() ? IDOK : IDCANCEL);
+    }
+    std::function<bool()> m_done;
+    int m_ticks = 0;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(WaitingDialog, CDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+class NestingPostWnd : public CWnd
+{
+public:
+    std::vector<WPARAM> got;
+    INT_PTR nestedResult = 0;
+
+protected:
+    LRESULT OnPosted(WPARAM w, LPARAM)
+    {
+        got.push_back(w);
+        if (w == 1)
+        {
+            WaitingDialog dlg([this] { return got.size() >= 2; });
+            nestedResult = dlg.DoModal();
+        }
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(NestingPostWnd, CWnd)
+ON_MESSAGE(WM_APP + 8, OnPosted)
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Messages, MessagesPostedEarlierReachTheirWindowInsideAModalLoop)
+{
+    NestingPostWnd w;
+    w.CreateEx(0, u"N", u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+    w.PostMessage(WM_APP + 8, 1, 0);
+    w.PostMessage(WM_APP + 8, 2, 0);
+    ASSERT_TRUE(RunUntil([&] { return w.got.size() >= 2 && w.nestedResult != 0; }));
+    EXPECT_EQ(IDOK, w.nestedResult);
+}
