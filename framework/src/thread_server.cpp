@@ -36,11 +36,20 @@ bool FRAMEWORK_THREAD::IsCurrentThread() const
 void FRAMEWORK_THREAD::Enter()
 {
     mContext.lock();
+    if (mContextDepth++ == 0)
+        mContextOwner.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 void FRAMEWORK_THREAD::Leave()
 {
+    if (--mContextDepth == 0)
+        mContextOwner.store(std::thread::id(), std::memory_order_relaxed);
     mContext.unlock();
+}
+
+bool FRAMEWORK_THREAD::HoldsContext() const
+{
+    return mContextOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 void* FRAMEWORK_THREAD::AllocMessage(size_t bytes)
@@ -80,9 +89,10 @@ void FRAMEWORK_THREAD::PostMessage(void* buffer, bool wait)
     mChanged.notify_all();
     if (!wait)
         return;
-    if (IsCurrentThread())
+    if (IsCurrentThread() || HoldsContext())
     {
-        // Waiting for ourselves would never end: run the queue up to this message here.
+        // Waiting for ourselves, or for a thread that cannot run while we are entered, would
+        // never end: run the queue up to this message here.
         while (!message->done && RunOne(lock))
         {
         }
@@ -99,17 +109,27 @@ bool FRAMEWORK_THREAD::RunOne(std::unique_lock<std::mutex>& lock)
 {
     if (mQueue.empty())
         return false;
+    struct CONTEXT
+    {
+        explicit CONTEXT(FRAMEWORK_THREAD& thread) : thread(thread) { thread.Enter(); }
+        ~CONTEXT() { thread.Leave(); }
+        FRAMEWORK_THREAD& thread;
+    };
+    // The context first, then the message: a caller that holds the context and runs the
+    // queue itself finds every message still queued, in order.
+    lock.unlock();
+    CONTEXT context(*this);
+    lock.lock();
+    if (mQueue.empty())
+        return false; // a holder of the context ran it meanwhile
     MESSAGE* message = mQueue.front();
     mQueue.pop_front();
     lock.unlock();
-    {
-        std::lock_guard<std::recursive_mutex> context(mContext);
-        void* buffer = reinterpret_cast<char*>(message) + sizeof(MESSAGE);
-        DEFERRED_ENTRY entry;
-        std::memcpy(&entry, buffer, sizeof(entry));
-        if (entry != nullptr)
-            entry(static_cast<char*>(buffer) + sizeof(void*));
-    }
+    void* buffer = reinterpret_cast<char*>(message) + sizeof(MESSAGE);
+    DEFERRED_ENTRY entry;
+    std::memcpy(&entry, buffer, sizeof(entry));
+    if (entry != nullptr)
+        entry(static_cast<char*>(buffer) + sizeof(void*));
     lock.lock();
     if (message->waited)
     {

@@ -1,6 +1,7 @@
 // The framework thread and the thread server that hands it out.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -35,14 +36,18 @@ private:
     bool RunOne(std::unique_lock<std::mutex>& lock);
     static MESSAGE* HeaderOf(void* buffer);
     static void FreeMessage(MESSAGE* message);
+    // True on the thread between Enter and Leave (or running a posted call).
+    bool HoldsContext() const;
 
     std::mutex mLock;
     std::condition_variable mChanged;
     std::deque<MESSAGE*> mQueue;
     bool mStopping = false;
     bool mStopped = false;
-    // Held while a posted call runs, and by Enter.
+    // Held while a posted call runs, and by Enter. Taken before mLock, never while holding it.
     std::recursive_mutex mContext;
+    std::atomic<std::thread::id> mContextOwner{};
+    int mContextDepth = 0; // changed only by the holder
     std::thread::id mId;
     std::thread mThread;
 };

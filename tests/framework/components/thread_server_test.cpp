@@ -85,6 +85,15 @@ TEST(FrameworkThread, WaitingOnItselfRunsTheQueueInsteadOfBlocking)
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"second", "after-wait"}));
 }
 
+TEST(FrameworkThread, WaitedCallFromInsideEnterRunsInsteadOfDeadlocking)
+{
+    RECORDER recorder;
+    // The run-now call holds the thread entered; the framework thread cannot run the waited
+    // call meanwhile, so the caller runs it.
+    RunOnThread(recorder.thread, DEFERRED_RUN_NOW, &recorder, &RECORDER::WaitFromFramework);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"second", "after-wait"}));
+}
+
 TEST(FrameworkThread, RunNowRunsOnTheCallerInsideEnterAndLeave)
 {
     RECORDER recorder;

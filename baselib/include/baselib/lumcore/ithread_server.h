@@ -26,7 +26,8 @@ public:
     virtual void* AllocMessage(size_t bytes) = 0;
     // Queues a buffer from AllocMessage; calls run in the order they were posted.
     // With wait the call returns once this message has run (a caller on this
-    // thread runs the queue up to and including it itself, so it cannot deadlock).
+    // thread, or between its Enter and Leave, runs the queue up to and including
+    // it itself, so it cannot deadlock).
     // A thread that has stopped frees the buffer without running it.
     virtual void PostMessage(void* buffer, bool wait) = 0;
 
