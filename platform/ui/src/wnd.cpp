@@ -569,8 +569,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
         DestroyWindow();
         return FALSE;
     }
-    if (m_hWnd && (style & WS_VISIBLE))
-        widget->show();
+    // Hidden explicitly: Qt would otherwise show a child along with its parent.
+    if (m_hWnd)
+        widget->setVisible(style & WS_VISIBLE);
     return m_hWnd != nullptr;
 }
 

@@ -24,6 +24,7 @@ const DialogTemplateRegistrar s_message(
          {1189, u"Button", u"Do not show", 20, 164, 317, 23,
           WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX | BS_PUSHLIKE},
          {1117, u"msctls_progress32", u"", 44, 132, 244, 12, WS_CHILD | WS_VISIBLE | WS_BORDER},
+         {1149, u"Button", u"Quit", 254, 202, 90, 22, WS_CHILD | BS_PUSHBUTTON},
      }});
 const DialogTemplateRegistrar s_plain({kPlainTemplate, 100, 50, WS_POPUP | WS_VISIBLE, 0, u"Banner"});
 
@@ -172,6 +173,10 @@ TEST_F(Dialogs, ItemsArePlacedInPixelsAndBoundThroughDataExchange)
     progress->SetPos(2000);
     EXPECT_EQ(999, progress->GetPos());
     EXPECT_EQ(IDOK, int(dlg.GetDefID()));
+    // A control without WS_VISIBLE stays hidden when its dialog shows.
+    dlg.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(dlg.okButton.IsWindowVisible());
+    EXPECT_FALSE(dlg.GetDlgItem(1149)->IsWindowVisible());
     dlg.DestroyWindow();
 }
 
