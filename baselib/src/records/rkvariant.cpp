@@ -33,10 +33,16 @@ RkVariant& RkVariant::operator=(const RkVariant& source)
         mValue = source.mValue;
         return *this;
     }
-    if (mValue == nullptr)
-        mValue = mServer->Create();
-    if (mValue != nullptr && source.mValue != nullptr)
-        mServer->Copy(mValue, source.mValue);
+    // A value of its own: the one held so far may be shared with other variants, which
+    // must keep what they hold.
+    VARIANT_VALUE* own = mServer->Create();
+    if (own == nullptr)
+        return *this;
+    if (source.mValue != nullptr)
+        mServer->Copy(own, source.mValue);
+    if (mValue != nullptr)
+        mServer->Free(mValue);
+    mValue = own;
     return *this;
 }
 

@@ -78,6 +78,13 @@ TEST_F(RecordsTest, CopyIsIndependentUnlessShared)
     assigned = copy;
     assigned.SetInt(4);
     EXPECT_EQ(copy.AsInt(), 2);
+
+    // A plain value assigned to a variant that shares its value becomes that variant's own:
+    // the variants it shared with keep theirs.
+    shared = copy;
+    EXPECT_EQ(shared.AsInt(), 2);
+    EXPECT_FALSE(shared.IsShared());
+    EXPECT_EQ(source.AsInt(), 3);
 }
 
 TEST_F(RecordsTest, VariantWithoutARepositoryHoldsNothing)
