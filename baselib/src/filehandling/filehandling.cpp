@@ -288,7 +288,7 @@ bool CopyTree(const std::string& source, const std::string& destination)
 {
     DIR* dir = ::opendir(source.c_str());
     if (!dir)
-        return true; // nothing to copy
+        return Fail(); // a source that cannot be read copied nothing
     std::vector<std::string> names;
     while (struct dirent* entry = ::readdir(dir))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)

@@ -175,7 +175,8 @@ TEST_F(FileSystem, DeleteDirectoryTriesEveryEntry)
 
 TEST_F(FileSystem, CopyDirectoryOverwritesAndKeeps)
 {
-    EXPECT_TRUE(OS::CopyDirectory(P("nosource"), P("dest")));
+    EXPECT_FALSE(OS::CopyDirectory(P("nosource"), P("dest"))) << "nothing copied is no success";
+    EXPECT_EQ(OS::GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(Exists("dest"));
 
     MakeDirs("src/sub");

@@ -126,7 +126,8 @@ bool DeleteDirectory(const PATH& path, bool keepRoot, bool onDevice = false);
 bool DeleteDirectory(const UTF8_PATH& path, bool keepRoot, bool onDevice = false);
 // Copies the tree into destination, overwriting files of the same name and
 // keeping others; stops at the first failure. A source that cannot be listed
-// copies nothing and gives true. Symbolic links are copied as links.
+// (missing, unreadable) copies nothing and fails. Symbolic links are copied as
+// links.
 bool CopyDirectory(const PATH& source, const PATH& destination, bool onDevice = false);
 bool CopyDirectory(const UTF8_PATH& source, const UTF8_PATH& destination, bool onDevice = false);
 // Copies one file over any existing one (not over a read-only one), keeping
