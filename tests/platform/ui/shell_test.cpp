@@ -1,6 +1,8 @@
 #include "ui_test_support.h"
 
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 
 namespace
 {
@@ -154,4 +156,24 @@ TEST_F(Shell, SetCursorShapesTheWindowUnderTheMouse)
     EXPECT_EQ(LoadCursor(nullptr, IDC_HAND), GetCursor());
     EXPECT_EQ(nullptr, LoadCursor(nullptr, reinterpret_cast<LPCTSTR>(std::uintptr_t(1))));
     ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
+}
+
+TEST_F(Shell, FilesDroppedThroughTheWindowSystemArriveAsDropFiles)
+{
+    DropWnd wnd;
+    wnd.CreateEx(0, u"D", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
+    QMimeData data;
+    data.setUrls(
+        {QUrl::fromLocalFile(QStringLiteral("/tmp/one.kml")), QUrl(QStringLiteral("https://x.example/"))});
+    QDropEvent refused(QPointF(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(wnd.GetWidget(), &refused);
+    EXPECT_TRUE(wnd.files.empty()); // not accepting files yet
+    wnd.DragAcceptFiles(TRUE);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(wnd.GetWidget(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(wnd.GetWidget(), &drop);
+    ASSERT_EQ(1u, wnd.files.size()); // only local files
+    EXPECT_EQ(u"/tmp/one.kml", wnd.files[0]);
 }
