@@ -1,8 +1,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 
 #include "backend_fixture.h"
+#include "baselib/debugtools/debug_logger.h"
 
 namespace
 {
@@ -133,6 +135,21 @@ TEST_F(ConfigStoreTest, FoldersLieUnderTheXdgDataFolder)
     EXPECT_EQ(ZEVR_WorkingDirWritable(), 1);
     EXPECT_EQ(ZEVR_CheckWorkingDirectory(), 1);
     EXPECT_EQ(ZEVR_CheckBackupDirectory(), 1);
+}
+
+TEST_F(ConfigStoreTest, LoggerTakesItsSinksFromTheDebugSection)
+{
+    const std::string log = Dir() + "/backend.log";
+    WriteFile(DeviceDir() + "/quorvex_device.txt", "format = 1\nswid = LOG-1\ndisplay_name = Logged\n");
+    WriteConfig("[debug]\nlog_1 = \"" + log + "::5\"\n");
+    ZEVR_LoadConfig();
+    ASSERT_TRUE(ZEVR_InitLogger().Succeeded());
+    Start();
+    Stop();
+    DebugLogFlushAll();
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("LOG-1"), std::string::npos) << text;
 }
 
 TEST_F(ConfigStoreTest, UnwritableWorkingFolderIsReported)
