@@ -318,6 +318,11 @@ bool CopyTree(const std::string& source, const std::string& destination)
         }
         else if (S_ISDIR(st.st_mode))
         {
+            // Only into a real folder: a link there would take the copy out of
+            // the destination.
+            struct stat target;
+            if (::lstat(to.c_str(), &target) == 0 && !S_ISDIR(target.st_mode))
+                return FailWith(ERROR_ACCESS_DENIED);
             if (!CopyTree(from, to))
                 return false;
         }

@@ -202,6 +202,18 @@ TEST_F(FileSystem, CopyDirectoryOverwritesAndKeeps)
     EXPECT_EQ(Read("fresh/made/sub/b").size(), size_t(3 << 20));
 }
 
+TEST_F(FileSystem, CopyDirectoryNeverWritesThroughALinkInTheDestination)
+{
+    MakeDirs("src/sub");
+    MakeDirs("dest");
+    MakeDirs("elsewhere");
+    Write("src/sub/f", "x");
+    ASSERT_EQ(::symlink(N("elsewhere").c_str(), N("dest/sub").c_str()), 0);
+    EXPECT_FALSE(OS::CopyDirectory(P("src"), P("dest")));
+    EXPECT_FALSE(Exists("elsewhere/f")) << "the copy left its folder";
+    EXPECT_TRUE(Exists("dest/sub")) << "the link itself is left alone";
+}
+
 TEST_F(FileSystem, ListingsSeparateFilesAndDirectoriesInNameOrder)
 {
     MakeDirs("l/html/de_DEAT");
