@@ -84,10 +84,17 @@ public:
         std::vector<std::shared_ptr<ZEV_EVENT_FUNCTOR>> released;
         {
             std::unique_lock<std::mutex> lock(mLock);
-            ended.swap(set.subscriptions);
+            // A callback of the set still running on another thread may subscribe to the set
+            // while we wait for it; that is ended too, so nothing of the set outlives the call.
+            // The holders stay with the set until then: a functor subscribed again keeps its one.
+            while (!set.subscriptions.empty())
+            {
+                ended.clear();
+                ended.swap(set.subscriptions);
+                End(ended, released);
+                WaitForOtherThreads(lock, ended);
+            }
             holders.swap(set.holders);
-            End(ended, released);
-            WaitForOtherThreads(lock, ended);
         }
         // Deleted here, outside the lock, unless a callback of this thread still
         // holds one: the last holder deletes it when that callback returns.

@@ -309,6 +309,53 @@ TEST(EventHub, UnsubscribeFromAnotherThreadWaitsForTheRunningCallback)
     EXPECT_EQ(callsAfterReturn.load(), 0);
 }
 
+TEST(EventHub, SubscriptionMadeWhileTheSetIsEndingOnAnotherThreadIsEndedToo)
+{
+    std::atomic<int> deleted{0};
+    std::atomic<int> lateCalls{0};
+    std::promise<void> entered;
+    std::atomic<bool> probeDelivered{false};
+
+    auto hub = std::make_unique<ZEV_EVENT_HUB>();
+    ZEV_EVENT_HUB* set = hub.get();
+    hub->Subscribe(nullptr, kProbe,
+                   new TEST_FUNCTOR([&](ZEVEventType, intptr_t, uintptr_t) { probeDelivered = true; }),
+                   false);
+    hub->Subscribe(nullptr, kEventA,
+                   new TEST_FUNCTOR(
+                       [&](ZEVEventType, intptr_t first, uintptr_t)
+                       {
+                           if (first != 0)
+                               return;
+                           entered.set_value();
+                           // Once the probe no longer arrives the other thread has ended the
+                           // set and waits for this callback; it subscribes once more.
+                           do
+                           {
+                               probeDelivered = false;
+                               ZEVR_FireEvent(nullptr, kProbe, 0, nullptr);
+                               std::this_thread::yield();
+                           } while (probeDelivered);
+                           set->Subscribe(nullptr, kEventB,
+                                          new TEST_FUNCTOR([&](ZEVEventType, intptr_t, uintptr_t)
+                                                           { ++lateCalls; },
+                                                           &deleted),
+                                          false);
+                       }),
+                   false);
+
+    std::thread firing([] { ZEVR_FireEvent(nullptr, kEventA, 0, nullptr); });
+    entered.get_future().wait();
+    std::thread ending([&] { hub.reset(); });
+    ending.join();
+    firing.join();
+
+    // The set is gone: what it subscribed meanwhile is neither called nor kept.
+    ZEVR_FireEvent(nullptr, kEventB, 0, nullptr);
+    EXPECT_EQ(lateCalls.load(), 0);
+    EXPECT_EQ(deleted.load(), 1);
+}
+
 TEST(EventHub, SubscribersComingAndGoingWhileOtherThreadsFire)
 {
     constexpr ZEVEventType kBusy = 0x9F0010;
