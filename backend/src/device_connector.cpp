@@ -253,6 +253,7 @@ public:
         mStoreObjects.clear();
         mByHandle.clear();
         mWatching = false;
+        mSuspended = false;
     }
 
     bool IsOwnThread() const { return std::this_thread::get_id() == mThreadId.load(); }
@@ -303,6 +304,35 @@ public:
                 OpenMountTable();
                 Scan();
             });
+    }
+
+    void Reconnect()
+    {
+        EnsureThread();
+        Post(
+            [this]
+            {
+                if (!mWatching || mSuspended)
+                    return;
+                if (mConnected)
+                    Disconnect();
+                Scan();
+            });
+    }
+
+    void Suspend(bool suspend)
+    {
+        mSuspended = suspend;
+        if (!suspend)
+        {
+            EnsureThread();
+            Post(
+                [this]
+                {
+                    if (mWatching)
+                        Scan();
+                });
+        }
     }
 
     void Rescan()
@@ -574,7 +604,7 @@ private:
 
     void Scan()
     {
-        if (mStopping)
+        if (mStopping || mSuspended)
             return;
         std::vector<CANDIDATE> candidates = Candidates();
         if (mConnected)
@@ -744,6 +774,7 @@ private:
 
     // Used on the thread only.
     std::atomic<bool> mWatching{false};
+    std::atomic<bool> mSuspended{false};
     std::string mMountTable = kDefaultMountTable;
     int mMountFd = -1;
     std::string mConnectedRoot;
@@ -841,6 +872,40 @@ ZEVSTATUS ZEVR_GetFreeSpaceByDrive(std::map<std::u16string, uint64_t>& sizes, in
 ZEVSTATUS ZEVR_GetTotalSpaceByDrive(std::map<std::u16string, uint64_t>& sizes)
 {
     return Connector().GetSpace(sizes, false);
+}
+
+ZEVSTATUS ZEVR_ReconnectDevice()
+{
+    Connector().Reconnect();
+    return ZEVSTATUS_SYSTEM_SUCCESS;
+}
+
+ZEVSTATUS ZEVR_SuspendDeviceConnector()
+{
+    Connector().Suspend(true);
+    return ZEVSTATUS_SYSTEM_SUCCESS;
+}
+
+ZEVSTATUS ZEVR_ResumeDeviceConnector()
+{
+    Connector().Suspend(false);
+    return ZEVSTATUS_SYSTEM_SUCCESS;
+}
+
+bool ZEVR_IsDeviceScanCompleted()
+{
+    return Connector().IsConnected();
+}
+
+ZEVSTATUS ZEVR_GetStoreSpace(uint64_t& freeBytes, uint64_t& totalBytes)
+{
+    std::string folder = WorkingDirUtf8();
+    struct statvfs info;
+    if (::statvfs(folder.c_str(), &info) != 0)
+        return ZEVSTATUS_SYSTEM_ERROR;
+    freeBytes = uint64_t(info.f_bavail) * info.f_frsize;
+    totalBytes = uint64_t(info.f_blocks) * info.f_frsize;
+    return ZEVSTATUS_SYSTEM_SUCCESS;
 }
 
 void ZEVR_RescanDevices()

@@ -200,6 +200,45 @@ TEST_F(DeviceConnectorTest, MountTableChangesAreSeen)
     EXPECT_EQ(mRecorder.TakeIds(), std::vector<ZEVEventType>{ZEV_EVENT_DEVICE_DISCONNECTED});
 }
 
+TEST_F(DeviceConnectorTest, SuspendedConnectorKeepsTheDeviceAsItIs)
+{
+    WriteFile(DeviceDir() + "/quorvex_device.txt", Descriptor());
+    Start();
+    EXPECT_TRUE(ZEVR_IsDeviceScanCompleted());
+    mRecorder.Take();
+
+    ZEVR_SuspendDeviceConnector();
+    std::filesystem::remove(DeviceDir() + "/quorvex_device.txt");
+    ZEVR_RescanDevices();
+    ZEVR_ReconnectDevice();
+    ZEVR_WaitForBackendIdle();
+    EXPECT_EQ(ZEVR_IsDeviceConnected(), 1);
+    EXPECT_TRUE(mRecorder.Take().empty());
+
+    ZEVR_ResumeDeviceConnector();
+    ZEVR_WaitForBackendIdle();
+    EXPECT_EQ(ZEVR_IsDeviceConnected(), 0);
+    EXPECT_FALSE(ZEVR_IsDeviceScanCompleted());
+    EXPECT_EQ(mRecorder.TakeIds(), std::vector<ZEVEventType>{ZEV_EVENT_DEVICE_DISCONNECTED});
+}
+
+TEST_F(DeviceConnectorTest, ReconnectDropsAndFindsTheDeviceAgain)
+{
+    WriteFile(DeviceDir() + "/quorvex_device.txt", Descriptor());
+    Start();
+    mRecorder.Take();
+    ZEVR_ReconnectDevice();
+    ZEVR_WaitForBackendIdle();
+    std::vector<ZEVEventType> expected = {ZEV_EVENT_DEVICE_DISCONNECTED};
+    expected.insert(expected.end(), ConnectSequence().begin(), ConnectSequence().end());
+    EXPECT_EQ(mRecorder.TakeIds(), expected);
+
+    uint64_t free = 0, total = 0;
+    ASSERT_TRUE(ZEVR_GetStoreSpace(free, total).Succeeded());
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(free, total);
+}
+
 TEST_F(DeviceConnectorTest, CallsWithoutADeviceReportIt)
 {
     Start();

@@ -57,6 +57,20 @@ ZEVSTATUS ZEVR_DetachDeviceVolume();
 ZEVSTATUS ZEVR_GetFreeSpaceByDrive(std::map<std::u16string, uint64_t>& sizes, int mode);
 ZEVSTATUS ZEVR_GetTotalSpaceByDrive(std::map<std::u16string, uint64_t>& sizes);
 
+// Drops the connected device (disconnect event) and looks again, on the back
+// end's thread; returns at once.
+ZEVSTATUS ZEVR_ReconnectDevice();
+// While suspended the connector neither connects nor drops a device (a restore
+// writing to the device must not see it vanish and come back); resuming looks
+// again at once. Calls do not nest: one resume ends any number of suspends.
+ZEVSTATUS ZEVR_SuspendDeviceConnector();
+ZEVSTATUS ZEVR_ResumeDeviceConnector();
+// True when a device is connected and its content has been read (the connector
+// reads it before it reports the connect).
+bool ZEVR_IsDeviceScanCompleted();
+// Free and total bytes of the volume of the PC store (the working folder).
+ZEVSTATUS ZEVR_GetStoreSpace(uint64_t& freeBytes, uint64_t& totalBytes);
+
 // Own additions for tools and tests: look for devices now and return when the
 // look, and every event it fired, is done; wait until every task queued before
 // the call ran; whether the caller runs on the back end's thread.
