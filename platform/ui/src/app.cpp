@@ -29,9 +29,9 @@ CWinApp::CWinApp(LPCTSTR appName) : m_appName(appName ? appName : u"")
 
 CWinApp::~CWinApp()
 {
+    // The pump hook stays: it serves the UI thread whether or not an application object exists.
     if (g_app == this)
         g_app = nullptr;
-    THREAD::SetMessagePumpHook(nullptr);
 }
 
 void CWinApp::SetCommandLine(int argc, char** argv)

@@ -493,12 +493,20 @@ void CWnd::DetachWidget()
         g_live.erase(this);
     }
     if (QWidget* w = m_impl->widget)
-        g_byWidget.erase(w);
-    for (auto it = g_byWidget.begin(); it != g_byWidget.end();)
-        it = it->second == this ? g_byWidget.erase(it) : std::next(it);
+    {
+        auto it = g_byWidget.find(w);
+        if (it != g_byWidget.end() && it->second == this)
+            g_byWidget.erase(it);
+    }
     m_impl->widget = nullptr;
     m_impl->bridge = nullptr;
     m_hWnd = nullptr;
+    // The end of the main window ends the application's loop.
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+    {
+        app->m_pMainWnd = nullptr;
+        PostQuitMessage(0);
+    }
     PostNcDestroy();
 }
 

@@ -33,9 +33,8 @@ public:
             return FALSE;
         frame.CreateEx(0, u"Frame", u"main", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0);
         m_pMainWnd = &frame;
-        // The main window closes itself later; the loop ends with the quit it posts.
+        // The main window closes itself once the loop runs; its end ends the loop.
         frame.PostMessage(WM_CLOSE);
-        PostQuitMessage(5);
         return TRUE;
     }
     int ExitInstance() override
@@ -50,11 +49,12 @@ class App : public UiTest
 };
 } // namespace
 
-TEST_F(App, StepsRunInOrderAndTheLoopEndsWithTheQuitCode)
+TEST_F(App, StepsRunInOrderAndTheMainWindowsEndEndsTheLoop)
 {
     StepsApp app;
     EXPECT_EQ(&app, AfxGetApp());
-    EXPECT_EQ(5, app.WinMain());
+    EXPECT_EQ(0, app.WinMain());
+    EXPECT_EQ(nullptr, app.m_pMainWnd);
     EXPECT_EQ((std::vector<std::string>{"InitApplication", "InitInstance", "ExitInstance"}), app.steps);
     EXPECT_FALSE(app.frame.IsWindow()); // its WM_CLOSE destroyed it
 }
