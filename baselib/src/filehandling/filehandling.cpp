@@ -197,16 +197,23 @@ bool CopyBytes(int from, int to, uint64_t size)
 
 bool CopyOneFile(const std::string& source, const std::string& destination)
 {
-    int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so a pipe in the tree is refused below instead of waiting
+    // for a writer; regular files read the same either way.
+    int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (from < 0)
         return Fail();
     struct stat st;
-    if (::fstat(from, &st) != 0 || S_ISDIR(st.st_mode))
+    if (::fstat(from, &st) != 0)
     {
-        int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        int error = errno;
         ::close(from);
         errno = error;
         return Fail();
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        ::close(from);
+        return FailWith(ERROR_ACCESS_DENIED);
     }
     struct stat existing;
     if (::lstat(destination.c_str(), &existing) == 0 && (S_ISDIR(existing.st_mode) || IsReadOnly(existing)))

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -212,6 +213,30 @@ TEST_F(FileSystem, CopyDirectoryNeverWritesThroughALinkInTheDestination)
     EXPECT_FALSE(OS::CopyDirectory(P("src"), P("dest")));
     EXPECT_FALSE(Exists("elsewhere/f")) << "the copy left its folder";
     EXPECT_TRUE(Exists("dest/sub")) << "the link itself is left alone";
+}
+
+TEST_F(FileSystem, CopyRefusesSpecialFilesInsteadOfWaitingOnThem)
+{
+    MakeDirs("src");
+    Write("src/a", "a");
+    ASSERT_EQ(::mkfifo(N("src/pipe").c_str(), 0600), 0);
+    // In a child with a watchdog: opening a pipe for reading would wait for a
+    // writer that never comes.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::alarm(10);
+        bool copied = OS::CopyDirectory(P("src"), P("dest"));
+        bool single = OS::CopyFile(P("src/pipe"), P("single"));
+        ::_exit(!copied && !single ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the copy hung on the pipe";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a pipe is no file to copy";
+    EXPECT_EQ(Read("dest/a"), "a");
+    EXPECT_FALSE(Exists("single"));
 }
 
 TEST_F(FileSystem, ListingsSeparateFilesAndDirectoriesInNameOrder)
