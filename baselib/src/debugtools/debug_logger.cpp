@@ -504,12 +504,16 @@ void DEBUG_LOGGER::Stop()
 {
     Log({"DEBUG_LOGGER", 1, ""}, "---------------------- Log Stopped ------------------------", {});
     std::unique_lock<std::shared_mutex> lock(mSinksLock);
+    // A line logged by a sink's destructor would wait for the lock held here: it is dropped,
+    // as one logged from inside a write.
+    ++tWriteDepth;
     while (mSinks.GetCount() > 0)
     {
         DEBUG_LOG_SINK* sink = mSinks.pop_front();
         mSinkCount.store(mSinks.GetCount(), std::memory_order_release);
         delete sink;
     }
+    --tWriteDepth;
     // A stopped logger may be configured afresh.
     mInited.store(false);
     if (mTookAssertionReports)

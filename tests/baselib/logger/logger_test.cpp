@@ -206,6 +206,22 @@ TEST_F(LoggerTest, StopLogsItsLineThenDeletesEverySink)
     DebugLog({"main", 1, ""}, "after the stop"); // nowhere to go, nothing happens
 }
 
+TEST_F(LoggerTest, SinkLoggingFromItsDestructorDoesNotBlockStop)
+{
+    struct CLOSING_SINK : RECORDING_SINK
+    {
+        using RECORDING_SINK::RECORDING_SINK;
+        ~CLOSING_SINK() override { DebugLog({"main", 1, __FILE__}, "sink closed"); }
+    };
+    LINES lines = NewLines();
+    auto deletions = std::make_shared<int>(0);
+    DEBUG_LOGGER::GetInstance()->AddSink(new CLOSING_SINK(lines, "", 5, deletions));
+    DEBUG_LOGGER::GetInstance()->AddSink(new RECORDING_SINK(lines, "", 5, deletions));
+    DEBUG_LOGGER::GetInstance()->Stop();
+    EXPECT_EQ(2, *deletions);
+    EXPECT_FALSE(DEBUG_LOGGER::GetInstance()->HasSinks());
+}
+
 TEST_F(LoggerTest, LineLoggedFromInsideASinkIsDroppedNotLooped)
 {
     LINES lines = NewLines();
