@@ -256,35 +256,62 @@ bool CopyOneFile(const std::string& source, const std::string& destination)
     return true;
 }
 
-bool DeleteTree(const std::string& path, bool keepRoot)
+// Deletes what is inside an open directory. Every entry is reached through
+// the directory's descriptor and sub-folders are opened without following
+// links, so a folder swapped for a link meanwhile is never walked into.
+bool DeleteInside(int directory)
 {
-    bool result = true;
-    // Only a real directory is listed: a link to one is never followed.
-    struct stat self;
-    DIR* dir = ::lstat(path.c_str(), &self) == 0 && S_ISDIR(self.st_mode) ? ::opendir(path.c_str()) : nullptr;
-    if (dir)
+    int listing = ::dup(directory); // fdopendir takes it over
+    DIR* dir = listing < 0 ? nullptr : ::fdopendir(listing);
+    if (!dir)
     {
-        std::vector<std::string> names;
-        while (struct dirent* entry = ::readdir(dir))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.emplace_back(entry->d_name);
-        ::closedir(dir);
-        for (const std::string& name : names)
+        if (listing >= 0)
+            ::close(listing);
+        return Fail();
+    }
+    std::vector<std::string> names;
+    while (struct dirent* entry = ::readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    bool result = true;
+    for (const std::string& name : names)
+    {
+        struct stat st;
+        if (::fstatat(directory, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         {
-            std::string full = path + "/" + name;
-            struct stat st;
-            if (::lstat(full.c_str(), &st) != 0)
-            {
-                result = Fail() && result;
-                continue;
-            }
-            if (S_ISDIR(st.st_mode))
-                result = DeleteTree(full, false) && result;
-            else if (S_ISREG(st.st_mode) && IsReadOnly(st))
-                result = FailWith(ERROR_ACCESS_DENIED) && result;
-            else if (::unlink(full.c_str()) != 0)
-                result = Fail() && result;
+            result = Fail() && result;
+            continue;
         }
+        if (S_ISDIR(st.st_mode))
+        {
+            int sub = ::openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub >= 0)
+            {
+                DeleteInside(sub); // what is left keeps the folder, which fails below
+                ::close(sub);
+            }
+            result = (::unlinkat(directory, name.c_str(), AT_REMOVEDIR) == 0 ? true : Fail()) && result;
+        }
+        else if (S_ISREG(st.st_mode) && IsReadOnly(st))
+            result = FailWith(ERROR_ACCESS_DENIED) && result;
+        else if (::unlinkat(directory, name.c_str(), 0) != 0)
+            result = Fail() && result;
+    }
+    return result;
+}
+
+bool DeleteTree(std::string path, bool keepRoot)
+{
+    // "dir/" would resolve a link named dir: the folder is named without it.
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    bool result = true;
+    int directory = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directory >= 0)
+    {
+        result = DeleteInside(directory);
+        ::close(directory);
     }
     if (!keepRoot)
         result = ::rmdir(path.c_str()) == 0 ? true : Fail();

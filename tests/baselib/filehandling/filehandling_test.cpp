@@ -174,6 +174,23 @@ TEST_F(FileSystem, DeleteDirectoryTriesEveryEntry)
     EXPECT_FALSE(OS::DeleteDirectory(P("t"), false)) << "a missing directory cannot be removed";
 }
 
+TEST_F(FileSystem, DeleteDirectoryOfALinkNeverEmptiesItsTarget)
+{
+    MakeDirs("outside");
+    Write("outside/keep", "K");
+    ASSERT_EQ(::symlink(N("outside").c_str(), N("lnk").c_str()), 0);
+    for (const char* given : {"lnk", "lnk/", "lnk//"})
+    {
+        EXPECT_FALSE(OS::DeleteDirectory(P(given), false)) << given;
+        OS::DeleteDirectory(P(given), true);
+        EXPECT_EQ(Read("outside/keep"), "K") << given;
+    }
+    EXPECT_TRUE(Exists("lnk"));
+    MakeDirs("plain/sub");
+    EXPECT_TRUE(OS::DeleteDirectory(P("plain/"), false)) << "a trailing separator names the folder itself";
+    EXPECT_FALSE(Exists("plain"));
+}
+
 TEST_F(FileSystem, CopyDirectoryOverwritesAndKeeps)
 {
     EXPECT_FALSE(OS::CopyDirectory(P("nosource"), P("dest"))) << "nothing copied is no success";
