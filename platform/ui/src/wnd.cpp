@@ -971,6 +971,19 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
         w->resize(std::max(0, cx), std::max(0, cy));
     if (!(flags & SWP_NOZORDER))
     {
+        if ((after == &wndTopMost || after == &wndNoTopMost) && w->isWindow())
+        {
+            // Changing a top-level window's flags hides it; it comes back as it was.
+            const bool topmost = after == &wndTopMost;
+            if (bool(w->windowFlags() & Qt::WindowStaysOnTopHint) != topmost)
+            {
+                const bool visible = w->isVisible();
+                w->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
+                if (visible)
+                    w->show();
+            }
+            m_dwExStyle = topmost ? (m_dwExStyle | WS_EX_TOPMOST) : (m_dwExStyle & ~DWORD(WS_EX_TOPMOST));
+        }
         if (after == &wndBottom)
             w->lower();
         else if (after == &wndTopMost || after == &wndTop || after == nullptr)
@@ -1508,4 +1521,19 @@ BOOL KillTimer(HWND wnd, UINT_PTR id)
 {
     CWnd* w = CWnd::FromHandle(wnd);
     return w ? w->KillTimer(id) : FALSE;
+}
+
+BOOL SetWindowPos(HWND wnd, HWND after, int x, int y, int cx, int cy, UINT flags)
+{
+    CWnd* w = CWnd::FromHandle(wnd);
+    if (!w)
+        return FALSE;
+    const CWnd* marker = after == HWND_TOP         ? &wndTop
+                         : after == HWND_BOTTOM    ? &wndBottom
+                         : after == HWND_TOPMOST   ? &wndTopMost
+                         : after == HWND_NOTOPMOST ? &wndNoTopMost
+                                                   : CWnd::FromHandle(after);
+    if (!marker)
+        flags |= SWP_NOZORDER;
+    return w->SetWindowPos(marker, x, y, cx, cy, flags);
 }

@@ -177,3 +177,26 @@ TEST_F(Shell, FilesDroppedThroughTheWindowSystemArriveAsDropFiles)
     ASSERT_EQ(1u, wnd.files.size()); // only local files
     EXPECT_EQ(u"/tmp/one.kml", wnd.files[0]);
 }
+
+TEST_F(Shell, ZOrderAndTopmostThroughSetWindowPos)
+{
+    auto top = MakeTopWindow(100, 100);
+    CWnd a, b;
+    a.CreateEx(0, u"A", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), top.get(), 1);
+    b.CreateEx(0, u"B", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), top.get(), 2);
+    QWidget* parent = top->GetWidget();
+    auto order = [&]
+    { return parent->children().indexOf(a.GetWidget()) < parent->children().indexOf(b.GetWidget()); };
+    EXPECT_TRUE(order()); // b above a
+    a.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_FALSE(order()); // a above b now
+    EXPECT_TRUE(::SetWindowPos(a.GetSafeHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    EXPECT_TRUE(order());
+    EXPECT_TRUE(::SetWindowPos(top->GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    EXPECT_TRUE(top->GetWidget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(top->IsWindowVisible());
+    EXPECT_TRUE(top->GetExStyle() & WS_EX_TOPMOST);
+    top->SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    EXPECT_FALSE(top->GetWidget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(::SetWindowPos(nullptr, HWND_TOP, 0, 0, 1, 1, 0));
+}

@@ -259,6 +259,8 @@ BOOL GetWindowRect(HWND wnd, LPRECT rect);
 BOOL GetClientRect(HWND wnd, LPRECT rect);
 BOOL InvalidateRect(HWND wnd, LPCRECT rect, BOOL erase);
 BOOL UpdateWindow(HWND wnd);
+// 'after' is a window or one of HWND_TOP, HWND_BOTTOM, HWND_TOPMOST, HWND_NOTOPMOST.
+BOOL SetWindowPos(HWND wnd, HWND after, int x, int y, int cx, int cy, UINT flags);
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT elapse, void* unusedCallback);
 BOOL KillTimer(HWND wnd, UINT_PTR id);
 // Processes pending UI events once; false when a quit was seen. The base library's waits call it.
