@@ -2,6 +2,7 @@
 
 #include "baselib/config/config_section.h"
 #include "baselib/debugtools/assert.h"
+#include "baselib/strlist.h"
 #include "baselib/thread/ticks.h"
 
 #include <cstdio>
@@ -55,23 +56,18 @@ CSTRING NativePath(const char* path)
     return result;
 }
 
-// Splits at every separator, keeping empty fields.
-std::vector<CSTRING> SplitFields(const char* text, char separator)
+// The fields between the separators, empty and blank ones kept.
+class FIELDS : public CSTRLIST
 {
-    std::vector<CSTRING> fields;
-    const char* start = text;
-    for (const char* p = text;; ++p)
+public:
+    FIELDS(const CSTRING& text, const char* separator) : CSTRLIST(text, separator, true, false, true)
     {
-        if (*p == separator || *p == 0)
-        {
-            fields.emplace_back(start, static_cast<int>(p - start));
-            if (*p == 0)
-                break;
-            start = p + 1;
-        }
+        // A text without any character is still one (empty) field.
+        if (GetCount() == 0)
+            Add(new CSTRING());
     }
-    return fields;
-}
+    const CSTRING& Field(int index) const { return *(*this)[index]; }
+};
 
 long DecimalOf(const CSTRING& text)
 {
@@ -526,15 +522,15 @@ void DEBUG_LOGGER::Stop()
 
 void DEBUG_LOGGER::AddSinkFromConfigValue(const char* value)
 {
-    const std::vector<CSTRING> fields = SplitFields(value != nullptr ? value : "", ':');
-    if (fields.size() != 3)
+    const FIELDS fields(CSTRING(value != nullptr ? value : ""), ":");
+    if (fields.GetCount() != 3)
     {
         ASSERT(false);
         return;
     }
-    const CSTRING& target = fields[0];
-    const CSTRING& channels = fields[1];
-    const int level = static_cast<int>(DecimalOf(fields[2]));
+    const CSTRING& target = fields.Field(0);
+    const CSTRING& channels = fields.Field(1);
+    const int level = static_cast<int>(DecimalOf(fields.Field(2)));
     DEBUG_LOG_SINK* sink = nullptr;
     if (target.Compare("msvc") == 0)
     {
@@ -550,31 +546,32 @@ void DEBUG_LOGGER::AddSinkFromConfigValue(const char* value)
     }
     else
     {
-        const std::vector<CSTRING> FileNameParts = SplitFields(target.c_str(), ',');
-        if (FileNameParts.size() == 1)
+        const FIELDS FileNameParts(target, ",");
+        if (FileNameParts.GetCount() == 1)
         {
             CSTRING filter(channels);
             filter.Replace('-', '_', 0);
             sink = new FILE_LOG_SINK(level, filter.c_str(), target.c_str());
         }
-        else if (FileNameParts[1].Compare("cached") == 0)
+        else if (FileNameParts.Field(1).Compare("cached") == 0)
         {
-            long kilobytes = FileNameParts.size() > 2 ? DecimalOf(FileNameParts[2]) : 0;
+            long kilobytes = FileNameParts.GetCount() > 2 ? DecimalOf(FileNameParts.Field(2)) : 0;
             const int capacity = kilobytes > 0 && kilobytes < 0x7FFFFFFF / 1024
                                      ? static_cast<int>(kilobytes * 1024)
                                      : CACHED_FILE_LOG_SINK::DEFAULT_CAPACITY;
-            sink = new CACHED_FILE_LOG_SINK(level, channels.c_str(), FileNameParts[0].c_str(), capacity);
+            sink =
+                new CACHED_FILE_LOG_SINK(level, channels.c_str(), FileNameParts.Field(0).c_str(), capacity);
         }
-        else if (FileNameParts[1].Compare("limited") == 0)
+        else if (FileNameParts.Field(1).Compare("limited") == 0)
         {
-            if (FileNameParts.size() != 4)
+            if (FileNameParts.GetCount() != 4)
             {
                 ASSERT_MSG(false, "FileNameParts.GetCount() == 4");
                 return;
             }
-            sink = new LIMITED_FILE_LOG_SINK(level, channels.c_str(), FileNameParts[0].c_str(),
-                                             static_cast<uint32_t>(DecimalOf(FileNameParts[2])),
-                                             static_cast<int>(DecimalOf(FileNameParts[3])));
+            sink = new LIMITED_FILE_LOG_SINK(level, channels.c_str(), FileNameParts.Field(0).c_str(),
+                                             static_cast<uint32_t>(DecimalOf(FileNameParts.Field(2))),
+                                             static_cast<int>(DecimalOf(FileNameParts.Field(3))));
         }
     }
     if (sink != nullptr)
