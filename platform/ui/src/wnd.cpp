@@ -1263,6 +1263,10 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETTEXT:
         SetWindowText(reinterpret_cast<LPCTSTR>(lParam));
         return TRUE;
+    case WM_GETTEXT:
+        return GetWindowText(reinterpret_cast<LPTSTR>(lParam), int(wParam));
+    case WM_GETTEXTLENGTH:
+        return GetWindowTextLength();
     case WM_SETREDRAW:
         SetRedraw(BOOL(wParam));
         return 0;

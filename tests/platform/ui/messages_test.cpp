@@ -333,3 +333,14 @@ TEST_F(Messages, MessagesPostedEarlierReachTheirWindowInsideAModalLoop)
     ASSERT_TRUE(RunUntil([&] { return w.got.size() >= 2 && w.nestedResult != 0; }));
     EXPECT_EQ(IDOK, w.nestedResult);
 }
+
+TEST_F(Messages, TextMessagesCopyWithinTheBuffer)
+{
+    wnd.SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"Vellum title"));
+    EXPECT_EQ(12, wnd.SendMessage(WM_GETTEXTLENGTH));
+    char16_t small[6] = {u'x', u'x', u'x', u'x', u'x', u'x'};
+    EXPECT_EQ(5, wnd.SendMessage(WM_GETTEXT, 6, reinterpret_cast<LPARAM>(small)));
+    EXPECT_EQ(std::u16string(u"Vellu"), std::u16string(small));
+    EXPECT_EQ(0, wnd.SendMessage(WM_GETTEXT, 0, reinterpret_cast<LPARAM>(small)));
+    EXPECT_EQ(0, wnd.SendMessage(WM_GETTEXT, 6, 0));
+}
