@@ -267,3 +267,27 @@ TEST_F(Kit, FormViewWithTheKitStylePaintsThroughTheManager)
     view->DestroyWindow(); // a view ends with its window
     CBCGPVisualManager::DestroyInstance();
 }
+
+TEST(Collections, ListKeepsOrderAndMapLooksUp)
+{
+    CObject a, b;
+    CObList list;
+    list.AddTail(&a);
+    list.AddTail(&b);
+    POSITION_T pos = list.GetHeadPosition();
+    EXPECT_EQ(&a, list.GetNext(pos));
+    EXPECT_EQ(&b, list.GetNext(pos));
+    EXPECT_EQ(0u, pos);
+    EXPECT_EQ(nullptr, list.GetNext(pos));
+
+    CMap<HWND, HWND, BOOL, BOOL> active(10);
+    HWND h = reinterpret_cast<HWND>(&a);
+    BOOL value = 7;
+    EXPECT_FALSE(active.Lookup(h, value));
+    EXPECT_EQ(7, value);
+    active.SetAt(h, TRUE);
+    EXPECT_TRUE(active.Lookup(h, value));
+    EXPECT_EQ(TRUE, value);
+    EXPECT_TRUE(active.RemoveKey(h));
+    EXPECT_EQ(0, active.GetCount());
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/app.h"
+#include "ui/collections.h"
 #include "ui/controls.h"
 #include "ui/cstring.h"
 #include "ui/dialog.h"

@@ -2,6 +2,7 @@
 // global colour data and the visual manager with the hook points the layer's widgets call.
 #pragma once
 
+#include "ui/collections.h"
 #include "ui/gdi.h"
 #include "ui/wnd.h"
 
@@ -10,7 +11,6 @@
 #include <vector>
 
 class QImage;
-using POSITION_T = std::size_t;
 
 // Loads PNG and BMP files with their alpha, as 32-bit bitmaps; null image when the file cannot be read.
 class CImageFile
@@ -158,36 +158,6 @@ class CBCGPSplitterWnd;
 class CBCGPPopupWindow;
 class CBCGPURLLinkButton;
 class CBCGPRibbonProgressBar;
-
-// A list of objects (the caption buttons of a frame), in insertion order.
-class CObList : public CObject
-{
-public:
-    POSITION_T AddTail(CObject* o)
-    {
-        m_items.push_back(o);
-        return POSITION_T(m_items.size());
-    }
-    POSITION_T GetHeadPosition() const { return m_items.empty() ? POSITION_T(0) : POSITION_T(1); }
-    // Returns the item at pos and moves pos on (to 0 after the last).
-    CObject* GetNext(POSITION_T& pos) const
-    {
-        if (pos == 0 || pos > m_items.size())
-        {
-            pos = 0;
-            return nullptr;
-        }
-        CObject* o = m_items[pos - 1];
-        pos = pos < m_items.size() ? pos + 1 : 0;
-        return o;
-    }
-    int GetCount() const { return int(m_items.size()); }
-    BOOL IsEmpty() const { return m_items.empty(); }
-    void RemoveAll() { m_items.clear(); }
-
-private:
-    std::vector<CObject*> m_items;
-};
 
 // The drawing hook object: one manager per process; the kit's widgets call its hooks to paint.
 class CBCGPVisualManager : public CCmdTarget
