@@ -54,14 +54,16 @@ bool FailWith(DWORD error)
     return false;
 }
 
+// A handle is the descriptor plus one, so a handle left at 0 (null) is no
+// file and never reaches descriptor 0.
 int Fd(HANDLE file)
 {
-    return static_cast<int>(reinterpret_cast<intptr_t>(file));
+    return static_cast<int>(reinterpret_cast<intptr_t>(file) - 1);
 }
 
 HANDLE Handle(int fd)
 {
-    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd));
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd) + 1);
 }
 
 bool ValidHandle(HANDLE file)

@@ -3,6 +3,7 @@
 #include "baselib/filehandling/filehandling.h"
 #include "temp_registry.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -105,6 +106,28 @@ TEST_F(FileSystem, FilesOpenInTheirModesAndReportErrors)
     EXPECT_EQ(OS::ReadFile(INVALID_HANDLE_VALUE, &byte, 1), -1);
     EXPECT_EQ(OS::WriteFile(INVALID_HANDLE_VALUE, &byte, 1), -1);
     EXPECT_EQ(OS::GetFileSize(INVALID_HANDLE_VALUE), -1);
+}
+
+TEST_F(FileSystem, ANullHandleIsNoFile)
+{
+    // A handle left at 0 must not reach the process's standard input.
+    int saved = ::dup(0);
+    ASSERT_GE(saved, 0);
+    bool closed = OS::CloseFile(nullptr);
+    bool stillOpen = ::fcntl(0, F_GETFD) != -1;
+    if (!stillOpen)
+        ::dup2(saved, 0);
+    ::close(saved);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(OS::GetFileSize(nullptr), -1);
+    EXPECT_EQ(OS::SeekFile(nullptr, 0, OS::SEEK_FROM_CURRENT), -1);
+    EXPECT_FALSE(OS::SetEndOfFile(nullptr));
+    HANDLE file = OS::OpenFile(P("f"), OS::OPEN_MODE_CREATE, OS::ACCESS_WRITE);
+    EXPECT_NE(file, nullptr);
+    EXPECT_EQ(OS::WriteFile(file, "abc", 3), 3);
+    EXPECT_EQ(OS::GetFileSize(file), 3);
+    EXPECT_TRUE(OS::CloseFile(file));
 }
 
 TEST_F(FileSystem, ReadOnlyFilesMoveAndTimes)
