@@ -200,18 +200,21 @@ std::vector<Name> SplitPath(const char16_t* path)
 
 // ---- databases ---------------------------------------------------------
 
-const char* const kSchema = "CREATE TABLE IF NOT EXISTS keys("
-                            " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,"
-                            " fold TEXT NOT NULL, len INTEGER NOT NULL, UNIQUE(parent, fold));"
-                            "CREATE TABLE IF NOT EXISTS vals("
-                            " id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL,"
-                            " fold TEXT NOT NULL, len INTEGER NOT NULL, type INTEGER NOT NULL,"
-                            " data BLOB NOT NULL, UNIQUE(key, fold));"
-                            "INSERT OR IGNORE INTO keys(id, parent, name, fold, len) VALUES(1, 0, '', '', 0);"
-                            // Like Windows, every root has its "Software" key.
-                            "INSERT INTO keys(parent, name, fold, len) SELECT 1, 'Software', 'SOFTWARE', 8"
-                            " WHERE NOT EXISTS(SELECT 1 FROM keys WHERE parent = 1 AND fold = 'SOFTWARE');"
-                            "PRAGMA user_version = 1;";
+// Key ids are never reused (AUTOINCREMENT): a handle to a deleted key, in this
+// process or another, must not reach a key made after it.
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, name TEXT NOT NULL,"
+    " fold TEXT NOT NULL, len INTEGER NOT NULL, UNIQUE(parent, fold));"
+    "CREATE TABLE IF NOT EXISTS vals("
+    " id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL,"
+    " fold TEXT NOT NULL, len INTEGER NOT NULL, type INTEGER NOT NULL,"
+    " data BLOB NOT NULL, UNIQUE(key, fold));"
+    "INSERT OR IGNORE INTO keys(id, parent, name, fold, len) VALUES(1, 0, '', '', 0);"
+    // Like Windows, every root has its "Software" key.
+    "INSERT INTO keys(parent, name, fold, len) SELECT 1, 'Software', 'SOFTWARE', 8"
+    " WHERE NOT EXISTS(SELECT 1 FROM keys WHERE parent = 1 AND fold = 'SOFTWARE');"
+    "PRAGMA user_version = 1;";
 
 // One SQLite connection with its prepared statements.
 class Database

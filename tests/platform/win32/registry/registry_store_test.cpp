@@ -193,6 +193,18 @@ TEST_F(RegistryStore, DeletingAKeyWithSubKeysFailsAndALeafTakesItsValues)
     EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u""), ERROR_ACCESS_DENIED) << "the root stays";
 }
 
+TEST_F(RegistryStore, AHandleToADeletedKeyNeverReachesALaterKey)
+{
+    HKEY gone = Create(u"Software\\Gone");
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Gone"), ERROR_SUCCESS);
+    HKEY fresh = Create(u"Software\\Fresh");
+    EXPECT_EQ(SetDword(gone, u"v", 1), ERROR_KEY_DELETED);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(fresh, u"v", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(gone);
+    RegCloseKey(fresh);
+}
+
 TEST_F(RegistryStore, EnumerationOrderIsStable)
 {
     HKEY key = Create(u"Software\\Order");
