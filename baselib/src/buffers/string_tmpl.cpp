@@ -729,8 +729,9 @@ template <class C> void STRING_TMPL<C>::Splice(int start, int count, const C* te
     if (start < 0)
         start += len;
     start = std::clamp(start, 0, len);
-    int end = count >= 0 ? start + count : len + count;
-    if (end < 0 || end > len)
+    // A count past the end (INT_MAX for "the rest") ends at the end.
+    int end = count >= 0 ? (count > len - start ? len : start + count) : len + count;
+    if (end < 0)
         end = len;
     if (end < start)
     {
@@ -739,6 +740,8 @@ template <class C> void STRING_TMPL<C>::Splice(int start, int count, const C* te
     }
     if (!text || n < 0)
         n = 0;
+    if (static_cast<std::int64_t>(len) - (end - start) + n > INT32_MAX)
+        throw std::bad_alloc();
     const int newLength = len - (end - start) + n;
     STRING_TMPL result;
     if (newLength > 0)

@@ -1,5 +1,6 @@
 #include "baselib/buffers/string_tmpl.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -297,9 +298,16 @@ struct SPLICE_ROW
 TEST(Modification, SpliceRanges)
 {
     const SPLICE_ROW rows[] = {
-        {"abcd", -1, 0, "X", "abcXd"}, {"abcd", 2, 5, "XY", "abXY"}, {"abcd", 0, 0, "<", "<abcd"},
-        {"abcd", 4, 0, ">", "abcd>"},  {"abcd", 1, -1, "-", "a-d"},  {"abcd", -10, 1, "", "bcd"},
-        {"abcd", 0, 4, "", ""},        {"", 0, 0, "new", "new"},
+        {"abcd", -1, 0, "X", "abcXd"},
+        {"abcd", 2, 5, "XY", "abXY"},
+        {"abcd", 0, 0, "<", "<abcd"},
+        {"abcd", 4, 0, ">", "abcd>"},
+        {"abcd", 1, -1, "-", "a-d"},
+        {"abcd", -10, 1, "", "bcd"},
+        {"abcd", 0, 4, "", ""},
+        {"", 0, 0, "new", "new"},
+        {"abcd", 2, INT_MAX, "X", "abX"}, // a count to the end, past any length
+        {"abcd", -1, INT_MAX, "X", "abcX"},
     };
     for (const SPLICE_ROW& r : rows)
     {
