@@ -1,6 +1,7 @@
 #include "baselib/config/registry_config_section.h"
 
 #include <cstring>
+#include <string>
 
 #include "win32/winreg.h"
 
@@ -23,6 +24,43 @@ private:
 };
 
 constexpr int kMaxChars = 255;
+
+// HKEY_CURRENT_USER\<root path>, opened with all access; false when missing.
+bool OpenRoot(const WSTRING& rootPath, KEY& root)
+{
+    return RegOpenKeyExW(HKEY_CURRENT_USER, rootPath.c_str(), 0, KEY_ALL_ACCESS, root.Out()) == ERROR_SUCCESS;
+}
+
+// The text of a value's bytes: up to its first 0 or its length, at most
+// maxChars characters.
+WSTRING TextOf(const BYTE* bytes, DWORD size, int maxChars)
+{
+    int units = int(size / 2);
+    if (units > maxChars)
+        units = maxChars;
+    std::u16string text(size_t(units), u'\0');
+    std::memcpy(text.data(), bytes, text.size() * 2); // the bytes need not be aligned
+    return WSTRING(text.c_str());
+}
+
+// Adds the names of the key's values, or of its sub-keys, by index until the
+// enumeration ends (a name longer than the buffer ends it too).
+void AddNames(const WSTRING& path, bool subKeys, std::set<WSTRING>& names)
+{
+    KEY key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
+        return;
+    char16_t name[kMaxChars];
+    for (DWORD index = 0;; ++index)
+    {
+        DWORD chars = kMaxChars;
+        LONG rc = subKeys ? RegEnumKeyExW(key.Get(), index, name, &chars, nullptr, nullptr, nullptr, nullptr)
+                          : RegEnumValueW(key.Get(), index, name, &chars, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS)
+            break;
+        names.insert(WSTRING(name, int(chars)));
+    }
+}
 
 } // namespace
 
@@ -61,7 +99,7 @@ bool REGISTRY_CONFIG_SECTION::Read(const WSTRING& key, DWORD* type, BYTE* buffer
     VALUE_PLACE place;
     Locate(key, place);
     KEY root, section;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, m_rootPath.c_str(), 0, KEY_ALL_ACCESS, root.Out()) != ERROR_SUCCESS)
+    if (!OpenRoot(m_rootPath, root))
         return false;
     if (RegOpenKeyExW(root.Get(), place.keyPath.c_str(), 0, KEY_ALL_ACCESS, section.Out()) != ERROR_SUCCESS)
         return false;
@@ -74,7 +112,7 @@ bool REGISTRY_CONFIG_SECTION::Write(const WSTRING& key, DWORD type, const BYTE* 
     VALUE_PLACE place;
     Locate(key, place);
     KEY root, section;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, m_rootPath.c_str(), 0, KEY_ALL_ACCESS, root.Out()) != ERROR_SUCCESS)
+    if (!OpenRoot(m_rootPath, root))
         return false;
     if (RegCreateKeyExW(root.Get(), place.keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, section.Out(), nullptr) != ERROR_SUCCESS)
@@ -95,14 +133,7 @@ bool REGISTRY_CONFIG_SECTION::GetString(const WSTRING& key, WSTRING& out)
         m_missing.insert(key);
         return false;
     }
-    // The bytes read, up to the first 0 and at most 255 characters.
-    int units = int(size / 2);
-    if (units > kMaxChars)
-        units = kMaxChars;
-    int length = 0;
-    while (length < units && buffer[length] != 0)
-        ++length;
-    out = WSTRING(buffer, length);
+    out = TextOf(reinterpret_cast<const BYTE*>(buffer), size, kMaxChars);
     return true;
 }
 
@@ -118,13 +149,7 @@ bool REGISTRY_CONFIG_SECTION::GetDWORD(const WSTRING& key, uint32_t& out)
         return false;
     }
     if (type == REG_SZ)
-    {
-        int units = int(size / 2), length = 0;
-        const auto* text = reinterpret_cast<const char16_t*>(buffer);
-        while (length < units && text[length] != 0)
-            ++length;
-        return ParseDWORD(WSTRING(text, length), out);
-    }
+        return ParseDWORD(TextOf(buffer, size, int(sizeof buffer / 2)), out);
     if (size != 4)
         return false;
     std::memcpy(&out, buffer, 4);
@@ -159,36 +184,12 @@ bool REGISTRY_CONFIG_SECTION::DeleteValue(const WSTRING& key)
 
 void REGISTRY_CONFIG_SECTION::EnumValues(std::set<WSTRING>& names)
 {
-    KEY key;
-    WSTRING path = m_rootPath + u"\\" + m_sectionPath;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
-        return;
-    char16_t name[kMaxChars];
-    for (DWORD index = 0;; ++index)
-    {
-        DWORD chars = kMaxChars;
-        if (RegEnumValueW(key.Get(), index, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
-        names.insert(WSTRING(name, int(chars)));
-    }
+    AddNames(m_rootPath + u"\\" + m_sectionPath, false, names);
 }
 
 void REGISTRY_CONFIG_SECTION::EnumSections(std::set<WSTRING>& names)
 {
-    KEY key;
-    WSTRING path = m_rootPath + u"\\" + m_sectionPath;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
-        return;
-    char16_t name[kMaxChars];
-    for (DWORD index = 0;; ++index)
-    {
-        DWORD chars = kMaxChars;
-        if (RegEnumKeyExW(key.Get(), index, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            break;
-        names.insert(WSTRING(name, int(chars)));
-    }
+    AddNames(m_rootPath + u"\\" + m_sectionPath, true, names);
 }
 
 CONFIG_SECTION* REGISTRY_CONFIG_SECTION::GetSection(const WSTRING& name, bool create)
@@ -206,7 +207,7 @@ CONFIG_SECTION* REGISTRY_CONFIG_SECTION::GetSection(const WSTRING& name, bool cr
 bool REGISTRY_CONFIG_SECTION::DeleteSection(const WSTRING& name)
 {
     KEY root, section;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, m_rootPath.c_str(), 0, KEY_ALL_ACCESS, root.Out()) != ERROR_SUCCESS)
+    if (!OpenRoot(m_rootPath, root))
         return false;
     if (RegCreateKeyExW(root.Get(), m_sectionPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, section.Out(), nullptr) != ERROR_SUCCESS)
