@@ -2,10 +2,10 @@
 
 #include "baselib/datetime/datetime_formats.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace
 {
@@ -37,6 +37,19 @@ bool ToFixed(double value, int32_t& out)
     if (!(scaled > -2147483649.0 && scaled < 2147483648.0))
         return false;
     out = static_cast<int32_t>(scaled);
+    return true;
+}
+
+// A decimal number at the start of text as scanf's "%I64d" ("%I64u") reads it.
+template <class T> bool ScanDecimal(const WSTRING& text, T& out)
+{
+    CSTRING narrow = ToCSTRING(text);
+    const char* start = SkipSpace(narrow.c_str());
+    char* end = nullptr;
+    T value = std::is_signed_v<T> ? T(std::strtoll(start, &end, 10)) : T(std::strtoull(start, &end, 10));
+    if (end == start)
+        return false;
+    out = value;
     return true;
 }
 
@@ -98,32 +111,13 @@ bool CONFIG_SECTION::GetTimeSpan(const WSTRING& key, TIMESPANTYPE& out)
 bool CONFIG_SECTION::GetInt64(const WSTRING& key, int64_t& out)
 {
     WSTRING text;
-    if (!GetString(key, text))
-        return false;
-    CSTRING narrow = ToCSTRING(text);
-    const char* start = SkipSpace(narrow.c_str());
-    char* end = nullptr;
-    errno = 0;
-    long long value = std::strtoll(start, &end, 10);
-    if (end == start)
-        return false;
-    out = value;
-    return true;
+    return GetString(key, text) && ScanDecimal(text, out);
 }
 
 bool CONFIG_SECTION::GetUInt64(const WSTRING& key, uint64_t& out)
 {
     WSTRING text;
-    if (!GetString(key, text))
-        return false;
-    CSTRING narrow = ToCSTRING(text);
-    const char* start = SkipSpace(narrow.c_str());
-    char* end = nullptr;
-    unsigned long long value = std::strtoull(start, &end, 10);
-    if (end == start)
-        return false;
-    out = value;
-    return true;
+    return GetString(key, text) && ScanDecimal(text, out);
 }
 
 bool CONFIG_SECTION::GetDateTime(const WSTRING& key, DATETIMETYPE& out)
