@@ -320,19 +320,23 @@ public:
             });
     }
 
+    // Set on the thread, so a look that is running when the suspend comes ends
+    // before the call returns and none starts after it.
     void Suspend(bool suspend)
     {
-        mSuspended = suspend;
-        if (!suspend)
+        if (suspend)
         {
-            EnsureThread();
-            Post(
-                [this]
-                {
-                    if (mWatching)
-                        Scan();
-                });
+            RunAndWait([this] { mSuspended = true; });
+            return;
         }
+        EnsureThread();
+        Post(
+            [this]
+            {
+                mSuspended = false;
+                if (mWatching)
+                    Scan();
+            });
     }
 
     void Rescan()
@@ -503,16 +507,14 @@ private:
     {
         mThreadId = std::this_thread::get_id();
         ::pthread_setname_np(::pthread_self(), "backend");
-        auto nextScan = std::chrono::steady_clock::now();
         while (!mStopping)
         {
-            int interval = static_cast<int>(std::max<int64_t>(
-                kMinimumIntervalMs, GetConfigNumber("devices", "rescan_interval_ms", 2000)));
+            int interval = Interval();
             auto now = std::chrono::steady_clock::now();
             int timeout = -1;
             if (mWatching)
                 timeout = static_cast<int>(std::max<int64_t>(
-                    0, std::chrono::duration_cast<std::chrono::milliseconds>(nextScan - now).count()));
+                    0, std::chrono::duration_cast<std::chrono::milliseconds>(mNextScan - now).count()));
             pollfd fds[2] = {{mWake, POLLIN, 0}, {mMountFd, POLLPRI, 0}};
             int count = ::poll(fds, mMountFd >= 0 ? 2 : 1, timeout);
             if (count > 0 && (fds[0].revents & POLLIN))
@@ -524,10 +526,11 @@ private:
             if (mStopping)
                 break;
             bool mountsChanged = mMountFd >= 0 && count > 0 && (fds[1].revents & (POLLPRI | POLLERR));
-            if (mWatching && (mountsChanged || std::chrono::steady_clock::now() >= nextScan))
+            if (mWatching && (mountsChanged || std::chrono::steady_clock::now() >= mNextScan))
             {
                 Scan();
-                nextScan = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
+                // Also while suspended: the next look waits its interval.
+                mNextScan = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
             }
         }
         RunQueue(); // waiters and completions still queued get their answer
@@ -535,6 +538,12 @@ private:
             ::close(mMountFd);
         mMountFd = -1;
         mThreadId = std::thread::id();
+    }
+
+    static int Interval()
+    {
+        return static_cast<int>(
+            std::max<int64_t>(kMinimumIntervalMs, GetConfigNumber("devices", "rescan_interval_ms", 2000)));
     }
 
     void RunQueue()
@@ -606,6 +615,7 @@ private:
     {
         if (mStopping || mSuspended)
             return;
+        mNextScan = std::chrono::steady_clock::now() + std::chrono::milliseconds(Interval());
         std::vector<CANDIDATE> candidates = Candidates();
         if (mConnected)
         {
@@ -775,6 +785,7 @@ private:
     // Used on the thread only.
     std::atomic<bool> mWatching{false};
     std::atomic<bool> mSuspended{false};
+    std::chrono::steady_clock::time_point mNextScan;
     std::string mMountTable = kDefaultMountTable;
     int mMountFd = -1;
     std::string mConnectedRoot;

@@ -61,8 +61,9 @@ ZEVSTATUS ZEVR_GetTotalSpaceByDrive(std::map<std::u16string, uint64_t>& sizes);
 // end's thread; returns at once.
 ZEVSTATUS ZEVR_ReconnectDevice();
 // While suspended the connector neither connects nor drops a device (a restore
-// writing to the device must not see it vanish and come back); resuming looks
-// again at once. Calls do not nest: one resume ends any number of suspends.
+// writing to the device must not see it vanish and come back); a look running
+// when the suspend comes ends before the call returns. Resuming looks again at
+// once. Calls do not nest: one resume ends any number of suspends.
 ZEVSTATUS ZEVR_SuspendDeviceConnector();
 ZEVSTATUS ZEVR_ResumeDeviceConnector();
 // True when a device is connected and its content has been read (the connector
