@@ -718,10 +718,53 @@ LONG SetValue(Database& db, int64_t key, const Name& name, DWORD type, const BYT
     return db.Changes() > 0 ? ERROR_SUCCESS : ERROR_KEY_DELETED;
 }
 
-void CopyName(const std::u16string& name, char16_t* out)
+// The answer to a lookup that found no row: missing while the key exists.
+LONG NoRow(int step, Database& db, int64_t key, LONG missing)
 {
-    std::memcpy(out, name.data(), name.size() * sizeof(char16_t));
-    out[name.size()] = 0;
+    if (step != SQLITE_DONE)
+        return ERROR_REGISTRY_IO_FAILED;
+    return KeyExists(db, key) ? missing : ERROR_KEY_DELETED;
+}
+
+// Hands out a stored name with its terminator; ERROR_MORE_DATA when that does
+// not fit in *nameChars characters.
+LONG PutName(const Query& q, int column, char16_t* name, DWORD* nameChars)
+{
+    std::u16string text = FromUtf8(q.Text(column), size_t(q.Bytes(column)));
+    if (text.size() + 1 > *nameChars)
+        return ERROR_MORE_DATA;
+    std::memcpy(name, text.data(), text.size() * sizeof(char16_t));
+    name[text.size()] = 0;
+    *nameChars = DWORD(text.size());
+    return ERROR_SUCCESS;
+}
+
+// Hands out a value's bytes (with data null only the size). A buffer too
+// small is left untouched: ERROR_MORE_DATA and the size needed.
+LONG PutData(const Query& q, int column, BYTE* data, DWORD* byteCount)
+{
+    DWORD size = DWORD(q.Bytes(column));
+    if (data && *byteCount < size)
+    {
+        *byteCount = size;
+        return ERROR_MORE_DATA;
+    }
+    if (data && size)
+        std::memcpy(data, q.Blob(column), size);
+    if (byteCount)
+        *byteCount = size;
+    return ERROR_SUCCESS;
+}
+
+// Keys have no class and no write time here.
+void NoClassOrTime(char16_t* keyClass, DWORD* classChars, FILETIME* lastWriteTime)
+{
+    if (keyClass && classChars && *classChars > 0)
+        keyClass[0] = 0;
+    if (classChars)
+        *classChars = 0;
+    if (lastWriteTime)
+        *lastWriteTime = FILETIME{0, 0};
 }
 
 void Store::LoadSeed(const std::string& file)
@@ -903,26 +946,11 @@ LONG RegQueryValueExW(HKEY key, const char16_t* valueName, DWORD* reserved, DWOR
     Name name = MakeName(valueName ? valueName : u"", Length16(valueName));
     Query q(*t.db, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
     int step = q.Bind(1, t.id).Bind(2, name.fold).Step();
-    if (step == SQLITE_DONE)
-        return KeyExists(*t.db, t.id) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
     if (step != SQLITE_ROW)
-        return ERROR_REGISTRY_IO_FAILED;
-    DWORD size = DWORD(q.Bytes(1));
+        return NoRow(step, *t.db, t.id, ERROR_FILE_NOT_FOUND);
     if (type)
         *type = DWORD(q.Int(0));
-    if (data)
-    {
-        if (*byteCount < size)
-        {
-            *byteCount = size;
-            return ERROR_MORE_DATA;
-        }
-        if (size)
-            std::memcpy(data, q.Blob(1), size);
-    }
-    if (byteCount)
-        *byteCount = size;
-    return ERROR_SUCCESS;
+    return PutData(q, 1, data, byteCount);
 }
 
 LONG RegDeleteValueW(HKEY key, const char16_t* valueName)
@@ -939,9 +967,7 @@ LONG RegDeleteValueW(HKEY key, const char16_t* valueName)
     Query q(*t.db, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
     if (q.Bind(1, t.id).Bind(2, name.fold).Step() != SQLITE_DONE)
         return ERROR_REGISTRY_IO_FAILED;
-    if (t.db->Changes() > 0)
-        return ERROR_SUCCESS;
-    return KeyExists(*t.db, t.id) ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+    return t.db->Changes() > 0 ? ERROR_SUCCESS : NoRow(SQLITE_DONE, *t.db, t.id, ERROR_FILE_NOT_FOUND);
 }
 
 LONG RegDeleteKeyW(HKEY key, const char16_t* subKey)
@@ -995,22 +1021,12 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameChars, DWOR
         return ERROR_ACCESS_DENIED;
     Query q(*t.db, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
     int step = q.Bind(1, t.id).Bind(2, int64_t(index)).Step();
-    if (step == SQLITE_DONE)
-        return KeyExists(*t.db, t.id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
     if (step != SQLITE_ROW)
-        return ERROR_REGISTRY_IO_FAILED;
-    std::u16string text = FromUtf8(q.Text(0), size_t(q.Bytes(0)));
-    if (text.size() + 1 > *nameChars)
-        return ERROR_MORE_DATA;
-    CopyName(text, name);
-    *nameChars = DWORD(text.size());
-    if (keyClass && classChars && *classChars > 0)
-        keyClass[0] = 0;
-    if (classChars)
-        *classChars = 0;
-    if (lastWriteTime)
-        *lastWriteTime = FILETIME{0, 0};
-    return ERROR_SUCCESS;
+        return NoRow(step, *t.db, t.id, ERROR_NO_MORE_ITEMS);
+    rc = PutName(q, 0, name, nameChars);
+    if (rc == ERROR_SUCCESS)
+        NoClassOrTime(keyClass, classChars, lastWriteTime);
+    return rc;
 }
 
 LONG RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* nameChars, DWORD* reserved, DWORD* type,
@@ -1028,31 +1044,14 @@ LONG RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* nameChars, DWOR
         return ERROR_ACCESS_DENIED;
     Query q(*t.db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
     int step = q.Bind(1, t.id).Bind(2, int64_t(index)).Step();
-    if (step == SQLITE_DONE)
-        return KeyExists(*t.db, t.id) ? ERROR_NO_MORE_ITEMS : ERROR_KEY_DELETED;
     if (step != SQLITE_ROW)
-        return ERROR_REGISTRY_IO_FAILED;
-    std::u16string text = FromUtf8(q.Text(0), size_t(q.Bytes(0)));
-    if (text.size() + 1 > *nameChars)
-        return ERROR_MORE_DATA;
-    CopyName(text, name);
-    *nameChars = DWORD(text.size());
+        return NoRow(step, *t.db, t.id, ERROR_NO_MORE_ITEMS);
+    rc = PutName(q, 0, name, nameChars);
+    if (rc != ERROR_SUCCESS)
+        return rc;
     if (type)
         *type = DWORD(q.Int(1));
-    DWORD size = DWORD(q.Bytes(2));
-    if (data)
-    {
-        if (*byteCount < size)
-        {
-            *byteCount = size;
-            return ERROR_MORE_DATA;
-        }
-        if (size)
-            std::memcpy(data, q.Blob(2), size);
-    }
-    if (byteCount)
-        *byteCount = size;
-    return ERROR_SUCCESS;
+    return PutData(q, 2, data, byteCount);
 }
 
 LONG RegQueryInfoKeyW(HKEY key, char16_t* keyClass, DWORD* classChars, DWORD* reserved, DWORD* subKeys,
@@ -1074,10 +1073,7 @@ LONG RegQueryInfoKeyW(HKEY key, char16_t* keyClass, DWORD* classChars, DWORD* re
                    " FROM vals WHERE key = ?1");
     if (k.Bind(1, t.id).Step() != SQLITE_ROW || v.Bind(1, t.id).Step() != SQLITE_ROW)
         return ERROR_REGISTRY_IO_FAILED;
-    if (keyClass && classChars && *classChars > 0)
-        keyClass[0] = 0;
-    if (classChars)
-        *classChars = 0;
+    NoClassOrTime(keyClass, classChars, lastWriteTime);
     if (subKeys)
         *subKeys = DWORD(k.Int(0));
     if (maxSubKeyLen)
@@ -1092,7 +1088,5 @@ LONG RegQueryInfoKeyW(HKEY key, char16_t* keyClass, DWORD* classChars, DWORD* re
         *maxValueLen = DWORD(v.Int(2));
     if (securityDescriptor)
         *securityDescriptor = 0;
-    if (lastWriteTime)
-        *lastWriteTime = FILETIME{0, 0};
     return ERROR_SUCCESS;
 }
