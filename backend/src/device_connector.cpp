@@ -526,6 +526,8 @@ private:
             if (mStopping)
                 break;
             bool mountsChanged = mMountFd >= 0 && count > 0 && (fds[1].revents & (POLLPRI | POLLERR));
+            if (mountsChanged && mSuspended)
+                (void)ReadMountTable(); // reading re-arms the kernel's change signal
             if (mWatching && (mountsChanged || std::chrono::steady_clock::now() >= mNextScan))
             {
                 Scan();
