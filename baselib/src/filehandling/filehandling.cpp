@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -589,12 +590,24 @@ bool MoveFile(const PATH& from, const PATH& to, bool onDevice)
         return FailWith(ERROR_NOT_SUPPORTED);
     std::string source = Native(from), target = Native(to);
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0)
-        return FailWith(ERROR_ALREADY_EXISTS);
-    if (::rename(source.c_str(), target.c_str()) == 0)
+    // The kernel refuses an existing target in the same step as the move, so
+    // a target made meanwhile by someone else is never replaced.
+    int moved = ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL)
+    {
+        // A file system that cannot refuse in the move itself.
+        if (::lstat(target.c_str(), &st) == 0)
+            return FailWith(ERROR_ALREADY_EXISTS);
+        moved = ::rename(source.c_str(), target.c_str());
+    }
+    if (moved == 0)
         return true;
+    if (errno == EEXIST)
+        return FailWith(ERROR_ALREADY_EXISTS);
     if (errno != EXDEV)
         return Fail();
+    if (::lstat(target.c_str(), &st) == 0)
+        return FailWith(ERROR_ALREADY_EXISTS);
     // Across volumes: copy, then remove the original.
     if (::lstat(source.c_str(), &st) != 0)
         return Fail();
