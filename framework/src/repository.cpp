@@ -121,10 +121,8 @@ public:
             const PHASE_REGISTRY* registry = table[phase];
             if (registry == nullptr)
                 continue;
-            AddFactories(registry->factories.data, registry->factories.count);
-            for (int i = 0; i < registry->inits.count; ++i)
-                if (registry->inits.data[i].function != nullptr)
-                    registry->inits.data[i].function(static_cast<uint32_t>(phase));
+            AddFactories(registry->GetFactories(), registry->GetFactoryCount());
+            registry->RunInits(static_cast<uint32_t>(phase));
         }
     }
 
@@ -143,9 +141,7 @@ public:
             const PHASE_REGISTRY* registry = *it;
             if (registry == nullptr)
                 continue;
-            for (int i = 0; i < registry->cleanups.count; ++i)
-                if (registry->cleanups.data[i] != nullptr)
-                    registry->cleanups.data[i]();
+            registry->RunCleanups();
         }
         {
             std::lock_guard<std::recursive_mutex> lock(mLock);

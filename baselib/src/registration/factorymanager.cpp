@@ -72,13 +72,15 @@ void PHASE_REGISTRY::AddFactory(COMPONENT_FACTORY* factory, const GCOM_KEY* key,
 void PHASE_REGISTRY::RunInits(uint32_t argument) const
 {
     for (int i = 0; i < inits.count; ++i)
-        inits.data[i].function(argument);
+        if (inits.data[i].function != nullptr)
+            inits.data[i].function(argument);
 }
 
 void PHASE_REGISTRY::RunCleanups() const
 {
     for (int i = 0; i < cleanups.count; ++i)
-        cleanups.data[i]();
+        if (cleanups.data[i] != nullptr)
+            cleanups.data[i]();
 }
 
 void PHASE_REGISTRY::Finalise()

@@ -76,9 +76,10 @@ public:
     const CLEANUP_FUNCTION* GetCleanups() const { return cleanups.data; }
     int GetCleanupCount() const { return cleanups.count; }
 
-    // Calls every init function in array order with argument.
+    // Calls every init function in array order with argument (null entries of a
+    // table filled elsewhere are skipped).
     void RunInits(uint32_t argument) const;
-    // Calls every cleanup function in array order.
+    // Calls every cleanup function in array order, skipping null entries.
     void RunCleanups() const;
 
     // Shrinks each array's capacity to its count.
