@@ -290,6 +290,10 @@ WSTRING Utf8ToWide(const char* bytes, int count)
     WSTRING out;
     if (!bytes || count <= 0)
         return out;
+    // A lone byte from 0x80 up is no UTF-8: it is read in the ANSI code page,
+    // which keeps the character instead of replacing it.
+    if (count == 1)
+        return bytes[0] ? AnsiToWide(bytes, 1) : out;
     // Never more units than bytes: a four-byte character gives two units.
     char16_t* p = out.GetBuffer(count);
     int n = 0;

@@ -278,7 +278,7 @@ TEST(Regexp, Utf8Converters)
                                  "b\xE2\x82")),
               u"a\xFFFD"
               u"b\xFFFD"); // a cut-off sequence is one bad character, as in Utf8ToWide
-    EXPECT_EQ(Std(RegexpFromUtf8("\xE9")), u"\xFFFD");
+    EXPECT_EQ(Std(RegexpFromUtf8("\xE9")), u"\u00E9"); // one byte: the ANSI code page, as in Utf8ToWide
     EXPECT_EQ(Std(RegexpFromUtf8(nullptr)), u"");
 }
 

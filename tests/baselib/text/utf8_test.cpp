@@ -33,8 +33,11 @@ TEST(Utf8, DecodesWellFormedAndReplacesMalformedInput)
         {"\xE2\x82\xAC", u"\u20AC"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"}, // four bytes give a surrogate pair
         {"\xF4\x8F\xBF\xBF", u"\U0010FFFF"},
-        {"a\xC3", u"a\uFFFD"},                   // lead byte without its continuation
-        {"\xE9", u"\uFFFD"},                     // a single byte is UTF-8 like any other
+        {"a\xC3", u"a\uFFFD"}, // lead byte without its continuation
+        {"\xE9", u"\u00E9"},   // a single byte is read in the ANSI code page
+        {"\x80", u"\u20AC"},
+        {"\x81", u"\u0081"},
+        {"\xE9z", u"\uFFFDz"},                   // two bytes or more are UTF-8
         {"\x80x", u"\uFFFDx"},                   // stray continuation byte
         {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong form
         {"\xED\xA0\xBD", u"\uFFFD\uFFFD\uFFFD"}, // an encoded surrogate
@@ -57,6 +60,7 @@ TEST(Utf8, NeverReadsPastTheCount)
 TEST(Utf8, ResultEndsAtTheFirstZero)
 {
     EXPECT_EQ(Wide("a\0b", 3), u"a");
+    EXPECT_TRUE(Utf8ToWide("\0", 1).IsEmpty());
     EXPECT_EQ(Narrow(std::u16string(u"a\0b", 3)), "a");
 }
 

@@ -434,9 +434,11 @@ WSTRING ToWSTRING(const WSTRING& s);
 
 // UTF-8 <-> UTF-16. Characters outside the basic plane are surrogate pairs on
 // the wide side and four bytes on the narrow side; a malformed sequence or a
-// lone surrogate becomes U+FFFD; the input is never read past count. The
-// result ends at the first zero character. WideToUtf8 drops U+109F (the
-// marker character of the wide-text utilities).
+// lone surrogate becomes U+FFFD; the input is never read past count. A single
+// byte (count 1) is read in the ANSI code page instead, so a lone byte from
+// 0x80 up keeps its character (0xE9 gives U+00E9). The result ends at the
+// first zero character. WideToUtf8 drops U+109F (the marker character of the
+// wide-text utilities).
 WSTRING Utf8ToWide(const char* bytes, int count);
 WSTRING Utf8ToWide(const char* bytes);
 WSTRING Utf8ToWide(const CSTRING& s);
