@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -1065,6 +1066,19 @@ CWnd* CWnd::GetFocus()
     return FromWidget(QApplication::focusWidget());
 }
 
+CWnd* CWnd::SetCapture()
+{
+    CWnd* old = GetCapture();
+    if (QWidget* w = m_impl->widget)
+        w->grabMouse();
+    return old;
+}
+
+CWnd* CWnd::GetCapture()
+{
+    return FromWidget(QWidget::mouseGrabber());
+}
+
 CWnd* CWnd::GetActiveWindow()
 {
     return FromWidget(QApplication::activeWindow());
@@ -1540,4 +1554,41 @@ BOOL SetWindowPos(HWND wnd, HWND after, int x, int y, int cx, int cy, UINT flags
     if (!marker)
         flags |= SWP_NOZORDER;
     return w->SetWindowPos(marker, x, y, cx, cy, flags);
+}
+
+BOOL ReleaseCapture()
+{
+    if (QWidget* w = QWidget::mouseGrabber())
+        w->releaseMouse();
+    return TRUE;
+}
+
+BOOL GetCursorPos(LPPOINT point)
+{
+    if (!point)
+        return FALSE;
+    const QPoint p = QCursor::pos();
+    point->x = p.x(), point->y = p.y();
+    return TRUE;
+}
+
+short GetKeyState(int virtualKey)
+{
+    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    bool down = false;
+    switch (virtualKey)
+    {
+    case VK_SHIFT:
+        down = m & Qt::ShiftModifier;
+        break;
+    case VK_CONTROL:
+        down = m & Qt::ControlModifier;
+        break;
+    case VK_MENU:
+        down = m & Qt::AltModifier;
+        break;
+    default:
+        break;
+    }
+    return down ? short(0x8000) : short(0);
 }

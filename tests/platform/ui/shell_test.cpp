@@ -200,3 +200,18 @@ TEST_F(Shell, ZOrderAndTopmostThroughSetWindowPos)
     EXPECT_FALSE(top->GetWidget()->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(::SetWindowPos(nullptr, HWND_TOP, 0, 0, 1, 1, 0));
 }
+
+TEST_F(Shell, MouseCaptureIsHeldUntilReleased)
+{
+    auto top = MakeTopWindow(60, 60);
+    CWnd child;
+    child.CreateEx(0, u"C", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 20, 20), top.get(), 3);
+    EXPECT_EQ(nullptr, CWnd::GetCapture());
+    child.SetCapture();
+    EXPECT_EQ(&child, CWnd::GetCapture());
+    EXPECT_TRUE(ReleaseCapture());
+    EXPECT_EQ(nullptr, CWnd::GetCapture());
+    EXPECT_EQ(0, GetKeyState(VK_SHIFT) & 0x8000);
+    POINT p;
+    EXPECT_TRUE(GetCursorPos(&p));
+}

@@ -124,6 +124,9 @@ public:
     // --- focus and activation
     CWnd* SetFocus();
     static CWnd* GetFocus();
+    // Mouse capture: every mouse message goes to this window until released.
+    CWnd* SetCapture();
+    static CWnd* GetCapture();
     static CWnd* GetActiveWindow();
     BOOL SetForegroundWindow();
     CWnd* SetActiveWindow();
@@ -263,6 +266,11 @@ BOOL UpdateWindow(HWND wnd);
 BOOL SetWindowPos(HWND wnd, HWND after, int x, int y, int cx, int cy, UINT flags);
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT elapse, void* unusedCallback);
 BOOL KillTimer(HWND wnd, UINT_PTR id);
+BOOL ReleaseCapture();
+// The mouse position in screen coordinates.
+BOOL GetCursorPos(LPPOINT point);
+// Whether a key is down (high bit) as the keyboard state says; shift, control and alt only.
+short GetKeyState(int virtualKey);
 // Processes pending UI events once; false when a quit was seen. The base library's waits call it.
 bool PumpMessagesOnce();
 // The application's main window, or null.
