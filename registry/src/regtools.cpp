@@ -129,6 +129,10 @@ bool DeleteTree(HKEY root, std::u16string& path)
 bool DeleteKeyTree(HKEY root, const char16_t* subKey)
 {
     std::u16string path = subKey ? subKey : u"";
+    // A path of no names is the root itself, which cannot go: walking it would
+    // empty the whole root before the last step failed.
+    if (path.find_first_not_of(u'\\') == std::u16string::npos)
+        return false;
     return DeleteTree(root, path);
 }
 

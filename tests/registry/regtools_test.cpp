@@ -135,6 +135,16 @@ TEST_F(RegistryComponent, DeleteTreeRemovesTheWholeTreeAndKeepsTheParent)
     EXPECT_FALSE(registry.DeleteValue(u"Software\\P", u"keep"));
 }
 
+TEST_F(RegistryComponent, DeleteTreeOfTheRootItselfDeletesNothing)
+{
+    ASSERT_TRUE(registry.SetDWORD(u"Software\\Kept", u"x", 1));
+    for (const char16_t* root : {u"", u"\\", u"\\\\"})
+        EXPECT_FALSE(registry.DeleteTree(root)) << "the whole user registry is no sub key";
+    EXPECT_FALSE(DeleteKeyTree(HKEY_CURRENT_USER, nullptr));
+    DWORD kept = 0;
+    EXPECT_TRUE(registry.GetDWORD(u"Software\\Kept", u"x", &kept));
+}
+
 TEST_F(RegistryComponent, DeleteTreeHandlesPathsLongerThanAFixedBuffer)
 {
     std::u16string path = u"Software\\Deep";

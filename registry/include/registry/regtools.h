@@ -6,7 +6,8 @@
 #include "win32/winreg.h"
 
 // Deletes the key with all its sub-keys; a key that does not exist counts as
-// deleted. Paths of any length are handled.
+// deleted. Paths of any length are handled. An empty path (the root itself)
+// deletes nothing and fails.
 bool DeleteKeyTree(HKEY root, const char16_t* subKey);
 
 // Writes a value, creating the key when missing; true only when the store
