@@ -211,3 +211,62 @@ TEST_F(Gdi, FontsResolveToInstalledFacesAndCellHeights)
     EXPECT_NEAR(tm.tmHeight, 16, 1); // a positive height is the cell height
     EXPECT_GT(m.dc.GetTextExtent(CString(u"Wide text")).cx, m.dc.GetTextExtent(CString(u"W")).cx);
 }
+
+namespace
+{
+class PaintedParent : public CWnd
+{
+protected:
+    BOOL OnEraseBkgnd(CDC* dc)
+    {
+        CRect r;
+        GetClientRect(&r);
+        dc->FillSolidRect(&r, RGB(0, 0, 255));
+        dc->FillSolidRect(CRect(20, 20, 40, 40), RGB(255, 0, 0));
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(PaintedParent, CWnd)
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+// A "transparent" child: composes its picture from the parent's pixels under it.
+class SeeThroughChild : public CWnd
+{
+public:
+    COLORREF seenAtOrigin = 0;
+
+protected:
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        CWnd* parent = GetParent();
+        CRect mine;
+        GetWindowRect(&mine);
+        parent->ScreenToClient(&mine);
+        CDC* parentDC = parent->GetDC();
+        dc.BitBlt(0, 0, mine.Width(), mine.Height(), parentDC, mine.left, mine.top, SRCCOPY);
+        seenAtOrigin = parentDC->GetPixel(mine.left, mine.top);
+        parent->ReleaseDC(parentDC);
+    }
+    BOOL OnEraseBkgnd(CDC*) { return TRUE; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SeeThroughChild, CWnd)
+ON_WM_PAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Gdi, ChildComposesFromItsParentsPaintedPixels)
+{
+    PaintedParent parent;
+    parent.CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 80, 80), nullptr, 0);
+    SeeThroughChild child;
+    child.CreateEx(0, u"C", u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 50), &parent, 1);
+    QImage shot = parent.GetWidget()->grab().toImage();
+    EXPECT_EQ(RGB(0, 0, 255), child.seenAtOrigin);
+    EXPECT_EQ(QColor(0, 0, 255), shot.pixelColor(12, 12));
+    EXPECT_EQ(QColor(255, 0, 0), shot.pixelColor(25, 25)); // the parent's red square, seen through the child
+}

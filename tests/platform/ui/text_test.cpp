@@ -111,3 +111,42 @@ TEST_F(Text, DrawTextPaintsInTheTextColourInsideItsRectangle)
     EXPECT_GT(red, 20);
     EXPECT_EQ(0, outside); // clipped to the rectangle without DT_NOCLIP
 }
+
+TEST_F(Text, EllipsisAndRightBottomPlacement)
+{
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, 120, 40);
+    dc.SelectObject(&bmp);
+    CFont font;
+    font.CreateFont(14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 3, 0, u"Tahoma");
+    dc.SelectObject(&font);
+    dc.SetTextColor(RGB(255, 255, 255));
+    dc.SetBkMode(TRANSPARENT);
+    auto inkBox = [&]
+    {
+        CRect box(1000, 1000, -1, -1);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (dc.GetPixel(x, y) == RGB(255, 255, 255))
+                    box.SetRect(std::min<int>(box.left, x), std::min<int>(box.top, y),
+                                std::max<int>(box.right, x + 1), std::max<int>(box.bottom, y + 1));
+        return box;
+    };
+    // 0x882A: right and bottom aligned on one line, cut with an ellipsis, no prefix.
+    dc.FillSolidRect(0, 0, 120, 40, RGB(0, 0, 0));
+    CRect r(10, 0, 110, 40);
+    int h = dc.DrawText(CString(u"A caption far too long for this box"), &r, 0x882A);
+    CRect ink = inkBox();
+    EXPECT_GE(ink.left, 10);
+    EXPECT_LE(ink.right, 110);
+    EXPECT_GT(ink.top, 20); // at the bottom
+    EXPECT_EQ(40, h);       // bottom-aligned: from the top to the end of the text
+    // Right aligned short text ends near the right edge.
+    dc.FillSolidRect(0, 0, 120, 40, RGB(0, 0, 0));
+    CRect r2(0, 0, 110, 20);
+    dc.DrawText(CString(u"ok"), &r2, DT_RIGHT | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_GT(inkBox().left, 80);
+    EXPECT_LE(inkBox().right, 110);
+}
