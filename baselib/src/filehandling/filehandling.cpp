@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "baselib/config/registry_config_section.h"
-#include "baselib/country_code_mapper/country_code_ako_to_iso3166.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "win32/winerror.h"
@@ -994,10 +993,8 @@ bool LoadRapi(bool onDevice)
 {
     if (!onDevice)
         return true;
-    // The remote API exists only as a Windows library; a file of that name
-    // here could not be called, so it is never kept.
-    if (HMODULE module = LoadDynamicLibrary(u"rapi.dll"))
-        FreeDynamicLibrary(module);
+    // The remote API exists only as a Windows library. Nothing is loaded in
+    // its place: loading a file of that name would run its code for nothing.
     ::SetLastError(ERROR_MOD_NOT_FOUND);
     return false;
 }
