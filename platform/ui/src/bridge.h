@@ -91,6 +91,7 @@ public:
     CWnd* Wnd() const { return m_wnd; }
 
     void SetTimer(UINT_PTR id, UINT elapse);
+    void SendSizeIfChanged();
     bool KillTimer(UINT_PTR id);
 
     QImage backBuffer;
@@ -106,6 +107,8 @@ private:
     CWnd* m_wnd;
     QWidget* m_widget;
     std::map<UINT_PTR, QTimer*> m_timers;
+    QSize m_lastSize;
+    bool m_sizeSent = false;
 };
 
 struct CWnd::Impl

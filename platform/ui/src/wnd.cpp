@@ -270,6 +270,18 @@ bool CWndBridge::KillTimer(UINT_PTR id)
     return true;
 }
 
+void CWndBridge::SendSizeIfChanged()
+{
+    // Win32 tells a size change at once; Qt tells a hidden widget only when it shows. Each size is told once.
+    const QSize size = m_widget->size();
+    if (!m_wnd || (m_sizeSent && size == m_lastSize))
+        return;
+    m_sizeSent = true;
+    m_lastSize = size;
+    const UINT type = m_widget->isMaximized() ? 2 : (m_widget->isMinimized() ? 1 : 0);
+    m_wnd->SendMessage(WM_SIZE, type, MAKELPARAM(unsigned(size.width()), unsigned(size.height())));
+}
+
 bool CWndBridge::event(QEvent* e)
 {
     if (e->type() == PostedMessageEventType())
@@ -319,13 +331,8 @@ bool CWndBridge::eventFilter(QObject* watched, QEvent* e)
     case QEvent::Paint:
         return ownPaint ? Paint() : false;
     case QEvent::Resize:
-    {
-        auto* re = static_cast<QResizeEvent*>(e);
-        UINT type = m_widget->isMaximized() ? 2 : (m_widget->isMinimized() ? 1 : 0);
-        wnd->SendMessage(WM_SIZE, type,
-                         MAKELPARAM(unsigned(re->size().width()), unsigned(re->size().height())));
+        SendSizeIfChanged();
         return false;
-    }
     case QEvent::Move:
         wnd->SendMessage(WM_MOVE, 0,
                          MAKELPARAM(unsigned(m_widget->x()) & 0xFFFF, unsigned(m_widget->y()) & 0xFFFF));
@@ -578,6 +585,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
         DestroyWindow();
         return FALSE;
     }
+    // WM_SIZE follows WM_CREATE, as window creation sends it.
+    if (m_impl->bridge)
+        m_impl->bridge->SendSizeIfChanged();
     // Hidden explicitly: Qt would otherwise show a child along with its parent.
     if (m_hWnd)
         widget->setVisible(style & WS_VISIBLE);
@@ -953,7 +963,11 @@ void CWnd::MapWindowPoints(CWnd* to, LPPOINT p, UINT count) const
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint)
 {
     if (QWidget* w = m_impl->widget)
+    {
         w->setGeometry(x, y, std::max(0, width), std::max(0, height));
+        if (m_impl->bridge)
+            m_impl->bridge->SendSizeIfChanged();
+    }
 }
 
 void CWnd::MoveWindow(LPCRECT r, BOOL repaint)
@@ -969,7 +983,11 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
     if (!(flags & SWP_NOMOVE))
         w->move(x, y);
     if (!(flags & SWP_NOSIZE))
+    {
         w->resize(std::max(0, cx), std::max(0, cy));
+        if (m_impl->bridge)
+            m_impl->bridge->SendSizeIfChanged();
+    }
     if (!(flags & SWP_NOZORDER))
     {
         if ((after == &wndTopMost || after == &wndNoTopMost) && w->isWindow())

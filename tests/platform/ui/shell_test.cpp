@@ -215,3 +215,36 @@ TEST_F(Shell, MouseCaptureIsHeldUntilReleased)
     POINT p;
     EXPECT_TRUE(GetCursorPos(&p));
 }
+
+namespace
+{
+class SizeWnd : public CWnd
+{
+public:
+    std::vector<std::pair<int, int>> sizes;
+
+protected:
+    void OnSize(UINT, int cx, int cy) { sizes.emplace_back(cx, cy); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(SizeWnd, CWnd)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Shell, SizeChangesAreToldAtOnceAndOnceEach)
+{
+    SizeWnd wnd;
+    wnd.CreateEx(0, u"S", u"", WS_POPUP, CRect(0, 0, 40, 30), nullptr, 0); // hidden
+    ASSERT_EQ(1u, wnd.sizes.size());                                       // after WM_CREATE
+    EXPECT_EQ(std::make_pair(40, 30), wnd.sizes[0]);
+    wnd.MoveWindow(0, 0, 70, 50);
+    ASSERT_EQ(2u, wnd.sizes.size()); // at once, though hidden
+    EXPECT_EQ(std::make_pair(70, 50), wnd.sizes[1]);
+    wnd.ShowWindow(SW_SHOW);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(2u, wnd.sizes.size()); // showing tells no size again
+    wnd.SetWindowPos(nullptr, 0, 0, 80, 60, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(3u, wnd.sizes.size());
+    EXPECT_EQ(std::make_pair(80, 60), wnd.sizes[2]);
+}
