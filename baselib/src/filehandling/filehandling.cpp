@@ -224,8 +224,11 @@ bool CopyOneFile(const std::string& source, const std::string& destination)
         return FailWith(ERROR_ACCESS_DENIED);
     }
     // Written beside the target and renamed over it, so the target is either
-    // the old file or the complete copy.
-    std::string temp = destination + ".copy-XXXXXX";
+    // the old file or the complete copy. The temporary name is short, so a
+    // target whose own name is as long as the file system allows still works.
+    std::string folder, leaf;
+    SplitLast(destination, folder, leaf);
+    std::string temp = (folder.empty() ? std::string() : folder + "/") + ".copy-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back(0);
     int to = ::mkstemp(name.data());

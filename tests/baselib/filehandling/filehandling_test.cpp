@@ -243,6 +243,16 @@ TEST_F(FileSystem, CopyDirectoryOverwritesAndKeeps)
     EXPECT_EQ(Read("fresh/made/sub/b").size(), size_t(3 << 20));
 }
 
+TEST_F(FileSystem, CopyTakesNamesUpToTheFileSystemLimit)
+{
+    const std::string longest(255, 'n'); // the longest name a Linux file system keeps
+    MakeDirs("src");
+    Write("src/" + longest, "content");
+    EXPECT_TRUE(OS::CopyDirectory(P("src"), P("dest")));
+    EXPECT_EQ(Read("dest/" + longest), "content");
+    EXPECT_TRUE(OS::CopyFile(P("src/" + longest), P("dest/" + longest)));
+}
+
 TEST_F(FileSystem, CopyDirectoryNeverWritesThroughALinkInTheDestination)
 {
     MakeDirs("src/sub");
