@@ -20,7 +20,7 @@ int32_t NAME_VIEW::Find(const char* text, int32_t start, int32_t textLength) con
         return -1;
     if (textLength == 0)
         return start < mLength ? start : -1;
-    for (int32_t i = start; i + textLength <= mLength; ++i)
+    for (int32_t i = start; i <= mLength - textLength; ++i)
         if (std::memcmp(mText + i, text, size_t(textLength)) == 0)
             return i;
     return -1;

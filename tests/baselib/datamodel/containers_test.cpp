@@ -157,6 +157,9 @@ TEST(NameView, CompareFindAndSubstrings)
     EXPECT_EQ(all.Find("zz", 0, 2), -1);
     EXPECT_EQ(all.Find("", 3, 0), 3);
     EXPECT_EQ(all.Find("", 10, 0), -1);
+    // A text longer than what is left of the view is not there (and the
+    // position arithmetic must not overflow).
+    EXPECT_EQ(all.Find("x", 1, INT32_MAX), -1);
 
     EXPECT_EQ(all.SubstrLength(6, 100), 4);
     EXPECT_EQ(all.SubstrLength(10, 1), 0);
