@@ -379,12 +379,6 @@ bool CWndBridge::eventFilter(QObject* watched, QEvent* e)
     case QEvent::FocusOut:
         wnd->SendMessage(WM_KILLFOCUS, 0, 0);
         return false;
-    case QEvent::Show:
-        wnd->SendMessage(WM_SHOWWINDOW, TRUE, 0);
-        return false;
-    case QEvent::Hide:
-        wnd->SendMessage(WM_SHOWWINDOW, FALSE, 0);
-        return false;
     case QEvent::EnabledChange:
         wnd->SendMessage(WM_ENABLE, m_widget->isEnabled() ? TRUE : FALSE, 0);
         return false;
@@ -589,6 +583,8 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     if (m_impl->bridge)
         m_impl->bridge->SendSizeIfChanged();
     // Hidden explicitly: Qt would otherwise show a child along with its parent.
+    if (m_hWnd && (style & WS_VISIBLE))
+        SendMessage(WM_SHOWWINDOW, TRUE, 0);
     if (m_hWnd)
         widget->setVisible(style & WS_VISIBLE);
     return m_hWnd != nullptr;
@@ -765,7 +761,17 @@ BOOL CWnd::ShowWindow(int cmd)
     QWidget* w = m_impl->widget;
     if (!w)
         return FALSE;
-    BOOL was = w->isVisibleTo(w->parentWidget() ? w->parentWidget() : w) && !w->isHidden();
+    const BOOL was = !w->isHidden();
+    // WM_SHOWWINDOW comes before the change, and only for a change of the window's own state (a parent
+    // being shown or hidden tells its children nothing, as in Win32).
+    const bool show = cmd != SW_HIDE;
+    if (bool(was) != show)
+    {
+        std::weak_ptr<int> alive = m_lifeToken;
+        SendMessage(WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        if (alive.expired() || !m_impl->widget)
+            return was;
+    }
     switch (cmd)
     {
     case SW_HIDE:

@@ -248,3 +248,37 @@ TEST_F(Shell, SizeChangesAreToldAtOnceAndOnceEach)
     ASSERT_EQ(3u, wnd.sizes.size());
     EXPECT_EQ(std::make_pair(80, 60), wnd.sizes[2]);
 }
+
+namespace
+{
+class ShowWnd : public CWnd
+{
+public:
+    std::vector<BOOL> shows;
+
+protected:
+    void OnShowWindow(BOOL show, UINT) { shows.push_back(show); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ShowWnd, CWnd)
+ON_WM_SHOWWINDOW()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Shell, ShowWindowTellsOwnChangesOnly)
+{
+    auto top = MakeTopWindow(50, 50);
+    top->ShowWindow(SW_HIDE);
+    ShowWnd child;
+    child.CreateEx(0, u"C", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), top.get(), 1);
+    ASSERT_EQ(1u, child.shows.size()); // created visible
+    child.ShowWindow(SW_SHOW);
+    EXPECT_EQ(1u, child.shows.size()); // no change
+    top->ShowWindow(SW_SHOW);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(1u, child.shows.size()); // the parent's show is not the child's
+    child.ShowWindow(SW_HIDE);
+    ASSERT_EQ(2u, child.shows.size());
+    EXPECT_FALSE(child.shows[1]);
+    EXPECT_FALSE(child.IsWindowVisible());
+}
