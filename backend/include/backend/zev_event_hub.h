@@ -45,6 +45,8 @@ public:
 
     // Ends every subscription of the set and deletes its functors (a functor whose
     // callback is running on this thread is deleted when that callback returns).
+    // What the set's callbacks on other threads subscribe while it waits for them
+    // is ended too.
     // The argument is accepted for the callers and changes nothing.
     void UnsubscribeAll(int reason = 0);
 
