@@ -56,6 +56,15 @@ bool STRLIST_TMPL<C>::Split(const STRING& text, RANGE separators, bool bAllowEmp
         return true;
     bool complete = true;
     int j = 0;
+    // Adds the run of separators that starts at from; j goes on behind it.
+    const auto addSeparatorRun = [&](int from)
+    {
+        int m = from;
+        while (m < n && IsIn(t[m], separators))
+            ++m;
+        complete = complete && AddPiece(t + from, m - from, bKeepBlankFields);
+        j = m;
+    };
     while (j < n && complete)
     {
         if (!IsIn(t[j], separators))
@@ -64,30 +73,18 @@ bool STRLIST_TMPL<C>::Split(const STRING& text, RANGE separators, bool bAllowEmp
             while (k < n && !IsIn(t[k], separators))
                 ++k;
             complete = AddPiece(t + j, k - j, bKeepBlankFields);
-            if (!bNeedSeparatorStrings)
-            {
+            if (bNeedSeparatorStrings)
+                addSeparatorRun(k);
+            else
                 j = k + 1;
-                continue;
-            }
-            int m = k;
-            while (m < n && IsIn(t[m], separators))
-                ++m;
-            complete = complete && AddPiece(t + k, m - k, bKeepBlankFields);
-            j = m;
             continue;
         }
         if (bAllowEmptyField)
             complete = AddString(t, 0);
-        if (!bNeedSeparatorStrings)
-        {
+        if (bNeedSeparatorStrings)
+            addSeparatorRun(j);
+        else
             ++j;
-            continue;
-        }
-        int m = j;
-        while (m < n && IsIn(t[m], separators))
-            ++m;
-        complete = complete && AddPiece(t + j, m - j, bKeepBlankFields);
-        j = m;
     }
     if (complete && bAllowEmptyField && IsIn(t[n - 1], separators))
         complete = AddString(t, 0);
