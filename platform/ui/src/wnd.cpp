@@ -379,9 +379,6 @@ bool CWndBridge::eventFilter(QObject* watched, QEvent* e)
     case QEvent::FocusOut:
         wnd->SendMessage(WM_KILLFOCUS, 0, 0);
         return false;
-    case QEvent::EnabledChange:
-        wnd->SendMessage(WM_ENABLE, m_widget->isEnabled() ? TRUE : FALSE, 0);
-        return false;
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
         wnd->SendMessage(WM_NCACTIVATE, e->type() == QEvent::WindowActivate ? TRUE : FALSE, 0);
@@ -810,19 +807,23 @@ BOOL CWnd::EnableWindow(BOOL enable)
     QWidget* w = m_impl->widget;
     if (!w)
         return FALSE;
-    BOOL wasDisabled = !w->isEnabled();
+    const BOOL wasDisabled = !IsWindowEnabled();
     w->setEnabled(enable != FALSE);
     if (enable)
         m_dwStyle &= ~WS_DISABLED;
     else
         m_dwStyle |= WS_DISABLED;
+    // Only the window whose own state changed hears WM_ENABLE, after the change.
+    if (bool(wasDisabled) == bool(enable))
+        SendMessage(WM_ENABLE, enable ? TRUE : FALSE, 0);
     return wasDisabled;
 }
 
 BOOL CWnd::IsWindowEnabled() const
 {
+    // The window's own state, as Win32 keeps it: a child of a disabled parent still says enabled.
     QWidget* w = m_impl->widget;
-    return w && w->isEnabled();
+    return w && !w->testAttribute(Qt::WA_ForceDisabled);
 }
 
 void CWnd::SetWindowText(LPCTSTR text)

@@ -282,3 +282,38 @@ TEST_F(Shell, ShowWindowTellsOwnChangesOnly)
     EXPECT_FALSE(child.shows[1]);
     EXPECT_FALSE(child.IsWindowVisible());
 }
+
+namespace
+{
+class EnableWnd : public CWnd
+{
+public:
+    std::vector<BOOL> enables;
+
+protected:
+    void OnEnable(BOOL enable) { enables.push_back(enable); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(EnableWnd, CWnd)
+ON_WM_ENABLE()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Shell, EnablingIsTheWindowsOwnState)
+{
+    EnableWnd top;
+    top.CreateEx(0, u"T", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
+    EnableWnd child;
+    child.CreateEx(0, u"C", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &top, 1);
+    EXPECT_FALSE(top.EnableWindow(FALSE));
+    ASSERT_EQ(1u, top.enables.size());
+    EXPECT_FALSE(top.enables[0]);
+    EXPECT_FALSE(top.IsWindowEnabled());
+    EXPECT_TRUE(child.IsWindowEnabled()); // its own state is unchanged
+    EXPECT_TRUE(child.enables.empty());
+    EXPECT_TRUE(top.EnableWindow(FALSE)); // was disabled already; nothing told
+    EXPECT_EQ(1u, top.enables.size());
+    top.EnableWindow(TRUE);
+    EXPECT_EQ(2u, top.enables.size());
+    EXPECT_TRUE(top.IsWindowEnabled());
+}
