@@ -1320,90 +1320,54 @@ template <class C> void STRING_TMPL<C>::FormatV(const C* format, FORMAT_ARGS arg
 
 namespace
 {
-template <class C> bool ParsedWhole(const C* s, int n, const C* end)
+// The whole text must be the number: the parser leaves errno clear and stops
+// at the terminator. A null out pointer is reported and the result stays true.
+template <class C, class T, class PARSE>
+bool ParseWhole(const STRING_TMPL<C>& s, T* out, const char* nullMessage, PARSE parse)
 {
-    return errno == 0 && end == s + n;
+    if (s.IsEmpty())
+        return false;
+    errno = 0;
+    const C* end = nullptr;
+    const T v = parse(s.c_str(), &end);
+    if (errno != 0 || end != s.c_str() + s.length())
+        return false;
+    if (!out)
+        STR_REPORT("false", nullMessage);
+    else
+        *out = v;
+    return true;
 }
 } // namespace
 
 template <class C> bool STRING_TMPL<C>::ToInt(std::int32_t* out, int base) const
 {
-    if (IsEmpty())
-        return false;
-    errno = 0;
-    const C* end = nullptr;
-    const std::int32_t v = StrToInt32(c_str(), &end, base);
-    if (!ParsedWhole(c_str(), length(), end))
-        return false;
-    if (!out)
-        STR_REPORT("false", "ToInt(): parsed == NULL");
-    else
-        *out = v;
-    return true;
+    return ParseWhole(*this, out, "ToInt(): parsed == NULL",
+                      [base](const C* s, const C** end) { return StrToInt32(s, end, base); });
 }
 
 template <class C> bool STRING_TMPL<C>::ToInt(std::uint32_t* out, int base) const
 {
-    if (IsEmpty())
-        return false;
-    errno = 0;
-    const C* end = nullptr;
-    const std::uint32_t v = StrToUInt32(c_str(), &end, base);
-    if (!ParsedWhole(c_str(), length(), end))
-        return false;
-    if (!out)
-        STR_REPORT("false", "ToInt(): parsed == NULL");
-    else
-        *out = v;
-    return true;
+    return ParseWhole(*this, out, "ToInt(): parsed == NULL",
+                      [base](const C* s, const C** end) { return StrToUInt32(s, end, base); });
 }
 
 template <class C> bool STRING_TMPL<C>::ToDouble(double* out) const
 {
-    if (IsEmpty())
-        return false;
-    errno = 0;
-    const C* end = nullptr;
-    const double v = StrToDouble(c_str(), &end);
-    if (!ParsedWhole(c_str(), length(), end))
-        return false;
-    if (!out)
-        STR_REPORT("false", "ToDouble(): parsed == NULL");
-    else
-        *out = v;
-    return true;
+    return ParseWhole(*this, out, "ToDouble(): parsed == NULL",
+                      [](const C* s, const C** end) { return StrToDouble(s, end); });
 }
 
 template <class C> bool STRING_TMPL<C>::ToQWORD(std::int64_t* out, int base) const
 {
-    if (IsEmpty())
-        return false;
-    errno = 0;
-    const C* end = nullptr;
-    const std::int64_t v = StrToInt64(c_str(), &end, base);
-    if (!ParsedWhole(c_str(), length(), end))
-        return false;
-    if (!out)
-        STR_REPORT("false", "ToQWORD(): parsed == NULL");
-    else
-        *out = v;
-    return true;
+    return ParseWhole(*this, out, "ToQWORD(): parsed == NULL",
+                      [base](const C* s, const C** end) { return StrToInt64(s, end, base); });
 }
 
 template <class C> bool STRING_TMPL<C>::ToQWORD(std::uint64_t* out, int base) const
 {
-    if (IsEmpty())
-        return false;
-    errno = 0;
-    const C* end = nullptr;
-    const std::uint64_t v = StrToUInt64(c_str(), &end, base);
-    if (!ParsedWhole(c_str(), length(), end))
-        return false;
-    if (!out)
-        STR_REPORT("false", "ToQWORD(): parsed == NULL");
-    else
-        *out = v;
-    return true;
+    return ParseWhole(*this, out, "ToQWORD(): parsed == NULL",
+                      [base](const C* s, const C** end) { return StrToUInt64(s, end, base); });
 }
 
 template <class C> int STRING_TMPL<C>::ToInt() const
