@@ -116,11 +116,12 @@ bool DYNENUM::HasListener(DYNENUM_LISTENER* aListener) const
 
 void DYNENUM::Notify(int index)
 {
-    // A listener may add or remove listeners while it is told; the others are told from a copy.
+    // A listener may add or remove listeners while it is told: the others are told from a
+    // copy, and one removed meanwhile (perhaps deleted) is skipped.
     const std::vector<DYNENUM_LISTENER*> listeners = mListeners;
     for (DYNENUM_LISTENER* listener : listeners)
     {
-        if (listener != nullptr)
+        if (listener != nullptr && HasListener(listener))
             listener->OnChanged(*this, index);
     }
 }

@@ -78,6 +78,31 @@ TEST(DynEnum, DestructionNotifiesNobody)
     EXPECT_EQ((std::vector<int>{0}), listener.mIndexes);
 }
 
+TEST(DynEnum, ListenerRemovedDuringANotificationIsNotToldAnyMore)
+{
+    // The first listener ends the second one (as an owner deleting it would).
+    struct REMOVING_LISTENER : RECORDING_LISTENER
+    {
+        void OnChanged(DYNENUM& enumeration, int index) override
+        {
+            RECORDING_LISTENER::OnChanged(enumeration, index);
+            if (victim != nullptr)
+                enumeration.RemoveListener(victim);
+        }
+        DYNENUM_LISTENER* victim = nullptr;
+    };
+    REMOVING_LISTENER first;
+    RECORDING_LISTENER second;
+    first.victim = &second;
+    DYNENUM items;
+    items.AddListener(&first);
+    items.AddListener(&second);
+    items.Add(u"x");
+    EXPECT_EQ((std::vector<int>{0}), first.mIndexes);
+    EXPECT_TRUE(second.mIndexes.empty());
+    EXPECT_FALSE(items.HasListener(&second));
+}
+
 // The store is process-wide: each test leaves it empty and without a hook.
 class LastErrorText : public ::testing::Test
 {
