@@ -521,66 +521,46 @@ template <class C> int STRING_TMPL<C>::ReverseFind(C ch) const
     return -1;
 }
 
-template <class C> int STRING_TMPL<C>::FindOneOf(const C* set, int start) const
+namespace
 {
-    const int n = length();
+// The first position from start whose character's membership is wanted.
+template <class C, class MEMBER>
+int ScanFrom(const STRING_TMPL<C>& s, int start, bool wanted, MEMBER isMember)
+{
+    const int n = s.length();
     if (start < 0 || start > n)
     {
         STR_REPORT("start <= (int)length()", nullptr);
         return -1;
     }
-    set = OrEmpty(set);
-    const C* s = c_str();
+    const C* p = s.c_str();
     for (int i = start; i < n; ++i)
-        if (InSet(set, s[i]))
+        if (isMember(p[i]) == wanted)
             return i;
     return -1;
+}
+} // namespace
+
+template <class C> int STRING_TMPL<C>::FindOneOf(const C* set, int start) const
+{
+    set = OrEmpty(set);
+    return ScanFrom(*this, start, true, [set](C c) { return InSet(set, c); });
 }
 
 template <class C> int STRING_TMPL<C>::FindOneOf(RANGE set, int start) const
 {
-    const int n = length();
-    if (start < 0 || start > n)
-    {
-        STR_REPORT("start <= (int)length()", nullptr);
-        return -1;
-    }
-    const C* s = c_str();
-    for (int i = start; i < n; ++i)
-        if (InRange(set, s[i]))
-            return i;
-    return -1;
+    return ScanFrom(*this, start, true, [set](C c) { return InRange(set, c); });
 }
 
 template <class C> int STRING_TMPL<C>::FindFirstNotOf(const C* set, int start) const
 {
-    const int n = length();
-    if (start < 0 || start > n)
-    {
-        STR_REPORT("start <= (int)length()", nullptr);
-        return -1;
-    }
     set = OrEmpty(set);
-    const C* s = c_str();
-    for (int i = start; i < n; ++i)
-        if (!InSet(set, s[i]))
-            return i;
-    return -1;
+    return ScanFrom(*this, start, false, [set](C c) { return InSet(set, c); });
 }
 
 template <class C> int STRING_TMPL<C>::FindFirstNotOf(RANGE set, int start) const
 {
-    const int n = length();
-    if (start < 0 || start > n)
-    {
-        STR_REPORT("start <= (int)length()", nullptr);
-        return -1;
-    }
-    const C* s = c_str();
-    for (int i = start; i < n; ++i)
-        if (!InRange(set, s[i]))
-            return i;
-    return -1;
+    return ScanFrom(*this, start, false, [set](C c) { return InRange(set, c); });
 }
 
 template <class C> int STRING_TMPL<C>::ReverseFindOneOf(const C* set, int pos) const

@@ -487,6 +487,7 @@ TEST(Search, FindForms)
     EXPECT_EQ(s.FindOneOf(", "), 5);
     EXPECT_EQ(s.FindOneOf(CSTRING_RANGE("oe"), 2), 1 + 3);
     EXPECT_EQ(s.FindFirstNotOf("Hel"), 4);
+    EXPECT_EQ(s.FindFirstNotOf(CSTRING_RANGE("Helo, h"), 1), -1);
     EXPECT_EQ(s.ReverseFindOneOf("H,"), 5);
     EXPECT_EQ(s.ReverseFindOneOf("H,", 4), 0);
     const WSTRING w(u"Stra\u00DFe \u00C9T\u00C9");
@@ -494,7 +495,8 @@ TEST(Search, FindForms)
     EXPECT_EQ(w.Find(u'\u00DF'), 4);
     ASSERTION_CAPTURE capture;
     EXPECT_EQ(s.FindOneOf("x", 13), -1);
-    EXPECT_EQ(capture.Count(), 1u);
+    EXPECT_EQ(s.FindFirstNotOf(CSTRING_RANGE("x"), -1), -1);
+    EXPECT_EQ(capture.Count(), 2u);
 }
 
 TEST(Comparison, MembersAndPrefixes)
