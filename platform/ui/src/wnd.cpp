@@ -1054,15 +1054,33 @@ int CWnd::SetWindowRgn(CRgn* region, BOOL redraw)
     return 1;
 }
 
+DWORD CWnd::GetStyle() const
+{
+    QWidget* w = m_impl->widget;
+    if (!w)
+        return m_dwStyle;
+    DWORD style = m_dwStyle & ~DWORD(WS_VISIBLE | WS_DISABLED | WS_MAXIMIZE | WS_MINIMIZE);
+    if (!w->isHidden())
+        style |= WS_VISIBLE;
+    if (w->testAttribute(Qt::WA_ForceDisabled))
+        style |= WS_DISABLED;
+    if (w->isWindow() && w->isMaximized())
+        style |= WS_MAXIMIZE;
+    if (w->isWindow() && w->isMinimized())
+        style |= WS_MINIMIZE;
+    return style;
+}
+
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags)
 {
-    DWORD old = m_dwStyle;
-    m_dwStyle = (m_dwStyle & ~remove) | add;
-    if ((old ^ m_dwStyle) & WS_VISIBLE)
-        ShowWindow(m_dwStyle & WS_VISIBLE ? SW_SHOW : SW_HIDE);
-    if ((old ^ m_dwStyle) & WS_DISABLED)
-        EnableWindow(!(m_dwStyle & WS_DISABLED));
-    return old != m_dwStyle;
+    const DWORD old = GetStyle();
+    const DWORD now = (old & ~remove) | add;
+    m_dwStyle = now;
+    if ((old ^ now) & WS_VISIBLE)
+        ShowWindow(now & WS_VISIBLE ? SW_SHOW : SW_HIDE);
+    if ((old ^ now) & WS_DISABLED)
+        EnableWindow(!(now & WS_DISABLED));
+    return old != now;
 }
 
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags)

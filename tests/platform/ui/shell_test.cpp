@@ -281,6 +281,12 @@ TEST_F(Shell, ShowWindowTellsOwnChangesOnly)
     ASSERT_EQ(2u, child.shows.size());
     EXPECT_FALSE(child.shows[1]);
     EXPECT_FALSE(child.IsWindowVisible());
+    EXPECT_FALSE(child.GetStyle() & WS_VISIBLE);
+    top->ShowWindow(SW_SHOWMAXIMIZED);
+    EXPECT_TRUE(top->GetStyle() & WS_MAXIMIZE);
+    EXPECT_TRUE(top->IsZoomed());
+    top->ShowWindow(SW_RESTORE);
+    EXPECT_FALSE(top->GetStyle() & WS_MAXIMIZE);
 }
 
 namespace
@@ -311,6 +317,8 @@ TEST_F(Shell, EnablingIsTheWindowsOwnState)
     EXPECT_FALSE(top.IsWindowEnabled());
     EXPECT_TRUE(child.IsWindowEnabled()); // its own state is unchanged
     EXPECT_TRUE(child.enables.empty());
+    EXPECT_TRUE(top.GetStyle() & WS_DISABLED);
+    EXPECT_FALSE(child.GetStyle() & WS_DISABLED);
     EXPECT_TRUE(top.EnableWindow(FALSE)); // was disabled already; nothing told
     EXPECT_EQ(1u, top.enables.size());
     top.EnableWindow(TRUE);

@@ -116,7 +116,8 @@ public:
     }
 
     // --- styles
-    DWORD GetStyle() const { return m_dwStyle; }
+    // WS_VISIBLE, WS_DISABLED, WS_MAXIMIZE and WS_MINIMIZE follow the window's current state.
+    DWORD GetStyle() const;
     DWORD GetExStyle() const { return m_dwExStyle; }
     BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
     BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
