@@ -335,31 +335,34 @@ public:
     bool Ok() const { return m_stmt != nullptr; }
     Query& Bind(int index, int64_t value)
     {
-        if (m_stmt)
-            sqlite3_bind_int64(m_stmt, index, value);
+        Took(m_stmt && sqlite3_bind_int64(m_stmt, index, value) == SQLITE_OK);
         return *this;
     }
     Query& Bind(int index, const std::string& text)
     {
-        if (m_stmt)
-            sqlite3_bind_text(m_stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+        Took(m_stmt && text.size() <= size_t(INT32_MAX) &&
+             sqlite3_bind_text(m_stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT) == SQLITE_OK);
         return *this;
     }
+    // A size that does not fit SQLite's int is refused, never cut.
     Query& BindBlob(int index, const void* data, size_t size)
     {
-        if (m_stmt)
-            sqlite3_bind_blob(m_stmt, index, size ? data : "", int(size), SQLITE_TRANSIENT);
+        Took(m_stmt && size <= size_t(INT32_MAX) &&
+             sqlite3_bind_blob(m_stmt, index, size ? data : "", int(size), SQLITE_TRANSIENT) == SQLITE_OK);
         return *this;
     }
-    // SQLITE_ROW, SQLITE_DONE or an error.
-    int Step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
+    // SQLITE_ROW, SQLITE_DONE or an error; an error when a bind was refused.
+    int Step() { return m_stmt && m_bound ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
     int64_t Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
     const unsigned char* Text(int column) const { return sqlite3_column_text(m_stmt, column); }
     int Bytes(int column) const { return sqlite3_column_bytes(m_stmt, column); }
     const void* Blob(int column) const { return sqlite3_column_blob(m_stmt, column); }
 
 private:
+    void Took(bool bound) { m_bound = m_bound && bound; }
+
     sqlite3_stmt* m_stmt;
+    bool m_bound = true;
 };
 
 // ---- the machine seed ----------------------------------------------------

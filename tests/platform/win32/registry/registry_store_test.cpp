@@ -154,6 +154,17 @@ TEST_F(RegistryStore, TooSmallBufferFailsWithMoreDataAndTheNeededSize)
     RegCloseKey(key);
 }
 
+TEST_F(RegistryStore, ASizeBeyondWhatTheStoreHoldsIsRefusedNotCut)
+{
+    HKEY key = Create(u"Software\\Test");
+    const BYTE bytes[] = {'a', 'b', 0};
+    // 2^31 + 3 bytes claimed: must not be taken as a smaller value.
+    EXPECT_NE(RegSetValueExW(key, u"huge", 0, REG_BINARY, bytes, 0x80000003u), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(key, u"huge", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryStore, MissingKeysValuesAndHandlesFailWithTheirCodes)
 {
     HKEY key = nullptr;
