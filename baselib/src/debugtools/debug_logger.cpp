@@ -77,9 +77,10 @@ long DecimalOf(const CSTRING& text)
 // The assertion reports, once the logger has a sink.
 void ReportToLog(const char* entry)
 {
-    if (DEBUG_LOGGER::IsWritingOnThisThread())
+    if (DEBUG_LOGGER::IsWritingOnThisThread() || !DEBUG_LOGGER::GetInstance()->HasSinks())
     {
-        // A check failed inside a sink: the log cannot take it, standard error can.
+        // A check failed inside a sink, or the log has no sink (any more): the log cannot take
+        // it, standard error can.
         ASSERTION_HANDLER::DefaultReport(entry);
         return;
     }
@@ -514,8 +515,12 @@ void DEBUG_LOGGER::Stop()
     mInited.store(false);
     if (mTookAssertionReports)
     {
-        // With no sink left the reports would vanish; the previous reporter takes them again.
-        ASSERTION_HANDLER::SetReportFunction(mPreviousReport);
+        // With no sink left the reports would vanish; the previous reporter takes them again,
+        // unless a reporter installed since (a capture) is in place: it keeps them, and hands
+        // them back to this logger when it ends.
+        const ASSERTION_REPORT_FUNC current = ASSERTION_HANDLER::SetReportFunction(mPreviousReport);
+        if (current != &ReportToLog)
+            ASSERTION_HANDLER::SetReportFunction(current);
         mTookAssertionReports = false;
     }
 }

@@ -245,6 +245,22 @@ TEST_F(LoggerTest, AssertionReportsGoToTheLogOnceItHasASink)
     EXPECT_NE(std::string::npos, (*lines)[0].text.find("arithmetic\nCondition: 1 + 1 == 3"));
 }
 
+TEST_F(LoggerTest, AssertionReportsAreNotLostWhenTheLoggerStopsInsideACapture)
+{
+    LINES lines = NewLines();
+    DEBUG_LOGGER::GetInstance()->AddSink(new RECORDING_SINK(lines));
+    {
+        ASSERTION_CAPTURE capture;
+        DEBUG_LOGGER::GetInstance()->Stop();
+        ASSERT_MSG(false, "inside the capture");
+        EXPECT_EQ(1u, capture.Count()); // the capture installed later keeps its reports
+    }
+    // The capture hands back to the logger, which has no sink left: standard error takes it.
+    testing::internal::CaptureStderr();
+    ASSERT_MSG(false, "after the capture");
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("after the capture"));
+}
+
 TEST_F(LoggerTest, ScopeTracerLogsEntryAndExitAtLevelFive)
 {
     LINES lines = NewLines();
