@@ -868,26 +868,41 @@ template <class C, class Pred> int CountLeading(const C* s, int n, Pred pred)
         ++k;
     return k;
 }
-} // namespace
 
-// Shortens the text to its first n characters, in place when the block is private.
-#define STR_CUT_RIGHT(n)                                                                                     \
-    do                                                                                                       \
-    {                                                                                                        \
-        if ((n) == 0)                                                                                        \
-            Empty();                                                                                         \
-        else if (!IsStatic() && Rep()->refCount_.load() <= 1)                                                \
-            Rep()->SetLength(n);                                                                             \
-        else                                                                                                 \
-            *this = Left(n);                                                                                 \
-    } while (0)
+// Shortens a non-empty text to its first n characters, in place when the
+// block is private.
+template <class C> void CutRight(STRING_TMPL<C>& s, int n)
+{
+    if (n == 0)
+        s.Empty();
+    else if (!s.IsStatic() && s.GetData()->refCount_.load() <= 1)
+        s.GetData()->SetLength(n);
+    else
+        s = s.Left(n);
+}
+
+// Drops the first k of the n characters, in place when the block is private.
+template <class C> void CutLeft(STRING_TMPL<C>& s, int k, int n)
+{
+    if (k == n)
+        s.Empty();
+    else if (!s.IsStatic() && s.GetData()->refCount_.load() <= 1)
+    {
+        C* p = s.GetData()->data();
+        traits<C>::move(p, p + k, static_cast<std::size_t>(n - k));
+        s.GetData()->SetLength(n - k);
+    }
+    else
+        s = s.Mid(k);
+}
+} // namespace
 
 template <class C> void STRING_TMPL<C>::TrimRight()
 {
     const int n = length();
     const int k = CountTrailing(c_str(), n, [](C c) { return IsBlank(c); });
     if (k > 0)
-        STR_CUT_RIGHT(n - k);
+        CutRight(*this, n - k);
 }
 
 template <class C> void STRING_TMPL<C>::TrimRight(const C* set)
@@ -896,7 +911,7 @@ template <class C> void STRING_TMPL<C>::TrimRight(const C* set)
     const int n = length();
     const int k = CountTrailing(c_str(), n, [set](C c) { return InSet(set, c); });
     if (k > 0)
-        STR_CUT_RIGHT(n - k);
+        CutRight(*this, n - k);
 }
 
 template <class C> void STRING_TMPL<C>::TrimRight(RANGE set)
@@ -904,29 +919,15 @@ template <class C> void STRING_TMPL<C>::TrimRight(RANGE set)
     const int n = length();
     const int k = CountTrailing(c_str(), n, [set](C c) { return InRange(set, c); });
     if (k > 0)
-        STR_CUT_RIGHT(n - k);
+        CutRight(*this, n - k);
 }
-
-#define STR_CUT_LEFT(k, n)                                                                                   \
-    do                                                                                                       \
-    {                                                                                                        \
-        if ((k) == (n))                                                                                      \
-            Empty();                                                                                         \
-        else if (!IsStatic() && Rep()->refCount_.load() <= 1)                                                \
-        {                                                                                                    \
-            traits<C>::move(mData, mData + (k), static_cast<std::size_t>((n) - (k)));                        \
-            Rep()->SetLength((n) - (k));                                                                     \
-        }                                                                                                    \
-        else                                                                                                 \
-            *this = Mid(k);                                                                                  \
-    } while (0)
 
 template <class C> void STRING_TMPL<C>::TrimLeft()
 {
     const int n = length();
     const int k = CountLeading(c_str(), n, [](C c) { return IsBlank(c); });
     if (k > 0)
-        STR_CUT_LEFT(k, n);
+        CutLeft(*this, k, n);
 }
 
 template <class C> void STRING_TMPL<C>::TrimLeft(const C* set)
@@ -935,7 +936,7 @@ template <class C> void STRING_TMPL<C>::TrimLeft(const C* set)
     const int n = length();
     const int k = CountLeading(c_str(), n, [set](C c) { return InSet(set, c); });
     if (k > 0)
-        STR_CUT_LEFT(k, n);
+        CutLeft(*this, k, n);
 }
 
 template <class C> void STRING_TMPL<C>::Trim()
@@ -959,7 +960,7 @@ template <class C> void STRING_TMPL<C>::resize(int n, C fill)
         return;
     if (n < len)
     {
-        STR_CUT_RIGHT(n);
+        CutRight(*this, n);
         return;
     }
     ReserveAppend(n - len);
