@@ -4,6 +4,7 @@
 #include "baselib/thread/message_pump.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 
 namespace
 {
@@ -128,6 +129,8 @@ void AfxEnsureUiApplication()
     // Made once and kept to the end of the process: Qt does not survive being torn down during exit.
     if (!QCoreApplication::instance())
         new QApplication(g_fallbackArgc, g_fallbackArgv);
+    // The application ends by PostQuitMessage (the main window's end posts it), not by Qt's last-window rule.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     // Waits on the UI thread keep the windows alive by pumping their events.
     THREAD::SetMessagePumpHook(&PumpMessagesOnce);
 }

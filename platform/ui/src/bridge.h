@@ -125,5 +125,12 @@ namespace ui_detail
 struct WndAccess
 {
     static CWnd::Impl* Of(const CWnd* w) { return w->m_impl.get(); }
+    // Cuts the window from its widget: no more messages, handle dead, PostNcDestroy run.
+    static void Detach(CWnd* w)
+    {
+        if (CWndBridge* b = w->m_impl->bridge)
+            b->Forget();
+        w->DetachWidget();
+    }
 };
 } // namespace ui_detail

@@ -431,16 +431,33 @@ IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 CWnd::CWnd() : m_impl(std::make_unique<Impl>()) {}
 
+namespace
+{
+// Ends the windows of a widget's descendants at once and lets Qt delete the widgets later: a window may be
+// destroyed from inside one of its own handlers, where deleting the widget would pull it out from under Qt.
+void ReleaseWidget(QWidget* w, CWnd* owner)
+{
+    std::vector<HWND> kids;
+    for (QWidget* c : w->findChildren<QWidget*>())
+    {
+        auto it = g_byWidget.find(c);
+        if (it != g_byWidget.end() && it->second->GetWidget() == c)
+            kids.push_back(it->second->GetSafeHwnd());
+    }
+    for (HWND h : kids)
+        if (CWnd* k = CWnd::FromHandle(h))
+            WndAccess::Detach(k);
+    w->hide();
+    if (owner)
+        WndAccess::Detach(owner); // may delete the owner (PostNcDestroy)
+    w->deleteLater();
+}
+} // namespace
+
 CWnd::~CWnd()
 {
-    if (m_impl->widget)
-    {
-        QWidget* w = m_impl->widget;
-        if (m_impl->bridge)
-            m_impl->bridge->Forget();
-        DetachWidget();
-        delete w;
-    }
+    if (QWidget* w = m_impl->widget)
+        ReleaseWidget(w, this);
 }
 
 QWidget* CWnd::GetWidget() const
@@ -605,11 +622,7 @@ BOOL CWnd::DestroyWindow()
     w = m_impl->widget;
     if (!w)
         return TRUE;
-    w->hide();
-    if (m_impl->bridge)
-        m_impl->bridge->Forget();
-    DetachWidget(); // may delete this (PostNcDestroy)
-    delete w;       // children detach through their bridges
+    ReleaseWidget(w, this); // may delete this
     return TRUE;
 }
 
