@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -601,6 +602,12 @@ private:
             return ERROR_SUCCESS;
         std::string file = UserFile();
         MakeParentDirs(file);
+        // Made for the user alone, as the user's registry is on Windows;
+        // SQLite gives its journal files the same mode. An existing file is
+        // left as it is.
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
         return m_user.OpenFile(file);
     }
 

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -279,6 +280,19 @@ TEST_F(RegistryStore, MachineRootIsSeededAndReadOnly)
     RegCloseKey(key);
     // The user's root does not see the machine's keys.
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Vendor", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryStore, TheStoreIsReadableByItsUserOnly)
+{
+    HKEY key = Create(u"Software\\Private");
+    ASSERT_EQ(SetDword(key, u"v", 1), ERROR_SUCCESS);
+    RegCloseKey(key);
+    for (const std::string& file : {UserFile(), UserFile() + "-wal"})
+    {
+        struct stat st;
+        ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 077, 0u) << file << " is open to other users";
+    }
 }
 
 TEST_F(RegistryStore, ValuesPersistAndACorruptFileIsReportedNotReplaced)
