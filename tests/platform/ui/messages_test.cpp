@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QThread>
 #include <QWidget>
 
@@ -343,4 +345,38 @@ TEST_F(Messages, TextMessagesCopyWithinTheBuffer)
     EXPECT_EQ(std::u16string(u"Vellu"), std::u16string(small));
     EXPECT_EQ(0, wnd.SendMessage(WM_GETTEXT, 0, reinterpret_cast<LPARAM>(small)));
     EXPECT_EQ(0, wnd.SendMessage(WM_GETTEXT, 6, 0));
+}
+
+namespace
+{
+// Ends (and deletes) itself from a click, as a popup that closes on a click does.
+class ClickToClose : public CWnd
+{
+public:
+    static int alive;
+    ClickToClose() { ++alive; }
+    ~ClickToClose() override { --alive; }
+
+protected:
+    void OnLButtonDown(UINT, CPoint) { DestroyWindow(); }
+    void PostNcDestroy() override { delete this; }
+    DECLARE_MESSAGE_MAP()
+};
+int ClickToClose::alive = 0;
+BEGIN_MESSAGE_MAP(ClickToClose, CWnd)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Messages, AWindowMayDestroyItselfInsideItsOwnHandler)
+{
+    auto* popup = new ClickToClose;
+    popup->CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 30, 30), nullptr, 0);
+    QWidget* widget = popup->GetWidget();
+    QPointer<QWidget> guard(widget);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    EXPECT_EQ(0, ClickToClose::alive);
+    ASSERT_TRUE(RunUntil([&] { return guard.isNull(); })); // the widget goes once the loop runs
 }
