@@ -5,6 +5,8 @@
 #include "win32/registry_store.h"
 #include "win32/winreg.h"
 
+#include "utf8.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -73,41 +75,6 @@ char16_t FoldChar(char16_t c)
     return c;
 }
 
-// UTF-16 to UTF-8, keeping lone surrogates as three-byte sequences so that
-// any name round-trips.
-void AppendUtf8(std::string& out, const char16_t* text, size_t length, bool fold)
-{
-    for (size_t i = 0; i < length; ++i)
-    {
-        uint32_t c = fold ? FoldChar(text[i]) : text[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
-        {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80)
-            out += char(c);
-        else if (c < 0x800)
-        {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else if (c < 0x10000)
-        {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-        else
-        {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-}
-
 std::u16string FromUtf8(const unsigned char* text, size_t length)
 {
     std::u16string out;
@@ -172,8 +139,8 @@ struct Name
 Name MakeName(const char16_t* text, size_t length)
 {
     Name n;
-    AppendUtf8(n.text, text, length, false);
-    AppendUtf8(n.fold, text, length, true);
+    win32_detail::AppendUtf8(n.text, text, length);
+    win32_detail::AppendUtf8(n.fold, text, length, FoldChar);
     n.length = length;
     return n;
 }
