@@ -849,7 +849,15 @@ void CWnd::SetWindowText(LPCTSTR text)
     if (auto* b = qobject_cast<QAbstractButton*>(w))
         b->setText(q);
     else if (auto* l = qobject_cast<QLabel*>(w))
+    {
+        // Statics show "&&" as "&" and drop a single "&" unless they have SS_NOPREFIX.
+        if (!(m_dwStyle & SS_NOPREFIX))
+        {
+            const QChar keep(0xFFFF);
+            q.replace(QStringLiteral("&&"), QString(keep)).remove(u'&').replace(keep, u'&');
+        }
         l->setText(q);
+    }
     else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText(q);
     else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))

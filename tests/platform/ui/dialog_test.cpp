@@ -1,6 +1,7 @@
 #include "ui_test_support.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QWidget>
 
 namespace
@@ -166,6 +167,14 @@ TEST_F(Dialogs, ItemsArePlacedInPixelsAndBoundThroughDataExchange)
     CString text;
     dlg.title.GetWindowText(text);
     EXPECT_EQ(CString(u"Static"), text);
+    // A static without SS_NOPREFIX hides single "&" marks; the window text keeps them.
+    CStatic plain, literal;
+    plain.Create(u"&Save && close", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &dlg, 1);
+    literal.Create(u"&Save", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, CRect(0, 20, 100, 40), &dlg, 2);
+    EXPECT_EQ(QStringLiteral("Save & close"), static_cast<QLabel*>(plain.GetWidget())->text());
+    EXPECT_EQ(QStringLiteral("&Save"), static_cast<QLabel*>(literal.GetWidget())->text());
+    plain.GetWindowText(text);
+    EXPECT_EQ(CString(u"&Save && close"), text);
     // A control not bound keeps its template object.
     auto* progress = dynamic_cast<CProgressCtrl*>(dlg.GetDlgItem(1117));
     ASSERT_NE(nullptr, progress);
