@@ -323,6 +323,35 @@ bool DeleteTree(std::string path, bool keepRoot)
     return result;
 }
 
+// Makes the link beside its place and renames it over whatever stands there,
+// so an old entry stays until the link exists; a folder or a read-only file
+// there is refused, as a file copy refuses them.
+bool CopyLink(const char* target, const std::string& folder, const std::string& to)
+{
+    struct stat existing;
+    if (::lstat(to.c_str(), &existing) == 0 &&
+        (S_ISDIR(existing.st_mode) || (S_ISREG(existing.st_mode) && IsReadOnly(existing))))
+        return FailWith(ERROR_ACCESS_DENIED);
+    std::string temp = folder + "/.link-XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back(0);
+    int reserved = ::mkstemp(name.data()); // a free name, then the link in its place
+    if (reserved < 0)
+        return Fail();
+    ::close(reserved);
+    ::unlink(name.data());
+    if (::symlink(target, name.data()) != 0)
+        return Fail();
+    if (::rename(name.data(), to.c_str()) != 0)
+    {
+        int error = errno;
+        ::unlink(name.data());
+        errno = error;
+        return Fail();
+    }
+    return true;
+}
+
 bool CopyTree(const std::string& source, const std::string& destination)
 {
     DIR* dir = ::opendir(source.c_str());
@@ -351,9 +380,8 @@ bool CopyTree(const std::string& source, const std::string& destination)
             if (n < 0)
                 return Fail();
             target[size_t(n)] = 0;
-            ::unlink(to.c_str());
-            if (::symlink(target.data(), to.c_str()) != 0)
-                return Fail();
+            if (!CopyLink(target.data(), destination, to))
+                return false;
         }
         else if (S_ISDIR(st.st_mode))
         {

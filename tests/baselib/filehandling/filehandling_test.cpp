@@ -239,6 +239,12 @@ TEST_F(FileSystem, CopyDirectoryOverwritesAndKeeps)
     Write("src/a", "newer a");
     EXPECT_FALSE(OS::CopyDirectory(P("src"), P("dest"))) << "a read-only target is not overwritten";
     EXPECT_EQ(Read("dest/a"), "new a");
+    // Not by a link either.
+    MakeDirs("links");
+    ASSERT_EQ(::symlink("a", N("links/a").c_str()), 0);
+    EXPECT_FALSE(OS::CopyDirectory(P("links"), P("dest")));
+    EXPECT_EQ(Read("dest/a"), "new a");
+    EXPECT_EQ(::readlink(N("dest/a").c_str(), target, sizeof target - 1), -1) << "still the file";
     EXPECT_TRUE(OS::CopyDirectory(P("src"), P("fresh/made")));
     EXPECT_EQ(Read("fresh/made/sub/b").size(), size_t(3 << 20));
 }
