@@ -1,9 +1,11 @@
 #include "backend_text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace backend_detail
 {
@@ -110,19 +112,33 @@ std::string Trim(const std::string& text)
 
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // Not blocking and only a regular file: a pipe or a device node in a
+    // device's folder would otherwise hold the reading thread for good.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
         return std::nullopt;
-    std::string text;
-    char buffer[8192];
-    while (file.read(buffer, sizeof(buffer)) || file.gcount() > 0)
+    struct stat info;
+    std::optional<std::string> text;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
     {
-        text.append(buffer, static_cast<size_t>(file.gcount()));
-        if (text.size() > maxBytes)
-            return std::nullopt;
+        text.emplace();
+        char buffer[8192];
+        while (true)
+        {
+            ssize_t got = ::read(fd, buffer, sizeof(buffer));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0 || text->size() + static_cast<size_t>(got) > maxBytes)
+            {
+                text.reset();
+                break;
+            }
+            if (got == 0)
+                break;
+            text->append(buffer, static_cast<size_t>(got));
+        }
     }
-    if (file.bad())
-        return std::nullopt;
+    ::close(fd);
     return text;
 }
 

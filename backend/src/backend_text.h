@@ -17,7 +17,8 @@ std::string U16ToUtf8(const std::u16string& text);
 
 std::string Trim(const std::string& text);
 
-// The whole file, or nothing when it cannot be read or is longer than maxBytes.
+// The whole of a regular file (links followed), or nothing when it is not one,
+// cannot be read or is longer than maxBytes.
 std::optional<std::string> ReadWholeFile(const std::string& path, size_t maxBytes);
 
 // A file of "key = value" lines: blank lines and lines starting with "#" are

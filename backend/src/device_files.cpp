@@ -150,6 +150,19 @@ void SetText(CONTENT_OBJECT& object, int32_t id, const std::u16string& text)
     value.text = text;
 }
 
+// The resolved path of a path below root; nothing when it does not exist.
+// outside is set when it resolves outside root (through a link).
+std::optional<std::string> ResolveInside(const std::string& realRoot, const std::string& path, bool& outside)
+{
+    outside = false;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr)
+        return std::nullopt;
+    std::string real = resolved;
+    outside = real.compare(0, realRoot.size() + 1, realRoot + "/") != 0;
+    return real;
+}
+
 // The bytes of the listed files that exist inside root; false when one of them
 // resolves outside root (through a link).
 bool SumFileSizes(const std::string& realRoot, const std::string& root, const std::vector<std::string>& files,
@@ -158,18 +171,17 @@ bool SumFileSizes(const std::string& realRoot, const std::string& root, const st
     size = 0;
     for (const std::string& file : files)
     {
-        std::string path = root + "/" + file;
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) == nullptr)
+        bool outside = false;
+        auto real = ResolveInside(realRoot, root + "/" + file, outside);
+        if (!real)
             continue; // a missing file adds nothing
-        std::string real = resolved;
-        if (real.compare(0, realRoot.size() + 1, realRoot + "/") != 0)
+        if (outside)
         {
             error = "file \"" + file + "\" leads outside the device";
             return false;
         }
         struct stat info;
-        if (::stat(resolved, &info) == 0 && S_ISREG(info.st_mode))
+        if (::stat(real->c_str(), &info) == 0 && S_ISREG(info.st_mode))
             size += static_cast<uint64_t>(info.st_size);
     }
     return true;
@@ -178,8 +190,14 @@ bool SumFileSizes(const std::string& realRoot, const std::string& root, const st
 std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, const std::string& root,
                                                   const std::string& id, std::string& error)
 {
-    std::string path = root + "/" + kContentFolder + "/" + id + kObjectSuffix;
-    auto text = ReadWholeFile(path, kMaxDescriptorBytes);
+    bool outside = false;
+    auto path = ResolveInside(realRoot, root + "/" + kContentFolder + "/" + id + kObjectSuffix, outside);
+    if (outside)
+    {
+        error = "leads outside the device";
+        return nullptr;
+    }
+    auto text = path ? ReadWholeFile(*path, kMaxDescriptorBytes) : std::nullopt;
     VALUES values;
     if (!text)
     {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -268,6 +269,28 @@ TEST_F(ContentTest, ObjectsThatWouldLeaveTheDeviceAreLeftOut)
         ids.insert(id);
     EXPECT_EQ(ids, (std::set<std::string>{"map_west", "missing", "software", "voice_en"}));
     EXPECT_EQ(byId["missing"].GetProperty(ZEV_PROP_SIZE).AsInt64(), 20);
+}
+
+// A device's object files are its own plain files: a pipe or a device node
+// (which would block the reader) and a link to a file outside the device are
+// left out, and the device still connects.
+TEST_F(ContentTest, ObjectFilesThatAreNotPlainFilesOfTheDeviceAreLeftOut)
+{
+    const std::string outside = Dir() + "/outside.object";
+    WriteFile(outside, "format = 1\ntype = x-map/map\nname = Outside\n");
+    std::filesystem::create_symlink(outside, DeviceDir() + "/content/linked.object");
+    ASSERT_EQ(::mkfifo((DeviceDir() + "/content/pipe.object").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/tty", DeviceDir() + "/content/tty.object");
+    // A link inside the device is still the device's own file.
+    std::filesystem::create_symlink("map_west.object", DeviceDir() + "/content/alias.object");
+    Start();
+    ASSERT_EQ(ZEVR_IsDeviceConnected(), 1);
+    std::list<_ZEVROBJECT> packages;
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    std::set<std::string> ids;
+    for (const auto& [id, object] : ById(packages))
+        ids.insert(id);
+    EXPECT_EQ(ids, (std::set<std::string>{"alias", "map_west", "software", "voice_en"}));
 }
 
 TEST_F(ContentTest, ContentTypesHaveIconsAndNameRules)
