@@ -150,6 +150,15 @@ struct NAMED
     const char16_t* c_str() const { return u"named"; }
 };
 
+// A c_str() that returns a string object would leave the captured pointer
+// dangling once that temporary is gone, so such a class is no argument.
+struct BY_VALUE
+{
+    CSTRING c_str() const { return CSTRING("temporary"); }
+};
+static_assert(!std::is_constructible_v<FORMAT_ARG, const BY_VALUE&>);
+static_assert(std::is_constructible_v<FORMAT_ARG, const NAMED&>);
+
 TEST(Format, ClassesWithCStrPrintTheirText)
 {
     EXPECT_EQ(FormatToStd("%s", NAMED{}), "named");

@@ -135,9 +135,11 @@ struct FORMAT_ARG
     }
 
     // Any other class with a c_str() of either width (paths, for example) is
-    // taken as its zero-terminated text.
+    // taken as its zero-terminated text. The c_str() must give a pointer: one
+    // that returns a string object would leave the captured pointer dangling.
     template <class T>
     requires(std::is_class_v<T>&& requires(const T& t) { t.c_str(); } &&
+             std::is_pointer_v<decltype(std::declval<const T&>().c_str())> &&
              (std::is_convertible_v<decltype(std::declval<const T&>().c_str()), const char*> ||
               std::is_convertible_v<decltype(std::declval<const T&>().c_str()), const char16_t*>))
         FORMAT_ARG(const T& v)
