@@ -212,6 +212,9 @@ public:
     // --- the thread -----------------------------------------------------------
     void EnsureThread()
     {
+        // From our own callbacks, also while a stop moves the thread out to join it.
+        if (IsOwnThread())
+            return;
         std::lock_guard<std::mutex> lock(mThreadLock);
         if (mThread.joinable())
             return;

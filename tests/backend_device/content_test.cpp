@@ -220,6 +220,55 @@ TEST_F(ContentTest, EveryCompletionIsAnsweredOnceEvenWithoutADeviceOrAtShutdown)
     EXPECT_EQ(calls, 4);
 }
 
+// A completion that asks for the content again from the back end's thread,
+// until it is told the back end is stopping; then it asks once more.
+struct RELISTING_STATE
+{
+    std::atomic<int> requests{0};
+    std::atomic<int> answers{0};
+    std::atomic<int> stopping{0};
+};
+
+class RELISTING final : public ZEV_COMPLETION_FUNCTOR
+{
+public:
+    explicit RELISTING(RELISTING_STATE& state) : mState(state) {}
+    static void Ask(RELISTING_STATE& state)
+    {
+        ++state.requests;
+        ZEVR_GetContent(new RELISTING(state));
+    }
+    ZEVSTATUS Invoke(const ZEVSTATUS& status, intptr_t, uintptr_t) override
+    {
+        ++mState.answers;
+        bool stopping = status == ZEVSTATUS(ZEVSTATUS_SYSTEM_EINITIALIZE);
+        int seen = stopping ? ++mState.stopping : mState.stopping.load();
+        // A bound, so a back end that never stops does not keep the test busy for good.
+        if ((seen == 0 && mState.requests < 200000) || (stopping && seen == 1))
+            Ask(mState);
+        return ZEVSTATUS(1);
+    }
+    bool IsBoundTo(const void*) const override { return false; }
+
+private:
+    RELISTING_STATE& mState;
+};
+
+TEST_F(ContentTest, ListingAskedFromACompletionDuringShutdownIsAnsweredBeforeItEnds)
+{
+    std::filesystem::remove(DeviceDir() + "/quorvex_device.txt");
+    Start();
+    RELISTING_STATE state;
+    RELISTING::Ask(state);
+    Stop();
+    // The shutdown answered every listing, the last ones as stopping, and no
+    // second thread took over the rest.
+    EXPECT_EQ(state.stopping, 2);
+    EXPECT_EQ(state.answers, state.requests);
+    ZEVR_WaitForBackendIdle();
+    EXPECT_EQ(state.answers, state.requests);
+}
+
 TEST_F(ContentTest, RefreshReportsAChangeOnlyWhenThereIsOne)
 {
     Start();
