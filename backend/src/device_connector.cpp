@@ -169,10 +169,11 @@ bool RunProgram(const std::vector<std::string>& arguments)
     if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    pid_t waited;
+    while ((waited = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR)
     {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return waited == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::string ExpandFolder(const std::u16string& value)
@@ -389,13 +390,11 @@ public:
     ZEVSTATUS Detach()
     {
         DEVICE_INFO device;
-        std::string blockDevice;
         {
             std::lock_guard<std::mutex> lock(mStateLock);
             if (!mConnected)
                 return ZEVSTATUS_DEVICE_ENOT_CONNECTED;
             device = mDevice.info;
-            blockDevice = mBlockDevice;
         }
         if (device.connectionKind == DEVICE_CONNECTION_FOLDER)
             return ZEVSTATUS_SYSTEM_SUCCESS;
@@ -405,19 +404,8 @@ public:
                      U16ToUtf8(device.rootPath).c_str());
             return ZEVSTATUS_DEVICE_WARNING;
         }
-        std::string mountPoint = U16ToUtf8(device.rootPath);
-        Post(
-            [this, blockDevice, mountPoint]
-            {
-                bool done = RunProgram({"udisksctl", "unmount", "--block-device", blockDevice,
-                                        "--no-user-interaction"}) ||
-                            RunProgram({"umount", mountPoint});
-                if (!done)
-                    DebugLog({"backend", 1, __FILE__}, "volume \"%s\" could not be detached",
-                             mountPoint.c_str());
-                if (mWatching)
-                    Scan();
-            });
+        EnsureThread();
+        Post([this, device] { DetachVolume(device); });
         return ZEVSTATUS_SYSTEM_SUCCESS;
     }
 
@@ -543,6 +531,30 @@ private:
             ::close(mMountFd);
         mMountFd = -1;
         mThreadId = std::thread::id();
+    }
+
+    // Only the volume the call was about, while it is still the connected device:
+    // the device may have gone, or another taken its place, since the call.
+    void DetachVolume(const DEVICE_INFO& asked)
+    {
+        std::string blockDevice;
+        {
+            std::lock_guard<std::mutex> lock(mStateLock);
+            if (!mConnected || mDevice.info.swid != asked.swid || mDevice.info.rootPath != asked.rootPath ||
+                !mDevice.info.removable)
+                return;
+            blockDevice = mBlockDevice;
+        }
+        const std::string& mountPoint = mConnectedRoot;
+        if (blockDevice.compare(0, 5, "/dev/") != 0 || mountPoint.empty() || mountPoint[0] != '/')
+            return;
+        bool done =
+            RunProgram({"udisksctl", "unmount", "--block-device=" + blockDevice, "--no-user-interaction"}) ||
+            RunProgram({"umount", "--", mountPoint});
+        if (!done)
+            DebugLog({"backend", 1, __FILE__}, "volume \"%s\" could not be detached", mountPoint.c_str());
+        if (mWatching)
+            Scan();
     }
 
     static int Interval()
