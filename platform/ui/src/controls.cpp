@@ -41,7 +41,19 @@ QWidget* MakeButton(DWORD style, QWidget* parent)
             b->setCheckable(true);
     }
     else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)
+    {
+        // Groups follow WS_GROUP, not Qt's one group per parent; a click never unchecks an automatic radio.
         b = new QRadioButton(parent);
+        b->setAutoExclusive(false);
+        if (type == BS_AUTORADIOBUTTON)
+            QObject::connect(b, &QAbstractButton::clicked, b,
+                             [b](bool)
+                             {
+                                 b->setChecked(true);
+                                 if (CWnd* wnd = CWnd::FromWidget(b); wnd && wnd->GetWidget() == b)
+                                     UncheckRadioGroup(wnd);
+                             });
+    }
     else
     {
         auto* p = new QPushButton(parent);
@@ -53,6 +65,35 @@ QWidget* MakeButton(DWORD style, QWidget* parent)
     return b;
 }
 } // namespace
+
+void UncheckRadioGroup(CWnd* self)
+{
+    if (!self || !self->GetParent())
+        return;
+    // The group runs from the nearest WS_GROUP sibling at or before this one up to the next WS_GROUP.
+    std::vector<CWnd*> siblings;
+    for (CWnd* w = self->GetWindow(GW_HWNDFIRST); w; w = w->GetWindow(GW_HWNDNEXT))
+        siblings.push_back(w);
+    auto at = std::find(siblings.begin(), siblings.end(), self);
+    if (at == siblings.end())
+        return;
+    auto first = at;
+    while (first != siblings.begin() && !((*first)->GetStyle() & WS_GROUP))
+        --first;
+    for (auto it = first; it != siblings.end(); ++it)
+    {
+        if (it != first && ((*it)->GetStyle() & WS_GROUP))
+            break;
+        const DWORD type = (*it)->GetStyle() & BS_TYPEMASK;
+        if (*it == self || (type != BS_RADIOBUTTON && type != BS_AUTORADIOBUTTON))
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>((*it)->GetWidget()))
+        {
+            b->setChecked(false);
+            (*it)->Invalidate();
+        }
+    }
+}
 
 QWidget* ui_detail::MakeControlWidget(const std::u16string& cls, DWORD style, QWidget* parent)
 {

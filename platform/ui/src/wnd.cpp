@@ -326,6 +326,7 @@ bool CWndBridge::eventFilter(QObject* watched, QEvent* e)
     if (!wnd || watched != m_widget)
         return false;
     const bool ownPaint = wnd->PaintsThroughMessages();
+    const bool plain = m_widget->metaObject() == &QWidget::staticMetaObject;
     switch (e->type())
     {
     case QEvent::Paint:
@@ -356,9 +357,9 @@ bool CWndBridge::eventFilter(QObject* watched, QEvent* e)
         if (!CWnd::IsWindowHandle(reinterpret_cast<HWND>(wnd)))
             return true;
         wnd->SendMessage(msg, MouseFlags(me->buttons(), me->modifiers()), PointParam(me->position()));
-        // Plain windows keep their mouse input as Win32 windows do; native controls go on to their own
-        // handling.
-        return ownPaint || !m_wnd;
+        // Plain windows keep their mouse input as Win32 windows do; native controls (owner-drawn ones too)
+        // go on to their own handling.
+        return plain || !m_wnd;
     }
     case QEvent::Wheel:
     {
@@ -368,7 +369,7 @@ bool CWndBridge::eventFilter(QObject* watched, QEvent* e)
         QPointF g = we->globalPosition();
         LRESULT r = wnd->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, unsigned(short(we->angleDelta().y()))),
                                      PointParam(g));
-        return r != 0 || ownPaint;
+        return r != 0 || plain;
     }
     case QEvent::Leave:
         wnd->SendMessage(WM_MOUSELEAVE, 0, 0);

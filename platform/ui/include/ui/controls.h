@@ -95,3 +95,6 @@ enum : DWORD
     SBS_VERT = 1,
 };
 constexpr int CB_ERR = -1;
+// Unchecks the radio buttons of self's group (from the nearest WS_GROUP sibling to the next one), self
+// excepted.
+void UncheckRadioGroup(CWnd* self);
