@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -41,6 +42,7 @@ namespace
 {
 
 constexpr int kMinimumIntervalMs = 1000;
+constexpr int kMaximumIntervalMs = 24 * 3600 * 1000;
 constexpr const char* kDefaultMountTable = "/proc/self/mounts";
 
 struct MOUNT_ENTRY
@@ -557,10 +559,12 @@ private:
             Scan();
     }
 
+    // Clamped before it narrows to int: a huge setting must not wrap to a small
+    // or negative interval and make the look run without pause.
     static int Interval()
     {
-        return static_cast<int>(
-            std::max<int64_t>(kMinimumIntervalMs, GetConfigNumber("devices", "rescan_interval_ms", 2000)));
+        return static_cast<int>(std::clamp<int64_t>(GetConfigNumber("devices", "rescan_interval_ms", 2000),
+                                                    kMinimumIntervalMs, kMaximumIntervalMs));
     }
 
     void RunQueue()
