@@ -40,7 +40,7 @@ public:
     BOOL m_bTransparent = FALSE;
     BOOL m_bHighlightChecked = TRUE;
     BOOL m_bGrayDisabled = TRUE;
-    // Kit-wide: TRUE keeps buttons in the plain system look.
+    // Kit-wide switch that skinned buttons clear; kept for them, the layer's drawing does not read it.
     static BOOL m_bDontSkin;
 
 protected:
