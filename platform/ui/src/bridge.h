@@ -19,7 +19,7 @@
 
 namespace ui_detail
 {
-// UTF-16 views both ways: char16_t and QChar share their layout.
+// UTF-16 both ways without transcoding: char16_t and QChar share their layout.
 inline QString ToQ(const char16_t* s)
 {
     return s ? QString::fromUtf16(s) : QString();
