@@ -253,3 +253,17 @@ TEST_F(Dialogs, DestroyingAModalDialogEndsItsLoop)
     EXPECT_EQ(-1, dlg.DoModal());
     EXPECT_FALSE(dlg.IsWindow());
 }
+
+TEST_F(Dialogs, TextCrossesToQtUnchanged)
+{
+    // Surrogate pairs, U+00A0 and a lone surrogate come back unit for unit.
+    const char16_t text[] = u"Kart\u00A0\U0001F5FA \xD800 end";
+    CEdit edit;
+    auto top = MakeTopWindow();
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), top.get(), 5));
+    edit.SetWindowText(text);
+    CString back;
+    edit.GetWindowText(back);
+    EXPECT_EQ(CString(text), back);
+    EXPECT_EQ(int(std::size(text) - 1), back.GetLength());
+}
