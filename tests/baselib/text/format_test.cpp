@@ -1,6 +1,8 @@
 #include "baselib/buffers/string_tmpl.h"
 #include "baselib/text/format.h"
 
+#include "comma_locale.h"
+
 #include <clocale>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -50,9 +52,10 @@ TEST(Format, IntegerConversions)
 
 TEST(Format, FloatingConversionsUseADotWhateverTheLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8"); // may be missing; the test holds either way
+    const COMMA_LOCALE comma;
+    if (!comma.Available())
+        GTEST_SKIP() << "localedef cannot build a comma locale here";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     const ROW rows[] = {
         {"3.14", FormatToStd("%.2f", 3.14159)},
         {"   3.142", FormatToStd("%8.3f", 3.14159)},
@@ -61,12 +64,12 @@ TEST(Format, FloatingConversionsUseADotWhateverTheLocale)
         {"1.234568e+04", FormatToStd("%e", 12345.678)},
         {"1.2E+04", FormatToStd("%.1E", 12345.678)},
         {"0.0001 1e+20", FormatToStd("%g %g", 0.0001, 1e20)},
-        {"2.000000", FormatToStd("%f", 2)},     // an integer for %f converts
-        {"0.500000", FormatToStd("%lf", 0.5f)}, // floats widen
+        {"2.000000", FormatToStd("%f", 2)},                    // an integer for %f converts
+        {"0.500000", FormatToStd("%lf", 0.5f)},                // floats widen
+        {"2.50000 0x1.4p+1", FormatToStd("%#g %a", 2.5, 2.5)}, // through the C library
     };
     for (const ROW& r : rows)
         EXPECT_EQ(r.actual, r.expected);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(Format, StringsAndCharactersInNarrowFormats)

@@ -1,5 +1,7 @@
 #include "baselib/text/wchar16.h"
 
+#include "comma_locale.h"
+
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -105,17 +107,17 @@ TEST(Wchar16, ThirtyTwoBitParsersFollowTheMicrosoftRanges)
 
 TEST(Wchar16, DoubleParsingIgnoresTheProcessLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    // A comma locale, where available, must not change the parse.
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const COMMA_LOCALE comma;
+    if (!comma.Available())
+        GTEST_SKIP() << "localedef cannot build a comma locale here";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     char16_t* end = nullptr;
     EXPECT_DOUBLE_EQ(wcstod(u"2.5x", &end), 2.5);
     EXPECT_EQ(*end, u'x');
     EXPECT_DOUBLE_EQ(_wtof(u" -1e3"), -1000.0);
     const char* nend = nullptr;
     EXPECT_DOUBLE_EQ(StrToDouble("0.125", &nend), 0.125);
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(*nend, 0);
 }
 
 } // namespace

@@ -1,0 +1,71 @@
+// A numeric locale whose decimal point is a comma, for the tests that check
+// that formatting and parsing never follow the process locale. Few machines
+// have such a locale installed, so the test builds one with localedef in a
+// folder of its own and points glibc at it (LOCPATH is read when a locale is
+// loaded).
+#pragma once
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+class COMMA_LOCALE
+{
+public:
+    // Switches LC_NUMERIC to the comma locale until destruction. Available()
+    // is false when this machine cannot build locales (no localedef or no
+    // character maps); the locale is then left as it was.
+    COMMA_LOCALE()
+    {
+        const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+        mSaved = previous ? previous : "C";
+        if (Build())
+            mAvailable = std::setlocale(LC_NUMERIC, kName) != nullptr;
+    }
+    ~COMMA_LOCALE()
+    {
+        std::setlocale(LC_NUMERIC, mSaved.c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(Folder(), ignored);
+    }
+    COMMA_LOCALE(const COMMA_LOCALE&) = delete;
+    COMMA_LOCALE& operator=(const COMMA_LOCALE&) = delete;
+
+    bool Available() const { return mAvailable; }
+
+private:
+    static constexpr const char* kName = "xx_COMMA.UTF-8";
+
+    static std::filesystem::path Folder()
+    {
+        return std::filesystem::temp_directory_path() / ("quorvex_locale_" + std::to_string(::getpid()));
+    }
+
+    static bool Build()
+    {
+        const std::filesystem::path folder = Folder();
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            return false;
+        const std::filesystem::path source = folder / "comma.src";
+        std::ofstream(source) << "LC_NUMERIC\n"
+                                 "decimal_point \"<U002C>\"\n"
+                                 "thousands_sep \"<U002E>\"\n"
+                                 "grouping 3;3\n"
+                                 "END LC_NUMERIC\n";
+        // -c: the categories left out only give warnings (exit status 1).
+        const std::string command = "localedef -c -f UTF-8 -i '" + source.string() + "' '" +
+                                    (folder / kName).string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == -1 || !std::filesystem::exists(folder / kName / "LC_NUMERIC"))
+            return false;
+        return ::setenv("LOCPATH", folder.c_str(), 1) == 0;
+    }
+
+    std::string mSaved;
+    bool mAvailable = false;
+};
