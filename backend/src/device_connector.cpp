@@ -215,62 +215,72 @@ public:
     // --- the thread -----------------------------------------------------------
     void EnsureThread()
     {
-        // From our own callbacks, also while a stop moves the thread out to join it.
+        // From our own callbacks, also while a stop joins the thread.
         if (IsOwnThread())
             return;
-        std::lock_guard<std::mutex> lock(mThreadLock);
-        if (mThread.joinable())
-            return;
-        EnsureRepository();
-        {
-            std::lock_guard<std::mutex> queueLock(mQueueLock);
-            mWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        }
-        mStopping = false;
-        mThread = std::thread([this] { Run(); });
+        std::unique_lock<std::mutex> lock(mThreadLock);
+        EnsureThreadLocked(lock);
     }
 
     void Stop()
     {
-        std::thread thread;
+        std::unique_lock<std::mutex> lock(mThreadLock);
+        if (IsOwnThread())
         {
-            std::lock_guard<std::mutex> lock(mThreadLock);
-            if (!mThread.joinable())
-                return;
-            if (mThread.get_id() == std::this_thread::get_id())
-            {
-                // Called from one of our own callbacks: the loop ends after it.
-                mStopping = true;
+            // Called from one of our own callbacks: the loop ends after it.
+            mStopping = true;
+            if (!mJoining && mThread.joinable())
                 mThread.detach();
-                return;
-            }
-            thread = std::move(mThread);
+            return;
         }
-        Post([this] { mStopping = true; });
-        thread.join();
+        if (mJoining)
         {
-            std::lock_guard<std::mutex> lock(mQueueLock);
+            mJoined.wait(lock, [this] { return !mJoining; });
+            return;
+        }
+        if (!mThread.joinable())
+            return;
+        // While the thread is joined, callers on other threads wait for the end
+        // of the stop (and then start a new thread) instead of starting a second
+        // thread beside the one that is ending.
+        mJoining = true;
+        lock.unlock();
+        Push([this] { mStopping = true; });
+        mThread.join();
+        {
+            std::lock_guard<std::mutex> queueLock(mQueueLock);
             ::close(mWake);
             mWake = -1;
         }
-        std::lock_guard<std::mutex> lock(mStateLock);
-        mConnected = false;
-        mDeviceObjects.clear();
-        mStoreObjects.clear();
-        mByHandle.clear();
-        mWatching = false;
-        mSuspended = false;
+        {
+            std::lock_guard<std::mutex> stateLock(mStateLock);
+            mConnected = false;
+            mDeviceObjects.clear();
+            mStoreObjects.clear();
+            mByHandle.clear();
+            mWatching = false;
+            mSuspended = false;
+        }
+        lock.lock();
+        mJoining = false;
+        mJoined.notify_all();
     }
 
     bool IsOwnThread() const { return std::this_thread::get_id() == mThreadId.load(); }
 
+    // Queues task on the thread, starting it when needed. From another thread the
+    // task is queued either before a stop's own task (and runs) or on the thread
+    // started after the stop, never on a thread that has finished its queue.
     void Post(std::function<void()> task)
     {
-        std::lock_guard<std::mutex> lock(mQueueLock);
-        mQueue.push_back(std::move(task));
-        uint64_t one = 1;
-        if (mWake >= 0)
-            (void)::write(mWake, &one, sizeof(one));
+        if (IsOwnThread())
+        {
+            Push(std::move(task));
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mThreadLock);
+        EnsureThreadLocked(lock);
+        Push(std::move(task));
     }
 
     // Runs task on the thread and waits for it (inline when already there).
@@ -496,6 +506,29 @@ public:
     }
 
 private:
+    void EnsureThreadLocked(std::unique_lock<std::mutex>& lock)
+    {
+        mJoined.wait(lock, [this] { return !mJoining; });
+        if (mThread.joinable())
+            return;
+        EnsureRepository();
+        {
+            std::lock_guard<std::mutex> queueLock(mQueueLock);
+            mWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        }
+        mStopping = false;
+        mThread = std::thread([this] { Run(); });
+    }
+
+    void Push(std::function<void()> task)
+    {
+        std::lock_guard<std::mutex> lock(mQueueLock);
+        mQueue.push_back(std::move(task));
+        uint64_t one = 1;
+        if (mWake >= 0)
+            (void)::write(mWake, &one, sizeof(one));
+    }
+
     void Run()
     {
         mThreadId = std::this_thread::get_id();
@@ -796,6 +829,8 @@ private:
 
     // The thread and its queue.
     std::mutex mThreadLock;
+    std::condition_variable mJoined;
+    bool mJoining = false; // a stop joins the thread (under mThreadLock)
     std::thread mThread;
     std::atomic<std::thread::id> mThreadId{};
     std::atomic<bool> mStopping{false};

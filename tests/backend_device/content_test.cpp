@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "backend_fixture.h"
 
@@ -267,6 +268,34 @@ TEST_F(ContentTest, ListingAskedFromACompletionDuringShutdownIsAnsweredBeforeItE
     EXPECT_EQ(state.answers, state.requests);
     ZEVR_WaitForBackendIdle();
     EXPECT_EQ(state.answers, state.requests);
+}
+
+// Another thread keeps asking while the back end is stopped and started again:
+// each listing is answered once, and the back end still answers afterwards.
+TEST_F(ContentTest, ListingsAskedFromAnotherThreadAcrossShutdownsAreAnsweredOnce)
+{
+    std::filesystem::remove(DeviceDir() + "/quorvex_device.txt");
+    Start();
+    std::atomic<int> calls{0};
+    std::atomic<bool> onBackend{false};
+    ZEVSTATUS status;
+    constexpr int kAsked = 2000;
+    std::atomic<bool> finished{false};
+    std::thread asker(
+        [&]
+        {
+            for (int i = 0; i < kAsked; ++i)
+                ZEVR_GetContent(new COMPLETION(calls, onBackend, status));
+            finished = true;
+        });
+    while (!finished)
+    {
+        ZEVR_Shutdown();
+        ZEVR_WaitForBackendIdle();
+    }
+    asker.join();
+    ZEVR_WaitForBackendIdle();
+    EXPECT_EQ(calls, kAsked);
 }
 
 TEST_F(ContentTest, RefreshReportsAChangeOnlyWhenThereIsOne)
