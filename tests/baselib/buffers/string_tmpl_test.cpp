@@ -591,3 +591,101 @@ TEST(Numbers, ParsingTable)
 }
 
 } // namespace
+
+#include <algorithm>
+#include <random>
+
+namespace
+{
+
+// Random operations on a few strings that copy, share, lock and grow each
+// other, checked against std::string after every step; the sanitizer build
+// catches a block freed twice, leaked or written while shared.
+TEST(CopyOnWrite, RandomSharingMatchesAPlainModel)
+{
+    ASSERTION_CAPTURE capture; // every operation is legal: nothing may be reported
+    std::mt19937 rng(2024);
+    constexpr int kStrings = 4;
+    for (int round = 0; round < 2000; ++round)
+    {
+        CSTRING s[kStrings];
+        std::string m[kStrings];
+        for (int step = 0; step < 30; ++step)
+        {
+            const int i = static_cast<int>(rng() % kStrings);
+            const int j = static_cast<int>(rng() % kStrings);
+            const int n = static_cast<int>(m[i].size());
+            const std::string piece(rng() % 4, static_cast<char>('a' + rng() % 3));
+            switch (rng() % 10)
+            {
+            case 0:
+                s[i] = s[j];
+                m[i] = m[j];
+                break;
+            case 1:
+                s[i] += s[j];
+                m[i] += m[j];
+                break;
+            case 2:
+                s[i] += piece.c_str();
+                m[i] += piece;
+                break;
+            case 3:
+            {
+                char* p = s[i].LockBuffer(n + 1);
+                p[n] = 'L';
+                const CSTRING copy = s[i]; // copies the text as it was, never the block
+                s[i].UnlockBuffer(n + 1);
+                s[j] = copy;
+                m[j] = m[i];
+                m[i] += 'L';
+                if (i == j)
+                    m[i].pop_back();
+                break;
+            }
+            case 4:
+            {
+                char* p = s[i].GetBuffer(n + 2);
+                p[n] = 'g';
+                p[n + 1] = 0;
+                s[i].ReleaseBuffer(-1);
+                m[i] += 'g';
+                break;
+            }
+            case 5:
+                s[i].Splice(0, 1, s[j]);
+                m[i] = m[j] + (n > 0 ? m[i].substr(1) : "");
+                break;
+            case 6:
+                s[i].MakeUpper();
+                std::transform(m[i].begin(), m[i].end(), m[i].begin(),
+                               [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+                break;
+            case 7:
+                s[i].TrimLeft("a");
+                m[i].erase(0, std::min(m[i].find_first_not_of('a'), m[i].size()));
+                break;
+            case 8:
+            {
+                CSTRING moved = std::move(s[j]);
+                s[i] = std::move(moved);
+                if (i != j)
+                {
+                    m[i] = m[j];
+                    m[j].clear();
+                }
+                break;
+            }
+            default:
+                s[i].FreeExtra();
+                break;
+            }
+            for (int k = 0; k < kStrings; ++k)
+                ASSERT_EQ(std::string(s[k].c_str(), static_cast<std::size_t>(s[k].length())), m[k])
+                    << "round " << round << " step " << step << " string " << k;
+        }
+    }
+    EXPECT_EQ(capture.Count(), 0u);
+}
+
+} // namespace
