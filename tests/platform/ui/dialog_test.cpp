@@ -27,7 +27,8 @@ const DialogTemplateRegistrar s_message(
          {1117, u"msctls_progress32", u"", 44, 132, 244, 12, WS_CHILD | WS_VISIBLE | WS_BORDER},
          {1149, u"Button", u"Quit", 254, 202, 90, 22, WS_CHILD | BS_PUSHBUTTON},
      }});
-const DialogTemplateRegistrar s_plain({kPlainTemplate, 100, 50, WS_POPUP | WS_VISIBLE, 0, u"Banner"});
+const DialogTemplateRegistrar
+    s_plain({kPlainTemplate, 100, 50, WS_POPUP | WS_VISIBLE, 0, u"Banner", u"Microsoft Sans Serif", 8, {}});
 
 class TimedDialog : public CDialog
 {

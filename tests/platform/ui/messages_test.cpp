@@ -279,7 +279,7 @@ class WaitingDialog : public CDialog
 public:
     explicit WaitingDialog(std::function<bool()> done) : m_done(std::move(done))
     {
-        RegisterDialogTemplate({9501, 20, 10, WS_POPUP});
+        RegisterDialogTemplate({9501, 20, 10, WS_POPUP, 0, u"", u"Microsoft Sans Serif", 8, {}});
         m_nIDHelp = 9501;
     }
     BOOL OnInitDialog() override
