@@ -8,6 +8,7 @@ packages=(
   libpcre3-dev libboost-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
+  locales
 )
 
 missing=()
