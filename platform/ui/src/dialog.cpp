@@ -234,6 +234,10 @@ INT_PTR CDialog::DoModal()
     {
         ShowWindow(SW_SHOW);
         SetActiveWindow();
+    }
+    // Showing it may already have ended it (a quit before the loop starts would be lost).
+    if (!m_ended && GetSafeHwnd())
+    {
         Loop loop;
         m_loop = &loop;
         // A dialog whose window is destroyed without EndDialog still ends its loop.

@@ -268,3 +268,39 @@ TEST_F(Dialogs, TextCrossesToQtUnchanged)
     EXPECT_EQ(CString(text), back);
     EXPECT_EQ(int(std::size(text) - 1), back.GetLength());
 }
+
+namespace
+{
+// Ends itself while it is being shown, before its loop has started.
+class EndOnShowDialog : public CDialog
+{
+public:
+    EndOnShowDialog() : CDialog(kPlainTemplate, nullptr) {}
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        SetTimer(2, 3000, nullptr); // a loop that missed the end must not hang the run
+        return TRUE;
+    }
+    void OnShowWindow(BOOL show, UINT)
+    {
+        if (show)
+            EndDialog(7);
+    }
+    void OnTimer(UINT_PTR) { EndDialog(-2); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(EndOnShowDialog, CDialog)
+ON_WM_SHOWWINDOW()
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Dialogs, EndDialogWhileTheModalDialogIsShownEndsItsLoop)
+{
+    EndOnShowDialog dlg;
+    EXPECT_EQ(7, dlg.DoModal());
+    EXPECT_EQ(nullptr, dlg.GetSafeHwnd());
+}
