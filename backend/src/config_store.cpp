@@ -448,8 +448,10 @@ int ZEVR_WorkingDirWritable()
     std::string folder = WorkingDirUtf8();
     if (MakeFolder(folder).Failed())
         return 0;
-    std::string probe = folder + "/.write_probe_" + std::to_string(::getpid());
-    int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    // A fresh name each time: a probe left behind (by a crash, or by an earlier
+    // process of the same id) must not make a writable folder look read-only.
+    std::string probe = folder + "/.write_probe_XXXXXX";
+    int fd = ::mkostemp(probe.data(), O_CLOEXEC);
     if (fd < 0)
         return 0;
     ::close(fd);

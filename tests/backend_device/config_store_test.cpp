@@ -133,6 +133,9 @@ TEST_F(ConfigStoreTest, FoldersLieUnderTheXdgDataFolder)
     EXPECT_EQ(ZEVR_GetBackupDir(), backup);
     EXPECT_TRUE(std::filesystem::is_directory(Dir() + "/xdg/quorvex/workingdir/store/content"));
     EXPECT_EQ(ZEVR_WorkingDirWritable(), 1);
+    // A probe file left behind under any name does not make the folder read-only.
+    WriteFile(Dir() + "/xdg/quorvex/workingdir/.write_probe_" + std::to_string(::getpid()), "");
+    EXPECT_EQ(ZEVR_WorkingDirWritable(), 1);
     EXPECT_EQ(ZEVR_CheckWorkingDirectory(), 1);
     EXPECT_EQ(ZEVR_CheckBackupDirectory(), 1);
 }
