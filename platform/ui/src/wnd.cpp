@@ -662,7 +662,7 @@ CWnd* CWnd::GetParent() const
     if (!w)
         return nullptr;
     if (w->isWindow())
-        return m_pOwner && m_pOwner->m_hWnd ? m_pOwner : nullptr;
+        return FromHandle(reinterpret_cast<HWND>(m_pOwner)); // the owner may be gone, object and all
     return FromWidget(w->parentWidget());
 }
 
@@ -735,7 +735,7 @@ CWnd* CWnd::GetWindow(UINT cmd) const
         return kids.empty() ? nullptr : kids.front();
     }
     if (cmd == GW_OWNER)
-        return m_pOwner;
+        return FromHandle(reinterpret_cast<HWND>(m_pOwner));
     auto sibs = windowsOf(w->isWindow() ? nullptr : w->parentWidget());
     auto it = std::find(sibs.begin(), sibs.end(), this);
     if (it == sibs.end())

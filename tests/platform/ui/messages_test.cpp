@@ -380,3 +380,18 @@ TEST_F(Messages, AWindowMayDestroyItselfInsideItsOwnHandler)
     EXPECT_EQ(0, ClickToClose::alive);
     ASSERT_TRUE(RunUntil([&] { return guard.isNull(); })); // the widget goes once the loop runs
 }
+
+TEST_F(Messages, AnOwnedWindowOutlivesItsDeletedOwner)
+{
+    auto owner = std::make_unique<CWnd>();
+    owner->CreateEx(0, u"O", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
+    CWnd owned;
+    owned.CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 30, 30), owner.get(), 0);
+    EXPECT_EQ(owner.get(), owned.GetParent());
+    EXPECT_EQ(owner.get(), owned.GetWindow(GW_OWNER));
+    owner.reset();
+    // The owner's object is gone: nothing may read it through the owned window.
+    EXPECT_EQ(nullptr, owned.GetParent());
+    EXPECT_EQ(nullptr, owned.GetWindow(GW_OWNER));
+    EXPECT_EQ(nullptr, ::GetParent(owned.GetSafeHwnd()));
+}

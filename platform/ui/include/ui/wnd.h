@@ -72,7 +72,11 @@ public:
 
     // --- tree and ids
     CWnd* GetParent() const;
-    CWnd* GetOwner() const { return m_pOwner ? m_pOwner : GetParent(); }
+    CWnd* GetOwner() const
+    {
+        CWnd* owner = FromHandle(reinterpret_cast<HWND>(m_pOwner));
+        return owner ? owner : GetParent();
+    }
     void SetOwner(CWnd* owner) { m_pOwner = owner; }
     CWnd* GetTopLevelParent() const;
     CWnd* SetParent(CWnd* parent);
