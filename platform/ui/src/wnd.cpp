@@ -168,6 +168,22 @@ private:
     QPointer<QWidget> m_lastWidget;
 };
 
+// A send from another thread waits for the UI thread to handle it. The window is looked up there, by
+// handle: from this thread its object may be deleted at any moment.
+LRESULT SendFromOtherThread(HWND target, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [target, message, wParam, lParam, &result]
+        {
+            if (CWnd* w = CWnd::FromHandle(target))
+                result = w->SendMessage(message, wParam, lParam);
+        },
+        Qt::BlockingQueuedConnection);
+    return result;
+}
+
 void EnsureKeyRouter()
 {
     static bool installed = false;
@@ -634,14 +650,15 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
         return FALSE;
     // The template made a placeholder window; this object takes over its widget.
     QWidget* w = item->GetWidget();
+    {
+        // Out of the live table first: a post from another thread must not reach the bridge being deleted.
+        std::lock_guard lock(g_liveLock);
+        g_live.erase(item);
+    }
     item->m_impl->bridge->Forget();
     w->removeEventFilter(item->m_impl->bridge);
     delete item->m_impl->bridge;
     g_byWidget.erase(w);
-    {
-        std::lock_guard lock(g_liveLock);
-        g_live.erase(item);
-    }
     m_dwStyle = item->m_dwStyle;
     m_dwExStyle = item->m_dwExStyle;
     m_nID = item->m_nID;
@@ -1244,21 +1261,7 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     if (!m_hWnd)
         return 0;
     if (!OnUiThread())
-    {
-        // A send from another thread waits for the UI thread to handle it; the window is looked up
-        // again there, since it may be gone by then.
-        LRESULT result = 0;
-        HWND self = m_hWnd;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, message, wParam, lParam, &result]
-            {
-                if (CWnd* w = CWnd::FromHandle(self))
-                    result = w->SendMessage(message, wParam, lParam);
-            },
-            Qt::BlockingQueuedConnection);
-        return result;
-    }
+        return SendFromOtherThread(m_hWnd, message, wParam, lParam);
     return WindowProc(message, wParam, lParam);
 }
 
@@ -1485,6 +1488,8 @@ int RunLoop(QEventLoop& loop)
 
 LRESULT SendMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (!OnUiThread())
+        return CWnd::IsWindowHandle(wnd) ? SendFromOtherThread(wnd, message, wParam, lParam) : 0;
     CWnd* w = CWnd::FromHandle(wnd);
     return w ? w->SendMessage(message, wParam, lParam) : 0;
 }
