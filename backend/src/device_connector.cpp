@@ -736,7 +736,7 @@ private:
             return false;
         for (size_t i = 0; i < a.size(); ++i)
         {
-            if (a[i]->handle != b[i]->handle || a[i]->size != b[i]->size)
+            if (!(*a[i] == *b[i]))
                 return false;
         }
         return true;

@@ -38,6 +38,7 @@ struct PROPERTY_VALUE
     } kind = TEXT;
     std::u16string text;
     int64_t number = 0;
+    bool operator==(const PROPERTY_VALUE&) const = default;
 };
 
 struct CONTENT_OBJECT
@@ -47,6 +48,7 @@ struct CONTENT_OBJECT
     std::map<int32_t, PROPERTY_VALUE> properties;  // by property id
     std::map<std::u16string, std::u16string> info; // META_CONTENT_* texts
     uint64_t size = 0;
+    bool operator==(const CONTENT_OBJECT&) const = default;
 };
 
 using OBJECT_PTR = std::shared_ptr<const CONTENT_OBJECT>;

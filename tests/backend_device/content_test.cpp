@@ -318,6 +318,12 @@ TEST_F(ContentTest, RefreshReportsAChangeOnlyWhenThereIsOne)
     std::list<_ZEVROBJECT> packages;
     ZEVR_GetPackages(packages, u"DEVICE");
     EXPECT_EQ(packages.size(), 4u);
+
+    // A new version of an object with files of the same size is a change too.
+    WriteObject(DeviceDir(), "skin_night", "x-skin/skin", "Night", 5, "version = 2\n");
+    ZEVR_RefreshDeviceContents(new COMPLETION(calls, onBackend, status));
+    ZEVR_WaitForBackendIdle();
+    EXPECT_EQ(mRecorder.TakeIds(), std::vector<ZEVEventType>{ZEV_EVENT_DEVICE_CONTENT_CHANGED});
 }
 
 TEST_F(ContentTest, ObjectsThatWouldLeaveTheDeviceAreLeftOut)
