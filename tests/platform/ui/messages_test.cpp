@@ -395,3 +395,54 @@ TEST_F(Messages, AnOwnedWindowOutlivesItsDeletedOwner)
     EXPECT_EQ(nullptr, owned.GetWindow(GW_OWNER));
     EXPECT_EQ(nullptr, ::GetParent(owned.GetSafeHwnd()));
 }
+
+namespace
+{
+// Runs its task from a timer tick, the way UI code ends up waiting inside a handler.
+class TickTaskWnd : public CWnd
+{
+public:
+    std::function<void()> task;
+
+protected:
+    void OnTimer(UINT_PTR id)
+    {
+        KillTimer(id);
+        task();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(TickTaskWnd, CWnd)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(Messages, ASendFromAWorkerTheUiThreadWaitsOnIsAnswered)
+{
+    const HWND h = wnd.GetSafeHwnd();
+    LRESULT result = 0;
+    bool waited = false, ran = false;
+    NATIVE_EVENT done(true);
+    std::thread worker;
+    TickTaskWnd waiter;
+    waiter.CreateEx(0, u"W", u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+    waiter.task = [&]
+    {
+        worker = std::thread(
+            [&]
+            {
+                result = ::SendMessage(h, WM_USER + 1, 41, 0);
+                done.Set();
+            });
+        // The UI thread waits for the worker, which waits for the UI thread to answer its send.
+        waited = done.Wait(5000);
+        ran = true;
+    };
+    waiter.SetTimer(1, 10, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return ran; }));
+    // Answered even if the wait failed, so the worker can be joined.
+    ASSERT_TRUE(RunUntil([&] { return done.Wait(0); }));
+    worker.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(42, result);
+}
