@@ -777,6 +777,18 @@ BOOL CDC::Rectangle(LPCRECT rect)
     return TRUE;
 }
 
+namespace
+{
+// Shapes draw their outline with the selected pen (black without one) and fill with the selected brush
+// (white without one).
+void UseShapePenAndBrush(QPainter& p, const CPen* pen, const CBrush* brush)
+{
+    p.setPen(pen && pen->m_style == PS_NULL ? QPen(Qt::NoPen) : QPen(ToQColor(pen ? pen->m_colour : 0)));
+    p.setBrush(brush && brush->IsHollow() ? QBrush(Qt::NoBrush)
+                                          : QBrush(ToQColor(brush ? brush->GetColor() : RGB(255, 255, 255))));
+}
+} // namespace
+
 BOOL CDC::RoundRect(LPCRECT rect, POINT ellipse)
 {
     if (!rect)
@@ -786,11 +798,7 @@ BOOL CDC::RoundRect(LPCRECT rect, POINT ellipse)
     if (!p.isActive())
         return FALSE;
     CRect r(*rect);
-    p.setPen(m_pen && m_pen->m_style == PS_NULL ? QPen(Qt::NoPen)
-                                                : QPen(ToQColor(m_pen ? m_pen->m_colour : 0)));
-    p.setBrush(m_brush && m_brush->IsHollow()
-                   ? QBrush(Qt::NoBrush)
-                   : QBrush(ToQColor(m_brush ? m_brush->GetColor() : RGB(255, 255, 255))));
+    UseShapePenAndBrush(p, m_pen, m_brush);
     p.drawRoundedRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1), ellipse.x / 2.0, ellipse.y / 2.0);
     return TRUE;
 }
@@ -804,11 +812,7 @@ BOOL CDC::Ellipse(LPCRECT rect)
     if (!p.isActive())
         return FALSE;
     CRect r(*rect);
-    p.setPen(m_pen && m_pen->m_style == PS_NULL ? QPen(Qt::NoPen)
-                                                : QPen(ToQColor(m_pen ? m_pen->m_colour : 0)));
-    p.setBrush(m_brush && m_brush->IsHollow()
-                   ? QBrush(Qt::NoBrush)
-                   : QBrush(ToQColor(m_brush ? m_brush->GetColor() : RGB(255, 255, 255))));
+    UseShapePenAndBrush(p, m_pen, m_brush);
     p.drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
     return TRUE;
 }
