@@ -166,17 +166,7 @@ protected:                                                                      
     {0xC000, 0, 0, 0, &var, [](CCmdTarget* t, WPARAM wParam, LPARAM lParam) -> LRESULT {                     \
          return static_cast<ThisClass*>(t)->fn(wParam, lParam);                                              \
      }},
-#define ON_COMMAND(id, fn)                                                                                   \
-    {WM_COMMAND,                                                                                             \
-     0,                                                                                                      \
-     UINT(id),                                                                                               \
-     UINT(id),                                                                                               \
-     nullptr,                                                                                                \
-     [](CCmdTarget* t, WPARAM, LPARAM) -> LRESULT                                                            \
-     {                                                                                                       \
-         static_cast<ThisClass*>(t)->fn();                                                                   \
-         return 0;                                                                                           \
-     }},
+#define ON_COMMAND(id, fn) ON_CONTROL(0, id, fn)
 #define ON_CONTROL(code, id, fn)                                                                             \
     {WM_COMMAND,                                                                                             \
      UINT(code),                                                                                             \
