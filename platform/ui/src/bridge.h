@@ -71,6 +71,8 @@ public:
 
 // The back buffer a window paints into; what was painted stays readable until the next paint.
 QImage& BackBuffer(CWnd* wnd);
+// Ends the DC painter drawing on an image, if any (before the image is replaced or goes).
+void EndPaintingOn(const QImage* image);
 // The widget the mouse is over, as the last mouse event told; SetCursor shapes it.
 QPointer<QWidget>& MouseWidget();
 // Runs a loop that a posted quit ends; returns its exit code.

@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 using namespace ui_detail;
@@ -545,19 +547,54 @@ BOOL CDC::DeleteDC()
     return TRUE;
 }
 
+namespace
+{
+// The DC painter on each image. An image takes one painter at a time, while Win32 lets several DCs draw on
+// one window or bitmap: a DC that starts drawing ends the painter of the one before, which begins again
+// at its own next drawing call.
+std::mutex g_paintersLock;
+std::unordered_map<const QPaintDevice*, QPainter*> g_painters;
+} // namespace
+
+void ui_detail::EndPaintingOn(const QImage* image)
+{
+    std::lock_guard lock(g_paintersLock);
+    auto it = g_painters.find(image);
+    if (it == g_painters.end())
+        return;
+    QPainter* other = it->second;
+    g_painters.erase(it);
+    if (other->isActive())
+        other->end();
+}
+
 void CDC::Begin()
 {
     QPainter& p = m_state->painter;
     if (p.isActive() || !m_image || m_image->isNull())
         return;
-    p.begin(m_image);
+    EndPaintingOn(m_image);
+    if (!p.begin(m_image))
+        return;
+    {
+        std::lock_guard lock(g_paintersLock);
+        g_painters[m_image] = &p;
+    }
     ApplyClip();
 }
 
 void CDC::End()
 {
-    if (m_state && m_state->painter.isActive())
-        m_state->painter.end();
+    if (!m_state || !m_state->painter.isActive())
+        return;
+    QPainter& p = m_state->painter;
+    {
+        std::lock_guard lock(g_paintersLock);
+        auto it = g_painters.find(p.device());
+        if (it != g_painters.end() && it->second == &p)
+            g_painters.erase(it);
+    }
+    p.end();
 }
 
 void CDC::ApplyClip()

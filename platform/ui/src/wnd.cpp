@@ -223,6 +223,8 @@ QImage& ui_detail::BackBuffer(CWnd* wnd)
         QPainter p(&img);
         p.drawImage(0, 0, bridge->backBuffer);
         p.end();
+        // A window DC still drawing on the old picture begins again on the new one.
+        EndPaintingOn(&bridge->backBuffer);
         bridge->backBuffer = img;
     }
     return bridge->backBuffer;
@@ -237,6 +239,7 @@ CWndBridge::CWndBridge(CWnd* wnd, QWidget* widget) : QObject(widget), m_wnd(wnd)
 
 CWndBridge::~CWndBridge()
 {
+    EndPaintingOn(&backBuffer);
     if (CWnd* w = m_wnd)
     {
         m_wnd = nullptr;

@@ -270,3 +270,43 @@ TEST_F(Gdi, ChildComposesFromItsParentsPaintedPixels)
     EXPECT_EQ(QColor(0, 0, 255), shot.pixelColor(12, 12));
     EXPECT_EQ(QColor(255, 0, 0), shot.pixelColor(25, 25)); // the parent's red square, seen through the child
 }
+
+TEST_F(Gdi, SeveralDcsDrawOnOneWindowOrBitmap)
+{
+    // Two DCs of one window at once, and one held while the window grows.
+    auto wnd = MakeTopWindow(100, 100);
+    CDC* held = wnd->GetDC();
+    held->FillSolidRect(0, 0, 10, 10, kRed);
+    {
+        CClientDC other(wnd.get());
+        other.FillSolidRect(20, 20, 10, 10, kGreen);
+        EXPECT_EQ(kGreen, other.GetPixel(25, 25));
+    }
+    wnd->MoveWindow(0, 0, 200, 200);
+    {
+        CClientDC grown(wnd.get());
+        grown.FillSolidRect(150, 150, 10, 10, kGreen);
+    }
+    held->FillSolidRect(40, 40, 10, 10, kBlue);
+    held->FillSolidRect(170, 170, 10, 10, kBlue);
+    wnd->ReleaseDC(held);
+    CClientDC check(wnd.get());
+    EXPECT_EQ(kRed, check.GetPixel(5, 5));
+    EXPECT_EQ(kGreen, check.GetPixel(25, 25));
+    EXPECT_EQ(kGreen, check.GetPixel(155, 155));
+    EXPECT_EQ(kBlue, check.GetPixel(45, 45));
+    EXPECT_EQ(kBlue, check.GetPixel(175, 175));
+
+    // One bitmap in two memory DCs.
+    MemoryDC a(20, 20);
+    CDC b;
+    b.CreateCompatibleDC(nullptr);
+    CBitmap* old = b.SelectObject(&a.bitmap);
+    a.dc.FillSolidRect(0, 0, 5, 5, kRed);
+    b.FillSolidRect(10, 10, 5, 5, kBlue);
+    a.dc.FillSolidRect(5, 5, 5, 5, kGreen);
+    EXPECT_EQ(kRed, b.GetPixel(2, 2));
+    EXPECT_EQ(kBlue, a.dc.GetPixel(12, 12));
+    EXPECT_EQ(kGreen, b.GetPixel(7, 7));
+    b.SelectObject(old);
+}
