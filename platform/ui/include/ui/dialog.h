@@ -109,7 +109,6 @@ public:
     // Enter and Escape as dialog keys; true when the message was a dialog key and was used.
     BOOL IsDialogMessage(MSG* msg);
     BOOL PreTranslateMessage(MSG* msg) override;
-    void NextDlgCtrl() const {}
 
     // Drops the placeholder object of a template control after another object took over its window.
     void ForgetTemplateItem(CWnd* item);
