@@ -446,3 +446,20 @@ TEST_F(Messages, ASendFromAWorkerTheUiThreadWaitsOnIsAnswered)
     EXPECT_TRUE(waited);
     EXPECT_EQ(42, result);
 }
+
+TEST_F(Messages, MessagesPostedToAWindowThatGoesBeforeDeliveryAreDropped)
+{
+    // One window destroyed and made again on the same object, one deleted outright.
+    const HWND h = wnd.GetSafeHwnd();
+    ASSERT_TRUE(::PostMessage(h, WM_USER + 1, 1, 0));
+    wnd.DestroyWindow();
+    wnd.CreateEx(0, u"QuorvexTest", u"rec", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 0);
+    auto gone = std::make_unique<RecordingWnd>();
+    gone->CreateEx(0, u"QuorvexTest", u"gone", WS_POPUP | WS_VISIBLE, CRect(0, 0, 20, 20), nullptr, 0);
+    ASSERT_TRUE(gone->PostMessage(WM_USER + 1, 2, 0));
+    gone.reset();
+    ASSERT_TRUE(wnd.PostMessage(WM_USER + 1, 3, 0));
+    ASSERT_TRUE(RunUntil([&] { return !wnd.got.empty(); }));
+    ASSERT_EQ(1u, wnd.got.size());
+    EXPECT_EQ(3u, wnd.got[0].w);
+}
