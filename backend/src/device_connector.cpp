@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
@@ -227,10 +228,10 @@ public:
         std::unique_lock<std::mutex> lock(mThreadLock);
         if (IsOwnThread())
         {
-            // Called from one of our own callbacks: the loop ends after it.
+            // Called from one of our own callbacks: the loop ends after it, and
+            // the next stop or start joins the thread.
             mStopping = true;
-            if (!mJoining && mThread.joinable())
-                mThread.detach();
+            DropState();
             return;
         }
         if (mJoining)
@@ -238,32 +239,8 @@ public:
             mJoined.wait(lock, [this] { return !mJoining; });
             return;
         }
-        if (!mThread.joinable())
-            return;
-        // While the thread is joined, callers on other threads wait for the end
-        // of the stop (and then start a new thread) instead of starting a second
-        // thread beside the one that is ending.
-        mJoining = true;
-        lock.unlock();
-        Push([this] { mStopping = true; });
-        mThread.join();
-        {
-            std::lock_guard<std::mutex> queueLock(mQueueLock);
-            ::close(mWake);
-            mWake = -1;
-        }
-        {
-            std::lock_guard<std::mutex> stateLock(mStateLock);
-            mConnected = false;
-            mDeviceObjects.clear();
-            mStoreObjects.clear();
-            mByHandle.clear();
-            mWatching = false;
-            mSuspended = false;
-        }
-        lock.lock();
-        mJoining = false;
-        mJoined.notify_all();
+        if (mThread.joinable())
+            JoinThread(lock, true);
     }
 
     bool IsOwnThread() const { return std::this_thread::get_id() == mThreadId.load(); }
@@ -510,14 +487,63 @@ private:
     {
         mJoined.wait(lock, [this] { return !mJoining; });
         if (mThread.joinable())
-            return;
+        {
+            if (!mStopping)
+                return;
+            JoinThread(lock, false); // stopped from its own callback, it is ending
+        }
         EnsureRepository();
         {
             std::lock_guard<std::mutex> queueLock(mQueueLock);
             mWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         }
         mStopping = false;
+        ++mGeneration;
         mThread = std::thread([this] { Run(); });
+    }
+
+    // Joins the thread with the lock released (asking it to stop first where
+    // needed). Meanwhile callers on other threads wait for the end of the join
+    // instead of starting a second thread beside the one that is ending.
+    void JoinThread(std::unique_lock<std::mutex>& lock, bool askStop)
+    {
+        mJoining = true;
+        // A thread that ends by itself leaves the task unrun: the generation keeps
+        // it from stopping the next thread.
+        uint64_t generation = mGeneration;
+        lock.unlock();
+        if (askStop)
+            Push(
+                [this, generation]
+                {
+                    if (mGeneration == generation)
+                        mStopping = true;
+                });
+        mThread.join();
+        {
+            std::lock_guard<std::mutex> queueLock(mQueueLock);
+            ::close(mWake);
+            mWake = -1;
+        }
+        DropState();
+        lock.lock();
+        mJoining = false;
+        mJoined.notify_all();
+    }
+
+    // The connected device is dropped silently; on the thread or after its end.
+    void DropState()
+    {
+        {
+            std::lock_guard<std::mutex> stateLock(mStateLock);
+            mConnected = false;
+            mDeviceObjects.clear();
+            mStoreObjects.clear();
+            mByHandle.clear();
+        }
+        mConnectedRoot.clear();
+        mWatching = false;
+        mSuspended = false;
     }
 
     void Push(std::function<void()> task)
@@ -830,7 +856,8 @@ private:
     // The thread and its queue.
     std::mutex mThreadLock;
     std::condition_variable mJoined;
-    bool mJoining = false; // a stop joins the thread (under mThreadLock)
+    bool mJoining = false;                // a stop joins the thread (under mThreadLock)
+    std::atomic<uint64_t> mGeneration{0}; // counts the threads started
     std::thread mThread;
     std::atomic<std::thread::id> mThreadId{};
     std::atomic<bool> mStopping{false};

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <filesystem>
 
 #include "backend_fixture.h"
@@ -237,6 +238,41 @@ TEST_F(DeviceConnectorTest, ReconnectDropsAndFindsTheDeviceAgain)
     ASSERT_TRUE(ZEVR_GetStoreSpace(free, total).Succeeded());
     EXPECT_GT(total, 0u);
     EXPECT_LE(free, total);
+}
+
+// A subscriber that shuts the back end down from its callback.
+class SHUTDOWN_ON_EVENT final : public ZEV_EVENT_FUNCTOR
+{
+public:
+    ZEVSTATUS Invoke(ZEVEventType, intptr_t, uintptr_t) override
+    {
+        ZEVR_Shutdown();
+        ++mCalls;
+        return ZEVSTATUS_SYSTEM_SUCCESS;
+    }
+    bool IsBoundTo(const void*) const override { return false; }
+    std::atomic<int> mCalls{0};
+};
+
+TEST_F(DeviceConnectorTest, ShutdownFromACallbackDropsTheDeviceAndTheBackendStartsAgain)
+{
+    WriteFile(DeviceDir() + "/quorvex_device.txt", Descriptor());
+    SHUTDOWN_ON_EVENT shutdown;
+    ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_DEVICE_CONNECTED, &shutdown, false);
+    Start();
+    ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_DEVICE_CONNECTED, &shutdown, false);
+    EXPECT_EQ(shutdown.mCalls, 1);
+    // The rest of the connect is not reported, and the device is dropped.
+    EXPECT_EQ(mRecorder.TakeIds(), std::vector<ZEVEventType>{ZEV_EVENT_DEVICE_CONNECTED});
+    EXPECT_EQ(ZEVR_IsDeviceConnected(), 0);
+    ZEVR_Shutdown();
+    EXPECT_EQ(ZEVR_IsDeviceConnected(), 0);
+
+    // A later start has one thread again, which finds the device.
+    ZEVR_RestartDeviceManager();
+    ZEVR_RescanDevices();
+    EXPECT_EQ(ZEVR_IsDeviceConnected(), 1);
+    EXPECT_EQ(mRecorder.TakeIds(), ConnectSequence());
 }
 
 TEST_F(DeviceConnectorTest, CallsWithoutADeviceReportIt)
