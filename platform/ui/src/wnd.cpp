@@ -988,7 +988,6 @@ void CWnd::ScreenToClient(LPRECT r) const
 {
     POINT origin{0, 0};
     ClientToScreen(&origin);
-    CRect(*r).OffsetRect(0, 0);
     r->left -= origin.x, r->right -= origin.x, r->top -= origin.y, r->bottom -= origin.y;
 }
 
