@@ -34,8 +34,11 @@ ZEVSTATUS ZEVR_Initialize(const std::u16string& programName);
 // Configures the logger from the store's "debug" section (values "log_1" ..
 // "log_10"), once; a logger configured already is left alone.
 ZEVSTATUS ZEVR_InitLogger();
-// Stops the device connector and its thread; the calls work again after the
-// next ZEVR_Initialize. For the program's end and for tests.
+// Stops the device connector and its thread, dropping the connected device
+// without events; the calls work again after the next ZEVR_Initialize. Called
+// from a back-end callback, the thread ends after that callback. Calls from
+// other threads meanwhile wait for the stop to end. For the program's end and
+// for tests.
 void ZEVR_Shutdown();
 
 // The runtime folder (no trailing "/").
