@@ -1,5 +1,6 @@
 #include "ui/docview.h"
 #include "bridge.h"
+#include "ui/controls.h"
 
 IMPLEMENT_DYNAMIC(CDocument, CCmdTarget)
 IMPLEMENT_DYNAMIC(CView, CWnd)
@@ -145,7 +146,8 @@ void CFormView::OnInitialUpdate()
 
 CScrollBar* CFormView::GetScrollBarCtrl(int bar) const
 {
-    return reinterpret_cast<CScrollBar*>(GetDlgItem(bar == SB_VERT ? 22 : 23));
+    // Another kind of window at the id is no scroll bar.
+    return dynamic_cast<CScrollBar*>(GetDlgItem(bar == SB_VERT ? 22 : 23));
 }
 
 // ---------------------------------------------------------------- CFrameWnd

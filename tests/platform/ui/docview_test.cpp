@@ -103,3 +103,29 @@ TEST_F(DocView, FrameCreatesViewsFromContextsAndRoutesCommands)
     EXPECT_EQ(nullptr, frame.GetActiveView());
     EXPECT_EQ(nullptr, doc.GetFirstViewPosition());
 }
+
+TEST_F(DocView, FormScrollBarsAreTheTemplatesScrollBarItems)
+{
+    // Id 22 holds something other than a scroll bar here; it must not come back as one.
+    RegisterDialogTemplate({9601,
+                            100,
+                            60,
+                            WS_CHILD,
+                            0,
+                            u"",
+                            u"Microsoft Sans Serif",
+                            8,
+                            {{22, u"Static", u"not a bar", 0, 0, 40, 10, WS_CHILD | WS_VISIBLE},
+                             {23, u"ScrollBar", u"", 0, 50, 100, 10, WS_CHILD | WS_VISIBLE | SBS_HORZ}}});
+    auto top = MakeTopWindow();
+    auto* form = new CFormView(9601);
+    ASSERT_TRUE(form->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 120), top.get(), 1));
+    EXPECT_EQ(nullptr, form->GetScrollBarCtrl(SB_VERT));
+    CScrollBar* horz = form->GetScrollBarCtrl(SB_HORZ);
+    ASSERT_NE(nullptr, horz);
+    EXPECT_EQ(form->GetDlgItem(23), horz);
+    horz->SetScrollRange(0, 10);
+    horz->SetScrollPos(4);
+    EXPECT_EQ(4, horz->GetScrollPos());
+    form->DestroyWindow();
+}
