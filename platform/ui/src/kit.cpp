@@ -289,7 +289,7 @@ void CBCGPControlRenderer::Draw(CDC* dc, CRect rect, UINT index, BYTE alpha)
     if (frame.isEmpty())
         return;
     // Corner sizes shrink in proportion when the target is smaller than both corners together.
-    auto cuts = [](int size, int a, int b, int target, int out[4])
+    auto cuts = [](int a, int b, int target, int out[4])
     {
         int da = a, db = b;
         if (a + b > target && a + b > 0)
@@ -298,14 +298,13 @@ void CBCGPControlRenderer::Draw(CDC* dc, CRect rect, UINT index, BYTE alpha)
             db = target - da;
         }
         out[0] = 0, out[1] = da, out[2] = target - db, out[3] = target;
-        (void)size;
     };
     const CRect& c = m_params.m_rectCorners;
     int sx[4] = {0, c.left, frame.width() - c.right, frame.width()};
     int sy[4] = {0, c.top, frame.height() - c.bottom, frame.height()};
     int dx[4], dy[4];
-    cuts(frame.width(), c.left, c.right, rect.Width(), dx);
-    cuts(frame.height(), c.top, c.bottom, rect.Height(), dy);
+    cuts(c.left, c.right, rect.Width(), dx);
+    cuts(c.top, c.bottom, rect.Height(), dy);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col)
         {
