@@ -187,15 +187,23 @@ bool SumFileSizes(const std::string& realRoot, const std::string& root, const st
     return true;
 }
 
-std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, const std::string& root,
-                                                  const std::string& id, std::string& error)
+// realFolder: the content folder, resolved and inside realRoot.
+std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, const std::string& realFolder,
+                                                  const std::string& root, const std::string& id,
+                                                  std::string& error)
 {
-    bool outside = false;
-    auto path = ResolveInside(realRoot, root + "/" + kContentFolder + "/" + id + kObjectSuffix, outside);
-    if (outside)
+    std::optional<std::string> path = realFolder + "/" + id + kObjectSuffix;
+    struct stat link;
+    if (::lstat(path->c_str(), &link) == 0 && S_ISLNK(link.st_mode))
     {
-        error = "leads outside the device";
-        return nullptr;
+        // Only a link needs resolving: a plain name in a folder inside stays inside.
+        bool outside = false;
+        path = ResolveInside(realRoot, *path, outside);
+        if (outside)
+        {
+            error = "leads outside the device";
+            return nullptr;
+        }
     }
     auto text = path ? ReadWholeFile(*path, kMaxDescriptorBytes) : std::nullopt;
     VALUES values;
@@ -405,11 +413,19 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
     if (::realpath(root.c_str(), resolved) == nullptr)
         return objects;
     std::string realRoot = resolved;
+    bool outside = false;
+    auto realFolder = ResolveInside(realRoot, folder, outside);
+    if (!realFolder || outside)
+    {
+        DebugLog({"backend", 2, __FILE__}, "content folder \"%s\" leads outside the device: no objects",
+                 folder.c_str());
+        return objects;
+    }
     objects.reserve(ids.size());
     for (const std::string& id : ids)
     {
         std::string error;
-        auto object = ReadContentObject(realRoot, root, id, error);
+        auto object = ReadContentObject(realRoot, *realFolder, root, id, error);
         if (object)
             objects.push_back(std::move(object));
         else

@@ -375,6 +375,16 @@ TEST_F(ContentTest, ObjectFilesThatAreNotPlainFilesOfTheDeviceAreLeftOut)
     for (const auto& [id, object] : ById(packages))
         ids.insert(id);
     EXPECT_EQ(ids, (std::set<std::string>{"alias", "map_west", "software", "voice_en"}));
+
+    // A content folder that links outside the device holds no objects of it.
+    std::filesystem::create_directories(Dir() + "/elsewhere");
+    WriteFile(Dir() + "/elsewhere/far.object", "format = 1\ntype = x-map/map\nname = Far\n");
+    std::filesystem::rename(DeviceDir() + "/content", DeviceDir() + "/content.old");
+    std::filesystem::create_directory_symlink(Dir() + "/elsewhere", DeviceDir() + "/content");
+    ZEVR_RefreshDeviceContents(nullptr);
+    ZEVR_WaitForBackendIdle();
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    EXPECT_TRUE(packages.empty());
 }
 
 TEST_F(ContentTest, ContentTypesHaveIconsAndNameRules)
