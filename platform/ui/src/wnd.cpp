@@ -168,19 +168,23 @@ private:
     QPointer<QWidget> m_lastWidget;
 };
 
-// A send from another thread waits for the UI thread to handle it. The window is looked up there, by
-// handle: from this thread its object may be deleted at any moment.
-LRESULT SendFromOtherThread(HWND target, UINT message, WPARAM wParam, LPARAM lParam)
+// Runs f with the window of a handle on the UI thread and gives its result, or fail when the handle is
+// dead. From another thread the call waits for the UI thread, and the window is looked up there, by
+// handle: from that thread its object may be deleted at any moment, and its widget is the UI thread's.
+template <class R, class F> R WithWindow(HWND h, R fail, F f)
 {
-    LRESULT result = 0;
+    auto run = [&]() -> R
+    {
+        CWnd* w = CWnd::FromHandle(h);
+        return w ? R(f(w)) : fail;
+    };
+    if (OnUiThread())
+        return run();
+    if (!CWnd::IsWindowHandle(h))
+        return fail;
+    R result = fail;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [target, message, wParam, lParam, &result]
-        {
-            if (CWnd* w = CWnd::FromHandle(target))
-                result = w->SendMessage(message, wParam, lParam);
-        },
-        Qt::BlockingQueuedConnection);
+        QCoreApplication::instance(), [&] { result = run(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
@@ -1263,7 +1267,8 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
     if (!m_hWnd)
         return 0;
     if (!OnUiThread())
-        return SendFromOtherThread(m_hWnd, message, wParam, lParam);
+        return WithWindow(m_hWnd, LRESULT(0),
+                          [&](CWnd* w) { return w->SendMessage(message, wParam, lParam); });
     return WindowProc(message, wParam, lParam);
 }
 
@@ -1395,6 +1400,9 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*)
 {
+    // A window's timers belong to the UI thread: Qt starts none from another.
+    if (!OnUiThread())
+        return WithWindow(m_hWnd, UINT_PTR(0), [&](CWnd* w) { return w->SetTimer(id, elapse, nullptr); });
     if (!m_impl->bridge)
         return 0;
     m_impl->bridge->SetTimer(id, elapse);
@@ -1403,6 +1411,8 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*)
 
 BOOL CWnd::KillTimer(UINT_PTR id)
 {
+    if (!OnUiThread())
+        return WithWindow(m_hWnd, BOOL(FALSE), [&](CWnd* w) { return w->KillTimer(id); });
     return m_impl->bridge && m_impl->bridge->KillTimer(id);
 }
 
@@ -1490,10 +1500,7 @@ int RunLoop(QEventLoop& loop)
 
 LRESULT SendMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!OnUiThread())
-        return CWnd::IsWindowHandle(wnd) ? SendFromOtherThread(wnd, message, wParam, lParam) : 0;
-    CWnd* w = CWnd::FromHandle(wnd);
-    return w ? w->SendMessage(message, wParam, lParam) : 0;
+    return WithWindow(wnd, LRESULT(0), [&](CWnd* w) { return w->SendMessage(message, wParam, lParam); });
 }
 
 BOOL PostMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -1520,35 +1527,35 @@ BOOL IsWindow(HWND wnd)
     return CWnd::IsWindowHandle(wnd);
 }
 
+// The handle forms work from any thread, through the UI thread.
 BOOL IsWindowVisible(HWND wnd)
 {
-    CWnd* w = CWnd::FromHandle(wnd);
-    return w && w->IsWindowVisible();
+    return WithWindow(wnd, BOOL(FALSE), [](CWnd* w) { return w->IsWindowVisible(); });
 }
 
 BOOL IsWindowEnabled(HWND wnd)
 {
-    CWnd* w = CWnd::FromHandle(wnd);
-    return w && w->IsWindowEnabled();
+    return WithWindow(wnd, BOOL(FALSE), [](CWnd* w) { return w->IsWindowEnabled(); });
 }
 
 BOOL EnableWindow(HWND wnd, BOOL enable)
 {
-    CWnd* w = CWnd::FromHandle(wnd);
-    return w ? w->EnableWindow(enable) : FALSE;
+    return WithWindow(wnd, BOOL(FALSE), [&](CWnd* w) { return w->EnableWindow(enable); });
 }
 
 BOOL ShowWindow(HWND wnd, int cmd)
 {
-    CWnd* w = CWnd::FromHandle(wnd);
-    return w ? w->ShowWindow(cmd) : FALSE;
+    return WithWindow(wnd, BOOL(FALSE), [&](CWnd* w) { return w->ShowWindow(cmd); });
 }
 
 HWND GetParent(HWND wnd)
 {
-    CWnd* w = CWnd::FromHandle(wnd);
-    CWnd* p = w ? w->GetParent() : nullptr;
-    return p ? p->GetSafeHwnd() : nullptr;
+    return WithWindow(wnd, HWND(nullptr),
+                      [](CWnd* w)
+                      {
+                          CWnd* p = w->GetParent();
+                          return p ? p->GetSafeHwnd() : nullptr;
+                      });
 }
 
 HWND GetFocus()
@@ -1559,6 +1566,8 @@ HWND GetFocus()
 
 HWND SetFocus(HWND wnd)
 {
+    if (!OnUiThread())
+        return WithWindow(wnd, HWND(nullptr), [&](CWnd*) { return SetFocus(wnd); });
     HWND old = GetFocus();
     if (CWnd* w = CWnd::FromHandle(wnd))
         w->SetFocus();
@@ -1567,54 +1576,59 @@ HWND SetFocus(HWND wnd)
 
 BOOL GetWindowRect(HWND wnd, LPRECT rect)
 {
-    CWnd* w = CWnd::FromHandle(wnd);
-    if (!w || !rect)
-        return FALSE;
-    w->GetWindowRect(rect);
-    return TRUE;
+    return rect && WithWindow(wnd, false,
+                              [&](CWnd* w)
+                              {
+                                  w->GetWindowRect(rect);
+                                  return true;
+                              });
 }
 
 BOOL GetClientRect(HWND wnd, LPRECT rect)
 {
-    CWnd* w = CWnd::FromHandle(wnd);
-    if (!w || !rect)
-        return FALSE;
-    w->GetClientRect(rect);
-    return TRUE;
+    return rect && WithWindow(wnd, false,
+                              [&](CWnd* w)
+                              {
+                                  w->GetClientRect(rect);
+                                  return true;
+                              });
 }
 
 BOOL InvalidateRect(HWND wnd, LPCRECT rect, BOOL erase)
 {
-    CWnd* w = CWnd::FromHandle(wnd);
-    if (!w)
-        return FALSE;
-    w->InvalidateRect(rect, erase);
-    return TRUE;
+    return WithWindow(wnd, false,
+                      [&](CWnd* w)
+                      {
+                          w->InvalidateRect(rect, erase);
+                          return true;
+                      });
 }
 
 BOOL UpdateWindow(HWND wnd)
 {
-    CWnd* w = CWnd::FromHandle(wnd);
-    if (!w)
-        return FALSE;
-    w->UpdateWindow();
-    return TRUE;
+    return WithWindow(wnd, false,
+                      [](CWnd* w)
+                      {
+                          w->UpdateWindow();
+                          return true;
+                      });
 }
 
 UINT_PTR SetTimer(HWND wnd, UINT_PTR id, UINT elapse, void*)
 {
-    CWnd* w = CWnd::FromHandle(wnd);
-    return w ? w->SetTimer(id, elapse, nullptr) : 0;
+    return WithWindow(wnd, UINT_PTR(0), [&](CWnd* w) { return w->SetTimer(id, elapse, nullptr); });
 }
 
 BOOL KillTimer(HWND wnd, UINT_PTR id)
 {
-    CWnd* w = CWnd::FromHandle(wnd);
-    return w ? w->KillTimer(id) : FALSE;
+    return WithWindow(wnd, BOOL(FALSE), [&](CWnd* w) { return w->KillTimer(id); });
 }
 
 BOOL SetWindowPos(HWND wnd, HWND after, int x, int y, int cx, int cy, UINT flags)
 {
+    if (!OnUiThread())
+        return WithWindow(wnd, BOOL(FALSE),
+                          [&](CWnd*) { return SetWindowPos(wnd, after, x, y, cx, cy, flags); });
     CWnd* w = CWnd::FromHandle(wnd);
     if (!w)
         return FALSE;

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QWidget>
 
+#include <algorithm>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -462,4 +464,34 @@ TEST_F(Messages, MessagesPostedToAWindowThatGoesBeforeDeliveryAreDropped)
     ASSERT_TRUE(RunUntil([&] { return !wnd.got.empty(); }));
     ASSERT_EQ(1u, wnd.got.size());
     EXPECT_EQ(3u, wnd.got[0].w);
+}
+
+TEST_F(Messages, HandleFormsAndTimersFromAWorkerRunOnTheUiThread)
+{
+    const HWND h = wnd.GetSafeHwnd();
+    std::atomic<bool> done{false};
+    UINT_PTR byHandle = 0, byObject = 0;
+    BOOL wasVisible = FALSE;
+    CRect client;
+    std::thread worker(
+        [&]
+        {
+            byHandle = ::SetTimer(h, 5, 10, nullptr);
+            byObject = wnd.SetTimer(6, 10, nullptr);
+            wasVisible = ::ShowWindow(h, SW_HIDE);
+            ::GetClientRect(h, &client);
+            done = true;
+        });
+    ASSERT_TRUE(RunUntil([&] { return done.load(); }));
+    worker.join();
+    EXPECT_EQ(5u, byHandle);
+    EXPECT_EQ(6u, byObject);
+    EXPECT_TRUE(wasVisible);
+    EXPECT_FALSE(wnd.IsWindowVisible());
+    EXPECT_EQ(CRect(0, 0, 200, 100), client);
+    // Timers set from the worker tick on the UI thread.
+    auto ticked = [&](UINT_PTR id) { return std::count(wnd.ticks.begin(), wnd.ticks.end(), id) > 0; };
+    ASSERT_TRUE(RunUntil([&] { return ticked(5) && ticked(6); }));
+    wnd.KillTimer(5);
+    wnd.KillTimer(6);
 }
