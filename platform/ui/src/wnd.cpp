@@ -150,12 +150,16 @@ protected:
         msg.message = e->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
         msg.wParam = VirtualKey(static_cast<QKeyEvent*>(e));
         msg.lParam = 1;
-        for (CWnd* w = target; w; w = w->GetParent())
+        for (CWnd* w = target; w;)
         {
+            const HWND self = w->GetSafeHwnd();
             if (w->PreTranslateMessage(&msg))
                 return true;
             if (!CWnd::IsWindowHandle(msg.hwnd))
                 return true; // the handler destroyed the window
+            // A window further up may have ended (or deleted) itself; the walk goes no further.
+            CWnd* still = CWnd::FromHandle(self);
+            w = still ? still->GetParent() : nullptr;
         }
         if (CWinApp* app = AfxGetApp())
             return app->PreTranslateMessage(&msg);

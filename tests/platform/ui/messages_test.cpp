@@ -495,3 +495,35 @@ TEST_F(Messages, HandleFormsAndTimersFromAWorkerRunOnTheUiThread)
     wnd.KillTimer(5);
     wnd.KillTimer(6);
 }
+
+namespace
+{
+// Deletes itself when a key comes by on its way up, as a popup that closes on a key may.
+class KeyClosingOwner : public CWnd
+{
+public:
+    static int alive;
+    KeyClosingOwner() { ++alive; }
+    ~KeyClosingOwner() override { --alive; }
+    BOOL PreTranslateMessage(MSG* msg) override
+    {
+        if (msg->message == WM_KEYDOWN)
+            delete this;
+        return FALSE;
+    }
+};
+int KeyClosingOwner::alive = 0;
+} // namespace
+
+TEST_F(Messages, AWindowMayDeleteItselfWhileAKeyPassesUpThroughIt)
+{
+    auto* owner = new KeyClosingOwner;
+    owner->CreateEx(0, u"O", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
+    CWnd owned;
+    owned.CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 30, 30), owner, 0);
+    ASSERT_EQ(owner, owned.GetParent());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(owned.GetWidget(), &press);
+    EXPECT_EQ(0, KeyClosingOwner::alive);
+    EXPECT_TRUE(owned.IsWindow());
+}
