@@ -527,3 +527,57 @@ TEST_F(Messages, AWindowMayDeleteItselfWhileAKeyPassesUpThroughIt)
     EXPECT_EQ(0, KeyClosingOwner::alive);
     EXPECT_TRUE(owned.IsWindow());
 }
+
+namespace
+{
+// A child whose click or timer deletes the window it belongs to, itself included (a member).
+class ParentKillingChild : public CWnd
+{
+public:
+    CWnd* parentToDelete = nullptr;
+
+protected:
+    void OnLButtonDown(UINT, CPoint) { delete parentToDelete; }
+    void OnTimer(UINT_PTR) { delete parentToDelete; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ParentKillingChild, CWnd)
+ON_WM_LBUTTONDOWN()
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+class ParentWithChild : public CWnd
+{
+public:
+    static int alive;
+    ParentWithChild() { ++alive; }
+    ~ParentWithChild() override { --alive; }
+    ParentKillingChild child;
+};
+int ParentWithChild::alive = 0;
+} // namespace
+
+TEST_F(Messages, AChildMayDeleteItsParentAndItselfInsideItsHandler)
+{
+    for (bool byTimer : {false, true})
+    {
+        auto* parent = new ParentWithChild;
+        parent->CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 60, 60), nullptr, 0);
+        parent->child.CreateEx(0, u"C", u"", WS_CHILD | WS_VISIBLE, CRect(5, 5, 30, 30), parent, 3);
+        parent->child.parentToDelete = parent;
+        QPointer<QWidget> childWidget(parent->child.GetWidget());
+        if (byTimer)
+        {
+            parent->child.SetTimer(1, 10, nullptr);
+            ASSERT_TRUE(RunUntil([] { return ParentWithChild::alive == 0; }));
+        }
+        else
+        {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(10, 10), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(childWidget, &press);
+            EXPECT_EQ(0, ParentWithChild::alive);
+        }
+        ASSERT_TRUE(RunUntil([&] { return childWidget.isNull(); }));
+    }
+}
