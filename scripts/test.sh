@@ -5,8 +5,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 jobs=$(nproc)
+# CI holds the tree to no warnings.
+werror=OFF
+[ "${CI:-}" = true ] && werror=ON
 
-cmake -S . -B build -G Ninja -Wno-dev >/dev/null
+cmake -S . -B build -G Ninja -Wno-dev -DQUORVEX_WERROR=$werror >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
