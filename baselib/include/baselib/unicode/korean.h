@@ -48,7 +48,9 @@ constexpr bool IsHangulSyllable(char16_t c)
 // not reach, is reported and gives 0.
 char16_t MapJamo(char16_t c, const char16_t* fromTable, const char16_t* toTable);
 
-char16_t CompatToInitial(char16_t c); // 0 for the consonants no syllable starts with
+// A letter without the other form (such as U+3133 as an initial, U+3138 as a
+// final) is reported and gives 0.
+char16_t CompatToInitial(char16_t c);
 char16_t InitialToCompat(char16_t c);
 char16_t CompatToMedial(char16_t c);
 char16_t MedialToCompat(char16_t c);
