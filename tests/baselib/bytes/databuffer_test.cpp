@@ -40,6 +40,11 @@ TEST(DataBuffer, CopyingBufferOwnsItsBlockEvenWhenAskedNotTo)
     EXPECT_NE(empty.GetData(), nullptr);
     EXPECT_EQ(empty.GetSize(), 0);
     EXPECT_EQ(empty.GetCurrent(), 0);
+
+    // Pointing at bytes that are not there gives an empty buffer.
+    DATABUFFER missing(8, nullptr, false, false);
+    EXPECT_EQ(missing.GetSize(), 0);
+    EXPECT_EQ(capture.Count(), 2u);
 }
 
 TEST(DataBuffer, AdvanceStopsAtTheEdges)
