@@ -35,9 +35,14 @@ int LINE_READER::Step(int pos, int by, int wrap) const
     return pos >= wrap ? pos - wrap : pos;
 }
 
+int LINE_READER::Distance(int from, int to) const
+{
+    return mRingSize ? (to - from + mRingSize) % mRingSize : 0;
+}
+
 int LINE_READER::Used() const
 {
-    return mRingSize ? (mDataEnd - mLineStart + mRingSize) % mRingSize : 0;
+    return Distance(mLineStart, mDataEnd);
 }
 
 std::uint16_t LINE_READER::UnitAt(int pos) const
@@ -66,7 +71,7 @@ bool LINE_READER::Grow()
     char* fresh = new char[static_cast<std::size_t>(size)];
     if (mBuffer)
         CopyOut(fresh, used);
-    const int scanOffset = mRingSize ? (mScanPos - mLineStart + mRingSize) % mRingSize : 0;
+    const int scanOffset = Distance(mLineStart, mScanPos);
     delete[] mBuffer;
     mBuffer = fresh;
     mCapacity = mRingSize = mStartWrap = size;
@@ -114,7 +119,7 @@ int LINE_READER::ScanLine(int unit)
         return 0;
     // A unit is examined only when all its bytes are in, so an odd byte count
     // never carries the scan past the data end.
-    while ((mDataEnd - mScanPos + mRingSize) % mRingSize >= unit)
+    while (Distance(mScanPos, mDataEnd) >= unit)
     {
         const int ch = unit == 1 ? static_cast<unsigned char>(mBuffer[mScanPos]) : UnitAt(mScanPos);
         if (ch == 13 || ch == 10)
@@ -140,16 +145,16 @@ int LINE_READER::FindLine(bool wide, int unit)
     {
         if (ScanLine(unit))
             return 1;
-        const int waiting = (mDataEnd - mScanPos + mRingSize) % mRingSize;
+        const int waiting = Distance(mScanPos, mDataEnd);
         const int added = ReadMore(wide);
         if (added < 0)
             return -1;
-        const int nowWaiting = (mDataEnd - mScanPos + mRingSize) % mRingSize;
+        const int nowWaiting = Distance(mScanPos, mDataEnd);
         if (added == 0 || !ASSERT_MSG(nowWaiting != waiting, "ReadMore() reported bytes it did not add"))
             break;
     }
     // The end of the input: a last odd byte of UTF-16 text is part of the line.
-    if (wide && (mDataEnd - mScanPos + mRingSize) % mRingSize == 1)
+    if (wide && Distance(mScanPos, mDataEnd) == 1)
     {
         mPendingLineEnd = 0;
         mScanPos = Step(mScanPos, 1, mRingSize);
@@ -157,17 +162,33 @@ int LINE_READER::FindLine(bool wide, int unit)
     return 0;
 }
 
-int LINE_READER::ReadLine(CSTRING& out)
+// Finds the next line: its length in bytes, or -1. The line stays in the
+// ring from the line start until EndLine.
+int LINE_READER::NextLine(bool wide)
 {
     if (!mBuffer)
         Grow();
-    const int found = FindLine(false, 1);
+    const int unit = wide ? 2 : 1;
+    const int found = FindLine(wide, unit);
     if (found < 0)
         return -1;
-    int length = (mScanPos - mLineStart + mRingSize) % mRingSize;
+    int length = Distance(mLineStart, mScanPos);
     if (mPendingLineEnd && length > 0)
-        --length;
-    if (found == 0 && length == 0)
+        length = std::max(length - unit, 0);
+    return found == 0 && length == 0 ? -1 : length;
+}
+
+void LINE_READER::EndLine()
+{
+    mLineStart = mScanPos;
+    if (mLineStart == mRingSize)
+        mLineStart = mScanPos = 0;
+}
+
+int LINE_READER::ReadLine(CSTRING& out)
+{
+    const int length = NextLine(false);
+    if (length < 0)
         return -1;
     if (length == 0)
         out.Empty();
@@ -176,23 +197,14 @@ int LINE_READER::ReadLine(CSTRING& out)
         CopyOut(out.GetBuffer(length), length);
         out.ReleaseBuffer(length);
     }
-    mLineStart = mScanPos;
-    if (mLineStart == mRingSize)
-        mLineStart = mScanPos = 0;
+    EndLine();
     return length;
 }
 
 int LINE_READER::ReadLineWide(WSTRING& out)
 {
-    if (!mBuffer)
-        Grow();
-    const int found = FindLine(true, 2);
-    if (found < 0)
-        return -1;
-    int length = (mScanPos - mLineStart + mRingSize) % mRingSize;
-    if (mPendingLineEnd && length > 0)
-        length = std::max(length - 2, 0);
-    if (found == 0 && length == 0)
+    int length = NextLine(true);
+    if (length < 0)
         return -1;
     if (length & 1)
     {
@@ -207,9 +219,7 @@ int LINE_READER::ReadLineWide(WSTRING& out)
         CopyOut(reinterpret_cast<char*>(out.GetBuffer(length / 2)), length);
         out.ReleaseBuffer(length / 2);
     }
-    mLineStart = mScanPos;
-    if (mLineStart == mRingSize)
-        mLineStart = mScanPos = 0;
+    EndLine();
     ++mLineCounter;
     return length;
 }

@@ -55,6 +55,9 @@ protected:
 private:
     int ScanLine(int unit);
     int FindLine(bool wide, int unit);
+    int NextLine(bool wide);
+    void EndLine();
+    int Distance(int from, int to) const; // bytes from one ring offset to another
     int Used() const;
     bool Grow();
     void CopyOut(char* dest, int length) const;
