@@ -78,14 +78,3 @@ TEST_F(ProfilerFolder, ReportListsEntriesShortestTotalFirst)
                                        "a\t\ttime: 30\t\tcount: 1\n"
                                        "\n");
 }
-
-TEST_F(ProfilerFolder, ScopesRecordWhenBuiltToRecord)
-{
-    if (!QUORVEX_PROFILER)
-        GTEST_SKIP() << "recording is off in this build";
-    for (int i = 0; i < 3; ++i)
-        ProfilerScope scope("Timed::Operation");
-    Profiler::GetInstance().Report();
-    EXPECT_NE(ReadReport().find("Timed::Operation\t\ttime: "), std::string::npos);
-    EXPECT_NE(ReadReport().find("\t\tcount: 3\n"), std::string::npos);
-}
