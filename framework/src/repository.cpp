@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "baselib/registration/factorymanager.h"
+#include "blowfish.h"
 #include "framework/gcom_init.h"
+#include "lumcore_proxy.h"
+#include "system_model.h"
 #include "thread_server.h"
 #include "time_manager.h"
 #include "variant_server.h"
@@ -33,6 +36,9 @@ public:
         Provide(ITHREAD_SERVER::NAME(), static_cast<ITHREAD_SERVER*>(&mThreadServer));
         Provide(IVARIANT_SERVER::NAME(), static_cast<IVARIANT_SERVER*>(&mVariantServer));
         Provide(ITIME_MANAGER::NAME(), static_cast<ITIME_MANAGER*>(&mTimeManager));
+        Provide(IBLOWFISHFACTORY::NAME(), static_cast<IBLOWFISHFACTORY*>(&mBlowfishFactory));
+        Provide(ISYSMODEL::NAME(), static_cast<ISYSMODEL*>(&mSystemModel));
+        Provide(ILUMCORE_PROXY::NAME(), static_cast<ILUMCORE_PROXY*>(&mLumcoreProxy));
     }
 
     void* Get(const GCOM_KEY* key) override
@@ -174,6 +180,9 @@ private:
     THREAD_SERVER mThreadServer;
     VARIANT_SERVER mVariantServer;
     TIME_MANAGER mTimeManager;
+    BLOWFISH_FACTORY mBlowfishFactory;
+    SYSTEM_MODEL mSystemModel;
+    LUMCORE_PROXY mLumcoreProxy;
 };
 
 // Never destroyed: at exit the factories' objects may already be gone, so the
