@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "baselib/registration/factorymanager.h"
+#include "file_systems.h"
 #include "framework/gcom_init.h"
 #include "thread_server.h"
 #include "time_manager.h"
@@ -33,6 +34,10 @@ public:
         Provide(ITHREAD_SERVER::NAME(), static_cast<ITHREAD_SERVER*>(&mThreadServer));
         Provide(IVARIANT_SERVER::NAME(), static_cast<IVARIANT_SERVER*>(&mVariantServer));
         Provide(ITIME_MANAGER::NAME(), static_cast<ITIME_MANAGER*>(&mTimeManager));
+        Provide(IROOTDIR_FACTORY::NAME(), static_cast<IROOTDIR_FACTORY*>(&mRootDirFactory));
+        Provide(IFILESYS::NAME(), static_cast<IFILESYS*>(&mFileSys));
+        Provide(ISYSCONFIG::NAME(), static_cast<ISYSCONFIG*>(&mSysConfig));
+        Provide(ILOCALIZATION::NAME(), static_cast<ILOCALIZATION*>(&mLocalization));
     }
 
     void* Get(const GCOM_KEY* key) override
@@ -174,6 +179,10 @@ private:
     THREAD_SERVER mThreadServer;
     VARIANT_SERVER mVariantServer;
     TIME_MANAGER mTimeManager;
+    ROOTDIR_FACTORY mRootDirFactory;
+    FILESYS mFileSys{mRootDirFactory};
+    SYSCONFIG mSysConfig{mFileSys};
+    LOCALIZATION mLocalization{mFileSys};
 };
 
 // Never destroyed: at exit the factories' objects may already be gone, so the
