@@ -8,6 +8,7 @@
 
 #include "baselib/registration/factorymanager.h"
 #include "blowfish.h"
+#include "file_systems.h"
 #include "framework/gcom_init.h"
 #include "lumcore_proxy.h"
 #include "system_model.h"
@@ -39,6 +40,10 @@ public:
         Provide(IBLOWFISHFACTORY::NAME(), static_cast<IBLOWFISHFACTORY*>(&mBlowfishFactory));
         Provide(ISYSMODEL::NAME(), static_cast<ISYSMODEL*>(&mSystemModel));
         Provide(ILUMCORE_PROXY::NAME(), static_cast<ILUMCORE_PROXY*>(&mLumcoreProxy));
+        Provide(IROOTDIR_FACTORY::NAME(), static_cast<IROOTDIR_FACTORY*>(&mRootDirFactory));
+        Provide(IFILESYS::NAME(), static_cast<IFILESYS*>(&mFileSys));
+        Provide(ISYSCONFIG::NAME(), static_cast<ISYSCONFIG*>(&mSysConfig));
+        Provide(ILOCALIZATION::NAME(), static_cast<ILOCALIZATION*>(&mLocalization));
     }
 
     void* Get(const GCOM_KEY* key) override
@@ -183,6 +188,10 @@ private:
     BLOWFISH_FACTORY mBlowfishFactory;
     SYSTEM_MODEL mSystemModel;
     LUMCORE_PROXY mLumcoreProxy;
+    ROOTDIR_FACTORY mRootDirFactory;
+    FILESYS mFileSys{mRootDirFactory};
+    SYSCONFIG mSysConfig{mFileSys};
+    LOCALIZATION mLocalization{mFileSys};
 };
 
 // Never destroyed: at exit the factories' objects may already be gone, so the
