@@ -1,6 +1,7 @@
 // The framework's own components as the program calls them: the cipher, the
 // system model and the script proxy.
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "baselib/lumcore/irootdir_factory.h"
 #include "baselib/lumcore/isysmodel.h"
 #include "framework/gcom_init.h"
+#include "temp_dir.h"
 
 namespace
 {
@@ -191,6 +193,22 @@ TEST(LumcoreProxy, RunsAScriptAndReportsItsFailures)
         EXPECT_NE(lines.back().find(c.logged), std::string::npos) << lines.back();
     }
     EXPECT_FALSE(proxy->RunScript(nullptr));
+}
+
+// The way the program hands a script over: a file opened in a folder root.
+TEST(LumcoreProxy, RunsAScriptFileOfAFolderRoot)
+{
+    TempDir folder("lumcore");
+    std::ofstream(folder / "test.lua") << "local n = 0\nfor i = 1, 10 do n = n + i end\nassert(n == 55)\n";
+    IROOTDIR_FACTORY* factory = Component<IROOTDIR_FACTORY>();
+    ASSERT_NE(factory, nullptr);
+    std::unique_ptr<IROOTDIR> root(
+        factory->OpenDirectory(ToWSTRING(CSTRING(folder.String().c_str())), 1, 0, 0));
+    ASSERT_NE(root, nullptr);
+    std::unique_ptr<IROOT_FILE> file(
+        factory->OpenFile(root.get(), UTF8_PATH("test.lua"), ROOT_FILE_MODE_READ, ROOT_FILE_FLAGS_EXISTING));
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(Component<ILUMCORE_PROXY>()->RunScript(file.get()));
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 // cipher, read back by a decoder of the file format, pruned.
 #include "baselib/debugtools/session_logger.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -81,6 +81,44 @@ DECODED Decode(const fs::path& file)
     return decoded;
 }
 
+// The columns of a record: " tag | MM.DD hh:mm:ss | id name | channel | text\n".
+struct COLUMNS
+{
+    std::string tag, thread, channel, text;
+};
+
+bool IsPattern(const std::string& text, const char* pattern)
+{
+    if (text.size() != std::strlen(pattern))
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != pattern[i])
+            return false;
+    return true;
+}
+
+bool SplitRecord(const std::string& record, COLUMNS& columns)
+{
+    if (record.size() < 26 || record[0] != ' ' || record.compare(5, 3, " | ") != 0 ||
+        !IsPattern(record.substr(8, 14), "dd.dd dd:dd:dd") || record.compare(22, 3, " | ") != 0 ||
+        record.back() != '\n')
+        return false;
+    columns.tag = record.substr(1, 4);
+    const size_t threadEnd = record.find(" | ", 25);
+    if (threadEnd == std::string::npos)
+        return false;
+    columns.thread = record.substr(25, threadEnd - 25);
+    const size_t space = columns.thread.find(' ');
+    if (space < 4 || columns.thread.size() - space - 1 < 17 ||
+        !IsPattern(columns.thread.substr(0, space), std::string(space, 'd').c_str()))
+        return false;
+    if (record.size() < threadEnd + 3 + 12 + 4 || record.compare(threadEnd + 15, 3, " | ") != 0)
+        return false;
+    columns.channel = record.substr(threadEnd + 3, 12);
+    columns.text = record.substr(threadEnd + 18, record.size() - threadEnd - 19);
+    return true;
+}
+
 class SessionLog : public ::testing::Test
 {
 protected:
@@ -117,8 +155,7 @@ TEST_F(SessionLog, RecordsReadBackWithTheirColumnsAndTags)
     EXPECT_EQ(mLogger->GetQueuedCount(), 1u);
     mLogger->Open(LogFolder(), 9);
     EXPECT_EQ(mLogger->GetLogDirectory(), LogFolder());
-    EXPECT_TRUE(
-        std::regex_match(ToCSTRING(mLogger->GetFileName()).c_str(), std::regex(R"(rk_\d{4}_\d{6}\.zvl)")));
+    EXPECT_TRUE(IsPattern(ToCSTRING(mLogger->GetFileName()).c_str(), "rk_dddd_dddddd.zvl"));
     // Only the next written line takes the queued one out.
     EXPECT_EQ(mLogger->GetQueuedCount(), 1u);
     const struct
@@ -137,18 +174,17 @@ TEST_F(SessionLog, RecordsReadBackWithTheirColumnsAndTags)
     ASSERT_EQ(log.headers.size(), 1u);
     EXPECT_EQ(log.headers[0], SESSION_LOG_DEFAULT_KEY);
     ASSERT_EQ(log.records.size(), 1u + std::size(levels));
-    const std::regex columns(
-        R"( (.{4}) \| \d\d\.\d\d \d\d:\d\d:\d\d \| \d{4,} (.{17}) \| (.{12}) \| (.*)\n)");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(log.records[0], match, columns)) << log.records[0];
-    EXPECT_EQ(match[1], "(ee)");
-    EXPECT_EQ(match[3], "main        ");
-    EXPECT_EQ(match[4], "before the log opened");
+    COLUMNS columns;
+    ASSERT_TRUE(SplitRecord(log.records[0], columns)) << log.records[0];
+    EXPECT_EQ(columns.tag, "(ee)");
+    EXPECT_EQ(columns.channel, "main        ");
+    EXPECT_EQ(columns.text, "before the log opened");
     for (size_t i = 0; i < std::size(levels); ++i)
     {
-        ASSERT_TRUE(std::regex_match(log.records[i + 1], match, columns)) << log.records[i + 1];
-        EXPECT_EQ(match[1], levels[i].tag) << levels[i].level;
-        EXPECT_EQ(match[4], "level " + std::to_string(levels[i].level));
+        ASSERT_TRUE(SplitRecord(log.records[i + 1], columns)) << log.records[i + 1];
+        EXPECT_EQ(columns.tag, levels[i].tag) << levels[i].level;
+        EXPECT_EQ(columns.channel, "install     ");
+        EXPECT_EQ(columns.text, "level " + std::to_string(levels[i].level));
     }
     // Lines are enciphered on disk.
     std::ifstream in(LogFile(), std::ios::binary);
