@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -299,6 +301,42 @@ TEST_F(SessionLog, PruningKeepsTheNewestFiles)
     EXPECT_FALSE(fs::exists(folder / names[4]));
     EXPECT_TRUE(fs::exists(folder / "notes.txt"));
     EXPECT_TRUE(fs::exists(folder / "old.zvl.bak"));
+}
+
+// Lines from several threads while the log opens and closes: each one lands
+// once, whole, in the file.
+TEST_F(SessionLog, LinesFromManyThreadsLandOnceEach)
+{
+    constexpr int kThreads = 4, kLines = 200;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t)
+        writers.emplace_back(
+            [this, t]
+            {
+                for (int i = 0; i < kLines; ++i)
+                    Log(1, "worker", std::to_string(t) + ":" + std::to_string(i));
+            });
+    for (int round = 0; round < 20; ++round)
+    {
+        mLogger->Open(LogFolder(), 3);
+        mLogger->Close();
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    mLogger->Open(LogFolder(), 3);
+    Log(1, "main", "last");
+    mLogger->Close();
+
+    const DECODED log = Decode(LogFile());
+    EXPECT_TRUE(log.complete);
+    std::set<std::string> texts;
+    COLUMNS columns;
+    for (const std::string& record : log.records)
+    {
+        ASSERT_TRUE(SplitRecord(record, columns)) << record;
+        EXPECT_TRUE(texts.insert(columns.text).second) << columns.text;
+    }
+    EXPECT_EQ(texts.size(), size_t(kThreads * kLines + 1));
 }
 
 } // namespace
