@@ -3,7 +3,9 @@
 #include <ctime>
 
 #include "backend/zevr.h"
+#include "shell/config_keys.h"
 #include "shell/main_app_control.h"
+#include "shell/main_support.h"
 #include "shell/text_builder.h"
 #include "shell/time_estimator.h"
 #include "shell_fixture.h"
@@ -145,6 +147,43 @@ TEST(TextBuilder, RememberedValuesAndTexts)
     EXPECT_EQ(TextBuilder::GetCountriesText(0, 0), u"3 countries of Europe");
     EXPECT_EQ(TextBuilder::GetCountriesText(1, 2, 4, u"Asia"), u"");
     EXPECT_EQ(TextBuilder::GetUpdateFinishedText(), u"The update process finished successfully.");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ConfigGetters, DefaultsForMissingKeysAndZeroForMistypedValues)
+{
+    std::ofstream(ShellEnvironment::Runtime() + "/config/backend.cfg")
+        << "[branding]\nsnapshot_code = \"abc\"\nerror_title = 12\n[design]\nfixed_sidebar = \"yes\"\n"
+           "show_statusline = 1\n[params]\nmap_zoom_max = \"wide\"\n";
+    ZEVR_LoadConfig();
+    EXPECT_EQ(ConfigInt("branding", "snapshot_code"), 0);
+    EXPECT_EQ(ConfigString("branding", "error_title"), u"12");
+    EXPECT_FALSE(ConfigBool("design", "fixed_sidebar"));
+    EXPECT_TRUE(ConfigBool("design", "show_statusline"));
+    EXPECT_DOUBLE_EQ(ConfigDouble("params", "map_zoom_max"), 0.0);
+
+    EXPECT_EQ(ConfigInt("design", "default_sidebar_width"), 190);
+    EXPECT_TRUE(ConfigBool("modules", "show_home_button"));
+    EXPECT_DOUBLE_EQ(ConfigDouble("params", "map_zoom_step"), 0.001);
+    EXPECT_EQ(ConfigString("variables", "%brand%"), u"zev");
+    CMainSupport support;
+    EXPECT_EQ(support.GetRegistryRoot(), u"quorvex\\pellora");
+    std::filesystem::remove(ShellEnvironment::Runtime() + "/config/backend.cfg");
+    ZEVR_LoadConfig();
+}
+
+TEST(FileExists, FilesInFoldersOnly)
+{
+    TempDir dir;
+    std::ofstream(dir / "skin.json") << "{}";
+    const std::u16string folder = Utf8ToWide(CSTRING(dir.String().c_str())).c_str();
+    EXPECT_TRUE(CMainSupport::FileExists(folder + u"/skin.json"));
+    EXPECT_FALSE(CMainSupport::FileExists(folder + u"/other.json"));
+    EXPECT_FALSE(CMainSupport::FileExists(folder + u"/missing/skin.json"));
 }
 
 } // namespace
