@@ -79,11 +79,9 @@ void SESSION_LOGGER::Open(const WSTRING& directory, int level)
     }
 
     CRITICAL_SECTION_LOCKER locker(mLock);
-    if (cipher != nullptr)
-    {
-        delete mCipher;
-        mCipher = cipher;
-    }
+    // The header below names this key, so no earlier cipher may outlive it.
+    delete mCipher;
+    mCipher = cipher;
     {
         std::unique_lock<std::shared_mutex> levels(mLevelsLock);
         mDefaultLevel = level;
