@@ -26,15 +26,15 @@ namespace
 const std::string& Scratch()
 {
     static const TempDir dir("quorvex-bench");
-    static const std::string* path = []
+    static const std::string path = []
     {
-        auto* made = new std::string(dir.String());
-        ::setenv("QUORVEX_REGISTRY_FILE", (*made + "/registry.sqlite3").c_str(), 1);
-        ::setenv("QUORVEX_REGISTRY_MACHINE_FILE", (*made + "/none.txt").c_str(), 1);
+        std::string made = dir.String();
+        ::setenv("QUORVEX_REGISTRY_FILE", (made + "/registry.sqlite3").c_str(), 1);
+        ::setenv("QUORVEX_REGISTRY_MACHINE_FILE", (made + "/none.txt").c_str(), 1);
         win32::RegistryStoreReopen();
         return made;
     }();
-    return *path;
+    return path;
 }
 
 // Nanoseconds per iteration of a benchmark loop, measured around it.
