@@ -206,6 +206,19 @@ bool WINDOW_INPUT_STREAM::Read(void* dst, int count)
     return ok;
 }
 
+bool WINDOW_INPUT_STREAM::ReadString(CSTRING& out)
+{
+    // The default gives the window its start back through SetPosition, which
+    // moves the source as well: a failed read leaves the source where it was.
+    INPUT_STREAM* source = mSource.get();
+    const int saved = source != nullptr ? source->GetPosition() : 0;
+    if (INPUT_STREAM::ReadString(out))
+        return true;
+    if (source != nullptr)
+        source->SetPosition(saved);
+    return false;
+}
+
 REFPTR<INPUT_STREAM> WINDOW_INPUT_STREAM::ReadBuffer(int count)
 {
     // Only bytes of this window: a longer count would reach past it into the source.
