@@ -237,7 +237,7 @@ bool WINDOW_INPUT_STREAM::SetPosition(int position)
 
 void WINDOW_INPUT_STREAM::SetFunctor(FUNCTOR_BASE* functor)
 {
-    ASSERT(mFunctor == 0);
+    ASSERT_AS(mFunctor == 0, "mFunctor==0");
     if (mFunctor != functor)
         delete mFunctor;
     mFunctor = functor;

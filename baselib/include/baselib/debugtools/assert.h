@@ -153,7 +153,9 @@ bool Failed(const char* file, int line, const char* condition, const char* forma
 #define ASSERT(cond) (static_cast<bool>(cond) || ::assertion_detail::Failed(__FILE__, __LINE__, #cond))
 #define ASSERT_MSG(cond, ...)                                                                                \
     (static_cast<bool>(cond) || ::assertion_detail::Failed(__FILE__, __LINE__, #cond, __VA_ARGS__))
-// For a check whose report must read as a fixed text, whatever the formatter
-// does to the spacing or the names of the expression here, so logs read alike.
-#define ASSERT_AS(cond, text)                                                                                \
-    (static_cast<bool>(cond) || ::assertion_detail::Failed(__FILE__, __LINE__, text))
+// For a check whose report must read as a fixed text (and optionally a message),
+// whatever the formatter does to the spacing or the names of the expression
+// here, so logs read alike.
+#define ASSERT_AS(cond, text, ...)                                                                           \
+    (static_cast<bool>(cond) ||                                                                              \
+     ::assertion_detail::Failed(__FILE__, __LINE__, text __VA_OPT__(, ) __VA_ARGS__))
