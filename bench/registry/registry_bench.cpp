@@ -1,6 +1,4 @@
-// Registry values read and written per second, and the file primitives' copy
-// throughput beside cp of the same files. The copied tree is 200 MB unless
-// QUORVEX_BENCH_COPY_MB says otherwise.
+// Registry values read and written per second.
 #include "baselib/filehandling/filehandling.h"
 #include "registry/win32_registry.h"
 #include "temp_dir.h"
@@ -153,81 +151,5 @@ void BM_RegistryQueryOpenKey(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RegistryQueryOpenKey);
-
-// A tree of 4 MB files (the last one smaller) in two folders.
-struct TREE
-{
-    std::string source;
-    uint64_t bytes = 0;
-};
-
-const TREE& SourceTree()
-{
-    static const TREE tree = []
-    {
-        TREE t;
-        const char* env = std::getenv("QUORVEX_BENCH_COPY_MB");
-        uint64_t megabytes = env && std::atoi(env) > 0 ? uint64_t(std::atoi(env)) : 200;
-        t.source = Scratch() + "/source";
-        OS::CreateDirectory(PATH(Utf8ToWide((t.source + "/a").c_str())));
-        OS::CreateDirectory(PATH(Utf8ToWide((t.source + "/b").c_str())));
-        std::vector<char> block(1 << 20);
-        for (size_t i = 0; i < block.size(); ++i)
-            block[i] = char(i * 31 + 7);
-        uint64_t left = megabytes;
-        for (int n = 0; left > 0; ++n)
-        {
-            uint64_t fileMb = left < 4 ? left : 4;
-            std::ofstream out(t.source + (n % 2 ? "/a/" : "/b/") + "file" + std::to_string(n) + ".bin",
-                              std::ios::binary);
-            for (uint64_t m = 0; m < fileMb; ++m)
-                out.write(block.data(), std::streamsize(block.size()));
-            left -= fileMb;
-            t.bytes += fileMb << 20;
-        }
-        return t;
-    }();
-    return tree;
-}
-
-void RemoveCopy(const std::string& target)
-{
-    OS::DeleteDirectory(PATH(Utf8ToWide(target.c_str())), false);
-}
-
-void BM_CopyDirectory(benchmark::State& state)
-{
-    const TREE& tree = SourceTree();
-    std::string target = Scratch() + "/copy-os";
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        RemoveCopy(target);
-        state.ResumeTiming();
-        if (!OS::CopyDirectory(PATH(Utf8ToWide(tree.source.c_str())), PATH(Utf8ToWide(target.c_str()))))
-            state.SkipWithError("CopyDirectory failed");
-    }
-    RemoveCopy(target);
-    state.SetBytesProcessed(int64_t(state.iterations() * tree.bytes));
-}
-BENCHMARK(BM_CopyDirectory)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_CopyWithCp(benchmark::State& state)
-{
-    const TREE& tree = SourceTree();
-    std::string target = Scratch() + "/copy-cp";
-    std::string command = "cp -r '" + tree.source + "' '" + target + "'";
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        RemoveCopy(target);
-        state.ResumeTiming();
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("cp failed");
-    }
-    RemoveCopy(target);
-    state.SetBytesProcessed(int64_t(state.iterations() * tree.bytes));
-}
-BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
