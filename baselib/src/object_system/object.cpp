@@ -68,10 +68,11 @@ int FinishFrame(FRAME& frame, int n)
     VALUE_STACK& stack = frame.Stack;
     if (n < 0)
         n = 0;
-    // Results beyond the stack cannot be there.
-    const int32_t resultsStart = frame.FirstParam + frame.NumParams;
-    if (n > stack.GetCount() - resultsStart)
-        n = stack.GetCount() - resultsStart > 0 ? stack.GetCount() - resultsStart : 0;
+    // The results are the last n values; a method may leave them in its
+    // arguments' slots, never below the frame.
+    const int32_t available = stack.GetCount() - frame.FirstParam;
+    if (n > available)
+        n = available > 0 ? available : 0;
     if (frame.Wanted >= 0 && frame.Wanted < n)
     {
         stack.RemoveRange(stack.GetCount() - (n - frame.Wanted), stack.GetCount());

@@ -281,7 +281,11 @@ bool VALUE_STACK::InsertRange(int32_t position, VALUE_STACK& source, int32_t fir
     }
     if (n == 0)
         return true;
-    Grow(nCount + n);
+    if (nCount + n > nAllocNum)
+    {
+        const int32_t wider = nCount + nCount / 2 + 1;
+        SetCapacity(nCount + n > wider ? nCount + n : wider);
+    }
     MoveValues(pItems + position + n, pItems + position, size_t(nCount - position));
     MoveValues(pItems + position, source.pItems + first, size_t(n));
     nCount += n;

@@ -53,3 +53,27 @@ inline int CountReports(const ASSERTION_CAPTURE& capture, const std::string& con
             ++n;
     return n;
 }
+
+// Calls method with args on a fresh stack; the values left on it (the
+// results). n receives Call's answer.
+inline std::vector<VALUE> CallMethod(OBJECT& object, TOKEN method, const std::vector<VALUE>& args,
+                                     int* n = nullptr)
+{
+    VALUE_STACK stack;
+    for (const VALUE& a : args)
+        stack.Push(a);
+    FRAME frame(stack, int32_t(args.size()));
+    const int answer = object.Call(method, frame);
+    if (n != nullptr)
+        *n = answer;
+    FinishFrame(frame, answer);
+    std::vector<VALUE> results;
+    for (int32_t i = 0; i < stack.GetCount(); ++i)
+        results.push_back(stack[i]);
+    return results;
+}
+
+inline VALUE Text(const char* s)
+{
+    return VALUE(s, VALUE::T_TEXT);
+}
