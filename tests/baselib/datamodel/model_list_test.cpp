@@ -243,6 +243,50 @@ TEST_F(ModelList, ReferencesResolveThroughGenericModels)
     EXPECT_FALSE(asBool->GetValue()); // the real model is an integer: no target
 }
 
+struct ONE_INT_ARGS : CALL_ARGS
+{
+    explicit ONE_INT_ARGS(int32_t n) : n(n) {}
+    bool GetArg(int32_t index, int32_t& out) override
+    {
+        out = n;
+        return index == 0;
+    }
+    int32_t GetCount() override { return 1; }
+    int32_t n;
+};
+
+struct COUNTER
+{
+    int32_t Bump(int32_t n)
+    {
+        total += n;
+        return total;
+    }
+    int32_t total = 0;
+};
+
+TEST_F(ModelList, CallReferencesForwardToTheCurrentItem)
+{
+    COUNTER counter;
+    std::unique_ptr<BOUND_CALL_MODEL> bump(MakeCallModel(&counter, &COUNTER::Bump));
+    auto* call = dynamic_cast<CALL_MODEL*>(list.GetModel(CALL_MODEL_TYPE, "current.bump"));
+    ASSERT_NE(call, nullptr);
+    ONE_INT_ARGS five(5);
+    EXPECT_EQ(call->Call(five), 0); // no current item
+    EXPECT_EQ(counter.total, 0);
+    STUB_ITEM* item = new STUB_ITEM("a");
+    static_cast<MULTI_MODEL*>(item->GetItemModel())->AddModel(bump.get(), "bump");
+    list.AddItem(item);
+    list.NotifyAllItemsChanged();
+    list.SetCurrentIndex(0);
+    EXPECT_EQ(call->GetMaxArgs(), 1);
+    EXPECT_EQ(call->GetArgType(0), CALL_ARG_INT32);
+    EXPECT_EQ(call->Call(five), 5);
+    EXPECT_EQ(call->Call(five), 10);
+    list.RemoveAllItems();
+    list.NotifyAllItemsChanged();
+}
+
 TEST_F(ModelList, ItemValuesAreModelReferences)
 {
     Fill({"a"});
