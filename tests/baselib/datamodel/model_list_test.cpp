@@ -225,6 +225,22 @@ TEST_F(ModelList, ReferenceViewersAreToldOnceOrTwice)
     EXPECT_FALSE(static_cast<STUB_ITEM*>(list.GetItem(2))->Name().HasViewers());
 }
 
+TEST(ModelListLifetime, ListGoesWhileAReferenceFollowsAnItem)
+{
+    COUNTING_VIEWER viewer;
+    {
+        MODELLIST_MODEL list;
+        list.AddItem(new STUB_ITEM("a"));
+        list.NotifyAllItemsChanged();
+        list.SetCurrentIndex(0);
+        viewer.Attach(list.GetModel(STR_MODEL_TYPE, "current.name"));
+        EXPECT_TRUE(static_cast<STUB_ITEM*>(list.GetItem(0))->Name().HasViewers());
+    }
+    // The reference went with the list and let the viewer go.
+    EXPECT_EQ(viewer.GetDataModel(), nullptr);
+    EXPECT_EQ(STUB_ITEM::live, 0);
+}
+
 TEST_F(ModelList, ReferencesResolveThroughGenericModels)
 {
     INT_TYPED_MODEL number(7);

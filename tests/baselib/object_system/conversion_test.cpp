@@ -5,6 +5,7 @@
 #include <string>
 
 #include "baselib/datamodel/model_type.h"
+#include "baselib/debugtools/debug_logger.h"
 #include "baselib/object_system/value.h"
 #include "object_test_support.h"
 
@@ -128,15 +129,45 @@ TEST(ValueConversion, Texts)
     }
 }
 
-TEST(ValueConversion, NarrowingAWideCharacterAbove255IsReportedAndCut)
+// Keeps the text of every line on channel "main".
+class LINE_SINK : public DEBUG_LOG_SINK
 {
-    ASSERTION_CAPTURE capture;
-    CSTRING out;
-    EXPECT_TRUE(VALUE(u"a\u0142").toCSTRING(out));
-    EXPECT_EQ(out.GetLength(), 2);
-    EXPECT_EQ(uint8_t(out.c_str()[1]), 0x42);
-    EXPECT_EQ(CountReports(capture, "0"), 1);
-    EXPECT_STREQ(NarrowString(WSTRING(u"xyz")).c_str(), "xyz");
+public:
+    explicit LINE_SINK(std::vector<std::string>* lines) : mLines(lines) {}
+    bool Accept(int, const char* channel) override { return std::string(channel) == "main"; }
+    void Write(const LOG_RECORD& record) override { mLines->push_back(record.text); }
+    const char* GetName() const override { return "lines"; }
+
+private:
+    std::vector<std::string>* mLines;
+};
+
+TEST(ValueConversion, NarrowingAWideCharacterAbove255IsLoggedReportedAndCut)
+{
+    std::vector<std::string> lines;
+    DEBUG_LOGGER::GetInstance()->AddSink(new LINE_SINK(&lines));
+    {
+        ASSERTION_CAPTURE capture;
+        CSTRING out;
+        EXPECT_TRUE(VALUE(u"xyz").toCSTRING(out));
+        EXPECT_STREQ(out.c_str(), "xyz");
+        EXPECT_EQ(capture.Count(), 0u);
+        EXPECT_TRUE(lines.empty());
+
+        EXPECT_TRUE(VALUE(u"a\u0142").toCSTRING(out));
+        EXPECT_EQ(out.GetLength(), 2);
+        EXPECT_EQ(uint8_t(out.c_str()[1]), 0x42);
+        EXPECT_EQ(CountReports(capture, "0"), 1);
+    }
+    DEBUG_LOGGER::GetInstance()->Stop();
+    std::vector<std::string> ours;
+    for (const std::string& line : lines)
+        if (line.rfind("Result = ", 0) == 0 || line.rfind("ws[", 0) == 0)
+            ours.push_back(line);
+    ASSERT_EQ(ours.size(), 3u);
+    EXPECT_EQ(ours[0], "Result = (aB)");
+    EXPECT_EQ(ours[1], "ws[0] = 0x00000061 'a'");
+    EXPECT_EQ(ours[2].rfind("ws[1] = 0x00000142", 0), 0u);
 }
 
 TEST(ValueConversion, DatesTimesAndSpans)
