@@ -1,6 +1,7 @@
 #include "baselib/object_system/filename_registry.h"
 
 #include "baselib/object_system/report.h"
+#include "baselib/registration/factorymanager.h"
 
 namespace
 {
@@ -36,7 +37,17 @@ const CSTRING& FILENAME_REGISTRY::GetName(int number) const
 FILENAME_REGISTRY* FILENAME_REGISTRY::Get()
 {
     if (gInstance == nullptr)
+    {
         gInstance = new FILENAME_REGISTRY();
+        // The base library's teardown (cleanups of start-up phase 0) takes it.
+        static bool registered = false;
+        if (!registered)
+        {
+            registered = true;
+            if (PHASE_REGISTRY* phase = FACTORY_MANAGER::GetPhase(0))
+                phase->AddFunctions(nullptr, &FILENAME_REGISTRY::Teardown, 100);
+        }
+    }
     return gInstance;
 }
 

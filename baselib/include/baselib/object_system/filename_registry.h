@@ -19,7 +19,8 @@ public:
     // The name of a number; "[Unknown file]" for one never given.
     const CSTRING& GetName(int number) const;
 
-    // The process-wide instance, made on first use; Teardown deletes it.
+    // The process-wide instance, made on first use; Teardown (also run with
+    // the cleanups of start-up phase 0) deletes it.
     static FILENAME_REGISTRY* Get();
     static void Teardown();
 
