@@ -252,7 +252,7 @@ bool VALUE::toCSTRING(CSTRING& out) const
         return true;
     case T_WTEXT:
     {
-        const char16_t* wide = getWideText();
+        const char16_t* wide = mWord != 0 ? getWideText() : u"";
         out = NarrowString(wide);
         if (CompareWide(WidenString(out.c_str()), wide) != 0)
         {

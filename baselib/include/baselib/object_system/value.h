@@ -144,6 +144,7 @@ public:
 
     // --- setters: 1 when the content changed, 0 when it already was that
     int clear();
+    // For the tags whose payload owns nothing: 1, 7, 9, 10, 13, 15, 17.
     int setRaw(uintptr_t word, TAG tag);
     int setInt(int32_t n) { return setRaw(uint32_t(n), T_INT); }
     int setInt64(int64_t n);
