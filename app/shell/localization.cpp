@@ -423,23 +423,29 @@ void Localization::UpdatePacks(int mode)
     {
         std::u16string working;
         ZEVR_GetWorkingDir(working);
-        UnmountEnginePack();
-        const std::u16string target = Join(working, u"config/localization");
-        const std::u16string temp = Join(target, u"temp");
-        std::error_code error;
-        std::filesystem::path from(Utf8(temp));
-        for (std::filesystem::directory_iterator it(from, error), end; !error && it != end;
-             it.increment(error))
         {
-            // Only plain files, under their own names, into the pack folder.
-            if (it->symlink_status().type() != std::filesystem::file_type::regular)
-                continue;
-            std::filesystem::copy_file(it->path(),
-                                       std::filesystem::path(Utf8(target)) / it->path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing, error);
+            // Under the translation lock: no translation may read the engine
+            // pack while it is unmounted and replaced.
+            std::lock_guard<std::recursive_mutex> lock(CMainAppControl::GetTranslationLock());
+            UnmountEnginePack();
+            const std::u16string target = Join(working, u"config/localization");
+            const std::u16string temp = Join(target, u"temp");
+            std::error_code error;
+            std::filesystem::path from(Utf8(temp));
+            for (std::filesystem::directory_iterator it(from, error), end; !error && it != end;
+                 it.increment(error))
+            {
+                // Only plain files, under their own names, into the pack folder.
+                if (it->symlink_status().type() != std::filesystem::file_type::regular)
+                    continue;
+                std::filesystem::copy_file(it->path(),
+                                           std::filesystem::path(Utf8(target)) / it->path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing, error);
+            }
+            std::filesystem::remove_all(from, error);
+            // Forgotten, so that the next translation reads the new packs.
+            Reset();
         }
-        std::filesystem::remove_all(from, error);
-        Load(kSubFolder);
         CMainAppControl::OnLanguageChanged();
     }
     ZEVR_FireEvent(nullptr, kEventStatusMessage, applied ? 30 : 28, nullptr);

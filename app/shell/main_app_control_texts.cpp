@@ -77,6 +77,11 @@ const char16_t* CMainAppControl::TranslateText(const char16_t* key, int)
     return copy;
 }
 
+std::recursive_mutex& CMainAppControl::GetTranslationLock()
+{
+    return Translations().lock;
+}
+
 void CMainAppControl::ClearTranslationCache()
 {
     TRANSLATIONS& translations = Translations();
