@@ -358,8 +358,10 @@ void Localization::MountEnginePack(bool fromWorking)
     {
         for (const DIR_ENTRY& entry : *listing)
         {
-            if (mEnginePack || entry.word == ROOT_ENTRY_FOLDER)
+            if (mEnginePack)
                 break;
+            if (entry.word == ROOT_ENTRY_FOLDER)
+                continue;
             std::unique_ptr<IROOT_FILE> file(
                 app->OpenFile(UTF8_PATH(entry.relativePath), ROOT_FILE_MODE_READ, ROOT_FILE_FLAGS_EXISTING));
             std::unique_ptr<IROOTDIR> archive(file ? factory->OpenArchive(file.get(), entry.relativePath)

@@ -102,13 +102,16 @@ protected:
 TEST_F(PackChoice, GreaterVersionWinsWhereverItLiesAndEqualVersionsKeepTheRuntimePack)
 {
     WritePack(ShellEnvironment::PackFolder() + "/english.zip", {"ENG", "809", u"Settings=v3\r\n", 3});
-    WritePack(ShellEnvironment::WorkingPackFolder() + "/english.zip", {"ENG", "809", u"Settings=v5\r\n", 5});
+    WritePack(ShellEnvironment::WorkingPackFolder() + "/zz_english.zip",
+              {"ENG", "809", u"Settings=v5\r\n", 5});
+    // A folder with a pack's name is no pack, and listed first it must not end the search.
+    std::filesystem::create_directories(ShellEnvironment::WorkingPackFolder() + "/aa.zip");
     {
         Localization localization;
         EXPECT_EQ(localization.Translate(u"Settings"), u"v5");
         EXPECT_EQ(localization.GetActiveLocalization()->version, 5u);
     }
-    WritePack(ShellEnvironment::WorkingPackFolder() + "/english.zip",
+    WritePack(ShellEnvironment::WorkingPackFolder() + "/zz_english.zip",
               {"ENG", "809", u"Settings=v3 working\r\n", 3});
     {
         Localization localization;
