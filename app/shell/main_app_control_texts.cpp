@@ -49,6 +49,17 @@ TRANSLATIONS& Translations()
     return *translations;
 }
 
+// Each thread keeps the answers it has had, so a translation it has seen
+// takes no lock; emptying the shared cache raises the epoch, which empties
+// these too.
+std::atomic<uint64_t> g_cacheEpoch{0};
+struct THREAD_CACHE
+{
+    uint64_t epoch = ~uint64_t(0);
+    std::unordered_map<std::u16string, const char16_t*, KEY_HASH, KEY_EQUAL> map;
+};
+thread_local THREAD_CACHE t_cache;
+
 std::atomic<uint32_t> g_generation{0};
 std::atomic<void (*)()> g_redrawHook{nullptr};
 
@@ -68,17 +79,40 @@ const char16_t* CMainAppControl::TranslateText(const char16_t* key, int)
     ProfilerScope scope("CMainDoc::TranslateText");
     if (key == nullptr)
         key = u"";
+    const std::u16string_view view(key);
+    THREAD_CACHE& local = t_cache;
+    const uint64_t epoch = g_cacheEpoch.load(std::memory_order_acquire);
+    if (local.epoch == epoch)
+    {
+        auto it = local.map.find(view);
+        if (it != local.map.end())
+            return it->second;
+    }
+    else
+    {
+        local.map.clear();
+        local.epoch = epoch;
+    }
+
     Localization& localization = Localization::GetInstance();
     TRANSLATIONS& translations = Translations();
     std::lock_guard<std::recursive_mutex> lock(translations.lock);
-    std::u16string_view view(key);
+    const char16_t* text;
     auto it = translations.cache.find(view);
     if (it != translations.cache.end())
-        return it->second;
-    const std::u16string& translated = localization.Translate(std::u16string(view));
-    const char16_t* copy = DupWideString(translated.c_str());
-    translations.cache.emplace(std::u16string(view), copy);
-    return copy;
+    {
+        text = it->second;
+    }
+    else
+    {
+        const std::u16string& translated = localization.Translate(std::u16string(view));
+        text = DupWideString(translated.c_str());
+        translations.cache.emplace(std::u16string(view), text);
+    }
+    // Kept only when it belongs to the cache the thread's copy stands for.
+    if (g_cacheEpoch.load(std::memory_order_relaxed) == local.epoch)
+        local.map.emplace(std::u16string(view), text);
+    return text;
 }
 
 std::recursive_mutex& CMainAppControl::GetTranslationLock()
@@ -94,6 +128,7 @@ void CMainAppControl::ClearTranslationCache()
     for (const auto& [key, text] : translations.cache)
         translations.retired.push_back(text);
     translations.cache.clear();
+    g_cacheEpoch.fetch_add(1, std::memory_order_release);
     Localization::GetInstance().Reset();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "shell_fixture.h"
@@ -84,6 +87,42 @@ TEST(Translation, NonAsciiKeyComesBackAsItselfAfterTheReport)
     ASSERTION_CAPTURE capture;
     EXPECT_EQ(T(u"Caf\u00e9"), u"Caf\u00e9");
     EXPECT_EQ(capture.Count(), 1);
+}
+
+TEST(Translation, ThreadsTranslateWhileTheCacheIsEmptied)
+{
+    WriteStandardPacks();
+    SetLanguage(0x809);
+    CMainAppControl::ClearTranslationCache();
+    std::atomic<int> wrong{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                while (!stop)
+                {
+                    if (std::u16string(CMainAppControl::TranslateText(u"Settings")) != u"Settings (en)")
+                        ++wrong;
+                    if (std::u16string(CMainAppControl::TranslateText(u"{:Settings:}")) != u"Settings (en)")
+                        ++wrong;
+                }
+            });
+    for (int i = 0; i < 20; ++i)
+    {
+        CMainAppControl::ClearTranslationCache();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+    // Once the clearing ends, every thread again gets the one cached pointer.
+    const char16_t* cached = CMainAppControl::TranslateText(u"Settings");
+    const char16_t* other = nullptr;
+    std::thread([&] { other = CMainAppControl::TranslateText(u"Settings"); }).join();
+    EXPECT_EQ(other, cached);
 }
 
 class PackChoice : public ::testing::Test
