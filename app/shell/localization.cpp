@@ -15,6 +15,7 @@
 #include "baselib/lumcore/ilocalization.h"
 #include "baselib/lumcore/isysconfig.h"
 #include "baselib/lumcore/ithread_server.h"
+#include "baselib/lumcore/module_services.h"
 #include "baselib/text/wide_case.h"
 #include "registry/iregistry.h"
 #include "shell/main_app_control.h"
@@ -30,8 +31,7 @@ const std::u16string kSubFolder = u"config\\localization\\";
 // is that thread, or when there is no framework thread).
 void OnFrameworkThread(const std::function<void()>& call)
 {
-    AUTOGCOM<ITHREAD_SERVER> threads;
-    IFRAMEWORK_THREAD* thread = threads ? threads->GetFrameworkThread() : nullptr;
+    IFRAMEWORK_THREAD* thread = g_pThreadServer != nullptr ? g_pThreadServer->GetFrameworkThread() : nullptr;
     RunFunctionOnThread<const std::function<void()>*>(thread, DEFERRED_WAIT, &call,
                                                       [](const std::function<void()>* f) { (*f)(); });
 }
@@ -254,8 +254,8 @@ const std::u16string& Localization::Translate(const std::u16string& text)
     OnFrameworkThread(
         [&]
         {
-            AUTOGCOM<ILOCALIZATION> service;
-            found = service && service->Lookup(WSTRING(key.c_str()), answer);
+            ILOCALIZATION* service = GetLocalizationSlot();
+            found = service != nullptr && service->Lookup(WSTRING(key.c_str()), answer);
         });
     if (std::any_of(key.begin(), key.end(), [](char16_t c) { return c >= 0x80; }))
     {
@@ -319,19 +319,19 @@ void Localization::SetEngineLocale(const std::u16string& languageKey)
     OnFrameworkThread(
         [&]
         {
-            AUTOGCOM<ISYSCONFIG> config;
-            if (config)
-                config->SetString(u"engine", u"locale", WSTRING(languageKey.c_str()));
+            if (g_pSysConfig != nullptr)
+                g_pSysConfig->SetString(u"engine", u"locale", WSTRING(languageKey.c_str()));
         });
 }
 
 void Localization::MountEnginePack(bool fromWorking)
 {
+    // The file-system service is acquired here; the others are the module's.
     AUTOGCOM<IFILESYS> files;
-    AUTOGCOM<IROOTDIR_FACTORY> factory;
-    AUTOGCOM<ISYSCONFIG> config;
-    AUTOGCOM<ILOCALIZATION> service;
-    if (!files || !factory || !config || !service)
+    IROOTDIR_FACTORY* factory = g_pRootDirFactory;
+    ISYSCONFIG* config = g_pSysConfig;
+    ILOCALIZATION* service = GetLocalizationSlot();
+    if (!files || factory == nullptr || config == nullptr || service == nullptr)
         return;
     IFILESYSTEM* app = files->GetFileSystem("app");
     if (app == nullptr)
@@ -400,8 +400,7 @@ void Localization::UnmountEnginePack()
     mEnginePack.reset();
     mEngineFile.reset();
     mWorkingRoot.reset();
-    AUTOGCOM<ILOCALIZATION> service;
-    if (service)
+    if (ILOCALIZATION* service = GetLocalizationSlot())
         OnFrameworkThread([&] { service->Reset(); });
 }
 

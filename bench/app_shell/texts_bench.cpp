@@ -18,6 +18,7 @@
 #include "registry/iregistry.h"
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
+#include "shell/module_exports.h"
 #include "temp_dir.h"
 #include "utf16_text.h"
 #include "win32/registry_store.h"
@@ -54,10 +55,8 @@ struct SETUP
                  {{"info.ini", Utf16LeWithBom(u"[INFO]\r\nlanguagekey=ENG\r\nname=English\r\nlcid=809\r\n")},
                   {"i18n/Dictionary.lang", Utf16LeWithBom(dictionary)},
                   {"content.zev", Bytes("version = 1\ncontent_id = 1\n")}});
-        g_pRepository = GCOMInit();
-        int count = 0;
-        PHASE_REGISTRY* const* phases = FACTORY_MANAGER::GetPhaseTable(count);
-        g_pRepository->AddInitPhases(phases, count);
+        // The program's start: the module takes the repository and its services.
+        InitModule(GCOMInit());
     }
     TempDir dir{"quorvex-bench-shell"};
     std::vector<std::u16string> keys;
