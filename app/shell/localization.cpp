@@ -10,6 +10,7 @@
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/debugtools/profiler.h"
+#include "baselib/events/zev_events.h"
 #include "baselib/lumcore/autogcom.h"
 #include "baselib/lumcore/ifilesys.h"
 #include "baselib/lumcore/ilocalization.h"
@@ -23,7 +24,6 @@
 namespace
 {
 
-constexpr ZEVEventType kEventStatusMessage = 0x900045;
 constexpr int kMountPriority = 100;
 const std::u16string kSubFolder = u"config\\localization\\";
 
@@ -406,7 +406,7 @@ void Localization::UnmountEnginePack()
 
 void Localization::UpdatePacks(int mode)
 {
-    ZEVR_FireEvent(nullptr, kEventStatusMessage, 27, nullptr);
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_STATUS_MESSAGE, 27, nullptr);
     std::map<uint32_t, CID_INFO> request;
     for (const auto& [key, pack] : mPacks)
     {
@@ -449,7 +449,7 @@ void Localization::UpdatePacks(int mode)
         }
         CMainAppControl::OnLanguageChanged();
     }
-    ZEVR_FireEvent(nullptr, kEventStatusMessage, applied ? 30 : 28, nullptr);
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_STATUS_MESSAGE, applied ? 30 : 28, nullptr);
 }
 
 std::u16string GetMimeMainType(const std::u16string& text)

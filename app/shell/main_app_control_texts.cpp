@@ -10,6 +10,7 @@
 #include "backend/zevr_config.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/profiler.h"
+#include "baselib/events/zev_events.h"
 #include "baselib/records/rkvariant.h"
 #include "baselib/text/format.h"
 #include "baselib/text/wide_text.h"
@@ -18,9 +19,6 @@
 
 namespace
 {
-
-constexpr ZEVEventType kEventLanguageChanged = 0x900188;
-constexpr ZEVEventType kEventRestartRequired = 0x900189;
 
 // The cache's order is never used, so a hash map serves it.
 struct KEY_HASH
@@ -138,7 +136,7 @@ void CMainAppControl::OnLanguageChanged()
     ++g_generation;
     if (void (*hook)() = g_redrawHook.load())
         hook();
-    ZEVR_FireEvent(nullptr, kEventLanguageChanged, 0, nullptr);
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_LANGUAGE_CHANGED, 0, nullptr);
 }
 
 uint32_t CMainAppControl::GetTranslationGeneration()
@@ -158,7 +156,7 @@ void CMainAppControl::TranslateString(const std::u16string& key, std::u16string&
 
 void CMainAppControl::RequestRestart()
 {
-    ZEVR_FireEvent(nullptr, kEventRestartRequired, 0, nullptr);
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_RESTART_REQUIRED, 0, nullptr);
 }
 
 std::u16string& CMainAppControl::FormatSize(std::u16string& out, int64_t bytes, int flags)

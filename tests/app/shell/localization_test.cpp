@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "backend/zevr.h"
+#include "baselib/events/zev_events.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "shell_fixture.h"
@@ -123,6 +125,46 @@ TEST(Translation, ThreadsTranslateWhileTheCacheIsEmptied)
     const char16_t* other = nullptr;
     std::thread([&] { other = CMainAppControl::TranslateText(u"Settings"); }).join();
     EXPECT_EQ(other, cached);
+}
+
+// Records the first words of the events it receives.
+class EVENT_RECORDER : public ZEV_EVENT_FUNCTOR
+{
+public:
+    ZEVSTATUS Invoke(ZEVEventType id, intptr_t first, uintptr_t) override
+    {
+        words.push_back({id, first});
+        return ZEVSTATUS_SYSTEM_SUCCESS;
+    }
+    bool IsBoundTo(const void*) const override { return false; }
+    std::vector<std::pair<ZEVEventType, intptr_t>> words;
+};
+
+TEST(Translation, PackUpdateWithoutNewPacksReportsNothingUpdatedAndKeepsTheLanguage)
+{
+    WriteStandardPacks();
+    SetLanguage(0x809);
+    CMainAppControl::ClearTranslationCache();
+    EXPECT_EQ(T(u"Settings"), u"Settings (en)");
+    EVENT_RECORDER recorder;
+    ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_STATUS_MESSAGE, &recorder, false);
+    ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_LANGUAGE_CHANGED, &recorder, false);
+    const uint32_t generation = CMainAppControl::GetTranslationGeneration();
+    Localization::GetInstance().UpdatePacks(2);
+    ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_STATUS_MESSAGE, &recorder, false);
+    ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_LANGUAGE_CHANGED, &recorder, false);
+    const std::vector<std::pair<ZEVEventType, intptr_t>> expected = {{ZEV_EVENT_STATUS_MESSAGE, 27},
+                                                                     {ZEV_EVENT_STATUS_MESSAGE, 28}};
+    EXPECT_EQ(recorder.words, expected);
+    EXPECT_EQ(CMainAppControl::GetTranslationGeneration(), generation);
+    EXPECT_EQ(T(u"Settings"), u"Settings (en)");
+
+    // A language change is announced to the pages.
+    ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_LANGUAGE_CHANGED, &recorder, false);
+    CMainAppControl::OnLanguageChanged();
+    ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_LANGUAGE_CHANGED, &recorder, false);
+    ASSERT_EQ(recorder.words.size(), 3u);
+    EXPECT_EQ(recorder.words.back().first, ZEV_EVENT_LANGUAGE_CHANGED);
 }
 
 class PackChoice : public ::testing::Test
