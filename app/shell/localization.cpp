@@ -10,11 +10,13 @@
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/debugtools/profiler.h"
+#include "baselib/events/zev_events.h"
 #include "baselib/lumcore/autogcom.h"
 #include "baselib/lumcore/ifilesys.h"
 #include "baselib/lumcore/ilocalization.h"
 #include "baselib/lumcore/isysconfig.h"
 #include "baselib/lumcore/ithread_server.h"
+#include "baselib/lumcore/module_services.h"
 #include "baselib/text/wide_case.h"
 #include "registry/iregistry.h"
 #include "shell/main_app_control.h"
@@ -22,7 +24,6 @@
 namespace
 {
 
-constexpr ZEVEventType kEventStatusMessage = 0x900045;
 constexpr int kMountPriority = 100;
 const std::u16string kSubFolder = u"config\\localization\\";
 
@@ -30,8 +31,7 @@ const std::u16string kSubFolder = u"config\\localization\\";
 // is that thread, or when there is no framework thread).
 void OnFrameworkThread(const std::function<void()>& call)
 {
-    AUTOGCOM<ITHREAD_SERVER> threads;
-    IFRAMEWORK_THREAD* thread = threads ? threads->GetFrameworkThread() : nullptr;
+    IFRAMEWORK_THREAD* thread = g_pThreadServer != nullptr ? g_pThreadServer->GetFrameworkThread() : nullptr;
     RunFunctionOnThread<const std::function<void()>*>(thread, DEFERRED_WAIT, &call,
                                                       [](const std::function<void()>* f) { (*f)(); });
 }
@@ -254,8 +254,8 @@ const std::u16string& Localization::Translate(const std::u16string& text)
     OnFrameworkThread(
         [&]
         {
-            AUTOGCOM<ILOCALIZATION> service;
-            found = service && service->Lookup(WSTRING(key.c_str()), answer);
+            ILOCALIZATION* service = GetLocalizationSlot();
+            found = service != nullptr && service->Lookup(WSTRING(key.c_str()), answer);
         });
     if (std::any_of(key.begin(), key.end(), [](char16_t c) { return c >= 0x80; }))
     {
@@ -319,19 +319,19 @@ void Localization::SetEngineLocale(const std::u16string& languageKey)
     OnFrameworkThread(
         [&]
         {
-            AUTOGCOM<ISYSCONFIG> config;
-            if (config)
-                config->SetString(u"engine", u"locale", WSTRING(languageKey.c_str()));
+            if (g_pSysConfig != nullptr)
+                g_pSysConfig->SetString(u"engine", u"locale", WSTRING(languageKey.c_str()));
         });
 }
 
 void Localization::MountEnginePack(bool fromWorking)
 {
+    // The file-system service is acquired here; the others are the module's.
     AUTOGCOM<IFILESYS> files;
-    AUTOGCOM<IROOTDIR_FACTORY> factory;
-    AUTOGCOM<ISYSCONFIG> config;
-    AUTOGCOM<ILOCALIZATION> service;
-    if (!files || !factory || !config || !service)
+    IROOTDIR_FACTORY* factory = g_pRootDirFactory;
+    ISYSCONFIG* config = g_pSysConfig;
+    ILOCALIZATION* service = GetLocalizationSlot();
+    if (!files || factory == nullptr || config == nullptr || service == nullptr)
         return;
     IFILESYSTEM* app = files->GetFileSystem("app");
     if (app == nullptr)
@@ -358,8 +358,10 @@ void Localization::MountEnginePack(bool fromWorking)
     {
         for (const DIR_ENTRY& entry : *listing)
         {
-            if (mEnginePack || entry.word == ROOT_ENTRY_FOLDER)
+            if (mEnginePack)
                 break;
+            if (entry.word == ROOT_ENTRY_FOLDER)
+                continue;
             std::unique_ptr<IROOT_FILE> file(
                 app->OpenFile(UTF8_PATH(entry.relativePath), ROOT_FILE_MODE_READ, ROOT_FILE_FLAGS_EXISTING));
             std::unique_ptr<IROOTDIR> archive(file ? factory->OpenArchive(file.get(), entry.relativePath)
@@ -398,14 +400,13 @@ void Localization::UnmountEnginePack()
     mEnginePack.reset();
     mEngineFile.reset();
     mWorkingRoot.reset();
-    AUTOGCOM<ILOCALIZATION> service;
-    if (service)
+    if (ILOCALIZATION* service = GetLocalizationSlot())
         OnFrameworkThread([&] { service->Reset(); });
 }
 
 void Localization::UpdatePacks(int mode)
 {
-    ZEVR_FireEvent(nullptr, kEventStatusMessage, 27, nullptr);
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_STATUS_MESSAGE, 27, nullptr);
     std::map<uint32_t, CID_INFO> request;
     for (const auto& [key, pack] : mPacks)
     {
@@ -423,26 +424,32 @@ void Localization::UpdatePacks(int mode)
     {
         std::u16string working;
         ZEVR_GetWorkingDir(working);
-        UnmountEnginePack();
-        const std::u16string target = Join(working, u"config/localization");
-        const std::u16string temp = Join(target, u"temp");
-        std::error_code error;
-        std::filesystem::path from(Utf8(temp));
-        for (std::filesystem::directory_iterator it(from, error), end; !error && it != end;
-             it.increment(error))
         {
-            // Only plain files, under their own names, into the pack folder.
-            if (it->symlink_status().type() != std::filesystem::file_type::regular)
-                continue;
-            std::filesystem::copy_file(it->path(),
-                                       std::filesystem::path(Utf8(target)) / it->path().filename(),
-                                       std::filesystem::copy_options::overwrite_existing, error);
+            // Under the translation lock: no translation may read the engine
+            // pack while it is unmounted and replaced.
+            std::lock_guard<std::recursive_mutex> lock(CMainAppControl::GetTranslationLock());
+            UnmountEnginePack();
+            const std::u16string target = Join(working, u"config/localization");
+            const std::u16string temp = Join(target, u"temp");
+            std::error_code error;
+            std::filesystem::path from(Utf8(temp));
+            for (std::filesystem::directory_iterator it(from, error), end; !error && it != end;
+                 it.increment(error))
+            {
+                // Only plain files, under their own names, into the pack folder.
+                if (it->symlink_status().type() != std::filesystem::file_type::regular)
+                    continue;
+                std::filesystem::copy_file(it->path(),
+                                           std::filesystem::path(Utf8(target)) / it->path().filename(),
+                                           std::filesystem::copy_options::overwrite_existing, error);
+            }
+            std::filesystem::remove_all(from, error);
+            // Forgotten, so that the next translation reads the new packs.
+            Reset();
         }
-        std::filesystem::remove_all(from, error);
-        Load(kSubFolder);
         CMainAppControl::OnLanguageChanged();
     }
-    ZEVR_FireEvent(nullptr, kEventStatusMessage, applied ? 30 : 28, nullptr);
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_STATUS_MESSAGE, applied ? 30 : 28, nullptr);
 }
 
 std::u16string GetMimeMainType(const std::u16string& text)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <mutex>
 #include <string>
 
 #include "baselib/status/zevstatus.h"
@@ -25,6 +26,9 @@ public:
     {
         return TranslateText(key.c_str(), unused);
     }
+    // The translation lock: held around every use of the cache and of
+    // Localization::Translate and Reset (recursive).
+    static std::recursive_mutex& GetTranslationLock();
     // Empties the cache and makes the localisation load again.
     static void ClearTranslationCache();
     // The language change: cache cleared, generation raised, the shell's

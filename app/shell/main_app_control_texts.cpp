@@ -4,11 +4,13 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "backend/zevr.h"
 #include "backend/zevr_config.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/profiler.h"
+#include "baselib/events/zev_events.h"
 #include "baselib/records/rkvariant.h"
 #include "baselib/text/format.h"
 #include "baselib/text/wide_text.h"
@@ -17,9 +19,6 @@
 
 namespace
 {
-
-constexpr ZEVEventType kEventLanguageChanged = 0x900188;
-constexpr ZEVEventType kEventRestartRequired = 0x900189;
 
 // The cache's order is never used, so a hash map serves it.
 struct KEY_HASH
@@ -37,6 +36,9 @@ struct TRANSLATIONS
 {
     std::recursive_mutex lock;
     std::unordered_map<std::u16string, const char16_t*, KEY_HASH, KEY_EQUAL> cache;
+    // Texts of emptied caches: callers may still hold them, so they are kept
+    // for the life of the process.
+    std::vector<const char16_t*> retired;
 };
 
 TRANSLATIONS& Translations()
@@ -44,6 +46,17 @@ TRANSLATIONS& Translations()
     static TRANSLATIONS* translations = new TRANSLATIONS();
     return *translations;
 }
+
+// Each thread keeps the answers it has had, so a translation it has seen
+// takes no lock; emptying the shared cache raises the epoch, which empties
+// these too.
+std::atomic<uint64_t> g_cacheEpoch{0};
+struct THREAD_CACHE
+{
+    uint64_t epoch = ~uint64_t(0);
+    std::unordered_map<std::u16string, const char16_t*, KEY_HASH, KEY_EQUAL> map;
+};
+thread_local THREAD_CACHE t_cache;
 
 std::atomic<uint32_t> g_generation{0};
 std::atomic<void (*)()> g_redrawHook{nullptr};
@@ -64,17 +77,45 @@ const char16_t* CMainAppControl::TranslateText(const char16_t* key, int)
     ProfilerScope scope("CMainDoc::TranslateText");
     if (key == nullptr)
         key = u"";
+    const std::u16string_view view(key);
+    THREAD_CACHE& local = t_cache;
+    const uint64_t epoch = g_cacheEpoch.load(std::memory_order_acquire);
+    if (local.epoch == epoch)
+    {
+        auto it = local.map.find(view);
+        if (it != local.map.end())
+            return it->second;
+    }
+    else
+    {
+        local.map.clear();
+        local.epoch = epoch;
+    }
+
     Localization& localization = Localization::GetInstance();
     TRANSLATIONS& translations = Translations();
     std::lock_guard<std::recursive_mutex> lock(translations.lock);
-    std::u16string_view view(key);
+    const char16_t* text;
     auto it = translations.cache.find(view);
     if (it != translations.cache.end())
-        return it->second;
-    const std::u16string& translated = localization.Translate(std::u16string(view));
-    const char16_t* copy = DupWideString(translated.c_str());
-    translations.cache.emplace(std::u16string(view), copy);
-    return copy;
+    {
+        text = it->second;
+    }
+    else
+    {
+        const std::u16string& translated = localization.Translate(std::u16string(view));
+        text = DupWideString(translated.c_str());
+        translations.cache.emplace(std::u16string(view), text);
+    }
+    // Kept only when it belongs to the cache the thread's copy stands for.
+    if (g_cacheEpoch.load(std::memory_order_relaxed) == local.epoch)
+        local.map.emplace(std::u16string(view), text);
+    return text;
+}
+
+std::recursive_mutex& CMainAppControl::GetTranslationLock()
+{
+    return Translations().lock;
 }
 
 void CMainAppControl::ClearTranslationCache()
@@ -82,7 +123,10 @@ void CMainAppControl::ClearTranslationCache()
     TRANSLATIONS& translations = Translations();
     std::lock_guard<std::recursive_mutex> lock(translations.lock);
     // The texts stay allocated: pointers handed out earlier remain readable.
+    for (const auto& [key, text] : translations.cache)
+        translations.retired.push_back(text);
     translations.cache.clear();
+    g_cacheEpoch.fetch_add(1, std::memory_order_release);
     Localization::GetInstance().Reset();
 }
 
@@ -92,7 +136,7 @@ void CMainAppControl::OnLanguageChanged()
     ++g_generation;
     if (void (*hook)() = g_redrawHook.load())
         hook();
-    ZEVR_FireEvent(nullptr, kEventLanguageChanged, 0, nullptr);
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_LANGUAGE_CHANGED, 0, nullptr);
 }
 
 uint32_t CMainAppControl::GetTranslationGeneration()
@@ -112,7 +156,7 @@ void CMainAppControl::TranslateString(const std::u16string& key, std::u16string&
 
 void CMainAppControl::RequestRestart()
 {
-    ZEVR_FireEvent(nullptr, kEventRestartRequired, 0, nullptr);
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_RESTART_REQUIRED, 0, nullptr);
 }
 
 std::u16string& CMainAppControl::FormatSize(std::u16string& out, int64_t bytes, int flags)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -169,6 +170,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string mode = argv[1];
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(argv[3]).parent_path(), error);
     if (mode == "pack")
         return Pack(argv[2], argv[3]);
     std::string text;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "backend/zevr.h"
+#include "baselib/events/zev_events.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "shell_fixture.h"
@@ -86,6 +91,82 @@ TEST(Translation, NonAsciiKeyComesBackAsItselfAfterTheReport)
     EXPECT_EQ(capture.Count(), 1);
 }
 
+TEST(Translation, ThreadsTranslateWhileTheCacheIsEmptied)
+{
+    WriteStandardPacks();
+    SetLanguage(0x809);
+    CMainAppControl::ClearTranslationCache();
+    std::atomic<int> wrong{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                while (!stop)
+                {
+                    if (std::u16string(CMainAppControl::TranslateText(u"Settings")) != u"Settings (en)")
+                        ++wrong;
+                    if (std::u16string(CMainAppControl::TranslateText(u"{:Settings:}")) != u"Settings (en)")
+                        ++wrong;
+                }
+            });
+    for (int i = 0; i < 20; ++i)
+    {
+        CMainAppControl::ClearTranslationCache();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop = true;
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
+    // Once the clearing ends, every thread again gets the one cached pointer.
+    const char16_t* cached = CMainAppControl::TranslateText(u"Settings");
+    const char16_t* other = nullptr;
+    std::thread([&] { other = CMainAppControl::TranslateText(u"Settings"); }).join();
+    EXPECT_EQ(other, cached);
+}
+
+// Records the first words of the events it receives.
+class EVENT_RECORDER : public ZEV_EVENT_FUNCTOR
+{
+public:
+    ZEVSTATUS Invoke(ZEVEventType id, intptr_t first, uintptr_t) override
+    {
+        words.push_back({id, first});
+        return ZEVSTATUS_SYSTEM_SUCCESS;
+    }
+    bool IsBoundTo(const void*) const override { return false; }
+    std::vector<std::pair<ZEVEventType, intptr_t>> words;
+};
+
+TEST(Translation, PackUpdateWithoutNewPacksReportsNothingUpdatedAndKeepsTheLanguage)
+{
+    WriteStandardPacks();
+    SetLanguage(0x809);
+    CMainAppControl::ClearTranslationCache();
+    EXPECT_EQ(T(u"Settings"), u"Settings (en)");
+    EVENT_RECORDER recorder;
+    ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_STATUS_MESSAGE, &recorder, false);
+    ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_LANGUAGE_CHANGED, &recorder, false);
+    const uint32_t generation = CMainAppControl::GetTranslationGeneration();
+    Localization::GetInstance().UpdatePacks(2);
+    ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_STATUS_MESSAGE, &recorder, false);
+    ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_LANGUAGE_CHANGED, &recorder, false);
+    const std::vector<std::pair<ZEVEventType, intptr_t>> expected = {{ZEV_EVENT_STATUS_MESSAGE, 27},
+                                                                     {ZEV_EVENT_STATUS_MESSAGE, 28}};
+    EXPECT_EQ(recorder.words, expected);
+    EXPECT_EQ(CMainAppControl::GetTranslationGeneration(), generation);
+    EXPECT_EQ(T(u"Settings"), u"Settings (en)");
+
+    // A language change is announced to the pages.
+    ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_LANGUAGE_CHANGED, &recorder, false);
+    CMainAppControl::OnLanguageChanged();
+    ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_LANGUAGE_CHANGED, &recorder, false);
+    ASSERT_EQ(recorder.words.size(), 3u);
+    EXPECT_EQ(recorder.words.back().first, ZEV_EVENT_LANGUAGE_CHANGED);
+}
+
 class PackChoice : public ::testing::Test
 {
 protected:
@@ -102,13 +183,16 @@ protected:
 TEST_F(PackChoice, GreaterVersionWinsWhereverItLiesAndEqualVersionsKeepTheRuntimePack)
 {
     WritePack(ShellEnvironment::PackFolder() + "/english.zip", {"ENG", "809", u"Settings=v3\r\n", 3});
-    WritePack(ShellEnvironment::WorkingPackFolder() + "/english.zip", {"ENG", "809", u"Settings=v5\r\n", 5});
+    WritePack(ShellEnvironment::WorkingPackFolder() + "/zz_english.zip",
+              {"ENG", "809", u"Settings=v5\r\n", 5});
+    // A folder with a pack's name is no pack, and listed first it must not end the search.
+    std::filesystem::create_directories(ShellEnvironment::WorkingPackFolder() + "/aa.zip");
     {
         Localization localization;
         EXPECT_EQ(localization.Translate(u"Settings"), u"v5");
         EXPECT_EQ(localization.GetActiveLocalization()->version, 5u);
     }
-    WritePack(ShellEnvironment::WorkingPackFolder() + "/english.zip",
+    WritePack(ShellEnvironment::WorkingPackFolder() + "/zz_english.zip",
               {"ENG", "809", u"Settings=v3 working\r\n", 3});
     {
         Localization localization;

@@ -17,6 +17,7 @@
 #include "baselib/registration/factorymanager.h"
 #include "framework/gcom_init.h"
 #include "registry/iregistry.h"
+#include "shell/module_exports.h"
 #include "temp_dir.h"
 #include "utf16_text.h"
 #include "win32/registry_store.h"
@@ -77,10 +78,8 @@ public:
         const std::vector<uint8_t> branding = Utf16LeWithBom(u"%brand%=Quorvex\r\n");
         std::ofstream(PackFolder() + "/branding.ini", std::ios::binary)
             .write(reinterpret_cast<const char*>(branding.data()), std::streamsize(branding.size()));
-        g_pRepository = GCOMInit();
-        int count = 0;
-        PHASE_REGISTRY* const* phases = FACTORY_MANAGER::GetPhaseTable(count);
-        g_pRepository->AddInitPhases(phases, count);
+        // The program's start: the module takes the repository and its services.
+        InitModule(GCOMInit());
         (new CAPTURE_SINK())->Register();
     }
     static std::string Runtime() { return (Dir() / "runtime").string(); }

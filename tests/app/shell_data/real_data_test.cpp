@@ -15,6 +15,7 @@
 #include "shell/config_keys.h"
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
+#include "shell/module_exports.h"
 #include "temp_dir.h"
 #include "win32/registry_store.h"
 
@@ -34,10 +35,8 @@ protected:
         ::setenv("QUORVEX_REGISTRY_MACHINE_FILE", (dir / "machine.txt").c_str(), 1);
         std::ofstream(dir / "machine.txt") << "";
         win32::RegistryStoreReopen();
-        g_pRepository = GCOMInit();
-        int count = 0;
-        PHASE_REGISTRY* const* phases = FACTORY_MANAGER::GetPhaseTable(count);
-        g_pRepository->AddInitPhases(phases, count);
+        // The program's start: the module takes the repository and its services.
+        InitModule(GCOMInit());
         ZEVR_LoadConfig();
         ZEVR_LoadAreaConfig();
     }
