@@ -123,7 +123,7 @@ TEST_F(Messages, PostFromWorkerThreadIsDeliveredOnUiThread)
     // The pointer-sized word survives the trip.
     const LPARAM big = LPARAM(0x123456789ABCLL);
     std::thread worker(
-        [h, big]
+        [h]
         {
             for (int i = 0; i < 50; ++i)
                 ::PostMessage(h, WM_USER + 1, WPARAM(i), big);
