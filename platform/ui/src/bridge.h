@@ -56,6 +56,13 @@ inline CRect FromQRect(const QRect& r)
 {
     return CRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height());
 }
+// What Win32 region calls answer for a region: NULLREGION, SIMPLEREGION or COMPLEXREGION.
+inline int RegionKind(const QRegion& r)
+{
+    if (r.isEmpty())
+        return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
 
 // The event type carrying posted window messages.
 QEvent::Type PostedMessageEventType();
