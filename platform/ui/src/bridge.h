@@ -1,6 +1,7 @@
 // Internals shared by the layer's sources: Qt conversions and the per-window bridge object.
 #pragma once
 
+#include "ui/qt_interop.h"
 #include "ui/wnd.h"
 
 #include <QColor>
@@ -134,6 +135,8 @@ namespace ui_detail
 struct WndAccess
 {
     static CWnd::Impl* Of(const CWnd* w) { return w->m_impl.get(); }
+    // Gives the window its widget: a live handle, a bridge for its events, a place in the tables.
+    static void Attach(CWnd* w, QWidget* widget);
     // Cuts the window from its widget: no more messages, handle dead, PostNcDestroy run.
     static void Detach(CWnd* w)
     {

@@ -22,13 +22,6 @@ CDC::~CDC()
     End();
 }
 
-void CDC::AttachImage(QImage* image)
-{
-    End();
-    m_image = image;
-    m_attached = image != nullptr;
-}
-
 BOOL CDC::CreateCompatibleDC(CDC*)
 {
     End();
@@ -147,10 +140,10 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap)
         return nullptr;
     CBitmap* old = m_bitmap;
     End();
-    if (bitmap && bitmap->GetImage())
+    if (bitmap && ui_qt::ImageOf(*bitmap))
     {
         m_bitmap = bitmap;
-        m_selectedImage = bitmap->GetSharedImage();
+        m_selectedImage = ui_qt::SharedImageOf(*bitmap);
         m_image = m_selectedImage.get();
     }
     else
@@ -242,7 +235,7 @@ int CDC::SelectClipRgn(CRgn* region)
     if (!region)
         m_state->clip.reset();
     else
-        m_state->clip = region->GetQRegion();
+        m_state->clip = ui_qt::RegionOf(*region);
     ApplyClip();
     return m_state->clip ? RegionKind(*m_state->clip) : SIMPLEREGION;
 }
@@ -252,7 +245,7 @@ int CDC::SelectClipRgn(CRgn* region, int mode)
     if (mode == RGN_COPY || !region)
         return mode == RGN_COPY || !region ? SelectClipRgn(region) : RGN_ERROR;
     const QRegion current = m_state->clip ? *m_state->clip : WholeDevice(m_image);
-    const QRegion& r = region->GetQRegion();
+    const QRegion& r = ui_qt::RegionOf(*region);
     switch (mode)
     {
     case RGN_AND:
@@ -330,7 +323,7 @@ CPoint CDC::OffsetViewportOrg(int dx, int dy)
 CPaintDC::CPaintDC(CWnd* wnd)
 {
     m_pWnd = wnd;
-    AttachImage(&BackBuffer(wnd));
+    ui_qt::AttachImage(*this, &BackBuffer(wnd));
     if (wnd)
         wnd->GetClientRect(&m_ps.rcPaint);
 }
@@ -343,7 +336,7 @@ CPaintDC::~CPaintDC()
 CClientDC::CClientDC(CWnd* wnd)
 {
     m_pWnd = wnd;
-    AttachImage(&BackBuffer(wnd));
+    ui_qt::AttachImage(*this, &BackBuffer(wnd));
 }
 
 CClientDC::~CClientDC()

@@ -226,7 +226,7 @@ BOOL CDC::FillRgn(CRgn* region, CBrush* brush)
 {
     if (!region || !brush || brush->IsNull())
         return FALSE;
-    for (const QRect& r : region->GetQRegion())
+    for (const QRect& r : ui_qt::RegionOf(*region))
     {
         CRect rc = FromQRect(r);
         FillRect(&rc, brush);
@@ -299,20 +299,6 @@ BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* src, int xSrc, in
     p.setRenderHint(QPainter::SmoothPixmapTransform, srcWidth != width || srcHeight != height);
     p.drawImage(QRect(x, y, width, height), *src->m_image,
                 QRect(xSrc + src->m_origin.x, ySrc + src->m_origin.y, srcWidth, srcHeight));
-    p.setOpacity(1.0);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    return TRUE;
-}
-
-BOOL CDC::DrawImagePart(const QImage& src, const RECT& from, const RECT& to, BYTE alpha, bool smooth)
-{
-    Begin();
-    QPainter& p = m_state->painter;
-    if (!p.isActive())
-        return FALSE;
-    p.setOpacity(alpha / 255.0);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-    p.drawImage(ToQRect(to), src, ToQRect(from));
     p.setOpacity(1.0);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     return TRUE;

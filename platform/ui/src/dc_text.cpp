@@ -13,7 +13,7 @@ namespace
 const QFont& FontOf(const CFont* f)
 {
     static const CFont none;
-    return f ? f->GetQFont() : none.GetQFont();
+    return f ? ui_qt::FontOf(*f) : ui_qt::FontOf(none);
 }
 } // namespace
 

@@ -49,15 +49,6 @@ BOOL CBitmap::CreateBitmap32(int width, int height)
     return TRUE;
 }
 
-BOOL CBitmap::Attach(const QImage& image)
-{
-    if (image.isNull())
-        return FALSE;
-    m_image = std::make_shared<QImage>(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    m_hasObject = true;
-    return TRUE;
-}
-
 CSize CBitmap::GetSize() const
 {
     return m_image ? CSize(m_image->width(), m_image->height()) : CSize();
@@ -73,10 +64,6 @@ int CBitmap::GetBitmap(BITMAP_INFO* info) const
     return int(sizeof(BITMAP_INFO));
 }
 
-QImage* CBitmap::GetImage() const
-{
-    return m_image.get();
-}
 void CBitmap::Reset()
 {
     m_image.reset();
@@ -195,17 +182,6 @@ int CFont::GetLogFont(LOGFONT_DATA* lf) const
         return 0;
     *lf = m_lf;
     return 1;
-}
-
-const QFont& CFont::GetQFont() const
-{
-    static const QFont fallback = []
-    {
-        QFont f(QStringLiteral("Liberation Sans"));
-        f.setPixelSize(11);
-        return f;
-    }();
-    return m_font ? *m_font : fallback;
 }
 
 void CFont::Reset()

@@ -65,7 +65,7 @@ BOOL CRgn::CreateEllipticRgn(int l, int t, int r, int b)
 
 BOOL CRgn::CreateFromNonBlackPixels(const CBitmap& bitmap)
 {
-    const QImage* img = bitmap.GetImage();
+    const QImage* img = ui_qt::ImageOf(bitmap);
     if (!img)
         return FALSE;
     const QImage rgb = img->convertToFormat(QImage::Format_ARGB32);
@@ -147,18 +147,6 @@ int CRgn::OffsetRgn(int dx, int dy)
 BOOL CRgn::EqualRgn(const CRgn* other) const
 {
     return other && m_region && other->m_region && *m_region == *other->m_region;
-}
-
-const QRegion& CRgn::GetQRegion() const
-{
-    static const QRegion empty;
-    return m_region ? *m_region : empty;
-}
-
-void CRgn::SetQRegion(const QRegion& r)
-{
-    m_region = std::make_unique<QRegion>(r);
-    m_hasObject = true;
 }
 
 void CRgn::Reset()

@@ -30,7 +30,7 @@ void ReleaseWidget(QWidget* w, CWnd* owner)
     for (QWidget* c : w->findChildren<QWidget*>())
     {
         auto it = g_byWidget.find(c);
-        if (it != g_byWidget.end() && it->second->GetWidget() == c)
+        if (it != g_byWidget.end() && ui_qt::WidgetOf(it->second) == c)
             kids.push_back(it->second->GetSafeHwnd());
     }
     for (HWND h : kids)
@@ -49,11 +49,6 @@ CWnd::~CWnd()
         ReleaseWidget(w, this);
 }
 
-QWidget* CWnd::GetWidget() const
-{
-    return m_impl->widget;
-}
-
 CWnd* CWnd::FromHandle(HWND h)
 {
     auto* w = reinterpret_cast<CWnd*>(h);
@@ -66,27 +61,16 @@ BOOL CWnd::IsWindowHandle(HWND h)
     return FromHandle(h) != nullptr;
 }
 
-CWnd* CWnd::FromWidget(const QWidget* w)
-{
-    for (; w; w = w->parentWidget())
-    {
-        auto it = g_byWidget.find(w);
-        if (it != g_byWidget.end())
-            return it->second;
-    }
-    return nullptr;
-}
-
-void CWnd::AttachWidget(QWidget* widget)
+void WndAccess::Attach(CWnd* wnd, QWidget* widget)
 {
     EnsureKeyRouter();
-    m_impl->widget = widget;
-    m_impl->bridge = new CWndBridge(this, widget);
+    wnd->m_impl->widget = widget;
+    wnd->m_impl->bridge = new CWndBridge(wnd, widget);
     widget->setMouseTracking(true);
-    m_hWnd = reinterpret_cast<HWND>(this);
-    g_byWidget[widget] = this;
+    wnd->m_hWnd = reinterpret_cast<HWND>(wnd);
+    g_byWidget[widget] = wnd;
     std::lock_guard lock(g_liveLock);
-    g_live.insert(this);
+    g_live.insert(wnd);
 }
 
 void CWnd::DetachWidget()
@@ -115,11 +99,6 @@ void CWnd::DetachWidget()
     PostNcDestroy();
 }
 
-QWidget* CWnd::CreateWidget(const std::u16string& className, DWORD style, QWidget* parent)
-{
-    return MakeControlWidget(className, style, parent);
-}
-
 bool CWnd::PaintsThroughMessages() const
 {
     QWidget* w = m_impl->widget;
@@ -139,10 +118,10 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
 {
     if (m_hWnd || !QCoreApplication::instance())
         return FALSE;
-    const bool child = (style & WS_CHILD) && parent && parent->GetWidget();
-    QWidget* parentWidget = parent ? parent->GetWidget() : nullptr;
-    QWidget* widget = CreateWidget(className ? std::u16string(className) : std::u16string(), style,
-                                   child ? parentWidget : nullptr);
+    const bool child = (style & WS_CHILD) && parent && ui_qt::WidgetOf(parent);
+    QWidget* parentWidget = parent ? ui_qt::WidgetOf(parent) : nullptr;
+    QWidget* widget = MakeControlWidget(className ? std::u16string(className) : std::u16string(), style,
+                                        child ? parentWidget : nullptr);
     if (!widget)
         return FALSE;
     if (!child)
@@ -166,7 +145,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
     m_dwStyle = style;
     m_dwExStyle = exStyle;
     m_nID = child ? id : 0;
-    AttachWidget(widget);
+    WndAccess::Attach(this, widget);
     widget->setGeometry(rect.left, rect.top, std::max(0, int(rect.right - rect.left)),
                         std::max(0, int(rect.bottom - rect.top)));
     if (windowName)
@@ -205,7 +184,7 @@ BOOL CWnd::DestroyWindow()
     for (QWidget* c : w->findChildren<QWidget*>())
     {
         auto it = g_byWidget.find(c);
-        if (it != g_byWidget.end() && it->second->GetWidget() == c)
+        if (it != g_byWidget.end() && ui_qt::WidgetOf(it->second) == c)
             it->second->SendMessage(WM_DESTROY, 0, 0);
     }
     w = m_impl->widget;
@@ -221,7 +200,7 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
     if (!item || item == this || m_hWnd)
         return FALSE;
     // The template made a placeholder window; this object takes over its widget.
-    QWidget* w = item->GetWidget();
+    QWidget* w = ui_qt::WidgetOf(item);
     {
         // Out of the live table first: a post from another thread must not reach the bridge being deleted.
         std::lock_guard lock(g_liveLock);
@@ -239,7 +218,7 @@ BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
     item->m_impl->widget = nullptr;
     item->m_impl->bridge = nullptr;
     item->m_hWnd = nullptr;
-    AttachWidget(w);
+    WndAccess::Attach(this, w);
     if (auto* dlg = dynamic_cast<CDialog*>(parent))
         dlg->ForgetTemplateItem(item);
     return TRUE;
@@ -252,13 +231,13 @@ CWnd* CWnd::GetParent() const
         return nullptr;
     if (w->isWindow())
         return FromHandle(reinterpret_cast<HWND>(m_pOwner)); // the owner may be gone, object and all
-    return FromWidget(w->parentWidget());
+    return ui_qt::WindowOf(w->parentWidget());
 }
 
 CWnd* CWnd::GetTopLevelParent() const
 {
     CWnd* w = const_cast<CWnd*>(this);
-    while (w->GetWidget() && !w->GetWidget()->isWindow() && w->GetParent())
+    while (ui_qt::WidgetOf(w) && !ui_qt::WidgetOf(w)->isWindow() && w->GetParent())
         w = w->GetParent();
     return w;
 }
@@ -267,10 +246,10 @@ CWnd* CWnd::SetParent(CWnd* parent)
 {
     CWnd* old = GetParent();
     QWidget* w = m_impl->widget;
-    if (w && parent && parent->GetWidget())
+    if (w && parent && ui_qt::WidgetOf(parent))
     {
         bool visible = w->isVisible();
-        w->setParent(parent->GetWidget());
+        w->setParent(ui_qt::WidgetOf(parent));
         if (visible)
             w->show();
     }
@@ -287,7 +266,7 @@ CWnd* CWnd::GetDlgItem(int id) const
         if (!o->isWidgetType())
             continue;
         auto it = g_byWidget.find(static_cast<QWidget*>(o));
-        if (it != g_byWidget.end() && it->second->GetWidget() == o && int(it->second->m_nID) == id)
+        if (it != g_byWidget.end() && ui_qt::WidgetOf(it->second) == o && int(it->second->m_nID) == id)
             return it->second;
     }
     return nullptr;
@@ -313,7 +292,7 @@ CWnd* CWnd::GetWindow(UINT cmd) const
                 if (o->isWidgetType())
                 {
                     auto it = g_byWidget.find(static_cast<QWidget*>(o));
-                    if (it != g_byWidget.end() && it->second->GetWidget() == o)
+                    if (it != g_byWidget.end() && ui_qt::WidgetOf(it->second) == o)
                         out.push_back(it->second);
                 }
         return out;
@@ -351,7 +330,7 @@ CWnd* CWnd::GetNextWindow(UINT flag) const
 
 BOOL CWnd::IsChild(const CWnd* wnd) const
 {
-    if (!wnd || !wnd->GetWidget() || !m_impl->widget)
+    if (!wnd || !ui_qt::WidgetOf(wnd) || !m_impl->widget)
         return FALSE;
-    return m_impl->widget->isAncestorOf(wnd->GetWidget()) && wnd != this;
+    return m_impl->widget->isAncestorOf(ui_qt::WidgetOf(wnd)) && wnd != this;
 }

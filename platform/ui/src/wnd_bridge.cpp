@@ -106,7 +106,7 @@ protected:
         m_lastWidget = widget;
         if (climbing)
             return false;
-        CWnd* target = CWnd::FromWidget(static_cast<QWidget*>(obj));
+        CWnd* target = ui_qt::WindowOf(static_cast<QWidget*>(obj));
         if (!target)
             return false;
         MSG msg;
@@ -271,7 +271,7 @@ bool CWndBridge::Paint()
     QImage& bb = BackBuffer(wnd);
     {
         CDC dc;
-        dc.AttachImage(&bb);
+        ui_qt::AttachImage(dc, &bb);
         dc.m_pWnd = wnd;
         wnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc), 0);
     }

@@ -120,8 +120,8 @@ BOOL CWnd::SetWindowPos(const CWnd* after, int x, int y, int cx, int cy, UINT fl
             w->lower();
         else if (after == &wndTopMost || after == &wndTop || after == nullptr)
             w->raise();
-        else if (after != &wndNoTopMost && after->GetWidget())
-            w->stackUnder(const_cast<CWnd*>(after)->GetWidget());
+        else if (after != &wndNoTopMost && ui_qt::WidgetOf(after))
+            w->stackUnder(ui_qt::WidgetOf(const_cast<CWnd*>(after)));
     }
     if (flags & SWP_SHOWWINDOW)
         ShowWindow(SW_SHOW);
@@ -144,7 +144,7 @@ int CWnd::SetWindowRgn(CRgn* region, BOOL redraw)
         return 0;
     if (region)
     {
-        m_impl->mask = region->GetQRegion();
+        m_impl->mask = ui_qt::RegionOf(*region);
         m_impl->hasMask = true;
         w->setMask(m_impl->mask);
         // The window owns the region from here on.

@@ -136,7 +136,7 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
                                                                 : Qt::FindDirectChildrenOnly))
     {
         auto it = g_byWidget.find(c);
-        if (it != g_byWidget.end() && it->second->GetWidget() == c)
+        if (it != g_byWidget.end() && ui_qt::WidgetOf(it->second) == c)
             targets.push_back(it->second->m_hWnd);
     }
     for (HWND h : targets)

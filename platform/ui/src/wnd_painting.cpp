@@ -36,7 +36,7 @@ BOOL CWnd::RedrawWindow(LPCRECT rect, CRgn* region, UINT flags)
     if (flags & (RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE))
     {
         if (region)
-            w->update(region->GetQRegion());
+            w->update(ui_qt::RegionOf(*region));
         else if (rect)
             w->update(ToQRect(*rect));
         else
@@ -71,7 +71,7 @@ void CWnd::SetFont(CFont* font, BOOL redraw)
     m_pFont = font;
     QWidget* w = m_impl->widget;
     if (w && font && !font->IsNull())
-        w->setFont(font->GetQFont());
+        w->setFont(ui_qt::FontOf(*font));
     if (w && redraw)
         w->update();
 }

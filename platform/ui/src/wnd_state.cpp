@@ -214,7 +214,7 @@ CWnd* CWnd::SetFocus()
 
 CWnd* CWnd::GetFocus()
 {
-    return FromWidget(QApplication::focusWidget());
+    return ui_qt::WindowOf(QApplication::focusWidget());
 }
 
 CWnd* CWnd::SetCapture()
@@ -227,12 +227,12 @@ CWnd* CWnd::SetCapture()
 
 CWnd* CWnd::GetCapture()
 {
-    return FromWidget(QWidget::mouseGrabber());
+    return ui_qt::WindowOf(QWidget::mouseGrabber());
 }
 
 CWnd* CWnd::GetActiveWindow()
 {
-    return FromWidget(QApplication::activeWindow());
+    return ui_qt::WindowOf(QApplication::activeWindow());
 }
 
 BOOL CWnd::SetForegroundWindow()
