@@ -1,8 +1,8 @@
+#include "temp_dir.h"
 #include "ui_test_support.h"
 
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 
 namespace
 {
@@ -36,7 +36,7 @@ protected:
                              x < 4   ? qRgba(255, 0, 0, 255)
                              : x < 8 ? qRgba(0, 255, 0, 255)
                                      : qRgba(0, 0, 255, 128));
-        QString path = dir.path() + QStringLiteral("/strip.png");
+        QString path = QString::fromStdString(dir.String()) + QStringLiteral("/strip.png");
         img.save(path);
         return ui_detail_path(path);
     }
@@ -53,7 +53,7 @@ protected:
                              : (edgeX || edgeY) ? qRgb(0, 255, 0)
                                                 : qRgb(0, 0, 255));
             }
-        QString path = dir.path() + QStringLiteral("/nine.bmp");
+        QString path = QString::fromStdString(dir.String()) + QStringLiteral("/nine.bmp");
         img.save(path, "BMP");
         return ui_detail_path(path);
     }
@@ -61,7 +61,7 @@ protected:
     {
         return std::u16string(reinterpret_cast<const char16_t*>(p.utf16()), std::size_t(p.size()));
     }
-    QTemporaryDir dir;
+    TempDir dir{"ui-kit"};
 };
 
 class SkinManager : public CBCGPVisualManagerXP
@@ -214,7 +214,7 @@ TEST_F(Kit, BitmapFilesKeepTheirAlphaAndBadFilesAreRefused)
 {
     auto write = [&](const QString& name, const QByteArray& bytes)
     {
-        QFile f(dir.path() + QLatin1Char('/') + name);
+        QFile f(QString::fromStdString(dir.String()) + QLatin1Char('/') + name);
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
         return ui_detail_path(f.fileName());

@@ -66,9 +66,9 @@ TEST_F(Shell, DroppedFilesReachTheWindowAndLongNamesAreCut)
     wnd.DragAcceptFiles(TRUE);
     EXPECT_TRUE(wnd.GetExStyle() & WS_EX_ACCEPTFILES);
     std::u16string longName(400, u'x');
-    DeliverDroppedFiles(&wnd, {u"/tmp/a.kml", longName});
+    DeliverDroppedFiles(&wnd, {u"/media/card/a.kml", longName});
     ASSERT_EQ(2u, wnd.files.size());
-    EXPECT_EQ(u"/tmp/a.kml", wnd.files[0]);
+    EXPECT_EQ(u"/media/card/a.kml", wnd.files[0]);
     EXPECT_EQ(259u, wnd.files[1].size());
     // A finished drop handle is dead.
     EXPECT_EQ(0u, DragQueryFile(nullptr, 0xFFFFFFFF, nullptr, 0));
@@ -163,8 +163,8 @@ TEST_F(Shell, FilesDroppedThroughTheWindowSystemArriveAsDropFiles)
     DropWnd wnd;
     wnd.CreateEx(0, u"D", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
     QMimeData data;
-    data.setUrls(
-        {QUrl::fromLocalFile(QStringLiteral("/tmp/one.kml")), QUrl(QStringLiteral("https://x.example/"))});
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/media/card/one.kml")),
+                  QUrl(QStringLiteral("https://x.example/"))});
     QDropEvent refused(QPointF(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(ui_qt::WidgetOf(&wnd), &refused);
     EXPECT_TRUE(wnd.files.empty()); // not accepting files yet
@@ -175,7 +175,7 @@ TEST_F(Shell, FilesDroppedThroughTheWindowSystemArriveAsDropFiles)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(ui_qt::WidgetOf(&wnd), &drop);
     ASSERT_EQ(1u, wnd.files.size()); // only local files
-    EXPECT_EQ(u"/tmp/one.kml", wnd.files[0]);
+    EXPECT_EQ(u"/media/card/one.kml", wnd.files[0]);
 }
 
 TEST_F(Shell, ZOrderAndTopmostThroughSetWindowPos)
