@@ -7,6 +7,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-webengine-dev
   libpcre3-dev libboost-dev libsqlite3-dev
+  liblua5.4-dev
+  libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   locales
