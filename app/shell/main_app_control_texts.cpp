@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "backend/zevr.h"
 #include "backend/zevr_config.h"
@@ -37,6 +38,8 @@ struct TRANSLATIONS
 {
     std::recursive_mutex lock;
     std::unordered_map<std::u16string, const char16_t*, KEY_HASH, KEY_EQUAL> cache;
+    // Texts of cleared caches: callers may still hold them, so they live on, reachable from here.
+    std::vector<const char16_t*> retired;
 };
 
 TRANSLATIONS& Translations()
@@ -82,6 +85,8 @@ void CMainAppControl::ClearTranslationCache()
     TRANSLATIONS& translations = Translations();
     std::lock_guard<std::recursive_mutex> lock(translations.lock);
     // The texts stay allocated: pointers handed out earlier remain readable.
+    for (const auto& entry : translations.cache)
+        translations.retired.push_back(entry.second);
     translations.cache.clear();
     Localization::GetInstance().Reset();
 }
