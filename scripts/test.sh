@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the whole tree once, then the base
-# library again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test: the whole tree once with g++, then the
+# whole tree again with clang under AddressSanitizer and UndefinedBehaviorSanitizer.
+# QUORVEX_BASELIB_ONLY=1 keeps the sanitizer pass to the base library and
+# platform/win32 (a quicker local run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -13,7 +15,18 @@ cmake -S . -B build -G Ninja -Wno-dev -DQUORVEX_WERROR=$werror >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 
-cmake -S . -B build-san -G Ninja -Wno-dev -DQUORVEX_SANITIZE=ON -DQUORVEX_BASELIB_ONLY=ON >/dev/null
+baselib_only=OFF
+[ -n "${QUORVEX_BASELIB_ONLY:-}" ] && [ "${QUORVEX_BASELIB_ONLY}" != 0 ] && baselib_only=ON
+# A folder configured earlier with another compiler starts afresh.
+if [ -f build-san/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$' build-san/CMakeCache.txt; then
+  rm -rf build-san
+fi
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-san -G Ninja -Wno-dev -DQUORVEX_SANITIZE=ON \
+  -DQUORVEX_WERROR=$werror -DQUORVEX_BASELIB_ONLY=$baselib_only >/dev/null
 cmake --build build-san -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# Leaks inside uninstrumented system libraries (fonts, Qt's platform plugins)
+# are theirs, not ours: scripts/lsan.supp names them.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-san --output-on-failure -j "$jobs" --timeout 300

@@ -1,14 +1,14 @@
 // Paint of an 800 x 600 memory DC holding 200 skinned nine-slice buttons; frames per second as a counter.
+#include "temp_dir.h"
 #include "ui/afx.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-std::u16string WriteButtonSkin(const QTemporaryDir& dir)
+std::u16string WriteButtonSkin(const TempDir& dir)
 {
     // Four stacked 40 x 24 frames (normal, hover, pressed, disabled) with soft corners.
     QImage skin(40, 96, QImage::Format_ARGB32);
@@ -19,7 +19,7 @@ std::u16string WriteButtonSkin(const QTemporaryDir& dir)
             const bool border = x < 3 || fy < 3 || x >= 37 || fy >= 21;
             skin.setPixel(x, y, border ? qRgba(60, 60, 60, 200) : qRgb(230 - frame * 30, 220 - fy * 3, 200));
         }
-    const QString path = dir.path() + QStringLiteral("/button.png");
+    const QString path = QString::fromStdString((dir / "button.png").string());
     skin.save(path);
     return std::u16string(reinterpret_cast<const char16_t*>(path.utf16()), std::size_t(path.size()));
 }
@@ -27,7 +27,7 @@ std::u16string WriteButtonSkin(const QTemporaryDir& dir)
 void BM_PaintSkinnedButtons(benchmark::State& state)
 {
     AfxEnsureUiApplication();
-    QTemporaryDir dir;
+    TempDir dir("ui-bench");
     CBCGPControlRenderer renderer;
     renderer.Create(
         CBCGPControlRendererParams(WriteButtonSkin(dir).c_str(), CRect(0, 0, 40, 24), CRect(6, 6, 6, 6)));

@@ -1,6 +1,7 @@
 // Test aid: renders a window (with its children) to a PNG file, headless.
 #pragma once
 
+#include "ui/qt_interop.h"
 #include "ui/wnd.h"
 
 #include <QDir>
@@ -25,7 +26,7 @@ inline QString RenderDir()
 // The window as it paints now; null image when it has no widget.
 inline QImage RenderWindow(CWnd& wnd)
 {
-    QWidget* w = wnd.GetWidget();
+    QWidget* w = ui_qt::WidgetOf(&wnd);
     if (!w)
         return QImage();
     if (!w->testAttribute(Qt::WA_WState_Created))

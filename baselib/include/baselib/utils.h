@@ -41,14 +41,18 @@ public:
     // Deletes the object when this was its last reference. (GCC cannot see
     // the count when several REFPTRs to one object are inlined together and
     // warns of a use after free that cannot happen.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
     ~REFPTR()
     {
         if (p_ != nullptr && --p_->mRefCount == 0)
             delete p_;
     }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
     // A null pointer is reported; callers that may hold none test get().
     T* operator->() const

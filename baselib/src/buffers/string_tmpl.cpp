@@ -229,17 +229,6 @@ template <class C> STRING_TMPL<C>::STRING_TMPL(C ch, int count) : STRING_TMPL()
     }
 }
 
-template <class C>
-STRING_TMPL<C>::STRING_TMPL(const char* bytes, int count) requires std::is_same_v<C, char16_t> : STRING_TMPL()
-{
-    if (bytes && count > 0)
-    {
-        AllocBuffer(count);
-        for (int i = 0; i < count; ++i)
-            mData[i] = static_cast<unsigned char>(bytes[i]);
-    }
-}
-
 template <class C> STRING_TMPL<C>::~STRING_TMPL()
 {
     ReleaseData();

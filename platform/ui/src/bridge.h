@@ -1,6 +1,7 @@
 // Internals shared by the layer's sources: Qt conversions and the per-window bridge object.
 #pragma once
 
+#include "ui/qt_interop.h"
 #include "ui/wnd.h"
 
 #include <QColor>
@@ -55,6 +56,13 @@ inline QRect ToQRect(const RECT& r)
 inline CRect FromQRect(const QRect& r)
 {
     return CRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height());
+}
+// What Win32 region calls answer for a region: NULLREGION, SIMPLEREGION or COMPLEXREGION.
+inline int RegionKind(const QRegion& r)
+{
+    if (r.isEmpty())
+        return NULLREGION;
+    return r.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 // The event type carrying posted window messages.
@@ -127,6 +135,8 @@ namespace ui_detail
 struct WndAccess
 {
     static CWnd::Impl* Of(const CWnd* w) { return w->m_impl.get(); }
+    // Gives the window its widget: a live handle, a bridge for its events, a place in the tables.
+    static void Attach(CWnd* w, QWidget* widget);
     // Cuts the window from its widget: no more messages, handle dead, PostNcDestroy run.
     static void Detach(CWnd* w)
     {

@@ -19,7 +19,7 @@ namespace
 // Child notifications go to whichever window object holds the widget now (templates hand widgets over).
 void Notify(QWidget* w, UINT code)
 {
-    if (CWnd* wnd = CWnd::FromWidget(w); wnd && wnd->GetWidget() == w)
+    if (CWnd* wnd = ui_qt::WindowOf(w); wnd && ui_qt::WidgetOf(wnd) == w)
         wnd->NotifyParent(code);
 }
 
@@ -50,7 +50,7 @@ QWidget* MakeButton(DWORD style, QWidget* parent)
                              [b](bool)
                              {
                                  b->setChecked(true);
-                                 if (CWnd* wnd = CWnd::FromWidget(b); wnd && wnd->GetWidget() == b)
+                                 if (CWnd* wnd = ui_qt::WindowOf(b); wnd && ui_qt::WidgetOf(wnd) == b)
                                      UncheckRadioGroup(wnd);
                              });
     }
@@ -87,7 +87,7 @@ void UncheckRadioGroup(CWnd* self)
         const DWORD type = (*it)->GetStyle() & BS_TYPEMASK;
         if (*it == self || (type != BS_RADIOBUTTON && type != BS_AUTORADIOBUTTON))
             continue;
-        if (auto* b = qobject_cast<QAbstractButton*>((*it)->GetWidget()))
+        if (auto* b = qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(*it)))
         {
             b->setChecked(false);
             (*it)->Invalidate();
@@ -218,13 +218,13 @@ BOOL CButton::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, 
 
 int CButton::GetCheck() const
 {
-    auto* b = qobject_cast<QAbstractButton*>(GetWidget());
+    auto* b = qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(this));
     return b && b->isChecked() ? 1 : 0;
 }
 
 void CButton::SetCheck(int check)
 {
-    if (auto* b = qobject_cast<QAbstractButton*>(GetWidget()))
+    if (auto* b = qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(this)))
     {
         b->setCheckable(true);
         b->setChecked(check == 1);
@@ -234,7 +234,7 @@ void CButton::SetCheck(int check)
 void CButton::SetButtonStyle(UINT style, BOOL redraw)
 {
     ModifyStyle(0xFFFF, style & 0xFFFF);
-    if (auto* p = qobject_cast<QPushButton*>(GetWidget()))
+    if (auto* p = qobject_cast<QPushButton*>(ui_qt::WidgetOf(this)))
         p->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
     if (redraw)
         Invalidate();
@@ -266,7 +266,7 @@ BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 
 void CEdit::SetSel(int start, int end, BOOL)
 {
-    if (auto* e = qobject_cast<QLineEdit*>(GetWidget()))
+    if (auto* e = qobject_cast<QLineEdit*>(ui_qt::WidgetOf(this)))
     {
         int len = int(e->text().size());
         if (start < 0)
@@ -278,7 +278,7 @@ void CEdit::SetSel(int start, int end, BOOL)
             end = len;
         e->setSelection(start, end - start);
     }
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget()))
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(ui_qt::WidgetOf(this)))
     {
         QTextCursor c = pe->textCursor();
         int len = int(pe->toPlainText().size());
@@ -291,12 +291,12 @@ void CEdit::SetSel(int start, int end, BOOL)
 void CEdit::GetSel(int& start, int& end) const
 {
     start = end = 0;
-    if (auto* e = qobject_cast<QLineEdit*>(GetWidget()))
+    if (auto* e = qobject_cast<QLineEdit*>(ui_qt::WidgetOf(this)))
     {
         start = e->hasSelectedText() ? int(e->selectionStart()) : int(e->cursorPosition());
         end = start + int(e->selectedText().size());
     }
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget()))
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(ui_qt::WidgetOf(this)))
     {
         start = pe->textCursor().selectionStart();
         end = pe->textCursor().selectionEnd();
@@ -305,30 +305,30 @@ void CEdit::GetSel(int& start, int& end) const
 
 void CEdit::ReplaceSel(LPCTSTR text, BOOL)
 {
-    if (auto* e = qobject_cast<QLineEdit*>(GetWidget()))
+    if (auto* e = qobject_cast<QLineEdit*>(ui_qt::WidgetOf(this)))
         e->insert(ToQ(text));
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget()))
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(ui_qt::WidgetOf(this)))
         pe->insertPlainText(ToQ(text));
 }
 
 void CEdit::SetReadOnly(BOOL readOnly)
 {
-    if (auto* e = qobject_cast<QLineEdit*>(GetWidget()))
+    if (auto* e = qobject_cast<QLineEdit*>(ui_qt::WidgetOf(this)))
         e->setReadOnly(readOnly);
-    else if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget()))
+    else if (auto* pe = qobject_cast<QPlainTextEdit*>(ui_qt::WidgetOf(this)))
         pe->setReadOnly(readOnly);
     ModifyStyle(readOnly ? 0u : DWORD(ES_READONLY), readOnly ? DWORD(ES_READONLY) : 0u);
 }
 
 void CEdit::SetLimitText(UINT max)
 {
-    if (auto* e = qobject_cast<QLineEdit*>(GetWidget()))
+    if (auto* e = qobject_cast<QLineEdit*>(ui_qt::WidgetOf(this)))
         e->setMaxLength(max ? int(std::min<UINT>(max, 0x7FFFFFFE)) : 0x7FFFFFFE);
 }
 
 int CEdit::GetLineCount() const
 {
-    if (auto* pe = qobject_cast<QPlainTextEdit*>(GetWidget()))
+    if (auto* pe = qobject_cast<QPlainTextEdit*>(ui_qt::WidgetOf(this)))
         return std::max(1, pe->document()->blockCount());
     return 1;
 }
@@ -341,7 +341,7 @@ namespace
 {
 QComboBox* Combo(const CWnd* w)
 {
-    return qobject_cast<QComboBox*>(w->GetWidget());
+    return qobject_cast<QComboBox*>(ui_qt::WidgetOf(w));
 }
 } // namespace
 
@@ -449,7 +449,7 @@ namespace
 {
 QProgressBar* Bar(const CWnd* w)
 {
-    return qobject_cast<QProgressBar*>(w->GetWidget());
+    return qobject_cast<QProgressBar*>(ui_qt::WidgetOf(w));
 }
 } // namespace
 
@@ -499,13 +499,13 @@ BOOL CScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id)
 
 int CScrollBar::GetScrollPos() const
 {
-    auto* s = qobject_cast<QScrollBar*>(GetWidget());
+    auto* s = qobject_cast<QScrollBar*>(ui_qt::WidgetOf(this));
     return s ? s->value() : 0;
 }
 
 int CScrollBar::SetScrollPos(int pos, BOOL)
 {
-    auto* s = qobject_cast<QScrollBar*>(GetWidget());
+    auto* s = qobject_cast<QScrollBar*>(ui_qt::WidgetOf(this));
     if (!s)
         return 0;
     int old = s->value();
@@ -515,13 +515,13 @@ int CScrollBar::SetScrollPos(int pos, BOOL)
 
 void CScrollBar::SetScrollRange(int min, int max, BOOL)
 {
-    if (auto* s = qobject_cast<QScrollBar*>(GetWidget()))
+    if (auto* s = qobject_cast<QScrollBar*>(ui_qt::WidgetOf(this)))
         s->setRange(min, max);
 }
 
 void CScrollBar::GetScrollRange(int* min, int* max) const
 {
-    auto* s = qobject_cast<QScrollBar*>(GetWidget());
+    auto* s = qobject_cast<QScrollBar*>(ui_qt::WidgetOf(this));
     if (min)
         *min = s ? s->minimum() : 0;
     if (max)

@@ -241,7 +241,7 @@ INT_PTR CDialog::DoModal()
         Loop loop;
         m_loop = &loop;
         // A dialog whose window is destroyed without EndDialog still ends its loop.
-        QObject::connect(GetWidget(), &QObject::destroyed, &loop.loop, &QEventLoop::quit);
+        QObject::connect(ui_qt::WidgetOf(this), &QObject::destroyed, &loop.loop, &QEventLoop::quit);
         ui_detail::RunLoop(loop.loop);
         m_loop = nullptr;
     }
@@ -319,12 +319,12 @@ BOOL CDialog::IsDialogMessage(MSG* msg)
     if (msg->wParam != VK_RETURN)
         return FALSE;
     if (target != this && (target->GetStyle() & ES_WANTRETURN) && (target->GetStyle() & ES_MULTILINE) &&
-        qobject_cast<QPlainTextEdit*>(target->GetWidget()))
+        qobject_cast<QPlainTextEdit*>(ui_qt::WidgetOf(target)))
         return FALSE;
     UINT id = m_defId;
     HWND from = nullptr;
     // Enter on a focused push button presses that button.
-    if (target != this && qobject_cast<QPushButton*>(target->GetWidget()))
+    if (target != this && qobject_cast<QPushButton*>(ui_qt::WidgetOf(target)))
     {
         id = UINT(target->GetDlgCtrlID());
         from = target->GetSafeHwnd();

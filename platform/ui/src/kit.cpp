@@ -109,9 +109,9 @@ QImage LoadImageFile(LPCTSTR path)
 
 void DrawPart(CDC* dc, const QImage& src, QRect from, QRect to, BYTE alpha)
 {
-    if (from.isEmpty() || to.isEmpty() || !dc || !dc->GetImage())
+    if (from.isEmpty() || to.isEmpty() || !dc || !ui_qt::ImageOf(*dc))
         return;
-    dc->DrawImagePart(src, FromQRect(from), FromQRect(to), alpha);
+    ui_qt::DrawImagePart(*dc, src, FromQRect(from), FromQRect(to), alpha);
 }
 } // namespace
 
@@ -121,12 +121,12 @@ BOOL CImageFile::Load(LPCTSTR path, CBitmap& out)
     if (img.isNull())
         return FALSE;
     out.DeleteObject();
-    return out.Attach(img);
+    return ui_qt::AttachImage(out, img);
 }
 
 BOOL CImageFile::Save(const CBitmap& bitmap, LPCTSTR path)
 {
-    const QImage* img = bitmap.GetImage();
+    const QImage* img = ui_qt::ImageOf(bitmap);
     return img && img->save(NativePath(path), "PNG");
 }
 

@@ -13,7 +13,7 @@ namespace
 {
 QAbstractButton* Button(const CWnd* w)
 {
-    return qobject_cast<QAbstractButton*>(w->GetWidget());
+    return qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(w));
 }
 } // namespace
 
@@ -25,7 +25,7 @@ BOOL CBCGPButton::IsPressed() const
 
 BOOL CBCGPButton::IsHighlighted() const
 {
-    QWidget* w = GetWidget();
+    QWidget* w = ui_qt::WidgetOf(this);
     return w && w->isEnabled() && w->underMouse();
 }
 
@@ -39,7 +39,7 @@ BOOL CBCGPButton::IsDefaultButton() const
 {
     if ((GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
         return TRUE;
-    auto* p = qobject_cast<QPushButton*>(GetWidget());
+    auto* p = qobject_cast<QPushButton*>(ui_qt::WidgetOf(this));
     return p && p->isDefault();
 }
 
@@ -82,7 +82,7 @@ void CBCGPButton::UncheckRadioButtonsInGroup()
 void CBCGPButton::SetTooltip(LPCTSTR text)
 {
     m_strTooltip = CString(text);
-    if (QWidget* w = GetWidget())
+    if (QWidget* w = ui_qt::WidgetOf(this))
         w->setToolTip(ui_detail::ToQ(m_strTooltip));
 }
 

@@ -205,7 +205,7 @@ BOOL DwmIsCompositionEnabled()
 
 BOOL StartSystemMoveOrResize(CWnd* topLevel, FrameEdge edge)
 {
-    QWidget* w = topLevel ? topLevel->GetWidget() : nullptr;
+    QWidget* w = topLevel ? ui_qt::WidgetOf(topLevel) : nullptr;
     QWindow* win = w ? w->window()->windowHandle() : nullptr;
     if (!win)
         return FALSE;

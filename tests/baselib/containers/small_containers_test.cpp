@@ -168,7 +168,8 @@ TEST(Refptr, ReleasingTheLastReferenceDeletesTheObject)
             REFPTR<COUNTED_OBJECT> third;
             third = second;
             EXPECT_EQ(object->mRefCount, 3);
-            third = third; // self-assignment keeps the count
+            const REFPTR<COUNTED_OBJECT>& same = third;
+            third = same; // self-assignment keeps the count
             EXPECT_EQ(object->mRefCount, 3);
             EXPECT_EQ(third->Value(), 42);
         }

@@ -178,10 +178,12 @@ TEST(Path, JoinOperatorsTakeEveryPathForm)
 
     // A path joined with itself takes its text as it was before the join.
     PATH twice(u"a/b");
-    twice /= twice;
+    const PATH& sameTwice = twice;
+    twice /= sameTwice;
     EXPECT_EQ(Narrow(twice), "a/b/a/b");
     UTF8_PATH narrowTwice("a/b");
-    narrowTwice /= narrowTwice;
+    const UTF8_PATH& sameNarrow = narrowTwice;
+    narrowTwice /= sameNarrow;
     EXPECT_STREQ(narrowTwice.c_str(), "a/b/a/b");
 }
 

@@ -101,7 +101,8 @@ TEST(ZevStatus, CopyAndSelfAssignmentKeepCodeAndTexts)
     ZEVSTATUS status = ZEVSTATUS_DEVICE_ENOT_CONNECTED;
     status.message = u"no device";
     ZEVSTATUS copy(status);
-    copy = copy;
+    const ZEVSTATUS& same = copy; // through a reference, as aliasing code reaches it
+    copy = same;
     EXPECT_EQ(status.code, copy.code);
     EXPECT_EQ(u"no device", Text(copy.message));
     EXPECT_EQ(u"ZEVSTATUS_DEVICE_ENOT_CONNECTED", Text(copy.name));

@@ -107,7 +107,7 @@ protected:
         }
         KillTimer(1);
         QKeyEvent press(QEvent::KeyPress, m_key, Qt::NoModifier);
-        QCoreApplication::sendEvent(GetDlgItem(1117)->GetWidget(), &press);
+        QCoreApplication::sendEvent(ui_qt::WidgetOf(GetDlgItem(1117)), &press);
     }
     Qt::Key m_key;
     DECLARE_MESSAGE_MAP()
@@ -172,8 +172,8 @@ TEST_F(Dialogs, ItemsArePlacedInPixelsAndBoundThroughDataExchange)
     CStatic plain, literal;
     plain.Create(u"&Save && close", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &dlg, 1);
     literal.Create(u"&Save", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, CRect(0, 20, 100, 40), &dlg, 2);
-    EXPECT_EQ(QStringLiteral("Save & close"), static_cast<QLabel*>(plain.GetWidget())->text());
-    EXPECT_EQ(QStringLiteral("&Save"), static_cast<QLabel*>(literal.GetWidget())->text());
+    EXPECT_EQ(QStringLiteral("Save & close"), static_cast<QLabel*>(ui_qt::WidgetOf(&plain))->text());
+    EXPECT_EQ(QStringLiteral("&Save"), static_cast<QLabel*>(ui_qt::WidgetOf(&literal))->text());
     plain.GetWindowText(text);
     EXPECT_EQ(CString(u"&Save && close"), text);
     // A control not bound keeps its template object.

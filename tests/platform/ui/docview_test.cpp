@@ -93,7 +93,7 @@ TEST_F(DocView, FrameCreatesViewsFromContextsAndRoutesCommands)
     EXPECT_EQ(1, doc.commands);
 
     view->MoveWindow(0, 0, 50, 40);
-    QImage shot = frame.GetWidget()->grab().toImage();
+    QImage shot = ui_qt::WidgetOf(&frame)->grab().toImage();
     EXPECT_GT(view->draws, 0);
     EXPECT_EQ(QColor(10, 20, 30), shot.pixelColor(10, 10));
 

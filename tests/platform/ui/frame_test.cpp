@@ -59,7 +59,7 @@ TEST_F(Frame, ClientDrawnCaptionPaintsOverTheClientPicture)
         std::u16string(reinterpret_cast<const char16_t*>(iconFile.utf16()), std::size_t(iconFile.size()));
     ASSERT_TRUE(wnd.CreateEx(0, u"Frame", u"caption", WS_POPUP | WS_VISIBLE | WS_CAPTION,
                              CRect(0, 0, 120, 80), nullptr, 0));
-    QImage shot = wnd.GetWidget()->grab().toImage();
+    QImage shot = ui_qt::WidgetOf(&wnd)->grab().toImage();
     EXPECT_GT(wnd.ncPaints, 0);
     EXPECT_EQ(QColor(10, 40, 80), shot.pixelColor(60, 5));
     EXPECT_EQ(QColor(0, 200, 0), shot.pixelColor(10, 10)); // the icon, scaled to 16 x 16

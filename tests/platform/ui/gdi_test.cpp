@@ -191,10 +191,10 @@ TEST_F(Gdi, WindowRegionBecomesTheWidgetMask)
     rgn.CreateRoundRectRgn(0, 0, 101, 51, 12, 12);
     EXPECT_TRUE(wnd->SetWindowRgn(&rgn, TRUE));
     EXPECT_TRUE(rgn.IsNull()); // the window owns it now
-    EXPECT_FALSE(wnd->GetWidget()->mask().contains(QPoint(0, 0)));
-    EXPECT_TRUE(wnd->GetWidget()->mask().contains(QPoint(50, 25)));
+    EXPECT_FALSE(ui_qt::WidgetOf(wnd.get())->mask().contains(QPoint(0, 0)));
+    EXPECT_TRUE(ui_qt::WidgetOf(wnd.get())->mask().contains(QPoint(50, 25)));
     wnd->SetWindowRgn(nullptr, TRUE);
-    EXPECT_TRUE(wnd->GetWidget()->mask().isEmpty());
+    EXPECT_TRUE(ui_qt::WidgetOf(wnd.get())->mask().isEmpty());
 }
 
 TEST_F(Gdi, FontsResolveToInstalledFacesAndCellHeights)
@@ -265,7 +265,7 @@ TEST_F(Gdi, ChildComposesFromItsParentsPaintedPixels)
     parent.CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 80, 80), nullptr, 0);
     SeeThroughChild child;
     child.CreateEx(0, u"C", u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 50, 50), &parent, 1);
-    QImage shot = parent.GetWidget()->grab().toImage();
+    QImage shot = ui_qt::WidgetOf(&parent)->grab().toImage();
     EXPECT_EQ(RGB(0, 0, 255), child.seenAtOrigin);
     EXPECT_EQ(QColor(0, 0, 255), shot.pixelColor(12, 12));
     EXPECT_EQ(QColor(255, 0, 0), shot.pixelColor(25, 25)); // the parent's red square, seen through the child

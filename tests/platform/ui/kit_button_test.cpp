@@ -34,7 +34,7 @@ protected:
 
 void Click(CWnd& w)
 {
-    static_cast<QAbstractButton*>(w.GetWidget())->click();
+    static_cast<QAbstractButton*>(ui_qt::WidgetOf(&w))->click();
 }
 
 class KitButton : public UiTest
@@ -53,7 +53,7 @@ TEST_F(KitButton, OwnerPaintsThroughDrawItemAndClicksReachTheParent)
     Painted button;
     ASSERT_TRUE(
         button.Create(u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 90, 40), &parent, 100));
-    QImage shot = parent.GetWidget()->grab().toImage();
+    QImage shot = ui_qt::WidgetOf(&parent)->grab().toImage();
     EXPECT_GT(button.draws, 0);
     EXPECT_EQ(QColor(200, 10, 10), shot.pixelColor(50, 25));
     Click(button);
@@ -62,7 +62,7 @@ TEST_F(KitButton, OwnerPaintsThroughDrawItemAndClicksReachTheParent)
     EXPECT_FALSE(button.IsCheckBox());
     EXPECT_FALSE(button.IsPressed());
     button.EnableWindow(FALSE);
-    parent.GetWidget()->grab();
+    ui_qt::WidgetOf(&parent)->grab();
     EXPECT_TRUE(button.lastState & ODS_DISABLED);
 }
 
@@ -106,9 +106,9 @@ TEST_F(KitButton, HoverAndDefaultState)
     EXPECT_TRUE(def.IsDefaultButton());
     def.SetTooltip(u"Confirm");
     EXPECT_EQ(CString(u"Confirm"), def.GetTooltip());
-    EXPECT_EQ(QStringLiteral("Confirm"), def.GetWidget()->toolTip());
+    EXPECT_EQ(QStringLiteral("Confirm"), ui_qt::WidgetOf(&def)->toolTip());
     EXPECT_FALSE(def.IsHighlighted());
     def.m_nFlatStyle = CBCGPButton::BUTTONSTYLE_NOBORDERS;
-    QImage shot = parent.GetWidget()->grab().toImage();
+    QImage shot = ui_qt::WidgetOf(&parent)->grab().toImage();
     EXPECT_EQ(QColor(240, 240, 240), shot.pixelColor(100, 100)); // no border with the flat no-border style
 }

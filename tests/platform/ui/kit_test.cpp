@@ -1,8 +1,8 @@
+#include "temp_dir.h"
 #include "ui_test_support.h"
 
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 
 namespace
 {
@@ -36,7 +36,7 @@ protected:
                              x < 4   ? qRgba(255, 0, 0, 255)
                              : x < 8 ? qRgba(0, 255, 0, 255)
                                      : qRgba(0, 0, 255, 128));
-        QString path = dir.path() + QStringLiteral("/strip.png");
+        QString path = QString::fromStdString(dir.String()) + QStringLiteral("/strip.png");
         img.save(path);
         return ui_detail_path(path);
     }
@@ -53,7 +53,7 @@ protected:
                              : (edgeX || edgeY) ? qRgb(0, 255, 0)
                                                 : qRgb(0, 0, 255));
             }
-        QString path = dir.path() + QStringLiteral("/nine.bmp");
+        QString path = QString::fromStdString(dir.String()) + QStringLiteral("/nine.bmp");
         img.save(path, "BMP");
         return ui_detail_path(path);
     }
@@ -61,7 +61,7 @@ protected:
     {
         return std::u16string(reinterpret_cast<const char16_t*>(p.utf16()), std::size_t(p.size()));
     }
-    QTemporaryDir dir;
+    TempDir dir{"ui-kit"};
 };
 
 class SkinManager : public CBCGPVisualManagerXP
@@ -177,7 +177,7 @@ TEST_F(Kit, DefaultManagerIsReplacedAndDialogsPaintThroughIt)
     CDialog dlg;
     ASSERT_TRUE(dlg.Create(9301, nullptr));
     dlg.ShowWindow(SW_SHOW);
-    QImage shot = dlg.GetWidget()->grab().toImage();
+    QImage shot = ui_qt::WidgetOf(&dlg)->grab().toImage();
     EXPECT_EQ(QColor(1, 2, 3), shot.pixelColor(5, 5));
     dlg.DestroyWindow();
     CBCGPVisualManager::DestroyInstance();
@@ -214,7 +214,7 @@ TEST_F(Kit, BitmapFilesKeepTheirAlphaAndBadFilesAreRefused)
 {
     auto write = [&](const QString& name, const QByteArray& bytes)
     {
-        QFile f(dir.path() + QLatin1Char('/') + name);
+        QFile f(QString::fromStdString(dir.String()) + QLatin1Char('/') + name);
         f.open(QIODevice::WriteOnly);
         f.write(bytes);
         return ui_detail_path(f.fileName());
@@ -224,7 +224,7 @@ TEST_F(Kit, BitmapFilesKeepTheirAlphaAndBadFilesAreRefused)
         write(QStringLiteral("alpha.bmp"), Bmp32(2, 2, {0xFFFF0000u, 0x800000FFu, 0x00000000u, 0xFF00FF00u}));
     CBitmap bmp;
     ASSERT_TRUE(CImageFile::Load(alpha.c_str(), bmp));
-    const QImage* img = bmp.GetImage();
+    const QImage* img = ui_qt::ImageOf(bmp);
     EXPECT_EQ(QColor(255, 0, 0, 255), img->pixelColor(0, 0));
     EXPECT_EQ(128, img->pixelColor(1, 0).alpha());
     EXPECT_EQ(0, img->pixelColor(0, 1).alpha());
@@ -233,7 +233,7 @@ TEST_F(Kit, BitmapFilesKeepTheirAlphaAndBadFilesAreRefused)
     // With every alpha byte zero the file has no alpha: the pixels are opaque.
     const std::u16string noAlpha = write(QStringLiteral("plain.bmp"), Bmp32(1, 1, {0x00123456u}));
     ASSERT_TRUE(CImageFile::Load(noAlpha.c_str(), bmp));
-    EXPECT_EQ(QColor(0x12, 0x34, 0x56, 255), bmp.GetImage()->pixelColor(0, 0));
+    EXPECT_EQ(QColor(0x12, 0x34, 0x56, 255), ui_qt::ImageOf(bmp)->pixelColor(0, 0));
 
     QByteArray truncated = Bmp32(64, 64, std::vector<std::uint32_t>(64 * 64, 0xFFFFFFFFu)).left(300);
     const char16_t* bad[] = {nullptr, u"", u"missing.png"};
@@ -262,7 +262,7 @@ TEST_F(Kit, FormViewWithTheKitStylePaintsThroughTheManager)
     view->EnableVisualManagerStyle(TRUE);
     ASSERT_TRUE(view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 60), frame.get(), 1));
     EXPECT_NE(nullptr, dynamic_cast<CButton*>(view->GetDlgItem(1)));
-    QImage shot = frame->GetWidget()->grab().toImage();
+    QImage shot = ui_qt::WidgetOf(frame.get())->grab().toImage();
     EXPECT_EQ(QColor(1, 2, 3), shot.pixelColor(90, 50));
     view->DestroyWindow(); // a view ends with its window
     CBCGPVisualManager::DestroyInstance();

@@ -123,7 +123,7 @@ TEST_F(Messages, PostFromWorkerThreadIsDeliveredOnUiThread)
     // The pointer-sized word survives the trip.
     const LPARAM big = LPARAM(0x123456789ABCLL);
     std::thread worker(
-        [h, big]
+        [h]
         {
             for (int i = 0; i < 50; ++i)
                 ::PostMessage(h, WM_USER + 1, WPARAM(i), big);
@@ -171,7 +171,7 @@ TEST_F(Messages, ChildButtonClickReachesParentAsCommand)
     ASSERT_TRUE(button.Create(u"Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(5, 5, 60, 30), &wnd, 10));
     EXPECT_EQ(&button, wnd.GetDlgItem(10));
     EXPECT_EQ(&wnd, button.GetParent());
-    static_cast<QAbstractButton*>(button.GetWidget())->click();
+    static_cast<QAbstractButton*>(ui_qt::WidgetOf(&button))->click();
     ASSERT_EQ(1u, wnd.commands.size());
     // Commands for ids nobody handles are not an error.
     wnd.SendMessage(WM_COMMAND, MAKEWPARAM(11, BN_CLICKED), 0);
@@ -180,7 +180,7 @@ TEST_F(Messages, ChildButtonClickReachesParentAsCommand)
 
 TEST_F(Messages, CloseGoesThroughTheHandler)
 {
-    wnd.GetWidget()->close();
+    ui_qt::WidgetOf(&wnd)->close();
     EXPECT_EQ(1, wnd.closes);
     EXPECT_TRUE(wnd.IsWindow());
 }
@@ -190,7 +190,7 @@ TEST_F(Messages, KeysPassThePreTranslationWalkFirst)
     CEdit edit;
     ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(5, 5, 100, 25), &wnd, 20));
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
-    QCoreApplication::sendEvent(edit.GetWidget(), &press);
+    QCoreApplication::sendEvent(ui_qt::WidgetOf(&edit), &press);
     ASSERT_EQ(1u, wnd.preTranslated.size());
     EXPECT_EQ(UINT('A'), wnd.preTranslated[0]);
     CString text;
@@ -199,7 +199,7 @@ TEST_F(Messages, KeysPassThePreTranslationWalkFirst)
 
     wnd.swallowKeys = true;
     QKeyEvent press2(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
-    QCoreApplication::sendEvent(edit.GetWidget(), &press2);
+    QCoreApplication::sendEvent(ui_qt::WidgetOf(&edit), &press2);
     edit.GetWindowText(text);
     EXPECT_EQ(CString(u"A"), text); // swallowed before the edit saw it
 }
@@ -374,7 +374,7 @@ TEST_F(Messages, AWindowMayDestroyItselfInsideItsOwnHandler)
 {
     auto* popup = new ClickToClose;
     popup->CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 30, 30), nullptr, 0);
-    QWidget* widget = popup->GetWidget();
+    QWidget* widget = ui_qt::WidgetOf(popup);
     QPointer<QWidget> guard(widget);
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -523,7 +523,7 @@ TEST_F(Messages, AWindowMayDeleteItselfWhileAKeyPassesUpThroughIt)
     owned.CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 30, 30), owner, 0);
     ASSERT_EQ(owner, owned.GetParent());
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(owned.GetWidget(), &press);
+    QCoreApplication::sendEvent(ui_qt::WidgetOf(&owned), &press);
     EXPECT_EQ(0, KeyClosingOwner::alive);
     EXPECT_TRUE(owned.IsWindow());
 }
@@ -565,7 +565,7 @@ TEST_F(Messages, AChildMayDeleteItsParentAndItselfInsideItsHandler)
         parent->CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 60, 60), nullptr, 0);
         parent->child.CreateEx(0, u"C", u"", WS_CHILD | WS_VISIBLE, CRect(5, 5, 30, 30), parent, 3);
         parent->child.parentToDelete = parent;
-        QPointer<QWidget> childWidget(parent->child.GetWidget());
+        QPointer<QWidget> childWidget(ui_qt::WidgetOf(&parent->child));
         if (byTimer)
         {
             parent->child.SetTimer(1, 10, nullptr);

@@ -1,8 +1,8 @@
+#include "temp_dir.h"
 #include "ui_render.h"
 #include "ui_test_support.h"
 
 #include <QImage>
-#include <QTemporaryDir>
 
 namespace
 {
@@ -111,7 +111,7 @@ class Render : public UiTest
 TEST_F(Render, SampleDialogRendersToPng)
 {
     // Button skin: 30 x 22 with 6-pixel rounded dark corners around an orange face.
-    QTemporaryDir dir;
+    TempDir dir("ui-render");
     QImage skin(30, 22, QImage::Format_ARGB32);
     skin.fill(Qt::transparent);
     for (int y = 0; y < 22; ++y)
@@ -123,7 +123,7 @@ TEST_F(Render, SampleDialogRendersToPng)
             if (!cornerCut)
                 skin.setPixel(x, y, border ? qRgb(120, 50, 0) : qRgb(255, 140 - y * 2, 0));
         }
-    const QString skinPath = dir.path() + QStringLiteral("/button.png");
+    const QString skinPath = QString::fromStdString((dir / "button.png").string());
     ASSERT_TRUE(skin.save(skinPath));
     CBCGPControlRenderer renderer;
     ASSERT_TRUE(renderer.Create(CBCGPControlRendererParams(

@@ -66,9 +66,9 @@ TEST_F(Shell, DroppedFilesReachTheWindowAndLongNamesAreCut)
     wnd.DragAcceptFiles(TRUE);
     EXPECT_TRUE(wnd.GetExStyle() & WS_EX_ACCEPTFILES);
     std::u16string longName(400, u'x');
-    DeliverDroppedFiles(&wnd, {u"/tmp/a.kml", longName});
+    DeliverDroppedFiles(&wnd, {u"/media/card/a.kml", longName});
     ASSERT_EQ(2u, wnd.files.size());
-    EXPECT_EQ(u"/tmp/a.kml", wnd.files[0]);
+    EXPECT_EQ(u"/media/card/a.kml", wnd.files[0]);
     EXPECT_EQ(259u, wnd.files[1].size());
     // A finished drop handle is dead.
     EXPECT_EQ(0u, DragQueryFile(nullptr, 0xFFFFFFFF, nullptr, 0));
@@ -102,7 +102,7 @@ TEST_F(Shell, ClipboardMetricsAndComposition)
 TEST_F(Shell, TopLevelWindowsAreFramelessAndMapCoordinates)
 {
     auto top = MakeTopWindow(200, 100);
-    EXPECT_TRUE(top->GetWidget()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(ui_qt::WidgetOf(top.get())->windowFlags() & Qt::FramelessWindowHint);
     top->MoveWindow(30, 40, 200, 100);
     CWnd child;
     child.CreateEx(0, u"C", u"", WS_CHILD | WS_VISIBLE, CRect(10, 20, 60, 50), top.get(), 7);
@@ -151,8 +151,8 @@ TEST_F(Shell, SetCursorShapesTheWindowUnderTheMouse)
     wnd.CreateEx(0, u"L", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                      Qt::NoModifier);
-    QCoreApplication::sendEvent(wnd.GetWidget(), &move);
-    EXPECT_EQ(Qt::PointingHandCursor, wnd.GetWidget()->cursor().shape());
+    QCoreApplication::sendEvent(ui_qt::WidgetOf(&wnd), &move);
+    EXPECT_EQ(Qt::PointingHandCursor, ui_qt::WidgetOf(&wnd)->cursor().shape());
     EXPECT_EQ(LoadCursor(nullptr, IDC_HAND), GetCursor());
     EXPECT_EQ(nullptr, LoadCursor(nullptr, reinterpret_cast<LPCTSTR>(std::uintptr_t(1))));
     ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
@@ -163,19 +163,19 @@ TEST_F(Shell, FilesDroppedThroughTheWindowSystemArriveAsDropFiles)
     DropWnd wnd;
     wnd.CreateEx(0, u"D", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 50, 50), nullptr, 0);
     QMimeData data;
-    data.setUrls(
-        {QUrl::fromLocalFile(QStringLiteral("/tmp/one.kml")), QUrl(QStringLiteral("https://x.example/"))});
+    data.setUrls({QUrl::fromLocalFile(QStringLiteral("/media/card/one.kml")),
+                  QUrl(QStringLiteral("https://x.example/"))});
     QDropEvent refused(QPointF(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(wnd.GetWidget(), &refused);
+    QCoreApplication::sendEvent(ui_qt::WidgetOf(&wnd), &refused);
     EXPECT_TRUE(wnd.files.empty()); // not accepting files yet
     wnd.DragAcceptFiles(TRUE);
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(wnd.GetWidget(), &enter);
+    QCoreApplication::sendEvent(ui_qt::WidgetOf(&wnd), &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(wnd.GetWidget(), &drop);
+    QCoreApplication::sendEvent(ui_qt::WidgetOf(&wnd), &drop);
     ASSERT_EQ(1u, wnd.files.size()); // only local files
-    EXPECT_EQ(u"/tmp/one.kml", wnd.files[0]);
+    EXPECT_EQ(u"/media/card/one.kml", wnd.files[0]);
 }
 
 TEST_F(Shell, ZOrderAndTopmostThroughSetWindowPos)
@@ -184,20 +184,22 @@ TEST_F(Shell, ZOrderAndTopmostThroughSetWindowPos)
     CWnd a, b;
     a.CreateEx(0, u"A", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), top.get(), 1);
     b.CreateEx(0, u"B", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 50, 50), top.get(), 2);
-    QWidget* parent = top->GetWidget();
-    auto order = [&]
-    { return parent->children().indexOf(a.GetWidget()) < parent->children().indexOf(b.GetWidget()); };
+    QWidget* parent = ui_qt::WidgetOf(top.get());
+    auto order = [&] {
+        return parent->children().indexOf(ui_qt::WidgetOf(&a)) <
+               parent->children().indexOf(ui_qt::WidgetOf(&b));
+    };
     EXPECT_TRUE(order()); // b above a
     a.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     EXPECT_FALSE(order()); // a above b now
     EXPECT_TRUE(::SetWindowPos(a.GetSafeHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
     EXPECT_TRUE(order());
     EXPECT_TRUE(::SetWindowPos(top->GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
-    EXPECT_TRUE(top->GetWidget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(ui_qt::WidgetOf(top.get())->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(top->IsWindowVisible());
     EXPECT_TRUE(top->GetExStyle() & WS_EX_TOPMOST);
     top->SetWindowPos(&wndNoTopMost, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    EXPECT_FALSE(top->GetWidget()->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(ui_qt::WidgetOf(top.get())->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(::SetWindowPos(nullptr, HWND_TOP, 0, 0, 1, 1, 0));
 }
 

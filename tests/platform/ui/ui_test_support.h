@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/afx.h"
+#include "ui/qt_interop.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

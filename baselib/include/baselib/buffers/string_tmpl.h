@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <climits>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -156,9 +157,18 @@ public:
     explicit STRING_TMPL(RANGE range);
     STRING_TMPL(LITERAL literal); // keeps an even-addressed literal, copies others
     STRING_TMPL(C ch, int count); // count copies of ch
-    // WSTRING only: each byte widened unsigned (no code page, no UTF-8).
-    STRING_TMPL(const char* bytes, int count)
-    requires std::is_same_v<C, char16_t>;
+    // WSTRING only: each byte widened unsigned (no code page, no UTF-8). A member template, so that for
+    // STRING it neither clashes with the constructor above nor is emitted by the explicit instantiation.
+    template <std::same_as<char> B>
+    requires std::is_same_v<C, char16_t> STRING_TMPL(const B* bytes, int count) : STRING_TMPL()
+    {
+        if (bytes && count > 0)
+        {
+            AllocBuffer(count);
+            for (int i = 0; i < count; ++i)
+                mData[i] = static_cast<unsigned char>(bytes[i]);
+        }
+    }
     explicit STRING_TMPL(std::basic_string_view<C> text)
         : STRING_TMPL(text.data(), static_cast<int>(text.size()))
     {

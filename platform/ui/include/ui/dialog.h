@@ -97,6 +97,7 @@ public:
     // failure.
     virtual INT_PTR DoModal();
     // Modeless: builds the window from the template; visible when the template's style says so.
+    using CWnd::Create;
     virtual BOOL Create(UINT templateId, CWnd* parent = nullptr);
     void EndDialog(int result);
     virtual BOOL OnInitDialog();

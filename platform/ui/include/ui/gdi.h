@@ -10,6 +10,10 @@ class QImage;
 class QRegion;
 class QFont;
 class CWnd;
+namespace ui_detail
+{
+struct QtAccess; // the Qt side of these objects, reached through ui/qt_interop.h
+}
 class CDC;
 struct HDC__;
 using HDC = HDC__*;
@@ -47,7 +51,6 @@ public:
     BOOL CreateCompatibleBitmap(CDC* dc, int width, int height);
     // A bitmap with alpha; pixels start fully transparent.
     BOOL CreateBitmap32(int width, int height);
-    BOOL Attach(const QImage& image);
     CSize GetSize() const;
     struct BITMAP_INFO
     {
@@ -56,14 +59,12 @@ public:
         int bmBitsPixel = 32;
     };
     int GetBitmap(BITMAP_INFO* info) const;
-    QImage* GetImage() const;
-    // The pixels stay alive while a DC that selected them still paints on them.
-    std::shared_ptr<QImage> GetSharedImage() const { return m_image; }
 
 protected:
     void Reset() override;
 
 private:
+    friend struct ui_detail::QtAccess;
     std::shared_ptr<QImage> m_image;
 };
 using BITMAP = CBitmap::BITMAP_INFO;
@@ -123,7 +124,6 @@ public:
     BOOL CreateFontIndirect(const LOGFONT_DATA* lf);
     BOOL CreatePointFont(int pointSizeTenths, LPCTSTR faceName);
     int GetLogFont(LOGFONT_DATA* lf) const;
-    const QFont& GetQFont() const;
     // The installed family a face name resolves to.
     static std::u16string SubstituteFace(const std::u16string& face);
 
@@ -131,6 +131,7 @@ protected:
     void Reset() override;
 
 private:
+    friend struct ui_detail::QtAccess;
     LOGFONT_DATA m_lf;
     std::unique_ptr<QFont> m_font;
 };
@@ -159,13 +160,12 @@ public:
     int GetRgnBox(LPRECT rect) const;
     int OffsetRgn(int dx, int dy);
     BOOL EqualRgn(const CRgn* other) const;
-    const QRegion& GetQRegion() const;
-    void SetQRegion(const QRegion& r);
 
 protected:
     void Reset() override;
 
 private:
+    friend struct ui_detail::QtAccess;
     std::unique_ptr<QRegion> m_region;
 };
 
@@ -256,8 +256,6 @@ public:
     // Draws with the source's per-pixel alpha scaled by constantAlpha (0..255).
     BOOL AlphaBlend(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, int srcWidth,
                     int srcHeight, BYTE constantAlpha);
-    // Draws part of an image with its alpha scaled by alpha (layer-internal: image strips and renderers).
-    BOOL DrawImagePart(const QImage& src, const RECT& from, const RECT& to, BYTE alpha, bool smooth = false);
     int SetStretchBltMode(int mode);
     int GetStretchBltMode() const { return m_stretchMode; }
     BOOL DrawIcon(int x, int y, HICON icon, int cx = 0, int cy = 0);
@@ -306,13 +304,11 @@ public:
     CPoint GetViewportOrg() const { return m_origin; }
     CPoint OffsetViewportOrg(int dx, int dy);
 
-    // Binds the DC to an image it paints into (back buffers, memory bitmaps).
-    void AttachImage(QImage* image);
-    QImage* GetImage() const { return m_image; }
     // The window this DC belongs to, for window DCs.
     CWnd* m_pWnd = nullptr;
 
 protected:
+    friend struct ui_detail::QtAccess;
     class State;
     void Begin();
     void End();

@@ -61,7 +61,6 @@ public:
     {
         return DrawEx(dc, rect, index, ImageAlignHorz(horz), ImageAlignVert(vert), srcRect, alpha);
     }
-    const QImage* GetImage() const { return m_image.get(); }
     BOOL m_bIsDrawOnGlass = FALSE;
 
 private:

@@ -2,15 +2,12 @@
 // Pointer-carrying words (WPARAM, LPARAM, LRESULT, timer ids) are pointer-sized.
 #pragma once
 
+#include "win32/types.h"
+
 #include <algorithm>
 #include <cstdint>
 
-using BOOL = int;
-using BYTE = std::uint8_t;
-using WORD = std::uint16_t;
-using DWORD = std::uint32_t;
 using UINT = unsigned int;
-using LONG = std::int32_t;
 using UINT_PTR = std::uintptr_t;
 using DWORD_PTR = std::uintptr_t;
 using INT_PTR = std::intptr_t;

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 
-class QWidget;
 class CDC;
 class CRgn;
 class CDataExchange;
@@ -66,9 +65,6 @@ public:
     // Expires when this object is deleted (windows may delete themselves in PostNcDestroy).
     std::weak_ptr<int> LifeToken() const { return m_lifeToken; }
     BOOL IsWindow() const { return m_hWnd != nullptr; }
-    QWidget* GetWidget() const;
-    // The window that owns a widget (itself or its nearest ancestor with a window); null when none.
-    static CWnd* FromWidget(const QWidget* w);
 
     // --- tree and ids
     CWnd* GetParent() const;
@@ -207,8 +203,6 @@ protected:
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) { return BOOL(Default()); }
     void OnKeyDown(UINT ch, UINT repeat, UINT flags) { Default(); }
 
-    // Makes the widget for a class name; controls override it to make their own kind.
-    virtual QWidget* CreateWidget(const std::u16string& className, DWORD style, QWidget* parent);
     // Whether the layer paints this window through WM_PAINT rather than the widget's own painting.
     virtual bool PaintsThroughMessages() const;
 
@@ -224,7 +218,6 @@ private:
     friend class CWinApp;
     friend class CDialog;
     struct Impl;
-    void AttachWidget(QWidget* widget);
     void DetachWidget();
     std::unique_ptr<Impl> m_impl;
     const MSG* m_pCurrentMsg = nullptr;
