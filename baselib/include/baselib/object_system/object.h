@@ -112,7 +112,7 @@ public:
     OBJECT& operator=(const OBJECT&) = delete;
 
 private:
-    uint32_t mReserved = 0;
+    [[maybe_unused]] uint32_t mReserved = 0;
     // Bits 12-26 flags, bit 27 watchers, bits 28-31 kind. The count lives in
     // a word of its own so that it never wraps.
     uint32_t mHeader;

@@ -46,7 +46,7 @@ private:
     // 0 marks the shared empty tuple. Wider than the 16 bits it is reported
     // at, so that it never wraps.
     uint32_t mRefCnt = 0;
-    uint64_t mAlign = 0;
+    [[maybe_unused]] uint64_t mAlign = 0;
 };
 
 class VALUE_STACK
