@@ -17,7 +17,10 @@ namespace
 {
 
 constexpr size_t kMaxDescriptorBytes = 64 * 1024;
-constexpr size_t kMaxTextLength = 256;
+// Text limits in characters (code points), not in UTF-16 units.
+constexpr size_t kShortText = 256; // names, titles, versions and the like
+constexpr size_t kLongText = 4096; // descriptions, comments, copyright, report texts
+constexpr size_t kTypePart = 127;  // each of the two parts of a content type
 
 using VALUES = std::map<std::string, std::string>;
 
@@ -27,19 +30,52 @@ const std::string* Find(const VALUES& values, const char* key)
     return found == values.end() ? nullptr : &found->second;
 }
 
-// A text of at most kMaxTextLength characters; false when it is longer.
-bool GetText(const VALUES& values, const char* key, std::u16string& out, std::string& error)
+// The byte offset where the first limit characters of UTF-8 text end; npos
+// when the text has no more than limit characters.
+size_t CutPoint(const std::string& text, size_t limit)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == limit)
+            return i;
+    }
+    return std::string::npos;
+}
+
+// A text the object or device cannot do without: refused when longer than limit.
+bool GetRequiredText(const VALUES& values, const char* key, size_t limit, std::u16string& out,
+                     std::string& error)
+{
+    const std::string* raw = Find(values, key);
+    if (raw == nullptr || raw->empty())
+    {
+        error = std::string("\"") + key + "\" is missing";
+        return false;
+    }
+    if (CutPoint(*raw, limit) != std::string::npos)
+    {
+        error = std::string("\"") + key + "\" is longer than " + std::to_string(limit) + " characters";
+        return false;
+    }
+    out = Utf8ToU16(*raw).value_or(std::u16string());
+    return true;
+}
+
+// An optional text: one longer than limit is cut there (said in the log), so
+// a long description or model name costs neither the object nor the device.
+// False when the key is missing.
+bool GetOptionalText(const VALUES& values, const char* key, size_t limit, const std::string& where,
+                     std::u16string& out)
 {
     const std::string* raw = Find(values, key);
     if (raw == nullptr)
-        return true;
-    auto text = Utf8ToU16(*raw);
-    if (!text || text->size() > kMaxTextLength)
-    {
-        error = std::string("\"") + key + "\" is too long";
         return false;
-    }
-    out = *text;
+    size_t cut = CutPoint(*raw, limit);
+    if (cut != std::string::npos)
+        DebugLog({"backend", 2, __FILE__}, "%s: \"%s\" is longer than %zu characters, cut there",
+                 where.c_str(), key, limit);
+    out = Utf8ToU16(raw->substr(0, cut)).value_or(std::u16string());
     return true;
 }
 
@@ -113,8 +149,8 @@ std::vector<std::string> SplitList(const std::string& text)
 bool IsContentType(const std::string& type)
 {
     size_t slash = type.find('/');
-    if (type.empty() || type.size() > 128 || slash == 0 || slash == std::string::npos ||
-        slash + 1 == type.size() || type.find('/', slash + 1) != std::string::npos)
+    if (slash == 0 || slash == std::string::npos || slash > kTypePart || slash + 1 == type.size() ||
+        type.size() - slash - 1 > kTypePart || type.find('/', slash + 1) != std::string::npos)
         return false;
     return std::all_of(type.begin(), type.end(),
                        [](char c) {
@@ -229,47 +265,52 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, c
     auto object = std::make_shared<CONTENT_OBJECT>();
     object->id = id;
     std::u16string name;
-    if (!GetText(values, "name", name, error))
+    if (!GetRequiredText(values, "name", kShortText, name, error))
         return nullptr;
-    if (name.empty())
+    SetText(*object, ZEV_PROP_NAME, name);
+    const std::string where = "content object \"" + *path + "\"";
+    static const struct
     {
-        error = "\"name\" is missing";
-        return nullptr;
-    }
-    static const std::pair<const char*, int32_t> kTexts[] = {
-        {"name", ZEV_PROP_NAME},
-        {"country", ZEV_PROP_COUNTRY},
-        {"language_key", ZEV_PROP_LANGUAGE_KEY},
-        {"qualifier", ZEV_PROP_QUALIFIER},
-        {"variant", ZEV_PROP_VARIANT},
-        {"short_name", ZEV_PROP_SHORT_NAME},
-        {"title", ZEV_PROP_TITLE},
-        {"description", ZEV_PROP_DESCRIPTION},
-        {"type_text", ZEV_PROP_TYPE_TEXT},
-        {"kind_text", ZEV_PROP_KIND_TEXT},
-        {"removable_name", ZEV_PROP_REMOVABLE_NAME},
+        const char* key;
+        int32_t id;
+        size_t limit;
+    } kTexts[] = {
+        {"country", ZEV_PROP_COUNTRY, kShortText},
+        {"language_key", ZEV_PROP_LANGUAGE_KEY, kShortText},
+        {"qualifier", ZEV_PROP_QUALIFIER, kShortText},
+        {"variant", ZEV_PROP_VARIANT, kShortText},
+        {"short_name", ZEV_PROP_SHORT_NAME, kShortText},
+        {"title", ZEV_PROP_TITLE, kShortText},
+        {"description", ZEV_PROP_DESCRIPTION, kLongText},
+        {"type_text", ZEV_PROP_TYPE_TEXT, kShortText},
+        {"kind_text", ZEV_PROP_KIND_TEXT, kShortText},
+        {"removable_name", ZEV_PROP_REMOVABLE_NAME, kShortText},
     };
-    for (const auto& [key, id32] : kTexts)
+    for (const auto& text : kTexts)
     {
         std::u16string value;
-        if (!GetText(values, key, value, error))
-            return nullptr;
-        if (Find(values, key) != nullptr)
-            SetText(*object, id32, value);
+        if (GetOptionalText(values, text.key, text.limit, where, value))
+            SetText(*object, text.id, value);
     }
-    static const std::pair<const char*, const char16_t*> kInfo[] = {
-        {"subregion", u"META_CONTENT_SUBREGION"},    {"country", u"META_CONTENT_COUNTRY"},
-        {"version", u"META_CONTENT_DISPLAYVERSION"}, {"package_name", u"META_CONTENT_PACKAGE_NAME"},
-        {"extra_name", u"META_CONTENT_EXTRA_NAME"},  {"copyright", u"META_CONTENT_COPYRIGHT"},
-        {"comment", u"META_CONTENT_COMMENT"},
+    static const struct
+    {
+        const char* key;
+        const char16_t* infoKey;
+        size_t limit;
+    } kInfo[] = {
+        {"subregion", u"META_CONTENT_SUBREGION", kShortText},
+        {"country", u"META_CONTENT_COUNTRY", kShortText},
+        {"version", u"META_CONTENT_DISPLAYVERSION", kShortText},
+        {"package_name", u"META_CONTENT_PACKAGE_NAME", kShortText},
+        {"extra_name", u"META_CONTENT_EXTRA_NAME", kShortText},
+        {"copyright", u"META_CONTENT_COPYRIGHT", kLongText},
+        {"comment", u"META_CONTENT_COMMENT", kLongText},
     };
-    for (const auto& [key, infoKey] : kInfo)
+    for (const auto& text : kInfo)
     {
         std::u16string value;
-        if (!GetText(values, key, value, error))
-            return nullptr;
-        if (Find(values, key) != nullptr)
-            object->info[infoKey] = value;
+        if (GetOptionalText(values, text.key, text.limit, where, value))
+            object->info[text.infoKey] = value;
     }
     auto typeText = Utf8ToU16(*type);
     SetText(*object, ZEV_PROP_CONTENT_TYPE, *typeText);
@@ -335,16 +376,12 @@ std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, 
         error = "\"brand\" holds a dot";
         return std::nullopt;
     }
-    if (!GetText(values, "display_name", info.displayName, error) ||
-        !GetText(values, "brand_text", info.brandText, error) ||
-        !GetText(values, "model", info.model, error) ||
-        !GetText(values, "report_text", info.reportText, error))
+    if (!GetRequiredText(values, "display_name", kShortText, info.displayName, error))
         return std::nullopt;
-    if (info.displayName.empty())
-    {
-        error = "\"display_name\" is missing";
-        return std::nullopt;
-    }
+    const std::string where = "device descriptor \"" + root + "/" + kDescriptorFile + "\"";
+    GetOptionalText(values, "brand_text", kShortText, where, info.brandText);
+    GetOptionalText(values, "model", kShortText, where, info.model);
+    GetOptionalText(values, "report_text", kLongText, where, info.reportText);
     int64_t number1 = 0, number2 = 0, kind = 0;
     if (!GetNumber(values, "report_number_1", 0, UINT32_MAX, number1, error) ||
         !GetNumber(values, "report_number_2", 0, UINT32_MAX, number2, error) ||

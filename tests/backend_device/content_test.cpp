@@ -387,6 +387,54 @@ TEST_F(ContentTest, ObjectFilesThatAreNotPlainFilesOfTheDeviceAreLeftOut)
     EXPECT_TRUE(packages.empty());
 }
 
+// Limits count characters, not UTF-16 units, and suit what a device carries:
+// long optional texts are cut, long types and paths within the file system's
+// limits are taken; only a required text or a type part beyond its limit
+// refuses the object.
+TEST_F(ContentTest, LongTextsAreCutAndLongTypesAndPathsAreTaken)
+{
+    std::string mapPin;
+    std::u16string wideMapPin;
+    for (int i = 0; i < 256; ++i)
+    {
+        mapPin += "\xF0\x9F\x97\xBA"; // U+1F5FA, two UTF-16 units
+        wideMapPin += u"\U0001F5FA";
+    }
+    std::string accented;
+    for (int i = 0; i < 300; ++i)
+        accented += "\xC3\xA9";
+    WriteFile(DeviceDir() + "/content/long_texts.object", "format = 1\ntype = x-map/map\nname = " + mapPin +
+                                                              "\ntitle = " + accented +
+                                                              "\ndescription = " + std::string(5000, 'd') +
+                                                              "\nversion = " + std::string(300, 'v') + "\n");
+    WriteObject(DeviceDir(), "long_type", "x-map/" + std::string(127, 't'), "Long type", 3);
+    WriteObject(DeviceDir(), "type_part_too_long", "x-map/" + std::string(128, 't'), "Longer type", 3);
+    WriteObject(DeviceDir(), "name_too_long", "x-map/map", std::string(257, 'n'), 3);
+    const std::string longFile = "data/" + std::string(200, 'f') + "/" + std::string(250, 'g') + ".bin";
+    WriteFile(DeviceDir() + "/" + longFile, std::string(7, 'x'));
+    WriteFile(DeviceDir() + "/content/long_path.object",
+              "format = 1\ntype = x-poi/poi\nname = Long path\nfiles = " + longFile + "\n");
+    Start();
+    std::list<_ZEVROBJECT> packages;
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    std::map<std::string, _ZEVROBJECT> byId = ById(packages);
+    EXPECT_EQ(byId.count("type_part_too_long"), 0u);
+    EXPECT_EQ(byId.count("name_too_long"), 0u);
+    ASSERT_EQ(byId.count("long_texts"), 1u);
+    ASSERT_EQ(byId.count("long_type"), 1u);
+    ASSERT_EQ(byId.count("long_path"), 1u);
+
+    const _ZEVROBJECT& texts = byId["long_texts"];
+    EXPECT_EQ(texts.GetPropertyString(ZEV_PROP_NAME, u""), wideMapPin);
+    EXPECT_EQ(texts.GetPropertyString(ZEV_PROP_TITLE, u""), std::u16string(256, u'\u00E9'));
+    EXPECT_EQ(texts.GetPropertyString(ZEV_PROP_DESCRIPTION, u""), std::u16string(4096, u'd'));
+    std::map<std::u16string, std::u16string> info;
+    ASSERT_TRUE(ZEVR_GetContentInfo(texts, info).Succeeded());
+    EXPECT_EQ(info[u"META_CONTENT_DISPLAYVERSION"], std::u16string(256, u'v'));
+    EXPECT_EQ(byId["long_type"].GetPropertyString(ZEV_PROP_CONTENT_TYPE, u"").size(), 133u);
+    EXPECT_EQ(byId["long_path"].GetProperty(ZEV_PROP_SIZE).AsInt64(), 7);
+}
+
 TEST_F(ContentTest, ContentTypesHaveIconsAndNameRules)
 {
     struct CASE
