@@ -1,11 +1,15 @@
 #include "device_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "backend/zevr_device.h"
 #include "backend_text.h"
@@ -65,16 +69,16 @@ bool GetRequiredText(const VALUES& values, const char* key, size_t limit, std::u
 // An optional text: one longer than limit is cut there (said in the log), so
 // a long description or model name costs neither the object nor the device.
 // False when the key is missing.
-bool GetOptionalText(const VALUES& values, const char* key, size_t limit, const std::string& where,
-                     std::u16string& out)
+bool GetOptionalText(const VALUES& values, const char* key, size_t limit, const std::string& folder,
+                     const std::string& file, std::u16string& out)
 {
     const std::string* raw = Find(values, key);
     if (raw == nullptr)
         return false;
     size_t cut = CutPoint(*raw, limit);
     if (cut != std::string::npos)
-        DebugLog({"backend", 2, __FILE__}, "%s: \"%s\" is longer than %zu characters, cut there",
-                 where.c_str(), key, limit);
+        DebugLog({"backend", 2, __FILE__}, "\"%s/%s\": \"%s\" is longer than %zu characters, cut there",
+                 folder.c_str(), file.c_str(), key, limit);
     out = Utf8ToU16(raw->substr(0, cut)).value_or(std::u16string());
     return true;
 }
@@ -199,55 +203,168 @@ std::optional<std::string> ResolveInside(const std::string& realRoot, const std:
     return real;
 }
 
+// A file descriptor closed when it goes.
+class FD
+{
+public:
+    explicit FD(int fd = -1) : mFd(fd) {}
+    ~FD()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    FD(const FD&) = delete;
+    FD& operator=(const FD&) = delete;
+    int Get() const { return mFd; }
+    void Reset(int fd)
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = fd;
+    }
+
+private:
+    int mFd;
+};
+
+// What one listing of a root shares: the resolved root and content folder, open,
+// and the verdicts on the folders that listed files lie in, so each folder is
+// resolved once per listing instead of once per file.
+struct LISTING
+{
+    std::string realRoot;
+    std::string realFolder; // the content folder, resolved and inside realRoot
+    FD rootFd;
+    FD folderFd;
+    enum VERDICT : char
+    {
+        MISSING,
+        INSIDE,
+        OUTSIDE
+    };
+    std::unordered_map<std::string, VERDICT> folders; // by path below the root
+};
+
+LISTING::VERDICT FolderVerdict(LISTING& listing, const std::string& folder)
+{
+    auto [entry, added] = listing.folders.emplace(folder, LISTING::MISSING);
+    if (added)
+    {
+        bool outside = false;
+        auto real = ResolveInside(listing.realRoot, listing.realRoot + "/" + folder, outside);
+        entry->second = !real ? LISTING::MISSING : outside ? LISTING::OUTSIDE : LISTING::INSIDE;
+    }
+    return entry->second;
+}
+
 // The bytes of the listed files that exist inside root; false when one of them
-// resolves outside root (through a link).
-bool SumFileSizes(const std::string& realRoot, const std::string& root, const std::vector<std::string>& files,
-                  uint64_t& size, std::string& error)
+// resolves outside root (through a link). A file in a folder found inside whose
+// own name is no link is inside too: only links are resolved one by one.
+bool SumFileSizes(LISTING& listing, const std::vector<std::string>& files, uint64_t& size, std::string& error)
 {
     size = 0;
     for (const std::string& file : files)
     {
-        bool outside = false;
-        auto real = ResolveInside(realRoot, root + "/" + file, outside);
-        if (!real)
+        size_t slash = file.rfind('/');
+        LISTING::VERDICT verdict =
+            slash == std::string::npos ? LISTING::INSIDE : FolderVerdict(listing, file.substr(0, slash));
+        if (verdict == LISTING::MISSING)
             continue; // a missing file adds nothing
+        struct stat info;
+        if (verdict == LISTING::INSIDE)
+        {
+            if (::fstatat(listing.rootFd.Get(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISREG(info.st_mode))
+            {
+                size += static_cast<uint64_t>(info.st_size);
+                continue;
+            }
+            if (!S_ISLNK(info.st_mode))
+                continue;
+        }
+        bool outside = verdict == LISTING::OUTSIDE;
+        std::optional<std::string> real;
+        if (!outside)
+            real = ResolveInside(listing.realRoot, listing.realRoot + "/" + file, outside);
         if (outside)
         {
             error = "file \"" + file + "\" leads outside the device";
             return false;
         }
-        struct stat info;
-        if (::stat(real->c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (real && ::stat(real->c_str(), &info) == 0 && S_ISREG(info.st_mode))
             size += static_cast<uint64_t>(info.st_size);
     }
     return true;
 }
 
-// realFolder: the content folder, resolved and inside realRoot.
-std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, const std::string& realFolder,
-                                                  const std::string& root, const std::string& id,
-                                                  std::string& error)
+// The text of an object file of the content folder. The name is opened without
+// following a link; only a link is resolved, and one leading outside the root
+// is refused. Not blocking and only a regular file, like ReadWholeFile.
+std::optional<std::string> ReadObjectFile(const LISTING& listing, const std::string& name, std::string& error)
 {
-    std::optional<std::string> path = realFolder + "/" + id + kObjectSuffix;
-    struct stat link;
-    if (::lstat(path->c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    FD fd(::openat(listing.folderFd.Get(), name.c_str(),
+                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (fd.Get() < 0)
     {
-        // Only a link needs resolving: a plain name in a folder inside stays inside.
+        if (errno != ELOOP)
+        {
+            error = "cannot be read";
+            return std::nullopt;
+        }
         bool outside = false;
-        path = ResolveInside(realRoot, *path, outside);
+        auto real = ResolveInside(listing.realRoot, listing.realFolder + "/" + name, outside);
         if (outside)
         {
             error = "leads outside the device";
-            return nullptr;
+            return std::nullopt;
         }
+        auto text = real ? ReadWholeFile(*real, kMaxDescriptorBytes) : std::nullopt;
+        if (!text)
+            error = "cannot be read";
+        return text;
     }
-    auto text = path ? ReadWholeFile(*path, kMaxDescriptorBytes) : std::nullopt;
-    VALUES values;
-    if (!text)
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) > kMaxDescriptorBytes)
     {
         error = "cannot be read";
-        return nullptr;
+        return std::nullopt;
     }
+    // One read of the size the file has, plus a byte to see it end there.
+    std::string text(static_cast<size_t>(info.st_size) + 1, '\0');
+    size_t have = 0;
+    while (true)
+    {
+        ssize_t got = ::read(fd.Get(), text.data() + have, text.size() - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            error = "cannot be read";
+            return std::nullopt;
+        }
+        have += static_cast<size_t>(got);
+        if (got == 0 || have < text.size())
+            break;
+        if (text.size() > kMaxDescriptorBytes) // it grew past the limit
+        {
+            error = "cannot be read";
+            return std::nullopt;
+        }
+        text.resize(std::min(text.size() * 2, kMaxDescriptorBytes + 1));
+    }
+    text.resize(have);
+    return text;
+}
+
+std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, const std::string& id, std::string& error)
+{
+    const std::string file = id + kObjectSuffix;
+    auto text = ReadObjectFile(listing, file, error);
+    if (!text)
+        return nullptr;
+    VALUES values;
     if (!ParseKeyValues(*text, values, error))
         return nullptr;
     const std::string* format = Find(values, "format");
@@ -268,7 +385,6 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, c
     if (!GetRequiredText(values, "name", kShortText, name, error))
         return nullptr;
     SetText(*object, ZEV_PROP_NAME, name);
-    const std::string where = "content object \"" + *path + "\"";
     static const struct
     {
         const char* key;
@@ -289,7 +405,7 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, c
     for (const auto& text : kTexts)
     {
         std::u16string value;
-        if (GetOptionalText(values, text.key, text.limit, where, value))
+        if (GetOptionalText(values, text.key, text.limit, listing.realFolder, file, value))
             SetText(*object, text.id, value);
     }
     static const struct
@@ -309,7 +425,7 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, c
     for (const auto& text : kInfo)
     {
         std::u16string value;
-        if (GetOptionalText(values, text.key, text.limit, where, value))
+        if (GetOptionalText(values, text.key, text.limit, listing.realFolder, file, value))
             object->info[text.infoKey] = value;
     }
     auto typeText = Utf8ToU16(*type);
@@ -339,7 +455,7 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, c
             return nullptr;
         }
     }
-    if (!SumFileSizes(realRoot, root, files, object->size, error))
+    if (!SumFileSizes(listing, files, object->size, error))
         return nullptr;
     object->properties[ZEV_PROP_SIZE] =
         PROPERTY_VALUE{PROPERTY_VALUE::INT64, {}, static_cast<int64_t>(object->size)};
@@ -378,10 +494,9 @@ std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, 
     }
     if (!GetRequiredText(values, "display_name", kShortText, info.displayName, error))
         return std::nullopt;
-    const std::string where = "device descriptor \"" + root + "/" + kDescriptorFile + "\"";
-    GetOptionalText(values, "brand_text", kShortText, where, info.brandText);
-    GetOptionalText(values, "model", kShortText, where, info.model);
-    GetOptionalText(values, "report_text", kLongText, where, info.reportText);
+    GetOptionalText(values, "brand_text", kShortText, root, kDescriptorFile, info.brandText);
+    GetOptionalText(values, "model", kShortText, root, kDescriptorFile, info.model);
+    GetOptionalText(values, "report_text", kLongText, root, kDescriptorFile, info.reportText);
     int64_t number1 = 0, number2 = 0, kind = 0;
     if (!GetNumber(values, "report_number_1", 0, UINT32_MAX, number1, error) ||
         !GetNumber(values, "report_number_2", 0, UINT32_MAX, number2, error) ||
@@ -425,44 +540,59 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
 {
     std::vector<std::shared_ptr<CONTENT_OBJECT>> objects;
     std::string folder = root + "/" + kContentFolder;
-    DIR* directory = ::opendir(folder.c_str());
-    if (directory == nullptr)
-        return objects;
-    std::vector<std::string> ids;
-    const size_t suffix = std::char_traits<char>::length(kObjectSuffix);
-    while (dirent* entry = ::readdir(directory))
-    {
-        std::string name = entry->d_name;
-        if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kObjectSuffix) != 0)
-            continue;
-        std::string id = name.substr(0, name.size() - suffix);
-        if (!IsSafeName(id))
-        {
-            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\": not a plain name, left out",
-                     name.c_str(), folder.c_str());
-            continue;
-        }
-        ids.push_back(id);
-    }
-    ::closedir(directory);
-    std::sort(ids.begin(), ids.end());
+    LISTING listing;
     char resolved[PATH_MAX];
     if (::realpath(root.c_str(), resolved) == nullptr)
         return objects;
-    std::string realRoot = resolved;
+    listing.realRoot = resolved;
     bool outside = false;
-    auto realFolder = ResolveInside(realRoot, folder, outside);
-    if (!realFolder || outside)
+    auto realFolder = ResolveInside(listing.realRoot, folder, outside);
+    if (!realFolder)
+        return objects;
+    if (outside)
     {
         DebugLog({"backend", 2, __FILE__}, "content folder \"%s\" leads outside the device: no objects",
                  folder.c_str());
         return objects;
     }
+    listing.realFolder = *realFolder;
+    // Opened without following a link: a folder swapped for one since it was
+    // resolved gives no objects.
+    listing.rootFd.Reset(::open(listing.realRoot.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    listing.folderFd.Reset(
+        ::open(listing.realFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    int listFd = listing.folderFd.Get() >= 0 ? ::dup(listing.folderFd.Get()) : -1;
+    DIR* directory = listFd >= 0 && listing.rootFd.Get() >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (directory == nullptr)
+    {
+        if (listFd >= 0)
+            ::close(listFd);
+        return objects;
+    }
+    std::vector<std::string> ids;
+    const size_t suffix = std::char_traits<char>::length(kObjectSuffix);
+    while (dirent* entry = ::readdir(directory))
+    {
+        const size_t length = std::char_traits<char>::length(entry->d_name);
+        if (length <= suffix ||
+            std::char_traits<char>::compare(entry->d_name + length - suffix, kObjectSuffix, suffix) != 0)
+            continue;
+        std::string id(entry->d_name, length - suffix);
+        if (!IsSafeName(id))
+        {
+            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\": not a plain name, left out",
+                     entry->d_name, folder.c_str());
+            continue;
+        }
+        ids.push_back(std::move(id));
+    }
+    ::closedir(directory);
+    std::sort(ids.begin(), ids.end());
     objects.reserve(ids.size());
     for (const std::string& id : ids)
     {
         std::string error;
-        auto object = ReadContentObject(realRoot, *realFolder, root, id, error);
+        auto object = ReadContentObject(listing, id, error);
         if (object)
             objects.push_back(std::move(object));
         else
