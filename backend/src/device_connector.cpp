@@ -541,6 +541,8 @@ private:
             mStoreObjects.clear();
             mByHandle.clear();
         }
+        mDeviceCache = CONTENT_CACHE();
+        mStoreCache = CONTENT_CACHE();
         mConnectedRoot.clear();
         mWatching = false;
         mSuspended = false;
@@ -750,7 +752,10 @@ private:
         objects.reserve(read.size());
         for (auto& object : read)
         {
-            object->handle = HandleFor(prefix + object->id);
+            // An object the cache gave again keeps its handle: the caches are
+            // emptied whenever the device changes.
+            if (object->handle == 0)
+                object->handle = HandleFor(prefix + object->id);
             objects.push_back(std::move(object));
         }
         return objects;
@@ -762,7 +767,7 @@ private:
             return false;
         for (size_t i = 0; i < a.size(); ++i)
         {
-            if (!(*a[i] == *b[i]))
+            if (a[i] != b[i] && !(*a[i] == *b[i]))
                 return false;
         }
         return true;
@@ -771,7 +776,7 @@ private:
     // Reads both locations again; true when the device's objects changed.
     bool ReadContent()
     {
-        auto store = ReadContentObjects(WorkingDirUtf8() + "/store");
+        auto store = ReadContentObjects(WorkingDirUtf8() + "/store", &mStoreCache);
         std::string root, swid;
         bool connected;
         {
@@ -782,7 +787,7 @@ private:
         }
         std::vector<std::shared_ptr<CONTENT_OBJECT>> device;
         if (connected)
-            device = ReadContentObjects(root);
+            device = ReadContentObjects(root, &mDeviceCache);
         std::lock_guard<std::mutex> lock(mStateLock);
         std::vector<OBJECT_PTR> storeObjects = Number(std::move(store), "STORE:");
         std::vector<OBJECT_PTR> deviceObjects = Number(std::move(device), "DEVICE:" + swid + "/");
@@ -805,8 +810,9 @@ private:
 
     void Connect(const DEVICE_DESCRIPTION& device, const CANDIDATE& candidate, const FILE_STAMP& stamp)
     {
-        auto objects = ReadContentObjects(candidate.root);
-        auto store = ReadContentObjects(WorkingDirUtf8() + "/store");
+        mDeviceCache = CONTENT_CACHE();
+        auto objects = ReadContentObjects(candidate.root, &mDeviceCache);
+        auto store = ReadContentObjects(WorkingDirUtf8() + "/store", &mStoreCache);
         {
             std::lock_guard<std::mutex> lock(mStateLock);
             mDeviceObjects = Number(std::move(objects), "DEVICE:" + U16ToUtf8(device.info.swid) + "/");
@@ -839,6 +845,7 @@ private:
             mDeviceObjects.clear();
             Index();
         }
+        mDeviceCache = CONTENT_CACHE();
         mConnectedRoot.clear();
         DebugLog({"backend", 3, __FILE__}, "device disconnected");
         Fire(ZEV_EVENT_DEVICE_DISCONNECTED);
@@ -874,6 +881,8 @@ private:
     std::string mConnectedRoot;
     FILE_STAMP mConnectedStamp;
     std::set<std::string> mRefused;
+    CONTENT_CACHE mDeviceCache;
+    CONTENT_CACHE mStoreCache;
 
     // What the calls read, under the state lock.
     std::mutex mStateLock;

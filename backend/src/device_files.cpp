@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,10 +244,20 @@ struct LISTING
         OUTSIDE
     };
     std::unordered_map<std::string, VERDICT> folders; // by path below the root
+    std::string lastFolder = std::string(1, '/');     // the last one asked for (no path is "/")
+    VERDICT lastVerdict = MISSING;
+    int64_t startedAt = 0; // wall-clock nanoseconds
 };
 
-LISTING::VERDICT FolderVerdict(LISTING& listing, const std::string& folder)
+constexpr int64_t kSettleNanoseconds = 3 * int64_t(1000000000);
+
+LISTING::VERDICT FolderVerdict(LISTING& listing, const std::string& file, size_t slash)
 {
+    // Files of one object, and of most objects, share a folder.
+    if (listing.lastFolder.size() == slash && file.compare(0, slash, listing.lastFolder) == 0)
+        return listing.lastVerdict;
+    listing.lastFolder.assign(file, 0, slash);
+    const std::string& folder = listing.lastFolder;
     auto [entry, added] = listing.folders.emplace(folder, LISTING::MISSING);
     if (added)
     {
@@ -254,6 +265,7 @@ LISTING::VERDICT FolderVerdict(LISTING& listing, const std::string& folder)
         auto real = ResolveInside(listing.realRoot, listing.realRoot + "/" + folder, outside);
         entry->second = !real ? LISTING::MISSING : outside ? LISTING::OUTSIDE : LISTING::INSIDE;
     }
+    listing.lastVerdict = entry->second;
     return entry->second;
 }
 
@@ -267,7 +279,7 @@ bool SumFileSizes(LISTING& listing, const std::vector<std::string>& files, uint6
     {
         size_t slash = file.rfind('/');
         LISTING::VERDICT verdict =
-            slash == std::string::npos ? LISTING::INSIDE : FolderVerdict(listing, file.substr(0, slash));
+            slash == std::string::npos ? LISTING::INSIDE : FolderVerdict(listing, file, slash);
         if (verdict == LISTING::MISSING)
             continue; // a missing file adds nothing
         struct stat info;
@@ -358,14 +370,14 @@ std::optional<std::string> ReadObjectFile(const LISTING& listing, const std::str
     return text;
 }
 
-std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, const std::string& id, std::string& error)
+// The object of an object file's text, without its size; files gets the
+// files it lists.
+std::shared_ptr<CONTENT_OBJECT> ParseContentObject(const LISTING& listing, const std::string& id,
+                                                   const std::string& file, const std::string& text,
+                                                   std::vector<std::string>& files, std::string& error)
 {
-    const std::string file = id + kObjectSuffix;
-    auto text = ReadObjectFile(listing, file, error);
-    if (!text)
-        return nullptr;
     VALUES values;
-    if (!ParseKeyValues(*text, values, error))
+    if (!ParseKeyValues(text, values, error))
         return nullptr;
     const std::string* format = Find(values, "format");
     if (format == nullptr || *format != "1")
@@ -444,7 +456,7 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, const std::s
     object->properties[ZEV_PROP_PROTECTED] = PROPERTY_VALUE{PROPERTY_VALUE::BOOL, {}, isProtected ? 1 : 0};
     object->properties[ZEV_PROP_CLASS] = PROPERTY_VALUE{PROPERTY_VALUE::INT, {}, ZEV_CLASS_CONTENT};
 
-    std::vector<std::string> files;
+    files.clear();
     if (const std::string* list = Find(values, "files"))
         files = SplitList(*list);
     for (const std::string& file : files)
@@ -455,10 +467,90 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, const std::s
             return nullptr;
         }
     }
-    if (!SumFileSizes(listing, files, object->size, error))
+    return object;
+}
+
+void SetSize(CONTENT_OBJECT& object, uint64_t size)
+{
+    object.size = size;
+    object.properties[ZEV_PROP_SIZE] = PROPERTY_VALUE{PROPERTY_VALUE::INT64, {}, static_cast<int64_t>(size)};
+}
+
+// A file's change time as far as a listing can tell: the later of its
+// modification and status change.
+int64_t ChangedAt(const struct stat& info)
+{
+    auto at = [](const timespec& time) { return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return std::max(at(info.st_mtim), at(info.st_ctim));
+}
+
+// An object of an object file: the one cached by the last listing when the
+// file is unchanged since then, else read and parsed again. Sizes are summed at
+// every listing.
+std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, CONTENT_CACHE& cache,
+                                                  const std::string& id, std::string& error)
+{
+    const std::string file = id + kObjectSuffix;
+    struct stat info;
+    if (::fstatat(listing.folderFd.Get(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        error = "cannot be read";
         return nullptr;
-    object->properties[ZEV_PROP_SIZE] =
-        PROPERTY_VALUE{PROPERTY_VALUE::INT64, {}, static_cast<int64_t>(object->size)};
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+    {
+        error = "is not a regular file"; // never opened: a pipe or a device node could block
+        return nullptr;
+    }
+    const CONTENT_CACHE::STAMP stamp{info.st_dev, info.st_ino, info.st_size, ChangedAt(info)};
+    auto cached = cache.objects.find(id);
+    const bool reused = S_ISREG(info.st_mode) && cached != cache.objects.end() &&
+                        cached->second.stamp == stamp && cached->second.settled;
+    if (cached != cache.objects.end() && !reused)
+    {
+        cache.objects.erase(cached);
+        cached = cache.objects.end();
+    }
+    std::shared_ptr<CONTENT_OBJECT> object;
+    std::vector<std::string> parsedFiles;
+    if (reused)
+    {
+        object = cached->second.object;
+    }
+    else
+    {
+        auto text = ReadObjectFile(listing, file, error);
+        if (!text)
+            return nullptr;
+        object = ParseContentObject(listing, id, file, *text, parsedFiles, error);
+        if (!object)
+            return nullptr;
+    }
+    const std::vector<std::string>& files = reused ? cached->second.files : parsedFiles;
+    uint64_t size = 0;
+    if (!SumFileSizes(listing, files, size, error))
+    {
+        if (reused)
+            cache.objects.erase(cached);
+        return nullptr;
+    }
+    if (reused && object->size != size)
+        object = std::make_shared<CONTENT_OBJECT>(*object); // the cached one is shared: changed on a copy
+    if (!reused || object->size != size)
+        SetSize(*object, size);
+    // A file changed within the last seconds may change again within its time
+    // stamp's grain (two seconds on FAT) without a new stamp: such a file is
+    // read again next time, until its stamp is older than that.
+    if (reused)
+    {
+        cached->second.object = object;
+        cached->second.listing = cache.listings;
+    }
+    else if (S_ISREG(info.st_mode))
+    {
+        cache.objects[id] = {stamp, stamp.changed < listing.startedAt - kSettleNanoseconds, cache.listings,
+                             object, std::move(parsedFiles)};
+    }
     return object;
 }
 
@@ -536,11 +628,17 @@ std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, 
     return device;
 }
 
-std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::string& root)
+std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::string& root, CONTENT_CACHE* cache)
 {
     std::vector<std::shared_ptr<CONTENT_OBJECT>> objects;
     std::string folder = root + "/" + kContentFolder;
+    CONTENT_CACHE unused;
+    if (cache == nullptr)
+        cache = &unused;
     LISTING listing;
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    listing.startedAt = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
     char resolved[PATH_MAX];
     if (::realpath(root.c_str(), resolved) == nullptr)
         return objects;
@@ -555,6 +653,12 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
                  folder.c_str());
         return objects;
     }
+    if (cache->realRoot != listing.realRoot)
+    {
+        cache->objects.clear();
+        cache->realRoot = listing.realRoot;
+    }
+    ++cache->listings;
     listing.realFolder = *realFolder;
     // Opened without following a link: a folder swapped for one since it was
     // resolved gives no objects.
@@ -592,13 +696,16 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
     for (const std::string& id : ids)
     {
         std::string error;
-        auto object = ReadContentObject(listing, id, error);
+        auto object = ReadContentObject(listing, *cache, id, error);
         if (object)
             objects.push_back(std::move(object));
         else
             DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\" left out: %s", id.c_str(),
                      folder.c_str(), error.c_str());
     }
+    // What this listing did not meet is gone.
+    for (auto it = cache->objects.begin(); it != cache->objects.end();)
+        it = it->second.listing == cache->listings ? std::next(it) : cache->objects.erase(it);
     return objects;
 }
 

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "backend/zevr.h"
 #include "temp_dir.h"
@@ -54,6 +55,9 @@ public:
                 << "\ncountry = EU\nversion = 2026.Q1\nfiles = data/" << id << ".bin\n";
             std::ofstream(mDir + "/device/data/" + id + ".bin") << "payload";
         }
+        // The content of a real device was written long before it is read: the
+        // listing trusts time stamps only once they are a few seconds old.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
     }
 
     void Start()

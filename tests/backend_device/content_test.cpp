@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -324,6 +325,53 @@ TEST_F(ContentTest, RefreshReportsAChangeOnlyWhenThereIsOne)
     ZEVR_RefreshDeviceContents(new COMPLETION(calls, onBackend, status));
     ZEVR_WaitForBackendIdle();
     EXPECT_EQ(mRecorder.TakeIds(), std::vector<ZEVEventType>{ZEV_EVENT_DEVICE_CONTENT_CHANGED});
+}
+
+// Reading again reuses what it read of object files that did not change since
+// (once their time stamps are old enough to tell): every change made after that
+// is still seen.
+TEST_F(ContentTest, ReadingAgainSeesEveryChangeToObjectsReadBefore)
+{
+    WriteObject(DeviceDir(), "skin_day", "x-skin/skin", "Day", 5);
+    WriteObject(DeviceDir(), "skin_dusk", "x-skin/skin", "Dusk", 5);
+    WriteFile(Dir() + "/outside.object", "format = 1\ntype = x-map/map\nname = Outside\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    Start();
+    std::list<_ZEVROBJECT> packages;
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    ASSERT_EQ(ById(packages).size(), 5u);
+    const uint32_t voiceHandle = ById(packages)["voice_en"].handle;
+    mRecorder.Take();
+
+    // Same size, other text.
+    WriteObject(DeviceDir(), "skin_day", "x-skin/skin", "Sun", 5);
+    // A listed file grows.
+    WriteFile(DeviceDir() + "/data/map_west.bin", std::string(301, 'x'));
+    // Gone, a link leading outside, a pipe.
+    std::filesystem::remove(DeviceDir() + "/content/software.object");
+    std::filesystem::remove(DeviceDir() + "/content/skin_dusk.object");
+    std::filesystem::create_symlink(Dir() + "/outside.object", DeviceDir() + "/content/skin_dusk.object");
+    std::filesystem::remove(DeviceDir() + "/content/voice_en.object");
+    ASSERT_EQ(::mkfifo((DeviceDir() + "/content/voice_en.object").c_str(), 0600), 0);
+    ZEVR_RefreshDeviceContents(nullptr);
+    ZEVR_WaitForBackendIdle();
+    EXPECT_EQ(mRecorder.TakeIds(), std::vector<ZEVEventType>{ZEV_EVENT_DEVICE_CONTENT_CHANGED});
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    std::map<std::string, _ZEVROBJECT> byId = ById(packages);
+    std::set<std::string> ids;
+    for (const auto& [id, object] : byId)
+        ids.insert(id);
+    EXPECT_EQ(ids, (std::set<std::string>{"map_west", "skin_day"}));
+    EXPECT_EQ(byId["skin_day"].GetPropertyString(ZEV_PROP_NAME, u""), u"Sun");
+    EXPECT_EQ(byId["map_west"].GetProperty(ZEV_PROP_SIZE).AsInt64(), 301);
+
+    // An object back under its id has its handle again.
+    std::filesystem::remove(DeviceDir() + "/content/voice_en.object");
+    WriteObject(DeviceDir(), "voice_en", "x-guidance-voice/guidance-voice", "English voice", 20);
+    ZEVR_RefreshDeviceContents(nullptr);
+    ZEVR_WaitForBackendIdle();
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    EXPECT_EQ(ById(packages)["voice_en"].handle, voiceHandle);
 }
 
 TEST_F(ContentTest, ObjectsThatWouldLeaveTheDeviceAreLeftOut)
