@@ -119,7 +119,7 @@ CSTRING PROGRAM_ARGUMENT_HANDLER::GetParameter(int index) const
 {
     if (index < 0 || static_cast<size_t>(index) >= mParameters.size())
     {
-        ARGS_REPORT("ParameterIndex>=mParameters.size()");
+        ARGS_REPORT("(\"ParameterIndex>=mParameters.size()\", false)");
         return CSTRING();
     }
     return mParameters[static_cast<size_t>(index)];

@@ -2,6 +2,7 @@
 // standard recursive mutex.
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/thread/native_critical_section.h"
+#include "temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,11 +20,8 @@ void BM_FileSinkLines(benchmark::State& state)
     static std::string path;
     if (state.thread_index() == 0)
     {
-        char pattern[] = "/tmp/quorvex-bench-log-XXXXXX";
-        const int fd = ::mkstemp(pattern);
-        if (fd >= 0)
-            ::close(fd);
-        path = pattern;
+        static const TempDir folder("quorvex-bench-log");
+        path = (folder / "lines.log").string();
         DEBUG_LOGGER::GetInstance()->AddSink(new FILE_LOG_SINK(5, "", path.c_str()));
     }
     int line = 0;

@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "baselib/registration/factorymanager.h"
+#include "blowfish.h"
+#include "file_systems.h"
 #include "framework/gcom_init.h"
+#include "lumcore_proxy.h"
+#include "system_model.h"
 #include "thread_server.h"
 #include "time_manager.h"
 #include "variant_server.h"
@@ -33,6 +37,13 @@ public:
         Provide(ITHREAD_SERVER::NAME(), static_cast<ITHREAD_SERVER*>(&mThreadServer));
         Provide(IVARIANT_SERVER::NAME(), static_cast<IVARIANT_SERVER*>(&mVariantServer));
         Provide(ITIME_MANAGER::NAME(), static_cast<ITIME_MANAGER*>(&mTimeManager));
+        Provide(IBLOWFISHFACTORY::NAME(), static_cast<IBLOWFISHFACTORY*>(&mBlowfishFactory));
+        Provide(ISYSMODEL::NAME(), static_cast<ISYSMODEL*>(&mSystemModel));
+        Provide(ILUMCORE_PROXY::NAME(), static_cast<ILUMCORE_PROXY*>(&mLumcoreProxy));
+        Provide(IROOTDIR_FACTORY::NAME(), static_cast<IROOTDIR_FACTORY*>(&mRootDirFactory));
+        Provide(IFILESYS::NAME(), static_cast<IFILESYS*>(&mFileSys));
+        Provide(ISYSCONFIG::NAME(), static_cast<ISYSCONFIG*>(&mSysConfig));
+        Provide(ILOCALIZATION::NAME(), static_cast<ILOCALIZATION*>(&mLocalization));
     }
 
     void* Get(const GCOM_KEY* key) override
@@ -174,6 +185,13 @@ private:
     THREAD_SERVER mThreadServer;
     VARIANT_SERVER mVariantServer;
     TIME_MANAGER mTimeManager;
+    BLOWFISH_FACTORY mBlowfishFactory;
+    SYSTEM_MODEL mSystemModel;
+    LUMCORE_PROXY mLumcoreProxy;
+    ROOTDIR_FACTORY mRootDirFactory;
+    FILESYS mFileSys{mRootDirFactory};
+    SYSCONFIG mSysConfig{mFileSys};
+    LOCALIZATION mLocalization{mFileSys};
 };
 
 // Never destroyed: at exit the factories' objects may already be gone, so the

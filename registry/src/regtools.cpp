@@ -1,9 +1,14 @@
 #include "registry/regtools.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace
@@ -43,12 +48,101 @@ bool WriteValue(HKEY root, const char16_t* subKey, const char16_t* valueName, DW
     return RegSetValueExW(key.Get(), valueName, 0, type, data, size) == ERROR_SUCCESS;
 }
 
+// A kept key: its root and its path as spelt.
+template <class TEXT> struct SLOT_OF
+{
+    uintptr_t root;
+    TEXT path;
+};
+using SLOT = SLOT_OF<std::u16string>;
+// Found by a view of the caller's path, so a hit copies nothing.
+struct SLOT_HASH
+{
+    using is_transparent = void;
+    template <class TEXT> size_t operator()(const SLOT_OF<TEXT>& slot) const
+    {
+        return std::hash<std::u16string_view>()(slot.path) ^ std::hash<uintptr_t>()(slot.root);
+    }
+};
+struct SLOT_EQUAL
+{
+    using is_transparent = void;
+    template <class A, class B> bool operator()(const SLOT_OF<A>& a, const SLOT_OF<B>& b) const
+    {
+        return a.root == b.root && std::u16string_view(a.path) == std::u16string_view(b.path);
+    }
+};
+
+// The keys the readers keep open, one per root and path as spelt, so a read is
+// one query on the store instead of a walk down the path each time. Values are
+// never kept: a handle whose key went away (deleted here or by another
+// process, or dropped when the store was reopened) answers an error, and the
+// path is opened again once.
+class OPEN_KEYS
+{
+public:
+    LONG Query(HKEY root, const char16_t* subKey, const char16_t* valueName, BYTE* buffer, DWORD* size)
+    {
+        const std::u16string_view path = subKey ? subKey : u"";
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const DWORD sizeIn = *size;
+        auto it = m_keys.find(SLOT_OF<std::u16string_view>{reinterpret_cast<uintptr_t>(root), path});
+        if (it != m_keys.end())
+        {
+            LONG rc = RegQueryValueExW(it->second, valueName, nullptr, nullptr, buffer, size);
+            if (rc != ERROR_KEY_DELETED && rc != ERROR_INVALID_HANDLE)
+                return rc;
+            RegCloseKey(it->second);
+            m_keys.erase(it);
+            *size = sizeIn;
+        }
+        HKEY key = nullptr;
+        LONG rc = RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE, &key);
+        if (rc != ERROR_SUCCESS)
+            return rc;
+        rc = RegQueryValueExW(key, valueName, nullptr, nullptr, buffer, size);
+        if (rc == ERROR_KEY_DELETED)
+        {
+            RegCloseKey(key);
+            return rc;
+        }
+        if (m_keys.size() >= kMaxKeys)
+            CloseAll();
+        m_keys.emplace(SLOT{reinterpret_cast<uintptr_t>(root), std::u16string(path)}, key);
+        return rc;
+    }
+
+    // Closes every kept key.
+    void Forget()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        CloseAll();
+    }
+
+private:
+    void CloseAll()
+    {
+        for (auto& entry : m_keys)
+            RegCloseKey(entry.second);
+        m_keys.clear();
+    }
+
+    static constexpr size_t kMaxKeys = 256;
+
+    std::mutex m_mutex;
+    std::unordered_map<SLOT, HKEY, SLOT_HASH, SLOT_EQUAL> m_keys;
+};
+
+OPEN_KEYS& OpenKeys()
+{
+    // Never destroyed: reads may come from static destructors.
+    static OPEN_KEYS* keys = new OPEN_KEYS;
+    return *keys;
+}
+
 bool ReadValue(HKEY root, const char16_t* subKey, const char16_t* valueName, BYTE* buffer, DWORD* size)
 {
-    KEY_HOLDER key;
-    if (RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE, key.Out()) != ERROR_SUCCESS)
-        return false;
-    return RegQueryValueExW(key.Get(), valueName, nullptr, nullptr, buffer, size) == ERROR_SUCCESS;
+    return OpenKeys().Query(root, subKey, valueName, buffer, size) == ERROR_SUCCESS;
 }
 
 enum class NAMES
@@ -133,6 +227,9 @@ bool DeleteKeyTree(HKEY root, const char16_t* subKey)
     // empty the whole root before the last step failed.
     if (path.find_first_not_of(u'\\') == std::u16string::npos)
         return false;
+    // Kept keys must not outlive their ids (a store file from before ids were
+    // never reused hands a deleted key's id to the next new key).
+    OpenKeys().Forget();
     return DeleteTree(root, path);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -227,6 +229,55 @@ TEST_F(RegistryComponent, FactoryIsRegisteredInPhaseZeroAndMakesAWorkingComponen
     EXPECT_TRUE(component->GetDWORD(u"Software\\F", u"v", &v));
     EXPECT_EQ(v, 3u);
     found->factory->Destroy(component);
+}
+
+// Reads keep their keys open between calls; what they answer must still be
+// the store's: keys deleted and made again (here, directly or by another
+// process) and a store reopened on another file.
+TEST_F(RegistryComponent, ReadsFollowTheStoreThroughDeletesAndReopens)
+{
+    const char16_t* path = u"Software\\Kept\\Key";
+    const auto read = [&]() -> int
+    {
+        DWORD value = 0;
+        return registry.GetDWORD(path, u"v", &value) ? int(value) : -1;
+    };
+    ASSERT_TRUE(registry.SetDWORD(path, u"v", 1));
+    EXPECT_EQ(read(), 1);
+    EXPECT_EQ(read(), 1);
+
+    ASSERT_TRUE(registry.DeleteTree(u"Software\\Kept"));
+    EXPECT_EQ(read(), -1);
+    ASSERT_TRUE(registry.SetDWORD(path, u"v", 2));
+    EXPECT_EQ(read(), 2);
+
+    // Around the tools: the key deleted and made again through the API.
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, path), ERROR_SUCCESS);
+    ASSERT_TRUE(SetDWORDValue(HKEY_CURRENT_USER, path, u"v", 3));
+    EXPECT_EQ(read(), 3);
+    ASSERT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, path), ERROR_SUCCESS);
+    EXPECT_EQ(read(), -1);
+    ASSERT_TRUE(SetDWORDValue(HKEY_CURRENT_USER, path, u"v", 4));
+    EXPECT_EQ(read(), 4);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        bool ok = DeleteKeyTree(HKEY_CURRENT_USER, u"Software\\Kept") &&
+                  SetDWORDValue(HKEY_CURRENT_USER, path, u"v", 5);
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read(), 5) << "another process's key";
+
+    ::setenv("QUORVEX_REGISTRY_FILE", (Dir() + "/other.sqlite3").c_str(), 1);
+    win32::RegistryStoreReopen();
+    EXPECT_EQ(read(), -1) << "the other file has no such key";
+    ASSERT_TRUE(registry.SetDWORD(path, u"v", 6));
+    EXPECT_EQ(read(), 6);
 }
 
 } // namespace

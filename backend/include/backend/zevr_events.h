@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "backend/zev_event_hub.h"
+#include "baselib/events/zev_events.h"
 
 // Subscribes functor on the library's own set; the caller keeps the functor and
 // deletes it after ZEVR_UnsubscribeEvent. Owner and flag as for

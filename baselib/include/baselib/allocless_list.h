@@ -54,7 +54,7 @@ public:
         }
         if (!(Item->mALL_Next == 0 && Item->mALL_Prev == 0))
         {
-            ASSERT(Item->mALL_Next == 0 && Item->mALL_Prev == 0);
+            ASSERT_AS(false, "Item->mALL_Next==0&&Item->mALL_Prev==0");
             return;
         }
         ++mCount;

@@ -76,6 +76,7 @@ public:
     int size() const { return int(s.size()); }
     bool empty() const { return s.empty(); }
     void clear() { s.clear(); }
+    iterator erase(iterator it) { return s.erase(it); }
 
 private:
     std::vector<value_type> s;

@@ -89,7 +89,7 @@ public:
         }
         if (!(size_t(nCount + pLst->GetCount()) < (1 << 15)))
         {
-            ASSERT(size_t(nCount + pLst->GetCount()) < (1 << 15));
+            ASSERT_AS(false, "size_t(nCount + pLst->GetCount()) < (1<<15)");
             return false;
         }
         const int nOther = pLst->GetCount(); // pLst may be this list
@@ -110,7 +110,7 @@ public:
             return;
         if (!(nNewAllocNum < (1 << 15)))
         {
-            ASSERT(nNewAllocNum < (1 << 15));
+            ASSERT_AS(false, "nNewAllocNum < (1<<15)");
             return;
         }
         Reallocate(nNewAllocNum);
@@ -219,7 +219,7 @@ private:
         const int new_capacity = capacity + capacity / 4 + 2;
         if (!(new_capacity < (1 << 15)))
         {
-            ASSERT(new_capacity < (1 << 15));
+            ASSERT_AS(false, "new_capacity < (1<<15)");
             return false;
         }
         Reallocate(new_capacity);

@@ -99,11 +99,12 @@ const uint8_t* BYTE_READER::Take(size_t width)
 
 bool BYTE_READER::ReadU8(uint8_t& out)
 {
-    // A missing byte leaves the reader as it was (still valid at its end).
+    // Like the wider reads: a missing byte leaves the reader invalid.
     out = 0;
-    if (GetRemaining() < 1)
+    const uint8_t* p = Take(1);
+    if (p == nullptr)
         return false;
-    out = mStart[mCursor++];
+    out = *p;
     return true;
 }
 

@@ -149,7 +149,8 @@ void FillUInt16(uint16_t* destination, uint16_t value, int count)
             b = pair;
         for (; pairs >= 8; pairs -= 8)
         {
-            ASSERT((address() & 31) == 0);
+            // The whole address is checked (the report keeps its 32-bit wording).
+            ASSERT_AS((address() & 31) == 0, "(((DWORD)pl) & 31) == 0");
             std::memcpy(p, block, sizeof block);
             p += sizeof block;
         }

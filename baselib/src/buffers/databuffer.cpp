@@ -206,6 +206,19 @@ bool WINDOW_INPUT_STREAM::Read(void* dst, int count)
     return ok;
 }
 
+bool WINDOW_INPUT_STREAM::ReadString(CSTRING& out)
+{
+    // The default gives the window its start back through SetPosition, which
+    // moves the source as well: a failed read leaves the source where it was.
+    INPUT_STREAM* source = mSource.get();
+    const int saved = source != nullptr ? source->GetPosition() : 0;
+    if (INPUT_STREAM::ReadString(out))
+        return true;
+    if (source != nullptr)
+        source->SetPosition(saved);
+    return false;
+}
+
 REFPTR<INPUT_STREAM> WINDOW_INPUT_STREAM::ReadBuffer(int count)
 {
     // Only bytes of this window: a longer count would reach past it into the source.
@@ -224,7 +237,7 @@ bool WINDOW_INPUT_STREAM::SetPosition(int position)
 
 void WINDOW_INPUT_STREAM::SetFunctor(FUNCTOR_BASE* functor)
 {
-    ASSERT(mFunctor == 0);
+    ASSERT_AS(mFunctor == 0, "mFunctor==0");
     if (mFunctor != functor)
         delete mFunctor;
     mFunctor = functor;

@@ -112,7 +112,7 @@ int DATETYPE::GetDayOfWeek() const
 uint32_t DATETYPE::ToUnixTime() const
 {
     const int64_t Res = DaysSince1970(*this) * 86400;
-    ASSERT(Res == static_cast<uint32_t>(Res));
+    ASSERT_AS(Res == static_cast<uint32_t>(Res), "Res==static_cast<DWORD>(Res)");
     return static_cast<uint32_t>(Res);
 }
 
@@ -139,11 +139,13 @@ DATETYPE& DATETYPE::operator+=(const TIMESPANTYPE& span)
 {
     int64_t steps = 0;
     SYSTEMTIME st;
+    DATETYPE result;
+    // A moment outside the dates Set takes fails like one without a FILETIME form.
     const bool succ = MidnightFileTime(*this, steps) && AddMilliseconds(steps, span.GetTotalMilliseconds()) &&
-                      SystemTimeAt(steps, st);
+                      SystemTimeAt(steps, st) && result.Set(st.wYear, st.wMonth, st.wDay);
     ASSERT(succ);
     if (succ)
-        Set(st.wYear, st.wMonth, st.wDay);
+        *this = result;
     return *this;
 }
 
@@ -203,14 +205,12 @@ void DATETYPE::AddYearsMonthsDays(int years, int months, int days)
         daysLeft -= step;
     } while (daysLeft > 0);
 
-    if (year < 0 || year > 65535)
-    {
-        ASSERT(year >= 0 && year <= 65535);
-        return;
-    }
-    year_ = static_cast<uint16_t>(year);
-    month_ = static_cast<uint8_t>(month);
-    day_ = static_cast<uint8_t>(day);
+    // The same range as Set: a result it would refuse leaves the date as it was.
+    DATETYPE result;
+    const bool valid = year >= 0 && year <= 65535 &&
+                       result.Set(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day));
+    if (ASSERT(valid))
+        *this = result;
 }
 
 // ---- TIMETYPE ----
@@ -306,16 +306,23 @@ void DATETIMETYPE::SetFromUnixTime(uint32_t seconds)
 
 DATETIMETYPE& DATETIMETYPE::operator+=(const TIMESPANTYPE& span)
 {
-    ASSERT(time_.IsSet());
+    ASSERT_AS(time_.IsSet(), "TIMETYPE::IsSet()");
     // An unset time takes part with its stored -1.
     int64_t steps = 0;
     SYSTEMTIME st;
+    DATETYPE date;
+    // Date and time change together or not at all: a result outside the dates Set
+    // takes fails as a whole.
     const bool succ = MidnightFileTime(date_, steps) &&
                       AddMilliseconds(steps, static_cast<int64_t>(time_.GetTotalMilliseconds())) &&
-                      AddMilliseconds(steps, span.GetTotalMilliseconds()) && SystemTimeAt(steps, st);
+                      AddMilliseconds(steps, span.GetTotalMilliseconds()) && SystemTimeAt(steps, st) &&
+                      date.Set(st.wYear, st.wMonth, st.wDay);
     ASSERT(succ);
     if (succ)
-        SetFromSystemTime(st);
+    {
+        date_ = date;
+        time_.Set(st.wHour, st.wMinute, st.wSecond, st.wMilliseconds);
+    }
     return *this;
 }
 

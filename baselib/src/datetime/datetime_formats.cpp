@@ -136,6 +136,12 @@ template <class S> void FormatRfc1123(const DATETYPE& date, S& out)
         out = S();
         return;
     }
+    // The form has four year digits; a longer year would read back as another date.
+    if (!ASSERT(date.GetYear() <= 9999))
+    {
+        out = S();
+        return;
+    }
     Put(out, "%s, %02u %s %04u", kWeekdays[date.GetDayOfWeek()], static_cast<unsigned>(date.GetDay()),
         month_names::kNames[month - 1], static_cast<unsigned>(date.GetYear()));
 }
@@ -351,7 +357,9 @@ bool DATE_FORMAT_RFC1123::Parse(const CSTRING& text, DATETYPE& out) const
     const std::string_view name = body.size() > 3 ? body.substr(3, 3) : std::string_view();
     const int year = body.size() > 7 ? ReadNumber(body.substr(7, 4)) : 0;
     const int month = month_names::FromName(name);
-    return month != 0 && out.Set(year, month, day);
+    // A fifth year digit would be cut off silently: such a text is not this form.
+    const bool yearEnds = all.size() <= 16 || all[16] < '0' || all[16] > '9';
+    return month != 0 && yearEnds && out.Set(year, month, day);
 }
 
 bool DATE_FORMAT_RFC1123::Parse(const WSTRING& text, DATETYPE& out) const

@@ -315,7 +315,7 @@ LIMITED_FILE_LOG_SINK::LIMITED_FILE_LOG_SINK(int level, const char* channelFilte
 {
     if (fileCount < 2 || fileCount > 26)
     {
-        ASSERT_MSG(false, "mFileCount < 2 || mFileCount > 26");
+        ASSERT_AS(false, "(\"mFileCount < 2 || mFileCount > 26\", false)");
         fileCount = 3;
     }
     // base = directory and title (name without extension); file i is base_<letter>.<extension>.
@@ -571,7 +571,7 @@ void DEBUG_LOGGER::AddSinkFromConfigValue(const char* value)
         {
             if (FileNameParts.GetCount() != 4)
             {
-                ASSERT_MSG(false, "FileNameParts.GetCount() == 4");
+                ASSERT_AS(false, "(\"FileNameParts.GetCount() == 4\", false)");
                 return;
             }
             sink = new LIMITED_FILE_LOG_SINK(level, channels.c_str(), FileNameParts.Field(0).c_str(),

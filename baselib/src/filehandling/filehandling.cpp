@@ -197,11 +197,38 @@ bool CopyBytes(int from, int to, uint64_t size)
     }
 }
 
-bool CopyOneFile(const std::string& source, const std::string& destination)
+// The bytes, the permission bits and the times of an open source file into an
+// open target.
+bool FillCopy(int from, int to, const struct stat& st)
+{
+    if (!CopyBytes(from, to, uint64_t(st.st_size)))
+        return false;
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    return ::fchmod(to, st.st_mode & 07777) == 0 && ::futimens(to, times) == 0;
+}
+
+// Closes both files; false when the copy or the closing of the target failed,
+// with errno saying why.
+bool FinishCopy(int from, int to, bool copied)
+{
+    int error = errno;
+    if (::close(to) != 0 && copied)
+    {
+        error = errno;
+        copied = false;
+    }
+    ::close(from);
+    errno = error;
+    return copied;
+}
+
+// inTree: the source is an entry of a folder being copied, which is never
+// followed should it have become a link meanwhile.
+bool CopyOneFile(const std::string& source, const std::string& destination, bool inTree = false)
 {
     // Non-blocking, so a pipe in the tree is refused below instead of waiting
     // for a writer; regular files read the same either way.
-    int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (inTree ? O_NOFOLLOW : 0));
     if (from < 0)
         return Fail();
     struct stat st;
@@ -217,43 +244,55 @@ bool CopyOneFile(const std::string& source, const std::string& destination)
         ::close(from);
         return FailWith(ERROR_ACCESS_DENIED);
     }
+    // Where nothing stands yet, the copy is written in its place (created here,
+    // so nobody else's file) and removed again when it cannot be completed: no
+    // temporary name and no rename for the common case of a new file.
+    int to = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (to >= 0)
+    {
+        if (FinishCopy(from, to, FillCopy(from, to, st)))
+            return true;
+        const int error = errno;
+        ::unlink(destination.c_str());
+        errno = error;
+        return Fail();
+    }
+    if (errno != EEXIST)
+    {
+        int error = errno;
+        ::close(from);
+        errno = error;
+        return Fail();
+    }
     struct stat existing;
     if (::lstat(destination.c_str(), &existing) == 0 && (S_ISDIR(existing.st_mode) || IsReadOnly(existing)))
     {
         ::close(from);
         return FailWith(ERROR_ACCESS_DENIED);
     }
-    // Written beside the target and renamed over it, so the target is either
-    // the old file or the complete copy. The temporary name is short, so a
-    // target whose own name is as long as the file system allows still works.
+    // Over an existing file the copy is written beside it and renamed over it,
+    // so the target is either the old file or the complete copy. The temporary
+    // name is short, so a target whose own name is as long as the file system
+    // allows still works.
     std::string folder, leaf;
     SplitLast(destination, folder, leaf);
     std::string temp = (folder.empty() ? std::string() : folder + "/") + ".copy-XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back(0);
-    int to = ::mkstemp(name.data());
+    to = ::mkstemp(name.data());
     if (to < 0)
     {
+        int error = errno;
         ::close(from);
+        errno = error;
         return Fail();
     }
-    bool ok = CopyBytes(from, to, uint64_t(st.st_size));
-    int error = errno;
-    if (ok)
-    {
-        struct timespec times[2] = {st.st_atim, st.st_mtim};
-        ok = ::fchmod(to, st.st_mode & 07777) == 0 && ::futimens(to, times) == 0;
-        error = errno;
-    }
-    ok = (::close(to) == 0) && ok;
-    ::close(from);
+    bool ok = FinishCopy(from, to, FillCopy(from, to, st));
     if (ok && ::rename(name.data(), destination.c_str()) != 0)
-    {
-        error = errno;
         ok = false;
-    }
     if (!ok)
     {
+        const int error = errno;
         ::unlink(name.data());
         errno = error;
         return Fail();
@@ -357,18 +396,25 @@ bool CopyTree(const std::string& source, const std::string& destination)
     DIR* dir = ::opendir(source.c_str());
     if (!dir)
         return Fail(); // a source that cannot be read copied nothing
-    std::vector<std::string> names;
+    // Names with the kind the listing gives, so a plain file needs no stat of its own.
+    std::vector<std::pair<std::string, unsigned char>> entries;
     while (struct dirent* entry = ::readdir(dir))
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
+            entries.emplace_back(entry->d_name, entry->d_type);
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    std::sort(entries.begin(), entries.end());
     struct stat dst;
     if (::lstat(destination.c_str(), &dst) != 0 && !OS::CreateDirectory(FromNative(destination)))
         return false;
-    for (const std::string& name : names)
+    for (const auto& [name, type] : entries)
     {
         std::string from = source + "/" + name, to = destination + "/" + name;
+        if (type == DT_REG)
+        {
+            if (!CopyOneFile(from, to, true))
+                return false;
+            continue;
+        }
         struct stat st;
         if (::lstat(from.c_str(), &st) != 0)
             return Fail();
@@ -393,7 +439,7 @@ bool CopyTree(const std::string& source, const std::string& destination)
             if (!CopyTree(from, to))
                 return false;
         }
-        else if (!CopyOneFile(from, to))
+        else if (!CopyOneFile(from, to, true))
             return false;
     }
     return true;

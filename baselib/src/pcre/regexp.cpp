@@ -93,7 +93,7 @@ int ByteOffset(const UTF8_TEXT& text, int index)
 {
     if (index < 0 || index > text.Units())
     {
-        ASSERT((unsigned)index <= (unsigned)text.Units());
+        ASSERT_AS(false, "(UINT)index <= strlen(subject)");
         index = index < 0 ? 0 : text.Units();
     }
     return text.byteAt[static_cast<size_t>(index)];
@@ -188,6 +188,7 @@ int IndexAt(const UTF8_TEXT& text, int b)
     return b < 0 ? 0 : text.unitAt[static_cast<size_t>(b)];
 }
 
+// The offset table grows with the subject, so no offset is too large for it.
 REGEXP_MATCH* MakeMatch(const UTF8_TEXT& text, const int* ovector, int pairs)
 {
     auto* match = new REGEXP_MATCH;
@@ -358,6 +359,7 @@ int REGEXP::Replace(WSTRING& subject, const WSTRING& replacement) const
     const UTF8_TEXT with = EncodeText(ZeroTerminated(replacement.c_str()));
     const std::string& in = text.bytes;
     const std::string& rep = with.bytes;
+    // The output grows as needed: a replacement never runs out of room.
     std::string out;
     out.reserve(in.size());
     size_t p = 0;

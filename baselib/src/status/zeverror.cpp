@@ -26,7 +26,7 @@ void SetLastErrorText(const ERROR_ENTRY& ErrorEntry)
 {
     if (ErrorEntry.Str == nullptr)
     {
-        ASSERT_MSG(false, "NULL == ErrorEntry.Str");
+        ASSERT_AS(false, "(\"NULL == ErrorEntry.Str\", false)");
         return;
     }
     LAST_ERROR_STORE& store = Store();

@@ -206,10 +206,11 @@ void EmitInteger(SINK<C>& out, const SPEC& spec, bool negative, std::uint64_t ma
     }
     if (spec.alt && conv == 'o' && zeros == 0 && (nd == 0 || digits[0] != '0'))
         zeros = 1;
-    if (spec.alt && (conv == 'x' || conv == 'X') && magnitude != 0)
+    if (spec.alt && (conv == 'x' || conv == 'X' || conv == 'p') && magnitude != 0)
     {
+        // %#p takes the upper-case prefix of its upper-case digits.
         prefix[np++] = '0';
-        prefix[np++] = conv;
+        prefix[np++] = conv == 'p' ? 'X' : conv;
     }
     const std::size_t body = np + zeros + nd;
     std::size_t padZeros = 0;
@@ -389,7 +390,6 @@ template <class C> void EmitIntegerConversion(SINK<C>& out, SPEC spec, const FOR
     {
         bits = 64;
         spec.precision = 16;
-        spec.alt = false;
     }
     const std::uint64_t mask = bits >= 64 ? ~std::uint64_t(0) : ((std::uint64_t(1) << bits) - 1);
     if (conv == 'd' || conv == 'i')
@@ -649,7 +649,13 @@ template <class C> void FormatCore(SINK<C>& out, const C* format, FORMAT_ARGS ar
         }
         if (conv == '%')
         {
-            out.Put(C('%'));
+            // Only "%%" is a percent sign; with flags, a width or a size between
+            // the two (as in "%q%") it is no conversion and is copied as written.
+            if (p - start == 2)
+                out.Put(C('%'));
+            else
+                while (start < p)
+                    out.Put(*start++);
             continue;
         }
         if (next >= args.count)

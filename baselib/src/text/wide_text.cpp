@@ -5,6 +5,7 @@
 
 #include "baselib/text/wchar16.h"
 #include "baselib/text/wide_case.h"
+#include "utf_codec.h"
 
 namespace
 {
@@ -49,30 +50,7 @@ bool IsValidUtf8(const char* bytes, int count)
 {
     if (count < 0 || (bytes == nullptr && count > 0))
         return false;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-    int i = 0;
-    while (i < count)
-    {
-        const unsigned char lead = p[i];
-        int continuations;
-        if (lead < 0x80)
-            continuations = 0;
-        else if (lead >= 0xC0 && lead <= 0xDF)
-            continuations = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            continuations = 2;
-        else if (lead >= 0xF0)
-            continuations = 3;
-        else
-            return false; // a continuation byte cannot lead
-        if (continuations > count - i - 1)
-            return false;
-        for (int k = 1; k <= continuations; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
-        i += 1 + continuations;
-    }
-    return true;
+    return utf::IsValid(bytes, static_cast<std::size_t>(count));
 }
 
 bool IsValidUtf8(const char* text)

@@ -15,7 +15,7 @@ bool COUNTED_LOCK::Release()
     // thread has no hold to end: leaving the section it does not own would be undefined.
     const bool holder = mOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
     const int count = holder ? mCount.load(std::memory_order_relaxed) : 0;
-    if (!ASSERT(count > 0))
+    if (!ASSERT_AS(count > 0, "mCount>0"))
         return false;
     mCount.store(count - 1, std::memory_order_relaxed);
     if (count == 1)

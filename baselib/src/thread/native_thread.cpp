@@ -311,8 +311,8 @@ THREAD::WAITABLE* NATIVE_THREAD::GetHandle()
 
 bool NATIVE_MAIN_THREAD::Start(unsigned stackSize, bool startSuspended)
 {
-    ASSERT_MSG(MainThreadId == THREAD::GetCurrentThreadId(),
-               "NATIVE_MAIN_THREAD::Start(): call from the replaced main thread");
+    ASSERT_AS(MainThreadId == THREAD::GetCurrentThreadId(), "MainThreadId == GetCurrentThreadId()",
+              "NATIVE_MAIN_THREAD::Start(): call from the replaced main thread");
     return NATIVE_THREAD::Start(stackSize, startSuspended, true);
 }
 

@@ -57,7 +57,7 @@ EVENT_REACTOR::EVENT_REACTOR()
 EVENT_REACTOR::~EVENT_REACTOR()
 {
     // The handlers still registered belong to whoever forgot to unregister them.
-    ASSERT(mNumberOfEventHandlers == 0);
+    ASSERT_AS(mNumberOfEventHandlers == 0, "mNumberOfEventHandlers==0");
 }
 
 void EVENT_REACTOR::Register(CALLBACK_HOLDER& out, EVENT_REACTOR_HANDLER* handler, REGISTRATION_LIST* list,

@@ -11,7 +11,7 @@ template <class... A> void TASK_SEQUENCE::Log(int flag, const char* format, cons
 
 TASK_SEQUENCE::~TASK_SEQUENCE()
 {
-    ASSERT(mTasks.GetCount() == 0);
+    ASSERT_AS(mTasks.GetCount() == 0, "empty()");
     ASSERT(!mCurrentTask);
     while (mTasks.GetCount() > 0)
         delete mTasks.pop_front();

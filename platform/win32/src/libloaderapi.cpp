@@ -1,10 +1,9 @@
 #include "win32/libloaderapi.h"
+#include "win32/utf8.h"
 #include "win32/winerror.h"
 
 #include <dlfcn.h>
 #include <string>
-
-#include "utf8.h"
 
 HMODULE LoadLibraryW(const char16_t* fileName)
 {
@@ -13,8 +12,7 @@ HMODULE LoadLibraryW(const char16_t* fileName)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::string name;
-    win32_detail::AppendUtf8(name, fileName, std::char_traits<char16_t>::length(fileName));
+    std::string name = utf::ToUtf8(fileName, std::char_traits<char16_t>::length(fileName));
     void* module = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
         SetLastError(ERROR_MOD_NOT_FOUND);

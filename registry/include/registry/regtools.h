@@ -1,6 +1,8 @@
 #pragma once
-// Registry tools: one call per value or key operation, each opening and closing
-// its key. Sub-key paths are relative to the root and use "\" separators.
+// Registry tools: one call per value or key operation. Writes open and close
+// their key; reads keep theirs open between calls (never a value), so a read
+// is one query on the store. Sub-key paths are relative to the root and use
+// "\" separators.
 #include "baselib/buffers/string_tmpl.h"
 #include "baselib/listof.h"
 #include "win32/winreg.h"

@@ -153,7 +153,8 @@ TEST(ArgumentHandler, ParameterIndexOutsideTheListGivesEmptyText)
     EXPECT_TRUE(handler.GetParameter(1).IsEmpty());
     EXPECT_TRUE(handler.GetParameter(-1).IsEmpty());
     ASSERT_EQ(capture.Count(), 2u);
-    EXPECT_NE(capture.Entries()[0].find("Condition: ParameterIndex>=mParameters.size()"), std::string::npos);
+    EXPECT_NE(capture.Entries()[0].find("Condition: (\"ParameterIndex>=mParameters.size()\", false)"),
+              std::string::npos);
 }
 
 TEST(ArgumentHandler, IntOptionNeedsAWholeDecimalNumber)

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
+
+#include "temp_dir.h"
 
 namespace
 {
@@ -14,11 +17,10 @@ class BugtrackerFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/bugtracker_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        mFolder = pattern;
+        mTemp = std::make_unique<TempDir>("bugtracker");
+        mFolder = mTemp->String();
     }
-    void TearDown() override { std::filesystem::remove_all(mFolder); }
+    void TearDown() override { mTemp.reset(); }
     void Write(const char* name, const std::string& text)
     {
         std::FILE* file = std::fopen((mFolder + "/" + name).c_str(), "wb");
@@ -27,6 +29,7 @@ protected:
         std::fclose(file);
     }
 
+    std::unique_ptr<TempDir> mTemp;
     std::string mFolder;
 };
 

@@ -76,8 +76,12 @@ TEST(ByteReader, RoundTripsInBothOrders)
         EXPECT_EQ(u16, 0xBEEF);
         EXPECT_EQ(u8, 0x7F);
         EXPECT_TRUE(reader.IsValid());
+        EXPECT_TRUE(reader.IsValid());
+        // A missing byte spoils the reader as a missing wider value does.
         EXPECT_FALSE(reader.ReadU8(u8));
-        EXPECT_TRUE(reader.IsValid()); // a missing byte leaves the reader at its end
+        EXPECT_EQ(u8, 0);
+        EXPECT_FALSE(reader.IsValid());
+        EXPECT_FALSE(reader.ReadU16(u16));
     }
 }
 

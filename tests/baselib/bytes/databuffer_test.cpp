@@ -226,6 +226,18 @@ TEST_F(WindowStream, DefaultReadStringWorksThroughReads)
     EXPECT_EQ(window.GetPosition(), 3);
 }
 
+TEST_F(WindowStream, FailedReadStringMovesNeitherWindowNorSource)
+{
+    // The window's bytes 10 to 13 hold no zero.
+    mWindow->SetPosition(1);
+    mSource->SetPosition(3);
+    CSTRING text("kept");
+    EXPECT_FALSE(mWindow->ReadString(text));
+    EXPECT_EQ(text, CSTRING("kept"));
+    EXPECT_EQ(mWindow->GetPosition(), 1);
+    EXPECT_EQ(mSource->GetPosition(), 3);
+}
+
 TEST(InputStream, DefaultReadStringRefusesAnOverlongText)
 {
     std::vector<char> bytes(INPUT_STREAM::kMaxStringLength + 2, 'a');

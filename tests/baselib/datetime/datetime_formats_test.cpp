@@ -107,7 +107,9 @@ TEST(DateFormat, ParsesOrRefusesLeavingDateUnchanged)
         {'R', "Xyz, 15 MAR 2009 10:00:00 GMT", true, 2009, 3, 15},
         {'R', "Sun, 15 Mrz 2009", false, 0, 0, 0},
         {'R', "Sun, 30 Feb 2009", false, 0, 0, 0},
-        {'R', "Sun, 15 Mar", true, 0, 3, 15}, // a missing year reads as 0, which is a valid year
+        {'R', "Sun, 15 Mar", true, 0, 3, 15},       // a missing year reads as 0, which is a valid year
+        {'R', "Sun, 15 Mar 12345", false, 0, 0, 0}, // not read as 1234
+        {'R', "Sun, 15 Mar 2009123", false, 0, 0, 0},
         {'R', "Sun", false, 0, 0, 0},
         {'R', "", false, 0, 0, 0},
     };
@@ -137,6 +139,19 @@ TEST(DateFormat, RfcHasNoShortFormAndSkipsUnsetDate)
     }
     EXPECT_EQ(Narrow(text), "kept");
     EXPECT_TRUE(format.FormatCSTRING(DATETYPE()).IsEmpty());
+    // Four year digits is all the form has; a longer year has no text that reads back.
+    {
+        ASSERTION_CAPTURE capture;
+        EXPECT_TRUE(format.FormatCSTRING(DATETYPE(12345, 3, 15)).IsEmpty());
+        EXPECT_TRUE(format.FormatWSTRING(DATETYPE(12345, 3, 15)).IsEmpty());
+        EXPECT_EQ(capture.Count(), 2u);
+    }
+    for (const DATETYPE& d : {DATETYPE(9999, 12, 31), DATETYPE(0, 1, 1), DATETYPE(1930, 1, 1)})
+    {
+        DATETYPE back;
+        EXPECT_TRUE(format.Parse(format.FormatCSTRING(d), back));
+        EXPECT_EQ(back, d);
+    }
     // Non-ASCII text never matches a month name.
     DATETYPE date;
     EXPECT_FALSE(format.Parse(WSTRING(u"Sun, 15 M\u00E4r 2009"), date));

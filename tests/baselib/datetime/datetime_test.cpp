@@ -335,3 +335,48 @@ TEST(DateTimeType, AddSpanOnUnsetPartsIsReported)
     EXPECT_EQ(late, DATETIMETYPE(DATETYPE(30000, 1, 1), TIMETYPE(0)));
     EXPECT_EQ(capture.Count(), 3u);
 }
+
+// Every change that would leave the dates Set takes (1930 on, or year 0) is
+// reported and leaves the whole value as it was.
+TEST(DateArithmetic, ChangeBelowTheSupportedRangeIsRefusedWhole)
+{
+    ASSERTION_CAPTURE capture;
+
+    DATETYPE first(1930, 1, 1);
+    first += TIMESPANTYPE(-1);
+    ExpectDate(first, {1930, 1, 1});
+    EXPECT_EQ(capture.Count(), 1u);
+
+    // Two hours back from 01:00 on the first day would be 23:00 of 1929.
+    const DATETIMETYPE early(DATETYPE(1930, 1, 1), TIMETYPE(1, 0, 0, 0));
+    EXPECT_EQ(early + TIMESPANTYPE(-2 * 3600000LL), early);
+    DATETIMETYPE moved = early;
+    moved -= TIMESPANTYPE(2 * 3600000LL);
+    EXPECT_EQ(moved, early);
+    EXPECT_EQ(capture.Count(), 3u);
+    // Within the range the same step still works.
+    EXPECT_EQ(early + TIMESPANTYPE(-3600000LL), DATETIMETYPE(DATETYPE(1930, 1, 1), TIMETYPE(0)));
+
+    struct Case
+    {
+        Ymd start;
+        int years, months, days;
+    } refused[] = {
+        {{1930, 1, 1}, 0, 0, -1},
+        {{1930, 3, 1}, 0, -3, 0},
+        {{1931, 6, 1}, -2, 0, 0},
+        {{0, 3, 1}, 1, 0, 0}, // year 0 stands alone: no year 1 to 1929
+    };
+    for (const Case& c : refused)
+    {
+        SCOPED_TRACE(testing::Message() << c.start.year << "-" << c.start.month << "-" << c.start.day);
+        DATETYPE d(c.start.year, c.start.month, c.start.day);
+        const size_t before = capture.Count();
+        d.AddYearsMonthsDays(c.years, c.months, c.days);
+        ExpectDate(d, c.start);
+        EXPECT_EQ(capture.Count(), before + 1);
+    }
+    DATETYPE lowest(1930, 1, 2);
+    lowest.AddYearsMonthsDays(0, 0, -1);
+    ExpectDate(lowest, {1930, 1, 1});
+}

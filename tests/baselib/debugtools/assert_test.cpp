@@ -1,8 +1,18 @@
 #include "baselib/debugtools/assert.h"
 
+#include "baselib/allocless_list.h"
+#include "baselib/datetime/datetime.h"
+#include "baselib/debugtools/debug_logger.h"
+#include "baselib/listof.h"
+#include "baselib/program_argument_handler.h"
+#include "baselib/status/zeverror.h"
+#include "baselib/thread/counted_lock.h"
+#include "temp_dir.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -260,3 +270,59 @@ TEST(IgnoreList, ReleasedByTheFirstPhaseCleanups)
 }
 
 } // namespace
+
+// The reports of the library's own checks name the condition as its
+// documentation writes it, spacing and pair form included, whatever the
+// source formatting does to the expression.
+TEST(LibraryChecks, ReportTheConditionAsDocumented)
+{
+    struct NODE
+    {
+        NODE* mALL_Next = nullptr;
+        NODE* mALL_Prev = nullptr;
+    };
+    const TempDir folder("assert-texts");
+    const std::string logPath = (folder / "limited.log").string();
+    struct CASE
+    {
+        const char* condition;
+        std::function<void()> trigger;
+    } cases[] = {
+        {"nNewAllocNum < (1<<15)",
+         []
+         {
+             LISTOF<int*> list;
+             list.SetAllocNum(40000);
+         }},
+        {"Item->mALL_Next==0&&Item->mALL_Prev==0",
+         []
+         {
+             NODE node;
+             ALLOCLESS_LIST<NODE> first, second;
+             first.push_back(&node);
+             second.push_back(&node);
+             first.pop_front();
+         }},
+        {"(\"mFileCount < 2 || mFileCount > 26\", false)",
+         [&] { LIMITED_FILE_LOG_SINK sink(5, "", logPath.c_str(), 1000, 1); }},
+        {"(\"NULL == ErrorEntry.Str\", false)", [] { SetLastErrorText(ERROR_ENTRY{}); }},
+        {"(\"ParameterIndex>=mParameters.size()\", false)",
+         [] { PROGRAM_ARGUMENT_HANDLER().GetParameter(3); }},
+        {"mCount>0", [] { COUNTED_LOCK().Release(); }},
+        {"Res==static_cast<DWORD>(Res)", [] { DATETYPE(1969, 12, 31).ToUnixTime(); }},
+        {"TIMETYPE::IsSet()", [] { DATETIMETYPE(DATETYPE(2009, 3, 15), TIMETYPE()) += TIMESPANTYPE(1); }},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.condition);
+        ASSERTION_CAPTURE capture;
+        c.trigger();
+        const std::vector<std::string> entries = capture.Entries();
+        ASSERT_FALSE(entries.empty());
+        const std::string& entry = entries.front();
+        const std::string tail = std::string("\nCondition: ") + c.condition;
+        EXPECT_TRUE(entry.size() >= tail.size() &&
+                    entry.compare(entry.size() - tail.size(), tail.size(), tail) == 0)
+            << entry;
+    }
+}

@@ -3,10 +3,13 @@
 #include "baselib/filehandling/filehandling.h"
 #include "temp_registry.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,8 +40,9 @@ protected:
     }
     void MakeDirs(const std::string& relative) const
     {
-        std::string command = "mkdir -p '" + N(relative) + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::error_code error;
+        std::filesystem::create_directories(N(relative), error);
+        ASSERT_FALSE(error) << error.message();
     }
     static std::vector<std::u16string> Names(const DIR_LISTING* listing)
     {
@@ -247,6 +251,53 @@ TEST_F(FileSystem, CopyDirectoryOverwritesAndKeeps)
     EXPECT_EQ(::readlink(N("dest/a").c_str(), target, sizeof target - 1), -1) << "still the file";
     EXPECT_TRUE(OS::CopyDirectory(P("src"), P("fresh/made")));
     EXPECT_EQ(Read("fresh/made/sub/b").size(), size_t(3 << 20));
+}
+
+// A copy that fails half-way (here at the file-size limit) leaves the old file
+// where one stood, and no file and no temporary one where none stood.
+TEST_F(FileSystem, AFailedCopyLeavesTheOldFileOrNothing)
+{
+    MakeDirs("src");
+    MakeDirs("dest");
+    Write("src/big", std::string(1 << 20, 'n'));
+    Write("dest/old", "old");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::signal(SIGXFSZ, SIG_IGN); // writes past the limit fail instead of ending the process
+        const struct rlimit limit = {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool overOld = OS::CopyFile(P("src/big"), P("dest/old"));
+        const bool intoNew = OS::CopyFile(P("src/big"), P("dest/new"));
+        ::_exit(!overOld && !intoNew ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "a copy past the size limit reported success";
+    EXPECT_EQ(Read("dest/old"), "old");
+    EXPECT_FALSE(Exists("dest/new"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(N("dest")))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"old"}) << "a temporary file was left behind";
+
+    // Without the limit both copies are whole, with the source's mode and time.
+    ASSERT_EQ(::chmod(N("src/big").c_str(), 0640), 0);
+    EXPECT_TRUE(OS::CopyFile(P("src/big"), P("dest/old")));
+    EXPECT_TRUE(OS::CopyFile(P("src/big"), P("dest/new")));
+    struct stat source, over, fresh;
+    ASSERT_EQ(::stat(N("src/big").c_str(), &source), 0);
+    ASSERT_EQ(::stat(N("dest/old").c_str(), &over), 0);
+    ASSERT_EQ(::stat(N("dest/new").c_str(), &fresh), 0);
+    for (const struct stat* copy : {&over, &fresh})
+    {
+        EXPECT_EQ(copy->st_size, source.st_size);
+        EXPECT_EQ(copy->st_mode & 07777, 0640u);
+        EXPECT_EQ(copy->st_mtim.tv_sec, source.st_mtim.tv_sec);
+        EXPECT_EQ(copy->st_mtim.tv_nsec, source.st_mtim.tv_nsec);
+    }
 }
 
 TEST_F(FileSystem, CopyTakesNamesUpToTheFileSystemLimit)

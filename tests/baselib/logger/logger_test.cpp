@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,14 +85,13 @@ class LoggerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quorvex-logger-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        mDir = pattern;
+        mTemp = std::make_unique<TempDir>("quorvex-logger");
+        mDir = mTemp->String();
     }
     void TearDown() override
     {
         DEBUG_LOGGER::GetInstance()->Stop();
-        fs::remove_all(mDir);
+        mTemp.reset();
     }
     std::string PathOf(const char* name) const { return (fs::path(mDir) / name).string(); }
     static std::vector<std::string> ReadLines(const std::string& path, char end = '\n')
@@ -110,6 +111,7 @@ protected:
         return text.str();
     }
 
+    std::unique_ptr<TempDir> mTemp;
     std::string mDir;
 };
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <unistd.h>
 
@@ -16,15 +19,14 @@ protected:
     void SetUp() override
     {
         previous_ = std::filesystem::current_path();
-        char pattern[] = "/tmp/profiler_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        temp_ = std::make_unique<TempDir>("profiler-test");
+        folder_ = temp_->Path();
         std::filesystem::current_path(folder_);
     }
     void TearDown() override
     {
         std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(folder_);
+        temp_.reset();
     }
     std::string ReadReport()
     {
@@ -34,6 +36,7 @@ protected:
         return text.str();
     }
     std::filesystem::path previous_;
+    std::unique_ptr<TempDir> temp_;
     std::filesystem::path folder_;
 };
 } // namespace

@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "baselib/debugtools/profiler.h"
+#include "temp_dir.h"
 
 static_assert(QUORVEX_PROFILER == 1, "this test is built with recording on");
 
 TEST(ProfilerRecordingBuild, ScopesOnSeveralThreadsRecordAndTheReportListsThem)
 {
     const std::filesystem::path previous = std::filesystem::current_path();
-    char pattern[] = "/tmp/profiler_recording_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path folder = pattern;
+    const TempDir temp("profiler-recording");
+    const std::filesystem::path& folder = temp.Path();
     std::filesystem::current_path(folder);
 
     Profiler& profiler = Profiler::GetInstance();
@@ -43,7 +43,6 @@ TEST(ProfilerRecordingBuild, ScopesOnSeveralThreadsRecordAndTheReportListsThem)
     std::stringstream report;
     report << in.rdbuf();
     std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
 
     EXPECT_EQ(report.str().rfind("fulltime: ", 0), 0u) << report.str();
     EXPECT_NE(report.str().find("Main::Operation\t\ttime: "), std::string::npos) << report.str();

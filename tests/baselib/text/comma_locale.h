@@ -5,13 +5,21 @@
 // loaded).
 #pragma once
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 class COMMA_LOCALE
 {
@@ -45,6 +53,30 @@ private:
         return std::filesystem::temp_directory_path() / ("quorvex_locale_" + std::to_string(::getpid()));
     }
 
+    // Runs a program found on PATH with its output dropped; false when it
+    // cannot be started. The arguments go to it as they are, through no shell.
+    static bool RunQuietly(std::vector<std::string> args)
+    {
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t child = 0;
+        const int started = ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (started != 0)
+            return false;
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0)
+            if (errno != EINTR)
+                return false;
+        return true;
+    }
+
     static bool Build()
     {
         const std::filesystem::path folder = Folder();
@@ -58,10 +90,11 @@ private:
                                  "thousands_sep \"<U002E>\"\n"
                                  "grouping 3;3\n"
                                  "END LC_NUMERIC\n";
-        // -c: the categories left out only give warnings (exit status 1).
-        const std::string command = "localedef -c -f UTF-8 -i '" + source.string() + "' '" +
-                                    (folder / kName).string() + "' >/dev/null 2>&1";
-        if (std::system(command.c_str()) == -1 || !std::filesystem::exists(folder / kName / "LC_NUMERIC"))
+        // -c: the categories left out only give warnings (exit status 1), so
+        // success is the compiled category being there.
+        if (!RunQuietly(
+                {"localedef", "-c", "-f", "UTF-8", "-i", source.string(), (folder / kName).string()}) ||
+            !std::filesystem::exists(folder / kName / "LC_NUMERIC"))
             return false;
         return ::setenv("LOCPATH", folder.c_str(), 1) == 0;
     }

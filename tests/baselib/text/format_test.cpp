@@ -117,11 +117,14 @@ TEST(Format, MismatchedOrMissingArgumentsAreSafe)
         {"x", FormatToStd("%d", "x")},           // a string for %d prints the string
         {"3", FormatToStd("%d", 3.9)},           // a double for %d is truncated
         {"2.5", FormatToStd("%s", 2.5)},
-        {"%y %", FormatToStd("%y %", 1)}, // unknown and unfinished copied
+        {"%y %", FormatToStd("%y %", 1)},                        // unknown and unfinished copied
+        {"%q% %5%|%I64%|1", FormatToStd("%q% %5%|%I64%|%d", 1)}, // a sized '%' too, using no argument
         {"100%", FormatToStd("100%")},
         {"ab", FormatToStd("a%nb", 5)}, // %n never writes
         {"   42|42   |ab", FormatToStd("%*d|%*d|%.*s", 5, 42, -5, 42, 2, "abcdef")},
         {"0000000000001234", FormatToStd("%p", reinterpret_cast<void*>(0x1234))},
+        {"0X0000000000001234|0000000000000000",
+         FormatToStd("%#p|%#p", reinterpret_cast<void*>(0x1234), nullptr)},
         {"(null)", FormatToStd("%s", nullptr)},
     };
     for (const ROW& r : rows)

@@ -1,4 +1,5 @@
 #include "baselib/buffers/string_tmpl.h"
+#include "baselib/text/wide_text.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -47,6 +48,42 @@ TEST(Utf8, DecodesWellFormedAndReplacesMalformedInput)
     };
     for (const DECODE_ROW& r : rows)
         EXPECT_EQ(Wide(r.bytes.data(), static_cast<int>(r.bytes.size())), r.units) << r.bytes;
+}
+
+// One codec decides both: text is valid exactly when it decodes without a
+// replacement (a U+FFFD written as such is valid).
+TEST(Utf8, ValidMeansDecodedWithoutReplacement)
+{
+    struct ROW
+    {
+        std::string bytes;
+        std::u16string units;
+        bool valid;
+    } const rows[] = {
+        {"a\x7F", u"a\x7F", true},
+        {"\xC2\x80", u"\u0080", true},
+        {"\xED\x9F\xBF", u"\uD7FF", true}, // the last character before the surrogates
+        {"\xEE\x80\x80", u"\uE000", true}, // the first after them
+        {"\xEF\xBF\xBD", u"\uFFFD", true}, // U+FFFD itself
+        {"\xF4\x8F\xBF\xBF", u"\U0010FFFF", true},
+        {"\xC0\x80", u"\uFFFD\uFFFD", false},                              // overlong zero (C0 lead)
+        {"\xC1\xBF", u"\uFFFD\uFFFD", false},                              // overlong (C1 lead)
+        {"\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD", false},                    // overlong in three bytes
+        {"\xF0\x80\x80\xAF", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},          // overlong in four bytes
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},                    // an encoded high surrogate
+        {"\xED\xBF\xBF", u"\uFFFD\uFFFD\uFFFD", false},                    // an encoded low surrogate
+        {"\xED\xA0\xBD\xED\xB8\x80", std::u16string(6, u'\uFFFD'), false}, // a CESU-8 pair
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},          // above U+10FFFF
+        {"\xF5\x80\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},          // leads F5-FF
+        {"\xF8\x88\x80\x80\x80", std::u16string(5, u'\uFFFD'), false},
+        {"\xFE\xFF", u"\uFFFD\uFFFD", false},
+        {"\xE2\x82x", u"\uFFFDx", false}, // cut off before a plain byte
+    };
+    for (const ROW& r : rows)
+    {
+        EXPECT_EQ(IsValidUtf8(r.bytes.data(), static_cast<int>(r.bytes.size())), r.valid) << r.bytes;
+        EXPECT_EQ(Wide(r.bytes.data(), static_cast<int>(r.bytes.size())), r.units) << r.bytes;
+    }
 }
 
 TEST(Utf8, NeverReadsPastTheCount)

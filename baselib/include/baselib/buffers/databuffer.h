@@ -119,6 +119,8 @@ public:
     ~WINDOW_INPUT_STREAM() override;
 
     bool Read(void* dst, int count) override;
+    // The default read; a failure leaves the window and its source where they were.
+    bool ReadString(CSTRING& out) override;
     int GetSize() override { return mSize; }
     // A window over count bytes from the position (which does not move); null
     // when they are not all inside this window.

@@ -81,8 +81,10 @@ public:
     CSTRING GetPattern() const override;
 };
 
-// "Sun, 15 Mar 2009". A date that is not set formats as an empty text. There is
-// no short form: FormatShort reports and leaves out as it was.
+// "Sun, 15 Mar 2009". A date that is not set formats as an empty text, and so
+// (reported) does a year beyond four digits; Parse refuses a year of five
+// digits or more. There is no short form: FormatShort reports and leaves out
+// as it was.
 class DATE_FORMAT_RFC1123 : public DATE_FORMAT
 {
 public:

@@ -8,6 +8,7 @@
 //   ASSERT_MSG(p != nullptr, "Load(): no parser");           // with a message
 //   ASSERT_MSG(false, "unreachable state %d", state);        // unconditional
 //   if (!ASSERT(p)) return false;                            // both yield the condition
+//   ASSERT_AS(n < (1 << 15), "n < (1<<15)");                 // reported as the text given
 //
 // "ignored_asserts.txt" in the current directory lists known failures, one
 // "file:line" or "file:*" a line (file a suffix of the failing source path,
@@ -152,3 +153,9 @@ bool Failed(const char* file, int line, const char* condition, const char* forma
 #define ASSERT(cond) (static_cast<bool>(cond) || ::assertion_detail::Failed(__FILE__, __LINE__, #cond))
 #define ASSERT_MSG(cond, ...)                                                                                \
     (static_cast<bool>(cond) || ::assertion_detail::Failed(__FILE__, __LINE__, #cond, __VA_ARGS__))
+// For a check whose report must read as a fixed text (and optionally a message),
+// whatever the formatter does to the spacing or the names of the expression
+// here, so logs read alike.
+#define ASSERT_AS(cond, text, ...)                                                                           \
+    (static_cast<bool>(cond) ||                                                                              \
+     ::assertion_detail::Failed(__FILE__, __LINE__, text __VA_OPT__(, ) __VA_ARGS__))

@@ -131,8 +131,9 @@ bool DeleteDirectory(const UTF8_PATH& path, bool keepRoot, bool onDevice = false
 bool CopyDirectory(const PATH& source, const PATH& destination, bool onDevice = false);
 bool CopyDirectory(const UTF8_PATH& source, const UTF8_PATH& destination, bool onDevice = false);
 // Copies one regular file over any existing one (not over a read-only one),
-// keeping its permissions and last-write time; the target is complete or
-// untouched. Pipes, devices and sockets are refused (ERROR_ACCESS_DENIED).
+// keeping its permissions and last-write time. An existing target is replaced
+// only by the complete copy; a new one that cannot be completed is removed
+// again. Pipes, devices and sockets are refused (ERROR_ACCESS_DENIED).
 bool CopyFile(const PATH& source, const PATH& destination);
 
 // The files (ListFiles) or the directories with "." and ".." (ListDirectories)

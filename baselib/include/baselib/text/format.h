@@ -25,14 +25,16 @@
 //     argument's own size (at least 32 bits). %d %i signed, %u %o %x %X unsigned,
 //     so %u of an int -1 is 4294967295 and %x of an int64 -1 has 16 digits.
 //   - %e %E %f %F %g %G %a %A as C, always with '.' as the decimal point.
-//   - %p prints the address as 16 upper-case hex digits; %n writes nothing.
+//   - %p prints the address as 16 upper-case hex digits, %#p with "0X" before
+//     them (not for a null address, as %#X); %n writes nothing.
 //   - Flags - + space # 0, widths, precisions and * (taken from an int argument)
 //     as in C.
 // Safety: a format never reads past its arguments nor reinterprets one. A
 // missing argument prints nothing; a mismatched one prints a converted value
 // where that is sensible (a double for %d is truncated, an integer for %f or %s
 // is printed as a number, a string for %d prints the string). So a translated
-// text may be used as a format. An unknown conversion is copied as written.
+// text may be used as a format. An unknown conversion is copied as written, and
+// so is a '%' after flags, a width or a size ("%q%"); only "%%" prints '%'.
 #pragma once
 
 #include <cstddef>

@@ -20,9 +20,11 @@ using TOKEN_LIST = LISTOF<char16_t*, LISTOF_FREE>;
 // Owns a token list; moving hands the list on and leaves the source empty.
 using TOKEN_LIST_HOLDER = std::unique_ptr<TOKEN_LIST>;
 
-// True when bytes[0, count) is a walk of whole UTF-8 sequences (lead bytes
-// C0-DF take one continuation, E0-EF two, F0 and up three). A sequence cut off
-// by the end is invalid; nothing beyond count is read.
+// True when bytes[0, count) is UTF-8 that Utf8ToWide decodes without a
+// replacement: overlong forms, encoded surrogates, code points above U+10FFFF,
+// leads F5-FF, stray continuations and cut-off sequences are invalid. A single
+// byte from 0x80 up is invalid too (Utf8ToWide reads that one in the ANSI code
+// page instead). Nothing beyond count is read.
 bool IsValidUtf8(const char* bytes, int count);
 bool IsValidUtf8(const char* text);
 

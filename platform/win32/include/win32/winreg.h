@@ -10,8 +10,10 @@
 typedef struct HKEY__* HKEY;
 typedef DWORD REGSAM;
 
-#define HKEY_CURRENT_USER ((HKEY)(uintptr_t)0x80000001u)
-#define HKEY_LOCAL_MACHINE ((HKEY)(uintptr_t)0x80000002u)
+// The roots, sign-extended to the pointer width as 64-bit Windows has them;
+// the calls also take their 32-bit forms.
+#define HKEY_CURRENT_USER ((HKEY)(intptr_t)(int32_t)0x80000001u)
+#define HKEY_LOCAL_MACHINE ((HKEY)(intptr_t)(int32_t)0x80000002u)
 
 // Value types.
 constexpr DWORD REG_NONE = 0;
@@ -36,18 +38,20 @@ constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 // Opens an existing key; a null or empty sub key opens the key itself again.
 LONG RegOpenKeyExW(HKEY key, const char16_t* subKey, DWORD options, REGSAM access, HKEY* result);
-// Opens a key, creating it and its missing ancestors in one transaction.
+// Opens a key, creating it and its missing ancestors in one transaction. As on
+// Windows, a parent opened for reading only still gets its child.
 LONG RegCreateKeyExW(HKEY key, const char16_t* subKey, DWORD reserved, char16_t* keyClass, DWORD options,
                      REGSAM access, void* security, HKEY* result, DWORD* disposition);
 LONG RegCloseKey(HKEY key);
 
 // Writes a value (null or empty name: the key's default value); the bytes are
-// stored as given, a REG_SZ keeps whatever terminator the caller passed.
+// stored as given, except that a REG_SZ without its terminating 0 character
+// gets one.
 LONG RegSetValueExW(HKEY key, const char16_t* valueName, DWORD reserved, DWORD type, const BYTE* data,
                     DWORD byteCount);
-// Reads a value. With data null only the type and size are reported; when
-// *byteCount is smaller than the value, ERROR_MORE_DATA and the needed size.
-// Text comes back as stored: it need not end with a 0 character.
+// Reads a value. With data null only the type and size are reported (a
+// missing value: size 0); when *byteCount is smaller than the value,
+// ERROR_MORE_DATA and the needed size.
 LONG RegQueryValueExW(HKEY key, const char16_t* valueName, DWORD* reserved, DWORD* type, BYTE* data,
                       DWORD* byteCount);
 LONG RegDeleteValueW(HKEY key, const char16_t* valueName);
@@ -56,14 +60,17 @@ LONG RegDeleteValueW(HKEY key, const char16_t* valueName);
 LONG RegDeleteKeyW(HKEY key, const char16_t* subKey);
 
 // Sub-keys by index, ordered by name without regard to case; *nameChars is
-// the buffer size in characters on input, the name's length on output.
+// the buffer size in characters on input, the name's length on output;
+// lastWriteTime is the sub-key's.
 LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameChars, DWORD* reserved,
                    char16_t* keyClass, DWORD* classChars, FILETIME* lastWriteTime);
-// Values by index, in the order they were first written.
+// Values by index, in the order they were first written. A name that does
+// not fit gives ERROR_MORE_DATA with the value's type and size still reported.
 LONG RegEnumValueW(HKEY key, DWORD index, char16_t* name, DWORD* nameChars, DWORD* reserved, DWORD* type,
                    BYTE* data, DWORD* byteCount);
 // Counts and maxima: name lengths in characters without the terminator, the
-// largest value in bytes. Any out pointer may be null.
+// largest value in bytes; the key's last write (its values set or deleted,
+// sub-keys made or deleted). Any out pointer may be null.
 LONG RegQueryInfoKeyW(HKEY key, char16_t* keyClass, DWORD* classChars, DWORD* reserved, DWORD* subKeys,
                       DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen,
                       DWORD* maxValueLen, DWORD* securityDescriptor, FILETIME* lastWriteTime);

@@ -1,10 +1,14 @@
 #include "temp_registry.h"
 
+#include <sqlite3.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -147,6 +151,14 @@ TEST_F(RegistryStore, TooSmallBufferFailsWithMoreDataAndTheNeededSize)
     char16_t name[4];
     DWORD chars = 4; // "text" needs 5 with its terminator
     EXPECT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    // The name does not fit, yet type and size are told so both buffers can be sized.
+    DWORD type = 0;
+    size = 0;
+    buffer[0] = 0xAA;
+    EXPECT_EQ(RegEnumValueW(key, 0, name, &chars, nullptr, &type, buffer, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, 14u);
+    EXPECT_EQ(buffer[0], 0xAA);
     chars = 5;
     char16_t name5[5];
     size = 2;
@@ -173,8 +185,9 @@ TEST_F(RegistryStore, MissingKeysValuesAndHandlesFailWithTheirCodes)
               ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(key, nullptr);
     key = Create(u"Software\\Test");
-    DWORD size = 0;
+    DWORD size = 99;
     EXPECT_EQ(RegQueryValueExW(key, u"nothing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(size, 0u) << "a missing value has no size";
     EXPECT_EQ(RegDeleteValueW(key, u"nothing"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegDeleteKeyW(HKEY_CURRENT_USER, u"Software\\Nothing"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
@@ -432,6 +445,208 @@ TEST_F(RegistryStore, ConcurrentWritersEachKeepEveryValue)
         EXPECT_EQ(values, perWriter);
         RegCloseKey(key);
     }
+}
+
+TEST_F(RegistryStore, AParentOpenedForReadingStillGetsItsChild)
+{
+    RegCloseKey(Create(u"Software\\Parent"));
+    HKEY parent = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Parent", 0, KEY_READ, &parent), ERROR_SUCCESS);
+    HKEY child = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(parent, u"Child", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    EXPECT_EQ(SetDword(child, u"v", 1), ERROR_SUCCESS);
+    EXPECT_EQ(SetDword(parent, u"v", 1), ERROR_ACCESS_DENIED) << "the parent handle itself stays read-only";
+    RegCloseKey(child);
+    RegCloseKey(parent);
+}
+
+// Microseconds are enough: the store keeps whole milliseconds.
+uint64_t FileTimeNow()
+{
+    using namespace std::chrono;
+    const auto unix100ns = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() * 10;
+    return uint64_t(unix100ns) + 116444736000000000ull;
+}
+
+uint64_t LastWrite(HKEY key)
+{
+    FILETIME time{};
+    EXPECT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, &time),
+              ERROR_SUCCESS);
+    return (uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+TEST_F(RegistryStore, EachKeyKeepsItsLastWriteTime)
+{
+    const uint64_t ms = 10000;
+    const uint64_t before = FileTimeNow();
+    HKEY parent = Create(u"Software\\Times");
+    HKEY a = Create(u"A", parent);
+    HKEY b = Create(u"B", parent);
+    const uint64_t after = FileTimeNow();
+    const uint64_t madeA = LastWrite(a), madeB = LastWrite(b);
+    EXPECT_GE(madeA + ms, before);
+    EXPECT_LE(madeA, after + ms);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(SetDword(a, u"v", 1), ERROR_SUCCESS);
+    EXPECT_GT(LastWrite(a), madeA) << "a value written";
+    EXPECT_EQ(LastWrite(b), madeB) << "a sibling keeps its time";
+    // The listing tells each sub-key's own time.
+    char16_t name[8];
+    DWORD chars = 8;
+    FILETIME listed{};
+    ASSERT_EQ(RegEnumKeyExW(parent, 0, name, &chars, nullptr, nullptr, nullptr, &listed), ERROR_SUCCESS);
+    EXPECT_EQ((uint64_t(listed.dwHighDateTime) << 32) | listed.dwLowDateTime, LastWrite(a));
+
+    const uint64_t parentTime = LastWrite(parent);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(RegDeleteKeyW(parent, u"B"), ERROR_SUCCESS);
+    EXPECT_GT(LastWrite(parent), parentTime) << "a sub-key deleted";
+    RegCloseKey(a);
+    RegCloseKey(b);
+    RegCloseKey(parent);
+}
+
+// A file made before keys kept their write time: tables without the column.
+TEST_F(RegistryStore, AnOlderStoreFileKeepsItsKeysAndGainsWriteTimes)
+{
+    const std::string file = Dir() + "/older.sqlite3";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
+                     " name TEXT NOT NULL, fold TEXT NOT NULL, len INTEGER NOT NULL, UNIQUE(parent, fold));"
+                     "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL,"
+                     " fold TEXT NOT NULL, len INTEGER NOT NULL, type INTEGER NOT NULL,"
+                     " data BLOB NOT NULL, UNIQUE(key, fold));"
+                     "INSERT INTO keys VALUES(1, 0, '', '', 0), (2, 1, 'Software', 'SOFTWARE', 8),"
+                     " (3, 2, 'Old', 'OLD', 3);"
+                     "INSERT INTO vals VALUES(1, 3, 'v', 'V', 1, 4, x'07000000');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    ::setenv("QUORVEX_REGISTRY_FILE", file.c_str(), 1);
+    win32::RegistryStoreReopen();
+
+    const uint64_t before = FileTimeNow();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Old", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    DWORD value = 0, size = 4;
+    ASSERT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 7u);
+    EXPECT_GE(LastWrite(key) + 10000, before) << "a key without a time gets one";
+    EXPECT_EQ(SetDword(key, u"w", 8), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryStore, RootsAnswerToTheir32And64BitForms)
+{
+    if constexpr (sizeof(uintptr_t) == 8)
+    {
+        struct Case
+        {
+            uint64_t value;
+            LONG answer;
+        } const cases[] = {
+            {0x80000001ull, ERROR_SUCCESS},
+            {0xFFFFFFFF80000001ull, ERROR_SUCCESS},
+            {0x80000002ull, ERROR_SUCCESS},
+            {0xFFFFFFFF80000002ull, ERROR_SUCCESS},
+            {0x0000000180000001ull, ERROR_INVALID_HANDLE},
+            {0x80000003ull, ERROR_INVALID_HANDLE},
+        };
+        for (const Case& c : cases)
+        {
+            HKEY key = nullptr;
+            EXPECT_EQ(
+                RegOpenKeyExW(reinterpret_cast<HKEY>(uintptr_t(c.value)), u"Software", 0, KEY_READ, &key),
+                c.answer)
+                << std::hex << c.value;
+            if (key)
+                RegCloseKey(key);
+        }
+    }
+    EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+}
+
+TEST_F(RegistryStore, TextWithoutItsTerminatorReadsBackTerminated)
+{
+    HKEY key = Create(u"Software\\Text");
+    const char16_t text[] = u"abc";
+    struct Case
+    {
+        DWORD type;
+        DWORD size;      // bytes of text written
+        DWORD readBytes; // bytes read back
+    } const cases[] = {
+        {REG_SZ, 6, 8},     // no terminator: one is added
+        {REG_SZ, 7, 8},     // an odd last byte is no character
+        {REG_SZ, 8, 8},     // already terminated: as written
+        {REG_SZ, 0, 2},     // nothing: the empty text
+        {REG_BINARY, 6, 6}, // bytes stay bytes
+    };
+    for (const Case& c : cases)
+    {
+        ASSERT_EQ(RegSetValueExW(key, u"v", 0, c.type, reinterpret_cast<const BYTE*>(text), c.size),
+                  ERROR_SUCCESS);
+        char16_t read[8];
+        std::fill(std::begin(read), std::end(read), u'#');
+        DWORD size = sizeof read;
+        ASSERT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(read), &size),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(size, c.readBytes) << c.size;
+        if (c.type == REG_SZ)
+        {
+            EXPECT_EQ(std::u16string(read, size / 2), std::u16string(text, size / 2 - 1) + u'\0') << c.size;
+        }
+    }
+    RegCloseKey(key);
+}
+
+// Handle values are never handed out twice, so a closed handle (or one from
+// before the store was reopened) cannot reach a key opened later.
+TEST_F(RegistryStore, AClosedHandleNeverReachesALaterKey)
+{
+    HKEY first = Create(u"Software\\First");
+    RegCloseKey(first);
+    HKEY second = Create(u"Software\\Second");
+    EXPECT_EQ(SetDword(first, u"v", 1), ERROR_INVALID_HANDLE);
+    win32::RegistryStoreReopen();
+    HKEY third = Create(u"Software\\Third");
+    EXPECT_EQ(SetDword(second, u"v", 1), ERROR_INVALID_HANDLE);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(third, u"v", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(third);
+}
+
+// Names another writer left malformed read as U+FFFD, never as other characters.
+TEST_F(RegistryStore, MalformedStoredNamesReadAsReplacementCharacters)
+{
+    HKEY key = Create(u"Software\\Foreign");
+    ASSERT_EQ(SetDword(key, u"v", 1), ERROR_SUCCESS);
+    RegCloseKey(Create(u"Sub", key));
+    RegCloseKey(key);
+    win32::RegistryStoreReopen();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(UserFile().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db,
+                     "UPDATE vals SET name = CAST(x'61C0AF' AS TEXT);" // an overlong '/'
+                     "UPDATE keys SET name = CAST(x'F4908080' AS TEXT) WHERE fold = 'SUB';", // above U+10FFFF
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Foreign", 0, KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(ValueNames(key), std::vector<std::u16string>{u"a\uFFFD\uFFFD"});
+    EXPECT_EQ(SubKeys(key), std::vector<std::u16string>{u"\uFFFD\uFFFD\uFFFD\uFFFD"});
+    RegCloseKey(key);
 }
 
 } // namespace
