@@ -185,9 +185,12 @@ bool ParseKeyValues(const std::string& text, std::map<std::string, std::string>&
     return true;
 }
 
-bool IsSafeName(const std::string& name)
+namespace
 {
-    if (name.empty() || name.size() > 64 || name[0] == '.' || name.find("..") != std::string::npos)
+
+bool IsPlainName(const std::string& name, size_t maxLength)
+{
+    if (name.empty() || name.size() > maxLength || name[0] == '.' || name.find("..") != std::string::npos)
         return false;
     for (char c : name)
     {
@@ -199,15 +202,24 @@ bool IsSafeName(const std::string& name)
     return true;
 }
 
+} // namespace
+
+bool IsSafeName(const std::string& name)
+{
+    return IsPlainName(name, 64);
+}
+
 bool IsSafeRelativePath(const std::string& path)
 {
-    if (path.empty() || path.size() > 1024)
+    // The file systems' own limits: 255 bytes a name, 4095 a path.
+    if (path.empty() || path.size() > 4095)
         return false;
     size_t start = 0;
     while (true)
     {
         size_t slash = path.find('/', start);
-        if (!IsSafeName(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start)))
+        if (!IsPlainName(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start),
+                         255))
             return false;
         if (slash == std::string::npos)
             return true;

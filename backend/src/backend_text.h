@@ -32,8 +32,9 @@ bool ParseKeyValues(const std::string& text, std::map<std::string, std::string>&
 // without ".." anywhere, no separators.
 bool IsSafeName(const std::string& name);
 
-// A relative path below a folder: "/"-separated safe names, nothing else (no
-// "\", no empty parts, no "..", not absolute).
+// A relative path below a folder: "/"-separated names of the characters of a
+// safe name, each at most 255 bytes and the whole at most 4095, nothing else
+// (no "\", no empty parts, no "..", not absolute).
 bool IsSafeRelativePath(const std::string& path);
 
 // Decimal integer that is the whole text (optional sign); false when out of range.

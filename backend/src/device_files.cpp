@@ -1,11 +1,16 @@
 #include "device_files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "backend/zevr_device.h"
 #include "backend_text.h"
@@ -17,7 +22,10 @@ namespace
 {
 
 constexpr size_t kMaxDescriptorBytes = 64 * 1024;
-constexpr size_t kMaxTextLength = 256;
+// Text limits in characters (code points), not in UTF-16 units.
+constexpr size_t kShortText = 256; // names, titles, versions and the like
+constexpr size_t kLongText = 4096; // descriptions, comments, copyright, report texts
+constexpr size_t kTypePart = 127;  // each of the two parts of a content type
 
 using VALUES = std::map<std::string, std::string>;
 
@@ -27,19 +35,52 @@ const std::string* Find(const VALUES& values, const char* key)
     return found == values.end() ? nullptr : &found->second;
 }
 
-// A text of at most kMaxTextLength characters; false when it is longer.
-bool GetText(const VALUES& values, const char* key, std::u16string& out, std::string& error)
+// The byte offset where the first limit characters of UTF-8 text end; npos
+// when the text has no more than limit characters.
+size_t CutPoint(const std::string& text, size_t limit)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && characters++ == limit)
+            return i;
+    }
+    return std::string::npos;
+}
+
+// A text the object or device cannot do without: refused when longer than limit.
+bool GetRequiredText(const VALUES& values, const char* key, size_t limit, std::u16string& out,
+                     std::string& error)
+{
+    const std::string* raw = Find(values, key);
+    if (raw == nullptr || raw->empty())
+    {
+        error = std::string("\"") + key + "\" is missing";
+        return false;
+    }
+    if (CutPoint(*raw, limit) != std::string::npos)
+    {
+        error = std::string("\"") + key + "\" is longer than " + std::to_string(limit) + " characters";
+        return false;
+    }
+    out = Utf8ToU16(*raw).value_or(std::u16string());
+    return true;
+}
+
+// An optional text: one longer than limit is cut there (said in the log), so
+// a long description or model name costs neither the object nor the device.
+// False when the key is missing.
+bool GetOptionalText(const VALUES& values, const char* key, size_t limit, const std::string& folder,
+                     const std::string& file, std::u16string& out)
 {
     const std::string* raw = Find(values, key);
     if (raw == nullptr)
-        return true;
-    auto text = Utf8ToU16(*raw);
-    if (!text || text->size() > kMaxTextLength)
-    {
-        error = std::string("\"") + key + "\" is too long";
         return false;
-    }
-    out = *text;
+    size_t cut = CutPoint(*raw, limit);
+    if (cut != std::string::npos)
+        DebugLog({"backend", 2, __FILE__}, "\"%s/%s\": \"%s\" is longer than %zu characters, cut there",
+                 folder.c_str(), file.c_str(), key, limit);
+    out = Utf8ToU16(raw->substr(0, cut)).value_or(std::u16string());
     return true;
 }
 
@@ -113,8 +154,8 @@ std::vector<std::string> SplitList(const std::string& text)
 bool IsContentType(const std::string& type)
 {
     size_t slash = type.find('/');
-    if (type.empty() || type.size() > 128 || slash == 0 || slash == std::string::npos ||
-        slash + 1 == type.size() || type.find('/', slash + 1) != std::string::npos)
+    if (slash == 0 || slash == std::string::npos || slash > kTypePart || slash + 1 == type.size() ||
+        type.size() - slash - 1 > kTypePart || type.find('/', slash + 1) != std::string::npos)
         return false;
     return std::all_of(type.begin(), type.end(),
                        [](char c) {
@@ -163,56 +204,180 @@ std::optional<std::string> ResolveInside(const std::string& realRoot, const std:
     return real;
 }
 
+// A file descriptor closed when it goes.
+class FD
+{
+public:
+    explicit FD(int fd = -1) : mFd(fd) {}
+    ~FD()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    FD(const FD&) = delete;
+    FD& operator=(const FD&) = delete;
+    int Get() const { return mFd; }
+    void Reset(int fd)
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+        mFd = fd;
+    }
+
+private:
+    int mFd;
+};
+
+// What one listing of a root shares: the resolved root and content folder, open,
+// and the verdicts on the folders that listed files lie in, so each folder is
+// resolved once per listing instead of once per file.
+struct LISTING
+{
+    std::string realRoot;
+    std::string realFolder; // the content folder, resolved and inside realRoot
+    FD rootFd;
+    FD folderFd;
+    enum VERDICT : char
+    {
+        MISSING,
+        INSIDE,
+        OUTSIDE
+    };
+    std::unordered_map<std::string, VERDICT> folders; // by path below the root
+    std::string lastFolder = std::string(1, '/');     // the last one asked for (no path is "/")
+    VERDICT lastVerdict = MISSING;
+    int64_t startedAt = 0; // wall-clock nanoseconds
+};
+
+constexpr int64_t kSettleNanoseconds = 3 * int64_t(1000000000);
+
+LISTING::VERDICT FolderVerdict(LISTING& listing, const std::string& file, size_t slash)
+{
+    // Files of one object, and of most objects, share a folder.
+    if (listing.lastFolder.size() == slash && file.compare(0, slash, listing.lastFolder) == 0)
+        return listing.lastVerdict;
+    listing.lastFolder.assign(file, 0, slash);
+    const std::string& folder = listing.lastFolder;
+    auto [entry, added] = listing.folders.emplace(folder, LISTING::MISSING);
+    if (added)
+    {
+        bool outside = false;
+        auto real = ResolveInside(listing.realRoot, listing.realRoot + "/" + folder, outside);
+        entry->second = !real ? LISTING::MISSING : outside ? LISTING::OUTSIDE : LISTING::INSIDE;
+    }
+    listing.lastVerdict = entry->second;
+    return entry->second;
+}
+
 // The bytes of the listed files that exist inside root; false when one of them
-// resolves outside root (through a link).
-bool SumFileSizes(const std::string& realRoot, const std::string& root, const std::vector<std::string>& files,
-                  uint64_t& size, std::string& error)
+// resolves outside root (through a link). A file in a folder found inside whose
+// own name is no link is inside too: only links are resolved one by one.
+bool SumFileSizes(LISTING& listing, const std::vector<std::string>& files, uint64_t& size, std::string& error)
 {
     size = 0;
     for (const std::string& file : files)
     {
-        bool outside = false;
-        auto real = ResolveInside(realRoot, root + "/" + file, outside);
-        if (!real)
+        size_t slash = file.rfind('/');
+        LISTING::VERDICT verdict =
+            slash == std::string::npos ? LISTING::INSIDE : FolderVerdict(listing, file, slash);
+        if (verdict == LISTING::MISSING)
             continue; // a missing file adds nothing
+        struct stat info;
+        if (verdict == LISTING::INSIDE)
+        {
+            if (::fstatat(listing.rootFd.Get(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            if (S_ISREG(info.st_mode))
+            {
+                size += static_cast<uint64_t>(info.st_size);
+                continue;
+            }
+            if (!S_ISLNK(info.st_mode))
+                continue;
+        }
+        bool outside = verdict == LISTING::OUTSIDE;
+        std::optional<std::string> real;
+        if (!outside)
+            real = ResolveInside(listing.realRoot, listing.realRoot + "/" + file, outside);
         if (outside)
         {
             error = "file \"" + file + "\" leads outside the device";
             return false;
         }
-        struct stat info;
-        if (::stat(real->c_str(), &info) == 0 && S_ISREG(info.st_mode))
+        if (real && ::stat(real->c_str(), &info) == 0 && S_ISREG(info.st_mode))
             size += static_cast<uint64_t>(info.st_size);
     }
     return true;
 }
 
-// realFolder: the content folder, resolved and inside realRoot.
-std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, const std::string& realFolder,
-                                                  const std::string& root, const std::string& id,
-                                                  std::string& error)
+// The text of an object file of the content folder. The name is opened without
+// following a link; only a link is resolved, and one leading outside the root
+// is refused. Not blocking and only a regular file, like ReadWholeFile.
+std::optional<std::string> ReadObjectFile(const LISTING& listing, const std::string& name, std::string& error)
 {
-    std::optional<std::string> path = realFolder + "/" + id + kObjectSuffix;
-    struct stat link;
-    if (::lstat(path->c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    FD fd(::openat(listing.folderFd.Get(), name.c_str(),
+                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (fd.Get() < 0)
     {
-        // Only a link needs resolving: a plain name in a folder inside stays inside.
+        if (errno != ELOOP)
+        {
+            error = "cannot be read";
+            return std::nullopt;
+        }
         bool outside = false;
-        path = ResolveInside(realRoot, *path, outside);
+        auto real = ResolveInside(listing.realRoot, listing.realFolder + "/" + name, outside);
         if (outside)
         {
             error = "leads outside the device";
-            return nullptr;
+            return std::nullopt;
         }
+        auto text = real ? ReadWholeFile(*real, kMaxDescriptorBytes) : std::nullopt;
+        if (!text)
+            error = "cannot be read";
+        return text;
     }
-    auto text = path ? ReadWholeFile(*path, kMaxDescriptorBytes) : std::nullopt;
-    VALUES values;
-    if (!text)
+    struct stat info;
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<uint64_t>(info.st_size) > kMaxDescriptorBytes)
     {
         error = "cannot be read";
-        return nullptr;
+        return std::nullopt;
     }
-    if (!ParseKeyValues(*text, values, error))
+    // One read of the size the file has, plus a byte to see it end there.
+    std::string text(static_cast<size_t>(info.st_size) + 1, '\0');
+    size_t have = 0;
+    while (true)
+    {
+        ssize_t got = ::read(fd.Get(), text.data() + have, text.size() - have);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            error = "cannot be read";
+            return std::nullopt;
+        }
+        have += static_cast<size_t>(got);
+        if (got == 0 || have < text.size())
+            break;
+        if (text.size() > kMaxDescriptorBytes) // it grew past the limit
+        {
+            error = "cannot be read";
+            return std::nullopt;
+        }
+        text.resize(std::min(text.size() * 2, kMaxDescriptorBytes + 1));
+    }
+    text.resize(have);
+    return text;
+}
+
+// The object of an object file's text, without its size; files gets the
+// files it lists.
+std::shared_ptr<CONTENT_OBJECT> ParseContentObject(const LISTING& listing, const std::string& id,
+                                                   const std::string& file, const std::string& text,
+                                                   std::vector<std::string>& files, std::string& error)
+{
+    VALUES values;
+    if (!ParseKeyValues(text, values, error))
         return nullptr;
     const std::string* format = Find(values, "format");
     if (format == nullptr || *format != "1")
@@ -229,47 +394,51 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, c
     auto object = std::make_shared<CONTENT_OBJECT>();
     object->id = id;
     std::u16string name;
-    if (!GetText(values, "name", name, error))
+    if (!GetRequiredText(values, "name", kShortText, name, error))
         return nullptr;
-    if (name.empty())
+    SetText(*object, ZEV_PROP_NAME, name);
+    static const struct
     {
-        error = "\"name\" is missing";
-        return nullptr;
-    }
-    static const std::pair<const char*, int32_t> kTexts[] = {
-        {"name", ZEV_PROP_NAME},
-        {"country", ZEV_PROP_COUNTRY},
-        {"language_key", ZEV_PROP_LANGUAGE_KEY},
-        {"qualifier", ZEV_PROP_QUALIFIER},
-        {"variant", ZEV_PROP_VARIANT},
-        {"short_name", ZEV_PROP_SHORT_NAME},
-        {"title", ZEV_PROP_TITLE},
-        {"description", ZEV_PROP_DESCRIPTION},
-        {"type_text", ZEV_PROP_TYPE_TEXT},
-        {"kind_text", ZEV_PROP_KIND_TEXT},
-        {"removable_name", ZEV_PROP_REMOVABLE_NAME},
+        const char* key;
+        int32_t id;
+        size_t limit;
+    } kTexts[] = {
+        {"country", ZEV_PROP_COUNTRY, kShortText},
+        {"language_key", ZEV_PROP_LANGUAGE_KEY, kShortText},
+        {"qualifier", ZEV_PROP_QUALIFIER, kShortText},
+        {"variant", ZEV_PROP_VARIANT, kShortText},
+        {"short_name", ZEV_PROP_SHORT_NAME, kShortText},
+        {"title", ZEV_PROP_TITLE, kShortText},
+        {"description", ZEV_PROP_DESCRIPTION, kLongText},
+        {"type_text", ZEV_PROP_TYPE_TEXT, kShortText},
+        {"kind_text", ZEV_PROP_KIND_TEXT, kShortText},
+        {"removable_name", ZEV_PROP_REMOVABLE_NAME, kShortText},
     };
-    for (const auto& [key, id32] : kTexts)
+    for (const auto& text : kTexts)
     {
         std::u16string value;
-        if (!GetText(values, key, value, error))
-            return nullptr;
-        if (Find(values, key) != nullptr)
-            SetText(*object, id32, value);
+        if (GetOptionalText(values, text.key, text.limit, listing.realFolder, file, value))
+            SetText(*object, text.id, value);
     }
-    static const std::pair<const char*, const char16_t*> kInfo[] = {
-        {"subregion", u"META_CONTENT_SUBREGION"},    {"country", u"META_CONTENT_COUNTRY"},
-        {"version", u"META_CONTENT_DISPLAYVERSION"}, {"package_name", u"META_CONTENT_PACKAGE_NAME"},
-        {"extra_name", u"META_CONTENT_EXTRA_NAME"},  {"copyright", u"META_CONTENT_COPYRIGHT"},
-        {"comment", u"META_CONTENT_COMMENT"},
+    static const struct
+    {
+        const char* key;
+        const char16_t* infoKey;
+        size_t limit;
+    } kInfo[] = {
+        {"subregion", u"META_CONTENT_SUBREGION", kShortText},
+        {"country", u"META_CONTENT_COUNTRY", kShortText},
+        {"version", u"META_CONTENT_DISPLAYVERSION", kShortText},
+        {"package_name", u"META_CONTENT_PACKAGE_NAME", kShortText},
+        {"extra_name", u"META_CONTENT_EXTRA_NAME", kShortText},
+        {"copyright", u"META_CONTENT_COPYRIGHT", kLongText},
+        {"comment", u"META_CONTENT_COMMENT", kLongText},
     };
-    for (const auto& [key, infoKey] : kInfo)
+    for (const auto& text : kInfo)
     {
         std::u16string value;
-        if (!GetText(values, key, value, error))
-            return nullptr;
-        if (Find(values, key) != nullptr)
-            object->info[infoKey] = value;
+        if (GetOptionalText(values, text.key, text.limit, listing.realFolder, file, value))
+            object->info[text.infoKey] = value;
     }
     auto typeText = Utf8ToU16(*type);
     SetText(*object, ZEV_PROP_CONTENT_TYPE, *typeText);
@@ -287,7 +456,7 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, c
     object->properties[ZEV_PROP_PROTECTED] = PROPERTY_VALUE{PROPERTY_VALUE::BOOL, {}, isProtected ? 1 : 0};
     object->properties[ZEV_PROP_CLASS] = PROPERTY_VALUE{PROPERTY_VALUE::INT, {}, ZEV_CLASS_CONTENT};
 
-    std::vector<std::string> files;
+    files.clear();
     if (const std::string* list = Find(values, "files"))
         files = SplitList(*list);
     for (const std::string& file : files)
@@ -298,10 +467,90 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(const std::string& realRoot, c
             return nullptr;
         }
     }
-    if (!SumFileSizes(realRoot, root, files, object->size, error))
+    return object;
+}
+
+void SetSize(CONTENT_OBJECT& object, uint64_t size)
+{
+    object.size = size;
+    object.properties[ZEV_PROP_SIZE] = PROPERTY_VALUE{PROPERTY_VALUE::INT64, {}, static_cast<int64_t>(size)};
+}
+
+// A file's change time as far as a listing can tell: the later of its
+// modification and status change.
+int64_t ChangedAt(const struct stat& info)
+{
+    auto at = [](const timespec& time) { return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return std::max(at(info.st_mtim), at(info.st_ctim));
+}
+
+// An object of an object file: the one cached by the last listing when the
+// file is unchanged since then, else read and parsed again. Sizes are summed at
+// every listing.
+std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, CONTENT_CACHE& cache,
+                                                  const std::string& id, std::string& error)
+{
+    const std::string file = id + kObjectSuffix;
+    struct stat info;
+    if (::fstatat(listing.folderFd.Get(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        error = "cannot be read";
         return nullptr;
-    object->properties[ZEV_PROP_SIZE] =
-        PROPERTY_VALUE{PROPERTY_VALUE::INT64, {}, static_cast<int64_t>(object->size)};
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+    {
+        error = "is not a regular file"; // never opened: a pipe or a device node could block
+        return nullptr;
+    }
+    const CONTENT_CACHE::STAMP stamp{info.st_dev, info.st_ino, info.st_size, ChangedAt(info)};
+    auto cached = cache.objects.find(id);
+    const bool reused = S_ISREG(info.st_mode) && cached != cache.objects.end() &&
+                        cached->second.stamp == stamp && cached->second.settled;
+    if (cached != cache.objects.end() && !reused)
+    {
+        cache.objects.erase(cached);
+        cached = cache.objects.end();
+    }
+    std::shared_ptr<CONTENT_OBJECT> object;
+    std::vector<std::string> parsedFiles;
+    if (reused)
+    {
+        object = cached->second.object;
+    }
+    else
+    {
+        auto text = ReadObjectFile(listing, file, error);
+        if (!text)
+            return nullptr;
+        object = ParseContentObject(listing, id, file, *text, parsedFiles, error);
+        if (!object)
+            return nullptr;
+    }
+    const std::vector<std::string>& files = reused ? cached->second.files : parsedFiles;
+    uint64_t size = 0;
+    if (!SumFileSizes(listing, files, size, error))
+    {
+        if (reused)
+            cache.objects.erase(cached);
+        return nullptr;
+    }
+    if (reused && object->size != size)
+        object = std::make_shared<CONTENT_OBJECT>(*object); // the cached one is shared: changed on a copy
+    if (!reused || object->size != size)
+        SetSize(*object, size);
+    // A file changed within the last seconds may change again within its time
+    // stamp's grain (two seconds on FAT) without a new stamp: such a file is
+    // read again next time, until its stamp is older than that.
+    if (reused)
+    {
+        cached->second.object = object;
+        cached->second.listing = cache.listings;
+    }
+    else if (S_ISREG(info.st_mode))
+    {
+        cache.objects[id] = {stamp, stamp.changed < listing.startedAt - kSettleNanoseconds, cache.listings,
+                             object, std::move(parsedFiles)};
+    }
     return object;
 }
 
@@ -335,16 +584,11 @@ std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, 
         error = "\"brand\" holds a dot";
         return std::nullopt;
     }
-    if (!GetText(values, "display_name", info.displayName, error) ||
-        !GetText(values, "brand_text", info.brandText, error) ||
-        !GetText(values, "model", info.model, error) ||
-        !GetText(values, "report_text", info.reportText, error))
+    if (!GetRequiredText(values, "display_name", kShortText, info.displayName, error))
         return std::nullopt;
-    if (info.displayName.empty())
-    {
-        error = "\"display_name\" is missing";
-        return std::nullopt;
-    }
+    GetOptionalText(values, "brand_text", kShortText, root, kDescriptorFile, info.brandText);
+    GetOptionalText(values, "model", kShortText, root, kDescriptorFile, info.model);
+    GetOptionalText(values, "report_text", kLongText, root, kDescriptorFile, info.reportText);
     int64_t number1 = 0, number2 = 0, kind = 0;
     if (!GetNumber(values, "report_number_1", 0, UINT32_MAX, number1, error) ||
         !GetNumber(values, "report_number_2", 0, UINT32_MAX, number2, error) ||
@@ -384,54 +628,84 @@ std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, 
     return device;
 }
 
-std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::string& root)
+std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::string& root, CONTENT_CACHE* cache)
 {
     std::vector<std::shared_ptr<CONTENT_OBJECT>> objects;
     std::string folder = root + "/" + kContentFolder;
-    DIR* directory = ::opendir(folder.c_str());
-    if (directory == nullptr)
-        return objects;
-    std::vector<std::string> ids;
-    const size_t suffix = std::char_traits<char>::length(kObjectSuffix);
-    while (dirent* entry = ::readdir(directory))
-    {
-        std::string name = entry->d_name;
-        if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, kObjectSuffix) != 0)
-            continue;
-        std::string id = name.substr(0, name.size() - suffix);
-        if (!IsSafeName(id))
-        {
-            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\": not a plain name, left out",
-                     name.c_str(), folder.c_str());
-            continue;
-        }
-        ids.push_back(id);
-    }
-    ::closedir(directory);
-    std::sort(ids.begin(), ids.end());
+    CONTENT_CACHE unused;
+    if (cache == nullptr)
+        cache = &unused;
+    LISTING listing;
+    timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    listing.startedAt = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
     char resolved[PATH_MAX];
     if (::realpath(root.c_str(), resolved) == nullptr)
         return objects;
-    std::string realRoot = resolved;
+    listing.realRoot = resolved;
     bool outside = false;
-    auto realFolder = ResolveInside(realRoot, folder, outside);
-    if (!realFolder || outside)
+    auto realFolder = ResolveInside(listing.realRoot, folder, outside);
+    if (!realFolder)
+        return objects;
+    if (outside)
     {
         DebugLog({"backend", 2, __FILE__}, "content folder \"%s\" leads outside the device: no objects",
                  folder.c_str());
         return objects;
     }
+    if (cache->realRoot != listing.realRoot)
+    {
+        cache->objects.clear();
+        cache->realRoot = listing.realRoot;
+    }
+    ++cache->listings;
+    listing.realFolder = *realFolder;
+    // Opened without following a link: a folder swapped for one since it was
+    // resolved gives no objects.
+    listing.rootFd.Reset(::open(listing.realRoot.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    listing.folderFd.Reset(
+        ::open(listing.realFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    int listFd = listing.folderFd.Get() >= 0 ? ::dup(listing.folderFd.Get()) : -1;
+    DIR* directory = listFd >= 0 && listing.rootFd.Get() >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (directory == nullptr)
+    {
+        if (listFd >= 0)
+            ::close(listFd);
+        return objects;
+    }
+    std::vector<std::string> ids;
+    const size_t suffix = std::char_traits<char>::length(kObjectSuffix);
+    while (dirent* entry = ::readdir(directory))
+    {
+        const size_t length = std::char_traits<char>::length(entry->d_name);
+        if (length <= suffix ||
+            std::char_traits<char>::compare(entry->d_name + length - suffix, kObjectSuffix, suffix) != 0)
+            continue;
+        std::string id(entry->d_name, length - suffix);
+        if (!IsSafeName(id))
+        {
+            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\": not a plain name, left out",
+                     entry->d_name, folder.c_str());
+            continue;
+        }
+        ids.push_back(std::move(id));
+    }
+    ::closedir(directory);
+    std::sort(ids.begin(), ids.end());
     objects.reserve(ids.size());
     for (const std::string& id : ids)
     {
         std::string error;
-        auto object = ReadContentObject(realRoot, *realFolder, root, id, error);
+        auto object = ReadContentObject(listing, *cache, id, error);
         if (object)
             objects.push_back(std::move(object));
         else
             DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\" left out: %s", id.c_str(),
                      folder.c_str(), error.c_str());
     }
+    // What this listing did not meet is gone.
+    for (auto it = cache->objects.begin(); it != cache->objects.end();)
+        it = it->second.listing == cache->listings ? std::next(it) : cache->objects.erase(it);
     return objects;
 }
 

@@ -1,10 +1,13 @@
 // The device descriptor and the content objects as the back end reads them.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "backend/device_info.h"
@@ -53,9 +56,37 @@ struct CONTENT_OBJECT
 
 using OBJECT_PTR = std::shared_ptr<const CONTENT_OBJECT>;
 
-// The content objects under root/content, in id order, with handle 0. Object
-// files that are malformed or whose names or file lists would leave root are
-// logged and left out.
-std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::string& root);
+// What a listing of a root read, so the next one reads again only the object
+// files that changed. Its objects are shared with the listing's caller.
+struct CONTENT_CACHE
+{
+    struct STAMP
+    {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        int64_t changed = 0; // the later of modification and status change, in ns
+        bool operator==(const STAMP&) const = default;
+    };
+    struct ENTRY
+    {
+        STAMP stamp;
+        bool settled = false; // the stamp was old enough when read to tell every later change
+        uint64_t listing = 0; // the last listing that met the file
+        std::shared_ptr<CONTENT_OBJECT> object;
+        std::vector<std::string> files;
+    };
+    std::string realRoot;
+    uint64_t listings = 0;
+    std::unordered_map<std::string, ENTRY> objects; // by id
+};
+
+// The content objects under root/content, in id order. Object files that are
+// malformed, not regular files or whose names or file lists would leave root
+// are logged and left out. Objects read anew have handle 0; with a cache, an
+// unchanged object file gives the object of the last listing (handle and all)
+// and a copy when its files' size changed. The cache is used on one thread.
+std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::string& root,
+                                                                CONTENT_CACHE* cache = nullptr);
 
 } // namespace backend_detail

@@ -1,12 +1,16 @@
 #include "backend/zev_event_hub.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
-#include <map>
+#include <deque>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
+#include "asymmetric_fence.h"
 #include "backend/zevr_events.h"
 
 namespace backend_detail
@@ -14,14 +18,17 @@ namespace backend_detail
 
 struct SUBSCRIPTION
 {
-    ZEVEventType id;
-    const void* owner;
-    bool flag;
-    ZEV_EVENT_FUNCTOR* functor; // for matching only; called through holder
-    // Keeps the functor alive while a callback of it runs; null once ended.
-    std::shared_ptr<ZEV_EVENT_FUNCTOR> holder;
-    bool alive = true;
-    int running = 0; // callbacks in progress, on all threads
+    SUBSCRIPTION(ZEVEventType id, const void* owner, bool flag, ZEV_EVENT_FUNCTOR* functor)
+        : id(id), owner(owner), flag(flag), functor(functor)
+    {
+    }
+    const ZEVEventType id;
+    const void* const owner;
+    const bool flag;
+    ZEV_EVENT_FUNCTOR* const functor;
+    // Cleared under the hub's lock when the subscription ends; read without it
+    // by the deliveries (see HUB::Fire).
+    std::atomic<bool> alive{true};
 };
 
 using SUBSCRIPTION_PTR = std::shared_ptr<SUBSCRIPTION>;
@@ -33,45 +40,61 @@ struct SUBSCRIPTION_SET
 
     const bool owning; // the set deletes its functors when they are unsubscribed
     std::vector<SUBSCRIPTION_PTR> subscriptions;
-    // One holder per functor of an owning set, so each is deleted once.
-    std::map<ZEV_EVENT_FUNCTOR*, std::shared_ptr<ZEV_EVENT_FUNCTOR>> holders;
+    // The functors of an owning set, each once however many ids it serves.
+    std::set<ZEV_EVENT_FUNCTOR*> functors;
 };
 
 namespace
 {
 
-// The subscriptions whose callbacks run on this thread, innermost last.
-thread_local std::vector<const SUBSCRIPTION*> t_running;
-
-int RunningHere(const SUBSCRIPTION* subscription)
+// Where one delivery loop of a thread stands. `current` is the subscription
+// whose callback the loop is in (or about to check or has just left); null
+// between callbacks.
+struct SLOT
 {
-    return static_cast<int>(std::count(t_running.begin(), t_running.end(), subscription));
-}
+    std::atomic<const SUBSCRIPTION*> current{nullptr};
+    // Functors whose set ended from inside this slot's callback, on this thread:
+    // deleted when that callback returns. This thread only.
+    std::vector<ZEV_EVENT_FUNCTOR*> doomed;
+};
+
+class HUB;
+
+// A thread's delivery loops, one slot per nesting depth. The slots are added
+// under the hub's lock, which is also held by whoever reads another thread's
+// slots, so the deque may grow while the thread is known to the hub.
+struct THREAD_RECORD
+{
+    ~THREAD_RECORD();
+    HUB* hub = nullptr; // set when the thread first fires
+    std::deque<SLOT> slots;
+    size_t depth = 0; // this thread only
+};
+
+thread_local THREAD_RECORD t_thread;
 
 class HUB
 {
 public:
+    HUB() : mAsymmetric(AsymmetricFencesAvailable()) {}
+
     ZEVSTATUS Subscribe(SUBSCRIPTION_SET& set, const void* owner, ZEVEventType id, ZEV_EVENT_FUNCTOR* functor,
                         bool flag)
     {
         if (functor == nullptr)
             return ZEVSTATUS_SYSTEM_EMISUSAGE;
-        auto subscription = std::make_shared<SUBSCRIPTION>(SUBSCRIPTION{id, owner, flag, functor, nullptr});
+        auto subscription = std::make_shared<SUBSCRIPTION>(id, owner, flag, functor);
         std::lock_guard<std::mutex> lock(mLock);
         if (set.owning)
-        {
-            std::shared_ptr<ZEV_EVENT_FUNCTOR>& holder = set.holders[functor];
-            if (!holder)
-                holder.reset(functor);
-            subscription->holder = holder;
-        }
-        else
-        {
-            subscription->holder = std::shared_ptr<ZEV_EVENT_FUNCTOR>(functor, [](ZEV_EVENT_FUNCTOR*) {});
-        }
+            set.functors.insert(functor);
         set.subscriptions.push_back(subscription);
+        // Lists are never changed once published: a delivery in progress keeps
+        // the one it took.
         auto& list = mById[id];
-        auto grown = list ? std::make_shared<SUBSCRIBER_LIST>(*list) : std::make_shared<SUBSCRIBER_LIST>();
+        auto grown = std::make_shared<SUBSCRIBER_LIST>();
+        grown->reserve((list ? list->size() : 0) + 1);
+        if (list)
+            *grown = *list;
         grown->push_back(std::move(subscription));
         list = std::move(grown);
         return ZEVSTATUS_SYSTEM_SUCCESS;
@@ -79,112 +102,151 @@ public:
 
     void UnsubscribeAll(SUBSCRIPTION_SET& set)
     {
-        std::vector<SUBSCRIPTION_PTR> ended;
-        std::map<ZEV_EVENT_FUNCTOR*, std::shared_ptr<ZEV_EVENT_FUNCTOR>> holders;
-        std::vector<std::shared_ptr<ZEV_EVENT_FUNCTOR>> released;
+        THREAD_RECORD& self = t_thread;
+        std::vector<ZEV_EVENT_FUNCTOR*> deleted;
         {
             std::unique_lock<std::mutex> lock(mLock);
             // A callback of the set still running on another thread may subscribe to the set
             // while we wait for it; that is ended too, so nothing of the set outlives the call.
-            // The holders stay with the set until then: a functor subscribed again keeps its one.
             while (!set.subscriptions.empty())
             {
-                ended.clear();
+                std::vector<SUBSCRIPTION_PTR> ended;
                 ended.swap(set.subscriptions);
-                End(ended, released);
-                WaitForOtherThreads(lock, ended);
+                EndAndWait(lock, self, ended);
             }
-            holders.swap(set.holders);
+            // A functor whose callback this thread is in (further up its stack) is
+            // deleted when the outermost such callback returns.
+            for (ZEV_EVENT_FUNCTOR* functor : set.functors)
+            {
+                SLOT* running = OutermostRunning(self, functor);
+                if (running != nullptr)
+                    running->doomed.push_back(functor);
+                else
+                    deleted.push_back(functor);
+            }
+            set.functors.clear();
         }
-        // Deleted here, outside the lock, unless a callback of this thread still
-        // holds one: the last holder deletes it when that callback returns.
-        released.clear();
-        holders.clear();
+        for (ZEV_EVENT_FUNCTOR* functor : deleted)
+            delete functor;
     }
 
     ZEVSTATUS Unsubscribe(SUBSCRIPTION_SET& set, const void* owner, ZEVEventType id,
                           ZEV_EVENT_FUNCTOR* functor, bool flag)
     {
-        std::vector<SUBSCRIPTION_PTR> ended;
-        std::vector<std::shared_ptr<ZEV_EVENT_FUNCTOR>> released;
-        {
-            std::unique_lock<std::mutex> lock(mLock);
-            auto it = std::find_if(set.subscriptions.begin(), set.subscriptions.end(),
-                                   [&](const SUBSCRIPTION_PTR& s) {
-                                       return s->owner == owner && s->id == id && s->functor == functor &&
-                                              s->flag == flag;
-                                   });
-            if (it == set.subscriptions.end())
-                return ZEVSTATUS_SYSTEM_EMISUSAGE;
-            ended.push_back(*it);
-            set.subscriptions.erase(it);
-            End(ended, released);
-            WaitForOtherThreads(lock, ended);
-        }
+        THREAD_RECORD& self = t_thread;
+        std::unique_lock<std::mutex> lock(mLock);
+        auto it = std::find_if(set.subscriptions.begin(), set.subscriptions.end(),
+                               [&](const SUBSCRIPTION_PTR& s) {
+                                   return s->owner == owner && s->id == id && s->functor == functor &&
+                                          s->flag == flag;
+                               });
+        if (it == set.subscriptions.end())
+            return ZEVSTATUS_SYSTEM_EMISUSAGE;
+        std::vector<SUBSCRIPTION_PTR> ended{*it};
+        set.subscriptions.erase(it);
+        EndAndWait(lock, self, ended);
         return ZEVSTATUS_SYSTEM_SUCCESS;
     }
 
+    // One lock and one list per delivery. Each callback is announced in the
+    // thread's slot before its subscription is checked, and the slot is cleared
+    // after it; an unsubscriber clears `alive` before it looks at the slots. The
+    // light fence here and the heavy one there make sure that either this loop
+    // sees the subscription ended, or the unsubscriber sees the slot and waits.
     void Fire(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second)
     {
+        THREAD_RECORD& self = t_thread;
         std::shared_ptr<const SUBSCRIBER_LIST> list;
+        SLOT* slot;
         {
             std::lock_guard<std::mutex> lock(mLock);
             auto it = mById.find(id);
             if (it == mById.end())
                 return;
             list = it->second;
+            if (self.hub == nullptr)
+            {
+                self.hub = this;
+                mThreads.push_back(&self);
+            }
+            if (self.depth == self.slots.size())
+                self.slots.emplace_back();
+            slot = &self.slots[self.depth];
         }
-        // The list is a snapshot: subscribing or unsubscribing during the loop makes
-        // a new list and leaves this one alone; `alive` tells what ended meanwhile.
+        ++self.depth;
+        DEPTH depth(self);
+        const bool asymmetric = mAsymmetric;
         for (const SUBSCRIPTION_PTR& subscription : *list)
         {
             if (subscription->owner != nullptr && sender != nullptr && subscription->owner != sender)
                 continue;
-            std::shared_ptr<ZEV_EVENT_FUNCTOR> functor;
-            {
-                std::lock_guard<std::mutex> lock(mLock);
-                if (!subscription->alive)
-                    continue;
-                functor = subscription->holder;
-                ++subscription->running;
-            }
-            RUNNING running(*this, *subscription);
-            functor->Invoke(id, first, second);
+            CALLBACK_SCOPE scope(*this, *slot, asymmetric);
+            slot->current.store(subscription.get(), std::memory_order_relaxed);
+            LightFence(asymmetric);
+            if (subscription->alive.load(std::memory_order_relaxed))
+                subscription->functor->Invoke(id, first, second);
         }
     }
 
+    void Forget(THREAD_RECORD& thread)
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        mThreads.erase(std::remove(mThreads.begin(), mThreads.end(), &thread), mThreads.end());
+    }
+
 private:
-    // Marks a callback as running on this thread for its scope.
-    class RUNNING
+    class DEPTH
     {
     public:
-        RUNNING(HUB& hub, SUBSCRIPTION& subscription) : mHub(hub), mSubscription(subscription)
+        explicit DEPTH(THREAD_RECORD& thread) : mThread(thread) {}
+        ~DEPTH() { --mThread.depth; }
+
+    private:
+        THREAD_RECORD& mThread;
+    };
+
+    // Leaves the slot after a callback (also when it throws): wakes an
+    // unsubscriber that may wait for it, and deletes what ended meanwhile.
+    class CALLBACK_SCOPE
+    {
+    public:
+        CALLBACK_SCOPE(HUB& hub, SLOT& slot, bool asymmetric)
+            : mHub(hub), mSlot(slot), mAsymmetric(asymmetric)
         {
-            t_running.push_back(&subscription);
         }
-        ~RUNNING()
+        ~CALLBACK_SCOPE()
         {
-            t_running.pop_back();
-            std::lock_guard<std::mutex> lock(mHub.mLock);
-            --mSubscription.running;
-            if (!mSubscription.alive && mHub.mWaiting > 0)
+            mSlot.current.store(nullptr, std::memory_order_release);
+            LightFence(mAsymmetric);
+            if (mHub.mWaiting.load(std::memory_order_relaxed) != 0)
+            {
+                std::lock_guard<std::mutex> lock(mHub.mLock);
                 mHub.mEnded.notify_all();
+            }
+            if (!mSlot.doomed.empty())
+            {
+                std::vector<ZEV_EVENT_FUNCTOR*> doomed;
+                doomed.swap(mSlot.doomed);
+                for (ZEV_EVENT_FUNCTOR* functor : doomed)
+                    delete functor;
+            }
         }
 
     private:
         HUB& mHub;
-        SUBSCRIPTION& mSubscription;
+        SLOT& mSlot;
+        bool mAsymmetric;
     };
 
-    // With the lock held: no callback of `ended` starts from now on.
-    void End(const std::vector<SUBSCRIPTION_PTR>& ended,
-             std::vector<std::shared_ptr<ZEV_EVENT_FUNCTOR>>& released)
+    // With the lock held: ends the subscriptions (no callback of them starts from
+    // now on) and waits until none of them runs on another thread.
+    void EndAndWait(std::unique_lock<std::mutex>& lock, const THREAD_RECORD& self,
+                    const std::vector<SUBSCRIPTION_PTR>& ended)
     {
-        std::map<ZEVEventType, std::vector<const SUBSCRIPTION*>> byId;
+        std::unordered_map<ZEVEventType, std::vector<const SUBSCRIPTION*>> byId;
         for (const SUBSCRIPTION_PTR& subscription : ended)
         {
-            subscription->alive = false;
-            released.push_back(std::move(subscription->holder));
+            subscription->alive.store(false, std::memory_order_relaxed);
             byId[subscription->id].push_back(subscription.get());
         }
         for (auto& [id, gone] : byId)
@@ -202,28 +264,59 @@ private:
             else
                 it->second = std::move(kept);
         }
-    }
-
-    // With the lock held: waits until no callback of `ended` runs on another thread.
-    void WaitForOtherThreads(std::unique_lock<std::mutex>& lock, const std::vector<SUBSCRIPTION_PTR>& ended)
-    {
         ++mWaiting;
-        mEnded.wait(lock,
-                    [&]
-                    {
-                        for (const SUBSCRIPTION_PTR& subscription : ended)
-                            if (subscription->running > RunningHere(subscription.get()))
-                                return false;
-                        return true;
-                    });
+        lock.unlock();
+        HeavyFence(mAsymmetric);
+        lock.lock();
+        mEnded.wait(lock, [&] { return !RunsElsewhere(self, ended); });
         --mWaiting;
     }
 
+    // With the lock held: whether another thread is in a callback of `ended`.
+    bool RunsElsewhere(const THREAD_RECORD& self, const std::vector<SUBSCRIPTION_PTR>& ended) const
+    {
+        for (const THREAD_RECORD* thread : mThreads)
+        {
+            if (thread == &self)
+                continue; // this thread's own callbacks cannot end while it waits
+            for (const SLOT& slot : thread->slots)
+            {
+                const SUBSCRIPTION* current = slot.current.load(std::memory_order_acquire);
+                if (current == nullptr)
+                    continue;
+                for (const SUBSCRIPTION_PTR& subscription : ended)
+                    if (subscription.get() == current)
+                        return true;
+            }
+        }
+        return false;
+    }
+
+    // The outermost of this thread's slots in a callback of functor, or null.
+    static SLOT* OutermostRunning(THREAD_RECORD& self, const ZEV_EVENT_FUNCTOR* functor)
+    {
+        for (size_t depth = 0; depth < self.depth && depth < self.slots.size(); ++depth)
+        {
+            const SUBSCRIPTION* current = self.slots[depth].current.load(std::memory_order_relaxed);
+            if (current != nullptr && current->functor == functor)
+                return &self.slots[depth];
+        }
+        return nullptr;
+    }
+
+    const bool mAsymmetric;
     std::mutex mLock;
     std::condition_variable mEnded;
-    int mWaiting = 0;
+    std::atomic<int> mWaiting{0}; // unsubscribers waiting for callbacks (changed under mLock)
     std::unordered_map<ZEVEventType, std::shared_ptr<const SUBSCRIBER_LIST>> mById;
+    std::vector<THREAD_RECORD*> mThreads; // the threads that fired
 };
+
+THREAD_RECORD::~THREAD_RECORD()
+{
+    if (hub != nullptr)
+        hub->Forget(*this);
+}
 
 // Both live until the process ends, so subscribers destroyed during exit still
 // find them.
@@ -256,7 +349,7 @@ ZEVSTATUS ZEV_EVENT_HUB::Subscribe(const void* owner, ZEVEventType id, ZEV_EVENT
     return Hub().Subscribe(*mSet, owner, id, functor, flag);
 }
 
-void ZEV_EVENT_HUB::UnsubscribeAll(int reason)
+void ZEV_EVENT_HUB::UnsubscribeAll(int)
 {
     Hub().UnsubscribeAll(*mSet);
 }

@@ -1,28 +1,42 @@
 // The back end on a device folder of many content objects: listing the
 // device's packages, reading its content again, and the time from connect to
-// a filled listing.
+// a filled listing. Reading again runs beside two baselines over the same
+// files: a walk that stat()s each object file and its data file ("x_stat"),
+// and find(1) listing both folders ("x_find"); the counters are the read's
+// time over theirs.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "backend/zevr.h"
+#include "temp_dir.h"
+
+extern char** environ;
 
 namespace
 {
+
+using CLOCK = std::chrono::steady_clock;
 
 // A runtime folder, data folder and device folder of n objects, made once per n.
 class BENCH_DEVICE
 {
 public:
-    explicit BENCH_DEVICE(int objects)
+    explicit BENCH_DEVICE(int objects) : mTemp("quorvex-bench-device"), mDir(mTemp.String())
     {
-        char pattern[] = "/tmp/quorvex-bench-device-XXXXXX";
-        mDir = ::mkdtemp(pattern);
         std::filesystem::create_directories(mDir + "/runtime/config");
         std::filesystem::create_directories(mDir + "/device/content");
         std::filesystem::create_directories(mDir + "/device/data");
@@ -41,11 +55,9 @@ public:
                 << "\ncountry = EU\nversion = 2026.Q1\nfiles = data/" << id << ".bin\n";
             std::ofstream(mDir + "/device/data/" + id + ".bin") << "payload";
         }
-    }
-    ~BENCH_DEVICE()
-    {
-        std::error_code error;
-        std::filesystem::remove_all(mDir, error);
+        // The content of a real device was written long before it is read: the
+        // listing trusts time stamps only once they are a few seconds old.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
     }
 
     void Start()
@@ -58,7 +70,10 @@ public:
         ZEVR_RescanDevices();
     }
 
+    std::string DeviceDir() const { return mDir + "/device"; }
+
 private:
+    TempDir mTemp;
     std::string mDir;
 };
 
@@ -69,6 +84,48 @@ BENCH_DEVICE& Device(int objects)
     if (!device)
         device = std::make_unique<BENCH_DEVICE>(objects);
     return *device;
+}
+
+// The baseline: stat() of every object file and of the data file it lists.
+size_t StatWalk(const std::string& device)
+{
+    const std::string content = device + "/content/";
+    const std::string data = device + "/data/";
+    size_t bytes = 0;
+    DIR* folder = ::opendir(content.c_str());
+    if (folder == nullptr)
+        return 0;
+    while (dirent* entry = ::readdir(folder))
+    {
+        std::string name = entry->d_name;
+        const size_t suffix = sizeof(".object") - 1;
+        if (name.size() <= suffix || name.compare(name.size() - suffix, suffix, ".object") != 0)
+            continue;
+        struct stat info;
+        if (::stat((content + name).c_str(), &info) == 0)
+            bytes += static_cast<size_t>(info.st_size);
+        if (::stat((data + name.substr(0, name.size() - suffix) + ".bin").c_str(), &info) == 0)
+            bytes += static_cast<size_t>(info.st_size);
+    }
+    ::closedir(folder);
+    return bytes;
+}
+
+// find(1) over both folders, started from an argument vector, its output dropped.
+bool FindWalk(const std::string& device)
+{
+    std::string program = "find", content = device + "/content", data = device + "/data";
+    char* argv[] = {program.data(), content.data(), data.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int spawned = ::posix_spawnp(&pid, "find", &actions, nullptr, argv, environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void BM_ListDevicePackages(benchmark::State& state)
@@ -85,18 +142,41 @@ void BM_ListDevicePackages(benchmark::State& state)
 }
 BENCHMARK(BM_ListDevicePackages)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Each round reads the content again, then walks the same files with stat()
+// and with find, so all three see the same cache; the round's time is the read's.
 void BM_ReadDeviceContentAgain(benchmark::State& state)
 {
-    Device(static_cast<int>(state.range(0))).Start();
+    BENCH_DEVICE& device = Device(static_cast<int>(state.range(0)));
+    device.Start();
+    double readSeconds = 0, statSeconds = 0, findSeconds = 0;
     for (auto _ : state)
     {
+        auto start = CLOCK::now();
         ZEVR_RefreshDeviceContents(nullptr);
         ZEVR_WaitForBackendIdle();
+        auto read = CLOCK::now();
+        benchmark::DoNotOptimize(StatWalk(device.DeviceDir()));
+        auto walked = CLOCK::now();
+        if (!FindWalk(device.DeviceDir()))
+            state.SkipWithError("find did not run");
+        auto found = CLOCK::now();
+        double seconds = std::chrono::duration<double>(read - start).count();
+        readSeconds += seconds;
+        statSeconds += std::chrono::duration<double>(walked - read).count();
+        findSeconds += std::chrono::duration<double>(found - walked).count();
+        state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["x_stat"] = statSeconds > 0 ? readSeconds / statSeconds : 0;
+    state.counters["x_find"] = findSeconds > 0 ? readSeconds / findSeconds : 0;
     ZEVR_Shutdown();
 }
-BENCHMARK(BM_ReadDeviceContentAgain)->Arg(100)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDeviceContentAgain)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // From the connector's start (a disconnect, then the look that connects and
 // fires the connect events) to the device's packages in hand.

@@ -4,16 +4,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "backend/zevr.h"
+#include "temp_dir.h"
 
 struct RECORDED_EVENT
 {
@@ -83,9 +84,8 @@ class BackendFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/quorvex-backend-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        mDir = pattern;
+        mTemp = std::make_unique<TempDir>("quorvex-backend");
+        mDir = mTemp->String();
         std::filesystem::create_directories(mDir + "/runtime/config");
         std::filesystem::create_directories(mDir + "/xdg");
         ::setenv("QUORVEX_RUNTIME_DIR", (mDir + "/runtime").c_str(), 1);
@@ -97,8 +97,7 @@ protected:
     void TearDown() override
     {
         Stop();
-        std::error_code error;
-        std::filesystem::remove_all(mDir, error);
+        mTemp.reset();
     }
 
     // A configuration naming the device folder and the test's mount table, plus extra lines.
@@ -164,6 +163,7 @@ protected:
     EVENT_RECORDER mRecorder;
 
 private:
+    std::unique_ptr<TempDir> mTemp;
     std::string mDir;
     bool mSubscribed = false;
 };

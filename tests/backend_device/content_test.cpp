@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -326,6 +327,53 @@ TEST_F(ContentTest, RefreshReportsAChangeOnlyWhenThereIsOne)
     EXPECT_EQ(mRecorder.TakeIds(), std::vector<ZEVEventType>{ZEV_EVENT_DEVICE_CONTENT_CHANGED});
 }
 
+// Reading again reuses what it read of object files that did not change since
+// (once their time stamps are old enough to tell): every change made after that
+// is still seen.
+TEST_F(ContentTest, ReadingAgainSeesEveryChangeToObjectsReadBefore)
+{
+    WriteObject(DeviceDir(), "skin_day", "x-skin/skin", "Day", 5);
+    WriteObject(DeviceDir(), "skin_dusk", "x-skin/skin", "Dusk", 5);
+    WriteFile(Dir() + "/outside.object", "format = 1\ntype = x-map/map\nname = Outside\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    Start();
+    std::list<_ZEVROBJECT> packages;
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    ASSERT_EQ(ById(packages).size(), 5u);
+    const uint32_t voiceHandle = ById(packages)["voice_en"].handle;
+    mRecorder.Take();
+
+    // Same size, other text.
+    WriteObject(DeviceDir(), "skin_day", "x-skin/skin", "Sun", 5);
+    // A listed file grows.
+    WriteFile(DeviceDir() + "/data/map_west.bin", std::string(301, 'x'));
+    // Gone, a link leading outside, a pipe.
+    std::filesystem::remove(DeviceDir() + "/content/software.object");
+    std::filesystem::remove(DeviceDir() + "/content/skin_dusk.object");
+    std::filesystem::create_symlink(Dir() + "/outside.object", DeviceDir() + "/content/skin_dusk.object");
+    std::filesystem::remove(DeviceDir() + "/content/voice_en.object");
+    ASSERT_EQ(::mkfifo((DeviceDir() + "/content/voice_en.object").c_str(), 0600), 0);
+    ZEVR_RefreshDeviceContents(nullptr);
+    ZEVR_WaitForBackendIdle();
+    EXPECT_EQ(mRecorder.TakeIds(), std::vector<ZEVEventType>{ZEV_EVENT_DEVICE_CONTENT_CHANGED});
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    std::map<std::string, _ZEVROBJECT> byId = ById(packages);
+    std::set<std::string> ids;
+    for (const auto& [id, object] : byId)
+        ids.insert(id);
+    EXPECT_EQ(ids, (std::set<std::string>{"map_west", "skin_day"}));
+    EXPECT_EQ(byId["skin_day"].GetPropertyString(ZEV_PROP_NAME, u""), u"Sun");
+    EXPECT_EQ(byId["map_west"].GetProperty(ZEV_PROP_SIZE).AsInt64(), 301);
+
+    // An object back under its id has its handle again.
+    std::filesystem::remove(DeviceDir() + "/content/voice_en.object");
+    WriteObject(DeviceDir(), "voice_en", "x-guidance-voice/guidance-voice", "English voice", 20);
+    ZEVR_RefreshDeviceContents(nullptr);
+    ZEVR_WaitForBackendIdle();
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    EXPECT_EQ(ById(packages)["voice_en"].handle, voiceHandle);
+}
+
 TEST_F(ContentTest, ObjectsThatWouldLeaveTheDeviceAreLeftOut)
 {
     const std::string outside = Dir() + "/secret.bin";
@@ -385,6 +433,54 @@ TEST_F(ContentTest, ObjectFilesThatAreNotPlainFilesOfTheDeviceAreLeftOut)
     ZEVR_WaitForBackendIdle();
     ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
     EXPECT_TRUE(packages.empty());
+}
+
+// Limits count characters, not UTF-16 units, and suit what a device carries:
+// long optional texts are cut, long types and paths within the file system's
+// limits are taken; only a required text or a type part beyond its limit
+// refuses the object.
+TEST_F(ContentTest, LongTextsAreCutAndLongTypesAndPathsAreTaken)
+{
+    std::string mapPin;
+    std::u16string wideMapPin;
+    for (int i = 0; i < 256; ++i)
+    {
+        mapPin += "\xF0\x9F\x97\xBA"; // U+1F5FA, two UTF-16 units
+        wideMapPin += u"\U0001F5FA";
+    }
+    std::string accented;
+    for (int i = 0; i < 300; ++i)
+        accented += "\xC3\xA9";
+    WriteFile(DeviceDir() + "/content/long_texts.object", "format = 1\ntype = x-map/map\nname = " + mapPin +
+                                                              "\ntitle = " + accented +
+                                                              "\ndescription = " + std::string(5000, 'd') +
+                                                              "\nversion = " + std::string(300, 'v') + "\n");
+    WriteObject(DeviceDir(), "long_type", "x-map/" + std::string(127, 't'), "Long type", 3);
+    WriteObject(DeviceDir(), "type_part_too_long", "x-map/" + std::string(128, 't'), "Longer type", 3);
+    WriteObject(DeviceDir(), "name_too_long", "x-map/map", std::string(257, 'n'), 3);
+    const std::string longFile = "data/" + std::string(200, 'f') + "/" + std::string(250, 'g') + ".bin";
+    WriteFile(DeviceDir() + "/" + longFile, std::string(7, 'x'));
+    WriteFile(DeviceDir() + "/content/long_path.object",
+              "format = 1\ntype = x-poi/poi\nname = Long path\nfiles = " + longFile + "\n");
+    Start();
+    std::list<_ZEVROBJECT> packages;
+    ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    std::map<std::string, _ZEVROBJECT> byId = ById(packages);
+    EXPECT_EQ(byId.count("type_part_too_long"), 0u);
+    EXPECT_EQ(byId.count("name_too_long"), 0u);
+    ASSERT_EQ(byId.count("long_texts"), 1u);
+    ASSERT_EQ(byId.count("long_type"), 1u);
+    ASSERT_EQ(byId.count("long_path"), 1u);
+
+    const _ZEVROBJECT& texts = byId["long_texts"];
+    EXPECT_EQ(texts.GetPropertyString(ZEV_PROP_NAME, u""), wideMapPin);
+    EXPECT_EQ(texts.GetPropertyString(ZEV_PROP_TITLE, u""), std::u16string(256, u'\u00E9'));
+    EXPECT_EQ(texts.GetPropertyString(ZEV_PROP_DESCRIPTION, u""), std::u16string(4096, u'd'));
+    std::map<std::u16string, std::u16string> info;
+    ASSERT_TRUE(ZEVR_GetContentInfo(texts, info).Succeeded());
+    EXPECT_EQ(info[u"META_CONTENT_DISPLAYVERSION"], std::u16string(256, u'v'));
+    EXPECT_EQ(byId["long_type"].GetPropertyString(ZEV_PROP_CONTENT_TYPE, u"").size(), 133u);
+    EXPECT_EQ(byId["long_path"].GetProperty(ZEV_PROP_SIZE).AsInt64(), 7);
 }
 
 TEST_F(ContentTest, ContentTypesHaveIconsAndNameRules)

@@ -127,6 +127,7 @@ TEST_F(DeviceConnectorTest, MalformedDescriptorsAreNotDevices)
         {"other format", "format = 2\nswid = A\ndisplay_name = B\n"},
         {"no swid", "format = 1\ndisplay_name = B\n"},
         {"no display name", "format = 1\nswid = A\n"},
+        {"display name too long", "format = 1\nswid = A\ndisplay_name = " + std::string(257, 'n') + "\n"},
         {"line without equals", "format = 1\nswid = A\ndisplay_name = B\ngarbage\n"},
         {"key twice", "format = 1\nswid = A\nswid = B\ndisplay_name = B\n"},
         {"swid leaves its key", "format = 1\nswid = ..\\..\\Run\ndisplay_name = B\n"},
@@ -166,6 +167,30 @@ TEST_F(DeviceConnectorTest, MalformedDescriptorsAreNotDevices)
     ZEVR_RescanDevices();
     EXPECT_EQ(ZEVR_IsDeviceConnected(), 0);
     EXPECT_EQ(mRecorder.TakeIds(), std::vector<ZEVEventType>{ZEV_EVENT_DEVICE_DISCONNECTED});
+}
+
+// Limits count characters, not UTF-16 units; an optional text beyond its limit
+// is cut instead of costing the device.
+TEST_F(DeviceConnectorTest, DescriptorTextsCountCharactersAndLongOptionalTextsAreCut)
+{
+    std::string pin;
+    for (int i = 0; i < 256; ++i)
+        pin += "\xF0\x9F\x93\x8D"; // U+1F4CD, two UTF-16 units
+    WriteFile(DeviceDir() + "/quorvex_device.txt", "format = 1\nswid = LONG\ndisplay_name = " + pin +
+                                                       "\nmodel = " + std::string(300, 'm') +
+                                                       "\nbrand_text = " + std::string(257, 'b') +
+                                                       "\nreport_text = " + std::string(5000, 'r') + "\n");
+    Start();
+    ASSERT_EQ(ZEVR_IsDeviceConnected(), 1);
+    DEVICE_INFO device;
+    ASSERT_TRUE(ZEVR_GetConnectedDevice(device).Succeeded());
+    std::u16string expectedName;
+    for (int i = 0; i < 256; ++i)
+        expectedName += u"\U0001F4CD";
+    EXPECT_EQ(device.displayName, expectedName);
+    EXPECT_EQ(device.model, std::u16string(256, u'm'));
+    EXPECT_EQ(device.brandText, std::u16string(256, u'b'));
+    EXPECT_EQ(device.reportText, std::u16string(4096, u'r'));
 }
 
 TEST_F(DeviceConnectorTest, MountTableChangesAreSeen)

@@ -401,3 +401,31 @@ TEST(EventHub, SubscribersComingAndGoingWhileOtherThreadsFire)
         thread.join();
     EXPECT_EQ(violations.load(), 0);
 }
+
+// The set's functor is running further up this thread's stack when a nested
+// callback ends the set: it is deleted once, when that outer callback returns.
+TEST(EventHub, SetEndedInANestedCallbackDeletesItsFunctorAfterTheOuterCallback)
+{
+    std::atomic<int> deleted{0};
+    auto ending = std::make_unique<ZEV_EVENT_HUB>();
+    ZEV_EVENT_HUB other;
+    int deletedAfterNested = -1;
+    int outerCalls = 0;
+    ending->Subscribe(nullptr, kEventA,
+                      new TEST_FUNCTOR(
+                          [&](ZEVEventType, intptr_t, uintptr_t)
+                          {
+                              ++outerCalls;
+                              ZEVR_FireEvent(nullptr, kEventB, 0, nullptr);
+                              deletedAfterNested = deleted.load();
+                          },
+                          &deleted),
+                      false);
+    other.Subscribe(nullptr, kEventB,
+                    new TEST_FUNCTOR([&](ZEVEventType, intptr_t, uintptr_t) { ending.reset(); }), false);
+    ZEVR_FireEvent(nullptr, kEventA, 0, nullptr);
+    EXPECT_EQ(deletedAfterNested, 0);
+    EXPECT_EQ(deleted.load(), 1);
+    ZEVR_FireEvent(nullptr, kEventA, 0, nullptr);
+    EXPECT_EQ(outerCalls, 1);
+}

@@ -1,0 +1,31 @@
+#include "asymmetric_fence.h"
+
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace backend_detail
+{
+namespace
+{
+
+long Membarrier(int command)
+{
+    return ::syscall(__NR_membarrier, command, 0, 0);
+}
+
+} // namespace
+
+bool AsymmetricFencesAvailable()
+{
+    static const bool available = Membarrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+    return available;
+}
+
+void HeavyFence(bool asymmetric)
+{
+    if (!asymmetric || Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0)
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+} // namespace backend_detail

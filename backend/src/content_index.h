@@ -1,0 +1,58 @@
+// The objects of the connected device and of the PC store as the calls see
+// them: their handles, the lookup by handle and the package states.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "backend/ipackage_state_manager.h"
+#include "device_files.h"
+
+namespace backend_detail
+{
+
+class CONTENT_INDEX final : public IPackageStateManager
+{
+public:
+    // The reads run on the back end's thread; the lookups on any thread.
+
+    // A device was connected at root: both locations read anew.
+    void Connect(const std::string& root, const std::string& swid);
+    // Both locations read again (the device's only when root is given); true
+    // when the device's objects changed.
+    bool Refresh(const std::string* root, const std::string& swid);
+    // The device's objects are dropped (the store's stay).
+    void DropDevice();
+    // Everything is dropped; handles stay reserved for their objects.
+    void Clear();
+
+    std::vector<OBJECT_PTR> GetObjects(bool device);
+    OBJECT_PTR Find(uint32_t handle);
+
+    bool IsInstallInProgress() override { return false; }
+    void CancelInstall() override {}
+    void DumpPackageList(int) override;
+    PACKAGE_STATE* GetPackageState(uint32_t handle) override;
+
+private:
+    uint32_t HandleFor(const std::string& key);
+    std::vector<OBJECT_PTR> Number(std::vector<std::shared_ptr<CONTENT_OBJECT>> read,
+                                   const std::string& prefix);
+    void Index();
+
+    // Used on the back end's thread only.
+    CONTENT_CACHE mDeviceCache;
+    CONTENT_CACHE mStoreCache;
+
+    std::mutex mLock;
+    std::vector<OBJECT_PTR> mDeviceObjects;
+    std::vector<OBJECT_PTR> mStoreObjects;
+    std::unordered_map<uint32_t, OBJECT_PTR> mByHandle;
+    std::map<std::string, uint32_t> mHandles;
+    uint32_t mNextHandle = 1;
+};
+
+} // namespace backend_detail
