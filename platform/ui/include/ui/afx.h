@@ -12,6 +12,8 @@
 #include "ui/kit_button.h"
 #include "ui/kit_splitter.h"
 #include "ui/kit_toolbar.h"
+#include "ui/kit_popup.h"
+#include "ui/menu.h"
 #include "ui/kit_windows.h"
 #include "ui/object.h"
 #include "ui/shell.h"
