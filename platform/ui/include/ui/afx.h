@@ -14,6 +14,8 @@
 #include "ui/kit_toolbar.h"
 #include "ui/kit_popup.h"
 #include "ui/menu.h"
+#include "ui/kit_sheet.h"
+#include "ui/file_dialogs.h"
 #include "ui/kit_windows.h"
 #include "ui/object.h"
 #include "ui/shell.h"
