@@ -13,6 +13,8 @@
 #include "ui/kit_splitter.h"
 #include "ui/kit_toolbar.h"
 #include "ui/kit_popup.h"
+#include "ui/kit_scrollbar.h"
+#include "ui/kit_tooltip.h"
 #include "ui/menu.h"
 #include "ui/kit_sheet.h"
 #include "ui/file_dialogs.h"
