@@ -3,7 +3,6 @@
 #include "ui/kit.h"
 #include "ui/qt_interop.h"
 
-#include <QCursor>
 #include <QWidget>
 
 #include <algorithm>
@@ -237,7 +236,7 @@ void CBCGPSplitterWnd::OnMouseMove(UINT flags, CPoint p)
             std::max(m_pRowInfo[m_dragRow].nMinSize, m_dragStartSize + p.y - m_dragStart.y);
     else
     {
-        OnSetCursor(this, 0, WM_MOUSEMOVE);
+        SetSplitCursor(p);
         return;
     }
     RecalcLayout();
@@ -253,21 +252,23 @@ void CBCGPSplitterWnd::OnLButtonUp(UINT flags, CPoint p)
 
 BOOL CBCGPSplitterWnd::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message)
 {
+    // The sizing cursor is chosen by the mouse moves (so a splitter that takes no moves shows none).
+    return TRUE;
+}
+
+void CBCGPSplitterWnd::SetSplitCursor(CPoint p)
+{
     QWidget* w = ui_qt::WidgetOf(this);
     if (!w)
-        return FALSE;
-    CPoint p;
-    GetCursorPos(&p);
-    ScreenToClient(&p);
+        return;
     int col = -1, row = -1;
     HitBar(p, col, row);
-    if (m_dragCol >= 0 || col >= 0)
+    if (m_dragCol >= 0 || (m_dragRow < 0 && col >= 0))
         w->setCursor(Qt::SizeHorCursor);
     else if (m_dragRow >= 0 || row >= 0)
         w->setCursor(Qt::SizeVerCursor);
     else
         w->unsetCursor();
-    return TRUE;
 }
 
 void CBCGPSplitterWnd::OnSize(UINT type, int cx, int cy)

@@ -9,7 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 IMPLEMENT_DYNAMIC(CMenu, CObject)
 
@@ -320,10 +319,19 @@ struct AccelTable
     std::vector<ACCEL> entries;
 };
 
-std::unordered_set<HACCEL>& Tables()
+// Every live table, owned here; handles are the tables' addresses.
+std::unordered_map<HACCEL, std::unique_ptr<AccelTable>>& Tables()
 {
-    static std::unordered_set<HACCEL> tables;
+    static std::unordered_map<HACCEL, std::unique_ptr<AccelTable>> tables;
     return tables;
+}
+
+HACCEL AddTable(std::vector<ACCEL> entries)
+{
+    auto table = std::make_unique<AccelTable>(AccelTable{std::move(entries)});
+    auto h = reinterpret_cast<HACCEL>(table.get());
+    Tables().emplace(h, std::move(table));
+    return h;
 }
 
 std::mutex g_resourceLock;
@@ -347,11 +355,8 @@ HACCEL CreateAcceleratorTable(const ACCEL* entries, int count)
 {
     if (!entries || count <= 0)
         return nullptr;
-    auto* table = new AccelTable{std::vector<ACCEL>(entries, entries + count)};
-    auto h = reinterpret_cast<HACCEL>(table);
     std::lock_guard guard(g_resourceLock);
-    Tables().insert(h);
-    return h;
+    return AddTable(std::vector<ACCEL>(entries, entries + count));
 }
 
 BOOL DestroyAcceleratorTable(HACCEL table)
@@ -360,25 +365,16 @@ BOOL DestroyAcceleratorTable(HACCEL table)
     for (auto& [id, h] : DeclaredTables())
         if (h == table)
             return FALSE; // declared tables live as long as the process
-    if (!Tables().erase(table))
-        return FALSE;
-    delete reinterpret_cast<AccelTable*>(table);
-    return TRUE;
+    return Tables().erase(table) != 0;
 }
 
 void RegisterAcceleratorTable(UINT id, std::vector<ACCEL> entries)
 {
-    auto* table = new AccelTable{std::move(entries)};
-    auto h = reinterpret_cast<HACCEL>(table);
     std::lock_guard guard(g_resourceLock);
-    Tables().insert(h);
     HACCEL& slot = DeclaredTables()[id];
     if (slot)
-    {
         Tables().erase(slot);
-        delete reinterpret_cast<AccelTable*>(slot);
-    }
-    slot = h;
+    slot = AddTable(std::move(entries));
 }
 
 HACCEL LoadAccelerators(void*, UINT id)
@@ -395,9 +391,10 @@ int TranslateAccelerator(HWND wnd, HACCEL table, const MSG* msg)
     std::vector<ACCEL> entries;
     {
         std::lock_guard guard(g_resourceLock);
-        if (!Tables().count(table))
+        auto it = Tables().find(table);
+        if (it == Tables().end())
             return 0;
-        entries = reinterpret_cast<AccelTable*>(table)->entries;
+        entries = it->second->entries;
     }
     CWnd* target = CWnd::FromHandle(wnd);
     if (!target)

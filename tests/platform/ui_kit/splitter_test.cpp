@@ -119,3 +119,15 @@ TEST_F(Splitter, TheActivePaneFollowsSetActivePane)
     EXPECT_EQ(0, col);
     EXPECT_FALSE(splitter.DoScrollBy(nullptr, CSize(0, 10)));
 }
+
+TEST_F(Splitter, OnlyMouseMovesOverABarShowTheSizingCursor)
+{
+    QWidget* w = ui_qt::WidgetOf(&splitter);
+    splitter.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(150, 82));
+    EXPECT_EQ(Qt::SizeVerCursor, w->cursor().shape());
+    // The cursor message alone changes nothing, so a splitter that swallows moves keeps the arrow.
+    splitter.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(150, 30));
+    EXPECT_EQ(Qt::ArrowCursor, w->cursor().shape());
+    splitter.SendMessage(WM_SETCURSOR, WPARAM(splitter.GetSafeHwnd()), MAKELPARAM(1, WM_MOUSEMOVE));
+    EXPECT_EQ(Qt::ArrowCursor, w->cursor().shape());
+}

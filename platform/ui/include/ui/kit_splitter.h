@@ -67,6 +67,8 @@ protected:
     // Which bar lies under the point: {vertical bar index (column), horizontal bar index (row)}, -1 when
     // none.
     void HitBar(CPoint p, int& col, int& row) const;
+    // The sizing cursor over a bar, the arrow elsewhere.
+    void SetSplitCursor(CPoint p);
 
 private:
     int m_activeRow = -1, m_activeCol = -1;
