@@ -83,6 +83,29 @@ BOOL CBCGPTabWnd::SetTabTextColor(int tab, COLORREF colour)
     return TRUE;
 }
 
+void CBCGPTabWnd::SetImageList(HIMAGELIST list)
+{
+    m_hImageList = list;
+    if (IsWindow())
+        Invalidate();
+}
+
+BOOL CBCGPTabWnd::SetTabIcon(int tab, int image)
+{
+    if (tab < 0 || tab >= GetTabsNum())
+        return FALSE;
+    m_tabs[size_t(tab)].icon = image;
+    return TRUE;
+}
+
+int CBCGPTabWnd::GetTabIcon(int tab) const
+{
+    if (tab < 0 || tab >= GetTabsNum())
+        return -1;
+    const int icon = m_tabs[size_t(tab)].icon;
+    return icon == -2 ? tab : icon;
+}
+
 COLORREF CBCGPTabWnd::GetTabBkColor(int tab) const
 {
     if (tab < 0 || tab >= GetTabsNum())
@@ -103,11 +126,14 @@ CRect CBCGPTabWnd::GetTabRect(int tab) const
     // Tabs share the width, each as wide as its label needs (at least 60 pixels).
     CClientDC dc(const_cast<CBCGPTabWnd*>(this));
     CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
+    const CImageList* icons = CImageList::FromHandle(m_hImageList);
     int x = 0;
     CRect r;
     for (int i = 0; i <= tab; ++i)
     {
-        const int width = std::max(60, int(dc.GetTextExtent(m_tabs[size_t(i)].label).cx) + 20);
+        int width = std::max(60, int(dc.GetTextExtent(m_tabs[size_t(i)].label).cx) + 20);
+        if (icons && GetTabIcon(i) >= 0 && GetTabIcon(i) < icons->GetImageCount())
+            width += icons->GetImageSize().cx + 4;
         r = CRect(x, 0, x + width, m_nTabsHeight);
         x += width;
     }
@@ -145,7 +171,15 @@ void CBCGPTabWnd::OnPaint()
         else if (m_tabs[size_t(i)].text != COLORREF(-1))
             text = m_tabs[size_t(i)].text;
         dc.SetTextColor(text);
-        dc.DrawText(m_tabs[size_t(i)].label.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        CRect label(r);
+        if (const CImageList* icons = CImageList::FromHandle(m_hImageList);
+            icons && GetTabIcon(i) >= 0 && GetTabIcon(i) < icons->GetImageCount())
+        {
+            const CSize size = icons->GetImageSize();
+            icons->Draw(&dc, GetTabIcon(i), CPoint(r.left + 6, r.top + (r.Height() - size.cy) / 2));
+            label.left += size.cx + 4;
+        }
+        dc.DrawText(m_tabs[size_t(i)].label.c_str(), -1, &label, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     if (old)
         dc.SelectObject(old);

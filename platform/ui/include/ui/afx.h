@@ -16,6 +16,7 @@
 #include "ui/kit_scrollbar.h"
 #include "ui/kit_tooltip.h"
 #include "ui/menu.h"
+#include "ui/image_list.h"
 #include "ui/kit_sheet.h"
 #include "ui/file_dialogs.h"
 #include "ui/kit_windows.h"

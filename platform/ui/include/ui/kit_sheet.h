@@ -2,6 +2,7 @@
 // once the page has been active.
 #pragma once
 
+#include "ui/image_list.h"
 #include "ui/kit_windows.h"
 
 #include <vector>
@@ -41,6 +42,11 @@ public:
     // The tab's face colour: set, else automatic, else the bar face.
     COLORREF GetTabBkColor(int tab) const;
     void SetButtonsVisible(BOOL visible = TRUE) { m_bButtonsVisible = visible; }
+    // Icons drawn before the labels: tab n shows image n of the list unless SetTabIcon says otherwise.
+    void SetImageList(HIMAGELIST list);
+    HIMAGELIST GetImageList() const { return m_hImageList; }
+    BOOL SetTabIcon(int tab, int image);
+    int GetTabIcon(int tab) const;
     int GetTabsHeight() const { return m_nTabsHeight; }
     void SetTabsHeight(int height) { m_nTabsHeight = height; }
 
@@ -55,6 +61,7 @@ private:
         CString label;
         COLORREF bk = COLORREF(-1);
         COLORREF text = COLORREF(-1);
+        int icon = -2; // -2: the tab's own index
     };
     std::vector<Tab> m_tabs;
     int m_active = -1;
@@ -64,6 +71,7 @@ private:
     COLORREF m_activeTextColor = COLORREF(-1);
     BOOL m_bButtonsVisible = TRUE;
     int m_nTabsHeight = 24;
+    HIMAGELIST m_hImageList = nullptr;
 
     DECLARE_MESSAGE_MAP()
 };
@@ -125,6 +133,8 @@ public:
     virtual BOOL OnInitDialog();
 
     CBCGPTabWnd& GetTab() { return m_wndTab; }
+    // The tabs' icons, n for page n.
+    void SetIconsList(HIMAGELIST list) { m_wndTab.SetImageList(list); }
     void EnableVisualManagerStyle(BOOL enable = TRUE, BOOL nonClientArea = FALSE)
     {
         m_bVisualManagerStyle = enable;
