@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QScreen>
 #include <QTimer>
 
@@ -144,6 +146,11 @@ TEST_F(MenuButton, AClickOpensTheMenuAndOnlyAChoiceReachesTheParent)
     Click();
     EXPECT_EQ(0, button.m_nMenuResult);
     EXPECT_EQ(1u, parent.clicks.size());
+
+    // Without TPM_RETURNCMD the choice goes to the owner as its command.
+    g_choice = 1031;
+    EXPECT_TRUE(menu.TrackPopupMenu(0, 0, 0, &parent));
+    EXPECT_EQ(std::vector<UINT>({1300, 1031}), parent.clicks);
 }
 
 TEST_F(MenuButton, ItDrawsItsArrowGreyWhenDisabled)
@@ -238,4 +245,26 @@ TEST_F(Alert, AnUnknownTemplateOrDialogClassCreatesNothing)
     EXPECT_FALSE(alert->Create(nullptr, kAlertTemplate, nullptr, CPoint(-1, -1), RUNTIME_CLASS(CWnd)));
     EXPECT_FALSE(alert->IsWindow());
     delete alert;
+}
+
+TEST_F(MenuButton, TheRealMenuReturnsTheChosenItemsId)
+{
+    SetMenuChooser(nullptr);
+    menu.CheckMenuItem(1031, MF_CHECKED);
+    menu.EnableMenuItem(1036, MF_GRAYED);
+    menu.AppendMenu(MF_SEPARATOR);
+    menu.AppendMenu(MF_STRING, 1049, u"Deutsch");
+    QTimer::singleShot(50,
+                       []
+                       {
+                           auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                           if (!popup)
+                               return;
+                           // The grey item and the separator are not choices: the last item is.
+                           const auto actions = popup->actions();
+                           popup->setActiveAction(actions.last());
+                           QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                           QCoreApplication::sendEvent(popup, &enter);
+                       });
+    EXPECT_EQ(1049, menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, &parent));
 }
