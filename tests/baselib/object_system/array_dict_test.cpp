@@ -55,7 +55,7 @@ struct METHOD_CASE
 
 TEST_F(ArrayObject, Methods)
 {
-    const VALUE none;
+    const VALUE none{};
     const METHOD_CASE cases[] = {
         {"remove(1)", TOKENS::remove, {VALUE(1)}, "b", "a,c", nullptr},
         {"remove(-1,)", TOKENS::remove, {VALUE(-1), none}, "c", "a,b", nullptr},
