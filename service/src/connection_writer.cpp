@@ -24,9 +24,12 @@ ConnectionWriter* ConnectionWriter::For(QTcpSocket* socket, std::shared_ptr<Serv
 }
 
 ConnectionWriter::ConnectionWriter(QTcpSocket* socket, std::shared_ptr<ServiceState> state)
-    : QObject(socket), m_socket(socket), m_state(std::move(state)), m_wait(new QTimer(this))
+    : QObject(socket), m_socket(socket), m_state(std::move(state)), m_wait(new QTimer(this)),
+      m_cut(new QTimer(this))
 {
     m_wait->setSingleShot(true);
+    m_cut->setSingleShot(true);
+    connect(m_cut, &QTimer::timeout, this, [this] { Close(false); });
     connect(m_wait, &QTimer::timeout, this, [this] { Pump(); });
     connect(socket, &QTcpSocket::bytesWritten, this, [this] { Pump(); });
 }
@@ -39,6 +42,15 @@ void ConnectionWriter::Enqueue(Answer answer)
 
 void ConnectionWriter::Pump()
 {
+    if (m_cutting)
+    {
+        // Closed a little after the last byte left, so the client has read the
+        // partial body before it sees the close (a close it sees first can make
+        // it send the request again instead of reporting the cut).
+        if (m_socket->bytesToWrite() == 0 && !m_cut->isActive())
+            m_cut->start(100);
+        return;
+    }
     while (!m_queue.empty() && m_socket->state() == QAbstractSocket::ConnectedState &&
            m_socket->bytesToWrite() < kHighWater)
     {
@@ -55,7 +67,8 @@ void ConnectionWriter::Pump()
             return;
         if (answer.cutAfter >= 0 && m_sent >= answer.cutAfter)
         {
-            Close(false);
+            m_cutting = true;
+            Pump();
             return;
         }
         if (answer.file && m_sent < answer.length)

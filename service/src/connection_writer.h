@@ -50,5 +50,7 @@ private:
     bool m_headSent = false;
     int64_t m_sent = 0;
     QElapsedTimer m_started;
-    QTimer* m_wait;
+    QTimer* m_wait;         // the rate limit's pause
+    bool m_cutting = false; // a cut body was sent: only the close is left
+    QTimer* m_cut;
 };

@@ -1,5 +1,6 @@
 #include "service/demo_service.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +87,12 @@ QUrl DemoService::Start(const QString& dataDir, uint16_t port)
 {
     Stop();
     Impl& d = *m_impl;
+    // The service thread's event loop is Qt's, which wants the application object.
+    if (QCoreApplication::instance() == nullptr)
+    {
+        d.error = "the demo service needs a QCoreApplication (or QApplication) to exist";
+        return {};
+    }
     const QString root = QFileInfo(dataDir).canonicalFilePath();
     if (root.isEmpty() || !QFileInfo(root + "/service.json").isFile())
     {

@@ -320,23 +320,25 @@ TEST_F(DemoServiceTest, CorruptedPackageKeepsItsSizeButNotItsHash)
     EXPECT_EQ(Sha256(Fetch(file.url).body), file.sha256);
 }
 
-// A cut mid-file reaches the client as an error with part of the body, and a
-// Range request for the rest completes the file.
-TEST_F(DemoServiceTest, CutDownloadFailsAndResumesWithRange)
+// A cut closes the connection mid-file although the head promised the whole
+// length, and a Range request for the rest completes the file.
+TEST_F(DemoServiceTest, CutDownloadEndsShortAndResumesWithRange)
 {
     const PackageFile file = MapFile();
     const qint64 cutAt = 70000;
     m_service.CutNextDownloads(1, cutAt);
-    const Reply cut = Fetch(file.url);
-    EXPECT_NE(cut.error, QNetworkReply::NoError);
-    EXPECT_LE(cut.body.size(), cutAt);
+    const RawAnswer cut = RawRequest(Port(), "GET", file.url.path().toLatin1());
+    EXPECT_EQ(cut.status, 200);
+    EXPECT_TRUE(cut.head.contains("Content-Length: " + QByteArray::number(file.size) + "\r\n"));
+    ASSERT_EQ(cut.body.size(), cutAt);
 
-    const Reply rest = Fetch(file.url, {{"Range", "bytes=" + QByteArray::number(cut.body.size()) + "-"}});
+    const Reply rest = Fetch(file.url, {{"Range", "bytes=" + QByteArray::number(cutAt) + "-"}});
     EXPECT_EQ(rest.status, 206);
     EXPECT_EQ(Sha256(cut.body + rest.body), file.sha256);
-    EXPECT_TRUE(
-        m_service.RequestLog().last().endsWith(" 206 range=bytes=" + QString::number(cut.body.size()) + "-"))
-        << m_service.RequestLog().last().toStdString();
+    EXPECT_EQ(m_service.RequestLog().last(),
+              "GET " + file.url.path() + " 206 range=bytes=" + QString::number(cutAt) + "-");
+    // The hook was for one download only.
+    EXPECT_EQ(RawRequest(Port(), "GET", file.url.path().toLatin1()).body.size(), file.size);
 }
 
 TEST_F(DemoServiceTest, RateLimitedDownloadStillCompletes)
@@ -394,7 +396,18 @@ TEST(DemoServiceStart, RefusesWhatItCannotServeAndStopsCleanly)
     const QUrl base = service.Start(DemoService::DefaultDataDir());
     ASSERT_FALSE(base.isEmpty());
     EXPECT_EQ(service.BaseUrl(), base);
+    // A stop in the middle of a slow download drops that connection too.
+    service.SetRateLimit(1000);
+    QTcpSocket downloading;
+    downloading.connectToHost("127.0.0.1", static_cast<uint16_t>(base.port()));
+    ASSERT_TRUE(downloading.waitForConnected(5000));
+    downloading.write("GET /packages/map_western_europe/2026.Q2/maps/western_europe.map HTTP/1.1\r\n"
+                      "Host: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(downloading.waitForReadyRead(5000));
     service.Stop();
+    while (downloading.state() == QAbstractSocket::ConnectedState && downloading.waitForReadyRead(5000))
+        downloading.readAll();
+    EXPECT_NE(downloading.state(), QAbstractSocket::ConnectedState);
     EXPECT_TRUE(service.BaseUrl().isEmpty());
     EXPECT_EQ(RawStatus(static_cast<uint16_t>(base.port()), "GET", "/service.json"), -1);
 }

@@ -75,18 +75,35 @@ inline Reply Fetch(const QUrl& url, const std::vector<std::pair<QByteArray, QByt
     return out;
 }
 
-// The status code of a request sent as written ("GET <target> HTTP/1.1").
-inline int RawStatus(uint16_t port, const QByteArray& method, const QByteArray& target)
+// A request sent as written ("<method> <target> HTTP/1.1") on a connection
+// of its own, read until the service closes it (at most 10 s): the head and
+// what came of the body.
+struct RawAnswer
 {
+    int status = -1;
+    QByteArray head, body;
+};
+inline RawAnswer RawRequest(uint16_t port, const QByteArray& method, const QByteArray& target)
+{
+    RawAnswer out;
     QTcpSocket socket;
     socket.connectToHost("127.0.0.1", port);
     if (!socket.waitForConnected(5000))
-        return -1;
+        return out;
     socket.write(method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
     QByteArray answer;
-    while (!answer.contains("\r\n") && socket.waitForReadyRead(5000))
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
         answer += socket.readAll();
-    if (!answer.startsWith("HTTP/1.1 "))
-        return -1;
-    return answer.mid(9, 3).toInt();
+    answer += socket.readAll();
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    if (!answer.startsWith("HTTP/1.1 ") || end < 0)
+        return out;
+    out.status = answer.mid(9, 3).toInt();
+    out.head = answer.left(end + 2);
+    out.body = answer.mid(end + 4);
+    return out;
+}
+inline int RawStatus(uint16_t port, const QByteArray& method, const QByteArray& target)
+{
+    return RawRequest(port, method, target).status;
 }
