@@ -52,12 +52,14 @@ struct Head
     int status = 200;
     QList<std::pair<QByteArray, QByteArray>> headers;
     void Add(const QByteArray& name, const QByteArray& value) { headers.append({name, value}); }
+    // contentLength -1 leaves the header out (a 304 has no body of its own).
     QByteArray Text(int64_t contentLength, bool close) const
     {
         QByteArray text = "HTTP/1.1 " + QByteArray::number(status) + " " + Reason(status) + "\r\n";
         for (const auto& [name, value] : headers)
             text += name + ": " + value + "\r\n";
-        text += "Content-Length: " + QByteArray::number(static_cast<qint64>(contentLength)) + "\r\n";
+        if (contentLength >= 0)
+            text += "Content-Length: " + QByteArray::number(static_cast<qint64>(contentLength)) + "\r\n";
         text += close ? "Connection: close\r\n" : "Connection: keep-alive\r\n";
         return text + "\r\n";
     }
@@ -199,7 +201,7 @@ Answer FileAnswer(ServiceState& state, const QHttpServerRequest& request, const 
     {
         h.status = 304;
         Answer answer;
-        answer.head = h.Text(0, close);
+        answer.head = h.Text(-1, close);
         answer.closeAfter = close;
         return answer;
     }
@@ -262,7 +264,7 @@ Answer Respond(ServiceState& state, const QHttpServerRequest& request)
         {
             h.status = 304;
             Answer answer;
-            answer.head = h.Text(0, close);
+            answer.head = h.Text(-1, close);
             answer.closeAfter = close;
             return answer;
         }

@@ -381,6 +381,28 @@ TEST(DemoServiceLanguages, OffersThePacksTheFolderHolds)
     EXPECT_TRUE(Fetch(base.resolved(QUrl("languages.json"))).Json()["packs"].toArray().isEmpty());
 }
 
+// The offer names each pack by the content id and version its content.zev
+// carries, or a client would fetch a pack it has, or miss a newer one.
+TEST(DemoServiceLanguages, OfferMatchesThePacksDescriptions)
+{
+    QFile offer(SourceDir() + "/data/demo_service/languages.json");
+    ASSERT_TRUE(offer.open(QIODevice::ReadOnly));
+    const QJsonArray packs = QJsonDocument::fromJson(offer.readAll()).object()["packs"].toArray();
+    ASSERT_FALSE(packs.isEmpty());
+    for (const QJsonValue& pack : packs)
+    {
+        const QString folder = pack["file"].toString().chopped(4); // "english.zip" is made from "english/"
+        QFile description(SourceDir() + "/data/lang/" + folder + "/content.zev");
+        ASSERT_TRUE(description.open(QIODevice::ReadOnly)) << folder.toStdString();
+        std::map<QByteArray, int> values;
+        for (const QByteArray& line : description.readAll().split('\n'))
+            if (const qsizetype equals = line.indexOf('='); equals > 0)
+                values[line.left(equals).trimmed()] = line.mid(equals + 1).trimmed().toInt();
+        EXPECT_EQ(pack["content_id"].toInt(), values["content_id"]) << folder.toStdString();
+        EXPECT_EQ(pack["version"].toInt(), values["version"]) << folder.toStdString();
+    }
+}
+
 TEST(DemoServiceStart, RefusesWhatItCannotServeAndStopsCleanly)
 {
     EnsureApplication();
