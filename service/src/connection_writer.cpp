@@ -93,7 +93,10 @@ bool ConnectionWriter::SendChunk(Answer& answer)
     {
         if (int64_t rate = m_state->RateLimit(); rate > 0)
         {
-            const int64_t allowed = rate * m_started.elapsed() / 1000 - m_sent;
+            // In double: a large limit times the elapsed time would overflow.
+            const int64_t allowed = static_cast<int64_t>(static_cast<double>(rate) *
+                                                         static_cast<double>(m_started.elapsed()) / 1000.0) -
+                                    m_sent;
             if (allowed <= 0)
             {
                 m_wait->start(10);
