@@ -178,7 +178,7 @@ public:
     Fixpnum operator+(Fixpnum e) const
     {
         const BASETYPE rValData = static_cast<BASETYPE>(fixpnum_detail::WrapAdd<W>(Data, e.Data));
-        if (Wide(Data) + Wide(e.Data) != rValData)
+        if (fixpnum_detail::WrapAdd<int64_t>(Data, e.Data) != rValData)
             Report(__LINE__, "((__int64)Data + (__int64)e.Data) == rValData");
         return Fixpnum(rValData, 0);
     }
@@ -209,7 +209,7 @@ public:
     Fixpnum& operator+=(Fixpnum e)
     {
         const BASETYPE sum = static_cast<BASETYPE>(fixpnum_detail::WrapAdd<W>(Data, e.Data));
-        if (Wide(Data) + Wide(e.Data) != sum)
+        if (fixpnum_detail::WrapAdd<int64_t>(Data, e.Data) != sum)
             Report(__LINE__, "((__int64)Data + (__int64)e.Data) == Data + e.Data");
         Data = sum;
         return *this;
@@ -356,7 +356,6 @@ private:
 
     // The 64-bit forms of the checks; they wrap rather than overflow, which only
     // a 64-bit instance can reach, and there both sides agree.
-    static int64_t Wide(BASETYPE v) { return static_cast<int64_t>(v); }
     static int64_t WideSub(BASETYPE a, BASETYPE b) { return fixpnum_detail::WrapSub<int64_t>(a, b); }
     static int64_t WideMulShift(BASETYPE a, BASETYPE b) { return fixpnum_detail::MulShift(a, b, QUANT); }
     static int64_t WideDiv(BASETYPE a, BASETYPE b)
