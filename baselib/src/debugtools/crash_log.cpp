@@ -14,6 +14,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <string>
+#include <ucontext.h>
 #include <unistd.h>
 
 namespace
@@ -129,7 +130,7 @@ void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d)
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
 }
 
-void WriteLog(SAFE_WRITER& w, const siginfo_t* info)
+void WriteLog(SAFE_WRITER& w, const siginfo_t* info, int writeFault)
 {
     w.Repeat('-', 54);
     w.Put("\n");
@@ -193,7 +194,9 @@ void WriteLog(SAFE_WRITER& w, const siginfo_t* info)
         w.Put("\n");
         if (info->si_signo == SIGSEGV || info->si_signo == SIGBUS)
         {
-            w.Put("Access violation at address:\t");
+            w.Put(writeFault > 0    ? "Access violation writing address:\t"
+                  : writeFault == 0 ? "Access violation reading address:\t"
+                                    : "Access violation at address:\t");
             w.Hex(reinterpret_cast<uintptr_t>(info->si_addr));
             w.Put("\n");
         }
@@ -222,7 +225,8 @@ int OpenLog()
     return ::open("crash.txt", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
 
-void WriteGuarded(const siginfo_t* info)
+// writeFault: 1 writing, 0 reading, -1 unknown.
+void WriteGuarded(const siginfo_t* info, int writeFault)
 {
     if (g_CrashNesting.fetch_add(1) >= 3)
     {
@@ -233,17 +237,21 @@ void WriteGuarded(const siginfo_t* info)
     if (fd >= 0)
     {
         SAFE_WRITER w{fd, {}, 0};
-        WriteLog(w, info);
+        WriteLog(w, info, writeFault);
         ::close(fd);
     }
     g_CrashNesting.fetch_sub(1);
 }
 
-void CrashHandler(int signal, siginfo_t* info, void*)
+void CrashHandler(int signal, siginfo_t* info, void* context)
 {
-    WriteGuarded(info);
-    if (const DEBUGTOOLS::AFTER_CRASH_CALLBACK callback = g_AfterCrash.load())
-        callback();
+    int writeFault = -1;
+#if defined(__x86_64__)
+    if (signal == SIGSEGV && context && info && info->si_code > 0) // a real fault, not a raise
+        writeFault = (static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) ? 1 : 0;
+#endif
+    WriteGuarded(info, writeFault);
+    // No after-crash callback here: after a fault only async-signal-safe calls are made.
     // The handler was installed to run once: the signal now ends the process.
     ::raise(signal);
 }
@@ -377,7 +385,7 @@ void WriteCrashLog()
 {
     if (!g_Installed.load())
         PreparePaths();
-    WriteGuarded(nullptr);
+    WriteGuarded(nullptr, -1);
     if (const AFTER_CRASH_CALLBACK callback = g_AfterCrash.load())
         callback();
 }

@@ -70,6 +70,23 @@ TEST(CrashLogTest, SegmentationFaultLeavesACrashLog)
               std::string::npos);
 }
 
+TEST(CrashLogTest, WriteFaultIsNamed)
+{
+    TempDir dir;
+    const std::filesystem::path log = dir.Path() / "crash.txt";
+    const int status = InChild(
+        [&]
+        {
+            DEBUGTOOLS::SetCrashLogFileName(log.c_str());
+            DEBUGTOOLS::InstallCrashHandler();
+            volatile uintptr_t address = 16; // kept from the optimiser
+            *reinterpret_cast<volatile int*>(static_cast<uintptr_t>(address)) = 1;
+        });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_NE(ReadAll(log).find("Access violation writing address:\t0x00000010\n"), std::string::npos);
+}
+
 TEST(CrashLogTest, CrashLogsAppend)
 {
     TempDir dir;
