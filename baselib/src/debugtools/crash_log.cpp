@@ -1,5 +1,6 @@
 #include "baselib/debugtools/crash_log.h"
 
+#include "baselib/buffers/string_tmpl.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/platform/platform.h"
@@ -14,6 +15,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -496,6 +498,63 @@ void WriteMapSymbol(FILE* file, const char* mapPath, uint32_t address, uint32_t 
     std::fclose(map);
     if (!written)
         std::fprintf(file, "0x%08x\n", address);
+}
+void EnumerateMapSymbols(const char* mapPath, uint32_t loadOffset, MAP_SYMBOL_FILTER filter,
+                         MAP_SYMBOL_CALLBACK callback)
+{
+    FILE* map = mapPath ? std::fopen(mapPath, "rt") : nullptr;
+    if (!map || !callback)
+    {
+        if (map)
+            std::fclose(map);
+        return;
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, map))
+    {
+        if (std::strlen(line) < 22 || line[21] != '?')
+            continue;
+        char name[256], hex[16];
+        if (std::sscanf(line + 21, "%255s %15s", name, hex) != 2)
+            continue;
+        const uint32_t address = static_cast<uint32_t>(std::strtoul(hex, nullptr, 16));
+        if (address != 0 && (!filter || filter(loadOffset + address)))
+            callback(loadOffset + address, name);
+    }
+    std::fclose(map);
+}
+
+void WriteMemoryDump(FILE* file, const void* address)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(address);
+    const uintptr_t from = (at - 256) & ~uintptr_t(31);
+    const uintptr_t to = (at + 256 + 31) & ~uintptr_t(31);
+    for (uintptr_t line = from; line < to; line += 32)
+    {
+        char words[8][9];
+        for (int i = 0; i < 8; ++i)
+        {
+            uint32_t value = 0;
+            iovec local{&value, sizeof value};
+            iovec remote{reinterpret_cast<void*>(line + 4 * i), sizeof value};
+            if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) == static_cast<ssize_t>(sizeof value))
+                std::snprintf(words[i], sizeof words[i], "%08x", value);
+            else
+                std::strcpy(words[i], "--------");
+        }
+        std::fprintf(file, "    [%08lx] %s %s %s %s  %s %s %s %s\n", static_cast<unsigned long>(line),
+                     words[0], words[1], words[2], words[3], words[4], words[5], words[6], words[7]);
+    }
+}
+
+void FatalErrorInMainThread(uint32_t code, uintptr_t address)
+{
+    if (CRASH_LOG_CLIENT* client = g_Client.load())
+        client->OnFatalError();
+    const WSTRING text = Format(u"Fatal error occurred in main thread.\n\nAddress: 0x%08x\nException: 0x%08x",
+                                static_cast<unsigned long long>(address), code);
+    ShowFatalError(text.c_str());
+    OS::ImmediateExit(static_cast<int>(code));
 }
 } // namespace DEBUGTOOLS
 

@@ -1,6 +1,7 @@
 #include "baselib/text/xml_parser.h"
 
 #include "baselib/buffers/string_tmpl.h"
+#include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/crash_log.h"
 #include "baselib/platform/platform.h"
 #include "baselib/text/wide_case.h"
@@ -1329,6 +1330,59 @@ XmlNode XmlNode::DeepCopy() const
         copy->children.push_back(c);
     }
     return XmlNode(copy);
+}
+
+namespace
+{
+long WideToLong(const char16_t* text)
+{
+    // _wtol: leading blanks, a sign, decimal digits; saturates at the 32-bit range.
+    while (*text == u' ' || *text == u'\t' || *text == u'\n' || *text == u'\r')
+        ++text;
+    bool negative = false;
+    if (*text == u'-' || *text == u'+')
+        negative = *text++ == u'-';
+    int64_t value = 0;
+    for (; *text >= u'0' && *text <= u'9'; ++text)
+        if (value < (int64_t(1) << 32))
+            value = value * 10 + (*text - u'0');
+    value = negative ? -value : value;
+    if (value > INT32_MAX)
+        return INT32_MAX;
+    if (value < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<long>(value);
+}
+} // namespace
+
+unsigned char XmlToByte(const char16_t* text, unsigned char defaultValue)
+{
+    if (!text || !*text)
+        return defaultValue;
+    return static_cast<unsigned char>(WideToLong(text) & 0xFF);
+}
+int XmlToInt(const char16_t* text, int defaultValue)
+{
+    return (!text || !*text) ? defaultValue : static_cast<int>(WideToLong(text));
+}
+long XmlToLong(const char16_t* text, long defaultValue)
+{
+    return (!text || !*text) ? defaultValue : WideToLong(text);
+}
+double XmlToDouble(const char16_t* text, double defaultValue)
+{
+    if (!text || !*text)
+        return defaultValue;
+    const CSTRING narrow = WideToUtf8(WSTRING(text));
+    double value = 0.0;
+    const int succ = std::sscanf(narrow.c_str(), "%lf", &value);
+    if (!ASSERT(succ == 1))
+        return defaultValue;
+    return value;
+}
+const char16_t* XmlToText(const char16_t* text, const char16_t* defaultValue)
+{
+    return text ? text : defaultValue;
 }
 
 int XmlEncodedLength(const char16_t* text)

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -127,6 +128,32 @@ TEST(CrashLogTest, MapSymbols)
                             "0x00400000\n"
                             "0x00402000\n"
                             "0x00001234\n");
+}
+
+TEST(CrashLogTest, MapSymbolEnumerationAndMemoryDump)
+{
+    TempDir dir;
+    const std::filesystem::path map = dir.Path() / "program.map";
+    std::ofstream(map) << " 0001:00000000       ?first@@YAXXZ              00401000 f   a.obj\n"
+                          " 0001:00000100       _plain                     00401100 f   a.obj\n"
+                          " 0001:00000200       ?third@@YAXXZ              00401200 f   b.obj\n";
+    static std::vector<std::string> seen;
+    seen.clear();
+    DEBUGTOOLS::EnumerateMapSymbols(
+        map.c_str(), 0x10, [](uint32_t address) { return address > 0x00401010; },
+        [](uint32_t address, const char* name) { seen.push_back(std::to_string(address) + " " + name); });
+    EXPECT_EQ(seen, (std::vector<std::string>{std::to_string(0x00401210) + " ?third@@YAXXZ"}));
+
+    const std::filesystem::path out = dir.Path() / "dump.txt";
+    FILE* file = std::fopen(out.c_str(), "w");
+    alignas(32) const uint32_t words[8] = {0x11111111, 0x22222222, 0x33333333, 0x44444444, 0, 0, 0, 0};
+    DEBUGTOOLS::WriteMemoryDump(file, words);
+    DEBUGTOOLS::WriteMemoryDump(file, reinterpret_cast<const void*>(uintptr_t(0x1000)));
+    std::fclose(file);
+    const std::string dump = ReadAll(out);
+    EXPECT_NE(dump.find("11111111 22222222 33333333 44444444  00000000"), std::string::npos);
+    EXPECT_NE(dump.find("-------- -------- -------- --------  -------- -------- -------- --------"),
+              std::string::npos);
 }
 
 TEST(CrashLogTest, FatalExitShowsTheTextAndEnds)

@@ -1,6 +1,7 @@
 #include "baselib/text/xml_parser.h"
 
 #include "baselib/buffers/string_tmpl.h"
+#include "baselib/debugtools/assert.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -221,4 +222,20 @@ TEST(XmlBase64Test, EncodeAndDecode)
     EXPECT_TRUE(XmlBase64::Decode(u"YWJ", out, 10, &error));
     EXPECT_EQ(error, eXMLErrorBase64DecodeTruncatedData);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 2), "ab");
+}
+
+TEST(XmlParserTest, ValuesFromTextsWithDefaults)
+{
+    EXPECT_EQ(XmlToInt(nullptr, 7), 7);
+    EXPECT_EQ(XmlToInt(u"", 7), 7);
+    EXPECT_EQ(XmlToInt(u" -12x", 7), -12);
+    EXPECT_EQ(XmlToLong(u"99999999999", 0), INT32_MAX);
+    EXPECT_EQ(XmlToByte(u"258", 0), 2);
+    EXPECT_DOUBLE_EQ(XmlToDouble(u"2.5", 1.0), 2.5);
+    ASSERTION_CAPTURE capture;
+    EXPECT_DOUBLE_EQ(XmlToDouble(u"abc", 1.0), 1.0);
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_NE(capture.Entries()[0].find("Condition: succ == 1"), std::string::npos);
+    EXPECT_EQ(std::u16string(XmlToText(u"", u"d")), u"");
+    EXPECT_EQ(std::u16string(XmlToText(nullptr, u"d")), u"d");
 }

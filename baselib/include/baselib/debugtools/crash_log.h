@@ -78,6 +78,19 @@ bool BreakOnce(uint32_t tickCount);
 // address. symbolAddress receives the symbol's address or 0.
 void WriteMapSymbol(FILE* file, const char* mapPath, uint32_t address, uint32_t loadOffset,
                     uint32_t* symbolAddress);
+// Calls callback(loadOffset + address, name) for each decorated symbol (a "?"
+// at column 21) with a non-zero address that filter accepts.
+using MAP_SYMBOL_FILTER = bool (*)(uint32_t address);
+using MAP_SYMBOL_CALLBACK = void (*)(uint32_t address, const char* name);
+void EnumerateMapSymbols(const char* mapPath, uint32_t loadOffset, MAP_SYMBOL_FILTER filter,
+                         MAP_SYMBOL_CALLBACK callback);
+
+// 256 bytes either side of address as lines of eight words; unreadable words
+// show as "--------" (read through process_vm_readv, so nothing faults).
+void WriteMemoryDump(FILE* file, const void* address);
+
+// Tells the client, shows the fatal-error box and ends at once with code.
+[[noreturn]] void FatalErrorInMainThread(uint32_t code, uintptr_t address);
 } // namespace DEBUGTOOLS
 
 namespace OS

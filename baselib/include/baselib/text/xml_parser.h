@@ -176,6 +176,14 @@ private:
     std::vector<unsigned char> mBytes;
 };
 
+// Values from texts with a default for a null (numbers: also an empty) text.
+unsigned char XmlToByte(const char16_t* text, unsigned char defaultValue = 0);
+int XmlToInt(const char16_t* text, int defaultValue = 0);
+long XmlToLong(const char16_t* text, long defaultValue = 0);
+// Reports "succ == 1" and gives the default when no number can be read.
+double XmlToDouble(const char16_t* text, double defaultValue = 0.0);
+const char16_t* XmlToText(const char16_t* text, const char16_t* defaultValue = u"");
+
 // The entity table: text lengths with entities, encoding into a buffer.
 int XmlEncodedLength(const char16_t* text);
 char16_t* XmlEncode(char16_t* destination, const char16_t* text);
