@@ -110,7 +110,7 @@ TOKENIZER::~TOKENIZER()
 TOKEN TOKENIZER::GetToken(const char* name, bool dynamic)
 {
     if (name == nullptr || *name == 0)
-        return TOKEN();
+        return 0;
     const auto found = nameMap_.find(name);
     if (found != nameMap_.end())
     {
@@ -119,7 +119,7 @@ TOKEN TOKENIZER::GetToken(const char* name, bool dynamic)
             dynamic || !IsDynamicTokenId(tokenId),
             "you would register a static token after having registered the same as dynamic token; change "
             "the order to spare memory");
-        return TOKEN(tokenId);
+        return tokenId;
     }
     const TOKEN_ID tokenId = dynamic ? nextDynamicId_++ : nextStaticId_++;
     const char* key = name;
@@ -133,21 +133,21 @@ TOKEN TOKENIZER::GetToken(const char* name, bool dynamic)
     nameMap_.emplace(key, tokenId);
     const char* prevTokenName = AddReverse(tokenId, key);
     ASSERT_MSG(!prevTokenName, "reverseMap_ entry already added - possible id conflict");
-    return TOKEN(tokenId);
+    return tokenId;
 }
 
 TOKEN TOKENIZER::FindToken(const char* name) const
 {
     if (name == nullptr || *name == 0)
-        return TOKEN();
+        return 0;
     const auto found = nameMap_.find(name);
-    return found == nameMap_.end() ? TOKEN() : TOKEN(found->second);
+    return found == nameMap_.end() ? TOKEN() : found->second;
 }
 
 TOKEN TOKENIZER::GetTokenFromRange(CSTRING_RANGE range, bool upperCase, bool dynamic)
 {
     if (range.IsEmpty())
-        return TOKEN();
+        return 0;
     // Always a terminated copy: the character after the range is not ours to read.
     char stackBuffer[80];
     std::string heapBuffer;
@@ -172,8 +172,8 @@ TOKEN TOKENIZER::NumberToken(int n)
 {
     const TOKEN_ID tokenId = static_cast<TOKEN_ID>(n) + 0x60000000u;
     if (!ASSERT_MSG(IsNumberTokenId(tokenId), "Could not represent number as a token"))
-        return TOKEN(n < 1 ? 0x40000000u : 0x7FFFFFFFu);
-    return TOKEN(tokenId);
+        return n < 1 ? 0x40000000u : 0x7FFFFFFFu;
+    return tokenId;
 }
 
 const char* TOKENIZER::GetTokenName(TOKEN_ID id) const

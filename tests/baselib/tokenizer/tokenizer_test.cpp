@@ -18,10 +18,10 @@ bool Reported(const ASSERTION_CAPTURE& capture, const char* condition)
 TEST(TokenizerTest, PredefinedNamesKeepTheirIds)
 {
     STATIC_TOKENIZER& tokenizer = STATIC_TOKENIZER::Instance();
-    EXPECT_EQ(tokenizer.FindToken("SET").id, 1u);
-    EXPECT_EQ(tokenizer.FindToken("undefined").id, 3u);
-    EXPECT_EQ(tokenizer.FindToken("index").id, 65u);
-    EXPECT_EQ(tokenizer.FindToken("NOP").id, 0u);
+    EXPECT_EQ(tokenizer.FindToken("SET"), 1u);
+    EXPECT_EQ(tokenizer.FindToken("undefined"), 3u);
+    EXPECT_EQ(tokenizer.FindToken("index"), 65u);
+    EXPECT_EQ(tokenizer.FindToken("NOP"), 0u);
     EXPECT_STREQ(tokenizer.GetTokenName(3), "undef");
     EXPECT_STREQ(tokenizer.GetTokenName(54), "size");
     EXPECT_STREQ(tokenizer.GetTokenName(0), "");
@@ -33,19 +33,19 @@ TEST(TokenizerTest, PredefinedNamesKeepTheirIds)
 TEST(TokenizerTest, CountedIdsAndNullNames)
 {
     TOKENIZER tokenizer;
-    EXPECT_FALSE(tokenizer.GetToken(nullptr, false).IsValid());
-    EXPECT_FALSE(tokenizer.GetToken("", true).IsValid());
-    EXPECT_EQ(tokenizer.GetToken("alpha", false).id, 0x80000u);
-    EXPECT_EQ(tokenizer.GetToken("beta", false).id, 0x80001u);
-    EXPECT_EQ(tokenizer.GetToken("alpha", false).id, 0x80000u);
+    EXPECT_EQ(tokenizer.GetToken(nullptr, false), 0u);
+    EXPECT_EQ(tokenizer.GetToken("", true), 0u);
+    EXPECT_EQ(tokenizer.GetToken("alpha", false), 0x80000u);
+    EXPECT_EQ(tokenizer.GetToken("beta", false), 0x80001u);
+    EXPECT_EQ(tokenizer.GetToken("alpha", false), 0x80000u);
     std::string transient = "gamma";
-    EXPECT_EQ(tokenizer.GetDynamicToken(transient.c_str()).id, 0x80000000u);
+    EXPECT_EQ(tokenizer.GetDynamicToken(transient.c_str()), 0x80000000u);
     transient = "zzzzz"; // the registry holds its own copy
-    EXPECT_EQ(tokenizer.GetDynamicToken("delta").id, 0x80000001u);
+    EXPECT_EQ(tokenizer.GetDynamicToken("delta"), 0x80000001u);
     EXPECT_STREQ(tokenizer.GetTokenName(0x80000000u), "gamma");
     EXPECT_STREQ(tokenizer.GetTokenName(0x80001u), "beta");
-    EXPECT_EQ(tokenizer.FindToken("gamma").id, 0x80000000u);
-    EXPECT_FALSE(tokenizer.FindToken("missing").IsValid());
+    EXPECT_EQ(tokenizer.FindToken("gamma"), 0x80000000u);
+    EXPECT_EQ(tokenizer.FindToken("missing"), 0u);
 }
 
 TEST(TokenizerTest, StaticAfterDynamicReports)
@@ -79,9 +79,9 @@ TEST(TokenizerTest, NumberTokens)
     {
         capture.Clear();
         const TOKEN token = TOKENIZER::NumberToken(c.n);
-        EXPECT_EQ(token.id, c.id) << c.n;
+        EXPECT_EQ(token, c.id) << c.n;
         EXPECT_EQ(Reported(capture, "IsNumberTokenId(tokenId)"), c.reported) << c.n;
-        EXPECT_STREQ(tokenizer.GetTokenName(token.id), "<number>");
+        EXPECT_STREQ(tokenizer.GetTokenName(token), "<number>");
     }
 }
 
@@ -91,17 +91,17 @@ TEST(TokenizerTest, RangesAreCopiedAndOnlyDynamicRequestsRegister)
     PREDEFINED_TOKEN map[] = {{"size", 54}, {"SIZEX", 55}, {}};
     tokenizer.RegisterTokenMap(map);
     const char text[] = "sizex and more";
-    EXPECT_EQ(tokenizer.GetTokenFromRange(CSTRING_RANGE(text, 4), false, false).id, 54u);
-    EXPECT_FALSE(tokenizer.GetTokenFromRange(CSTRING_RANGE(text, 4), true, false).IsValid());
-    EXPECT_EQ(tokenizer.GetTokenFromRange(CSTRING_RANGE(text, 5), true, false).id, 55u);
-    EXPECT_FALSE(tokenizer.GetTokenFromRange(CSTRING_RANGE(text, 0), false, true).IsValid());
+    EXPECT_EQ(tokenizer.GetTokenFromRange(CSTRING_RANGE(text, 4), false, false), 54u);
+    EXPECT_EQ(tokenizer.GetTokenFromRange(CSTRING_RANGE(text, 4), true, false), 0u);
+    EXPECT_EQ(tokenizer.GetTokenFromRange(CSTRING_RANGE(text, 5), true, false), 55u);
+    EXPECT_EQ(tokenizer.GetTokenFromRange(CSTRING_RANGE(text, 0), false, true), 0u);
     const TOKEN made = tokenizer.GetTokenFromRange(CSTRING_RANGE(text + 6, 3), false, true);
-    EXPECT_TRUE(IsDynamicTokenId(made.id));
-    EXPECT_STREQ(tokenizer.GetTokenName(made.id), "and");
+    EXPECT_TRUE(IsDynamicTokenId(made));
+    EXPECT_STREQ(tokenizer.GetTokenName(made), "and");
     const std::string longName(200, 'q');
     EXPECT_TRUE(
-        IsDynamicTokenId(tokenizer.GetTokenFromRange(CSTRING_RANGE(longName.c_str(), 200), false, true).id));
-    EXPECT_EQ(tokenizer.FindToken(longName.c_str()).id, made.id + 1);
+        IsDynamicTokenId(tokenizer.GetTokenFromRange(CSTRING_RANGE(longName.c_str(), 200), false, true)));
+    EXPECT_EQ(tokenizer.FindToken(longName.c_str()), made + 1);
 }
 
 TEST(TokenizerTest, ConsecutiveIdsJoinOneRun)

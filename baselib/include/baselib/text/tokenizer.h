@@ -1,5 +1,5 @@
-// TOKEN and TOKENIZER: identifier names as 32-bit ids that compare by one
-// integer, and back.
+// TOKENIZER: identifier names as 32-bit TOKEN ids that compare by one integer,
+// and back, with run-length reverse lookup, token maps and character ranges.
 //
 // Id space: 0 is the null token; 1 to 0x3FFFFFFF static tokens (the predefined
 // ids 0 to 65 at the bottom, names registered without a fixed id counted up
@@ -10,6 +10,7 @@
 #pragma once
 
 #include "baselib/buffers/string_tmpl.h"
+#include "baselib/object_system/token.h"
 #include "baselib/registration/static_registry.h"
 
 #include <cstdint>
@@ -18,33 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
-using TOKEN_ID = uint32_t;
+// The object system's TOKEN (a 32-bit id) and its id tests are the ones used here.
+using TOKEN_ID = TOKEN;
 
 inline constexpr TOKEN_ID FirstStaticId = 0x80000;
 inline constexpr TOKEN_ID FirstDynamicId = 0x80000000u;
-
-inline bool IsValidTokenId(TOKEN_ID id)
-{
-    return id != 0;
-}
-inline bool IsDynamicTokenId(TOKEN_ID id)
-{
-    return static_cast<int32_t>(id) < 0;
-}
-inline bool IsNumberTokenId(TOKEN_ID id)
-{
-    return id >= 0x40000000u && id < 0x80000000u;
-}
-
-struct TOKEN
-{
-    TOKEN_ID id = 0;
-
-    TOKEN() = default;
-    explicit TOKEN(TOKEN_ID value) : id(value) {}
-    bool operator==(const TOKEN&) const = default;
-    bool IsValid() const { return IsValidTokenId(id); }
-};
 
 // A token map item; a map ends with an item whose name is null or empty.
 struct PREDEFINED_TOKEN
