@@ -53,9 +53,25 @@ struct SAFE_WRITER
     int fd;
     char buffer[1024];
     std::size_t used = 0;
+    // Outside a signal handler the text may go to the redirect instead, in
+    // pieces of at most 1,023 characters.
+    DEBUGTOOLS::OUTPUT_REDIRECT redirect = nullptr;
 
     void Flush()
     {
+        if (redirect)
+        {
+            for (std::size_t start = 0; start < used; start += 1023)
+            {
+                char piece[1024];
+                const std::size_t n = used - start < 1023 ? used - start : 1023;
+                std::memcpy(piece, buffer + start, n);
+                piece[n] = 0;
+                redirect(piece);
+            }
+            used = 0;
+            return;
+        }
         std::size_t done = 0;
         while (done < used)
         {
@@ -210,7 +226,18 @@ void WriteLog(SAFE_WRITER& w, const siginfo_t* info, int writeFault)
     w.Flush();
     void* frames[64];
     const int count = backtrace(frames, 64);
-    backtrace_symbols_fd(frames, count, w.fd);
+    if (w.redirect)
+    {
+        char** symbols = backtrace_symbols(frames, count);
+        for (int i = 0; symbols && i < count; ++i)
+        {
+            w.Put(symbols[i]);
+            w.Put("\n");
+        }
+        std::free(symbols);
+    }
+    else
+        backtrace_symbols_fd(frames, count, w.fd);
     w.Put("\n\n------------------- Crash Log End --------------------\n");
     w.Repeat('-', 54);
     w.Put("\n");
@@ -228,10 +255,17 @@ int OpenLog()
 }
 
 // writeFault: 1 writing, 0 reading, -1 unknown.
-void WriteGuarded(const siginfo_t* info, int writeFault)
+void WriteGuarded(const siginfo_t* info, int writeFault, DEBUGTOOLS::OUTPUT_REDIRECT redirect = nullptr)
 {
     if (g_CrashNesting.fetch_add(1) >= 3)
     {
+        g_CrashNesting.fetch_sub(1);
+        return;
+    }
+    if (redirect)
+    {
+        SAFE_WRITER w{-1, {}, 0, redirect};
+        WriteLog(w, info, writeFault);
         g_CrashNesting.fetch_sub(1);
         return;
     }
@@ -387,7 +421,7 @@ void WriteCrashLog()
 {
     if (!g_Installed.load())
         PreparePaths();
-    WriteGuarded(nullptr, -1);
+    WriteGuarded(nullptr, -1, g_Redirect.load());
     if (const AFTER_CRASH_CALLBACK callback = g_AfterCrash.load())
         callback();
 }

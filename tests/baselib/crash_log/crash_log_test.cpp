@@ -103,6 +103,28 @@ TEST(CrashLogTest, CrashLogsAppend)
     EXPECT_EQ(text.find("Exception:"), std::string::npos);
 }
 
+TEST(CrashLogTest, RedirectedCrashLogArrivesInPieces)
+{
+    TempDir dir;
+    const std::filesystem::path log = dir.Path() / "crash.txt";
+    DEBUGTOOLS::SetCrashLogFileName(log.c_str());
+    static std::vector<std::string> pieces;
+    pieces.clear();
+    DEBUGTOOLS::SetOutputRedirect([](const char* text) { pieces.emplace_back(text); });
+    DEBUGTOOLS::WriteCrashLog();
+    DEBUGTOOLS::SetOutputRedirect(nullptr);
+    DEBUGTOOLS::SetCrashLogFileName(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(log));
+    std::string whole;
+    for (const std::string& piece : pieces)
+    {
+        EXPECT_LE(piece.size(), 1023u);
+        whole += piece;
+    }
+    EXPECT_NE(whole.find("Crash Log Begin"), std::string::npos);
+    EXPECT_NE(whole.find("Crash Log End"), std::string::npos);
+}
+
 TEST(CrashLogTest, MapSymbols)
 {
     TempDir dir;

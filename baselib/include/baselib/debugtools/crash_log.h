@@ -59,7 +59,8 @@ void InstallCrashHandler();
 const char* GetCrashLogPath();
 // Configures the crash log's file name (empty: the default); set before a crash.
 void SetCrashLogFileName(const char* path);
-// Writes a crash log for the current thread without a signal (fatal exits).
+// Writes a crash log for the current thread without a signal (fatal exits);
+// with an output redirect set the text goes there and no file is touched.
 void WriteCrashLog();
 
 // Flushes the log sinks, shows text (when given) with caption "Error", then OS::NormalExit.
