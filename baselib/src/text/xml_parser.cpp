@@ -1,4 +1,5 @@
 #include "baselib/text/xml_parser.h"
+#include "baselib/text/char_helpers.h"
 
 #include "baselib/buffers/string_tmpl.h"
 #include "baselib/debugtools/assert.h"
@@ -74,17 +75,6 @@ U16View Trim(U16View s)
     return s;
 }
 
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 void AppendCodePoint(U16& out, uint32_t cp)
 {
     if (cp < 0x10000)
@@ -123,7 +113,7 @@ bool DecodeEntities(U16View text, U16& out, std::size_t& errorOffset)
             std::size_t digits = 0;
             for (; j < text.size() && text[j] != u';'; ++j, ++digits)
             {
-                const int d = HexValue(text[j]);
+                const int d = CheckedHexDigitValue(text[j]);
                 if (d < 0 || d >= base || value > 0x10FFFF)
                 {
                     errorOffset = i;

@@ -28,3 +28,16 @@ inline int HexDigitValue(char16_t c)
         return digit;
     return static_cast<int>(CharToLower(c)) - 87;
 }
+
+// The value of a hexadecimal digit, or -1 for any other character (for
+// readers of outside text, which must check).
+inline int CheckedHexDigitValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
