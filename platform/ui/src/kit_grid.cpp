@@ -413,16 +413,18 @@ void CBCGPGridCtrl::EnsureVisible(CBCGPGridRow* row, BOOL partialOK)
     if (row->m_pParent && !row->m_pParent->m_bExpanded)
         row->m_pParent->Expand(TRUE);
     EnsureLayout();
+    const auto at = std::find(m_visible.begin(), m_visible.end(), row);
+    if (at == m_visible.end())
+        return;
+    const std::size_t index = std::size_t(at - m_visible.begin());
     CRect client;
     GetClientRect(&client);
-    const int top = client.top + GetHeaderHeight();
-    const CRect r = row->m_rect;
-    if (r.IsRectEmpty())
-        return;
-    if (r.top < top)
-        SetScrollPos(m_nScrollPos - (top - r.top));
-    else if (r.bottom > client.bottom && !(partialOK && r.top < client.bottom))
-        SetScrollPos(m_nScrollPos + (r.bottom - client.bottom));
+    const int view = client.Height() - GetHeaderHeight();
+    const int rowTop = m_rowTops[index], rowBottom = m_rowTops[index + 1];
+    if (rowTop < m_nScrollPos)
+        SetScrollPos(rowTop);
+    else if (rowBottom > m_nScrollPos + view && !(partialOK && rowTop < m_nScrollPos + view))
+        SetScrollPos(rowBottom - view);
 }
 
 // --- groups and sorting
@@ -625,10 +627,7 @@ int CBCGPGridCtrl::RowHeightOf(const CBCGPGridRow* row) const
 
 int CBCGPGridCtrl::ContentHeight() const
 {
-    int h = 0;
-    for (const CBCGPGridRow* r : m_visible)
-        h += RowHeightOf(r);
-    return h;
+    return m_rowTops.empty() ? 0 : m_rowTops.back();
 }
 
 int CBCGPGridCtrl::MaxScroll() const
@@ -641,39 +640,73 @@ int CBCGPGridCtrl::MaxScroll() const
 
 void CBCGPGridCtrl::LayoutRows()
 {
-    CRect client;
-    if (GetSafeHwnd())
-        GetClientRect(&client);
-    const int top = client.top + GetHeaderHeight();
-    const int content = ContentHeight();
-    m_rectScrollVert.SetRectEmpty();
-    if (content > client.bottom - top && client.Width() > kScrollBarWidth)
-        m_rectScrollVert = CRect(client.right - kScrollBarWidth, top, client.right, client.bottom);
-    m_nScrollPos = std::clamp(m_nScrollPos, 0, std::max(0, content - (client.bottom - top)));
-    const int right = m_rectScrollVert.IsRectEmpty() ? client.right : m_rectScrollVert.left;
-    const int indent = m_groupColumns.empty() ? 0 : m_nGroupIndent;
-
+    // Where each shown row starts in the whole list; rectangles are given only to the rows in view, so
+    // scrolling a long list touches only what it shows.
     for (auto& r : m_rows)
     {
         r->m_rect.SetRectEmpty();
         for (auto& item : r->m_items)
             item->m_rect.SetRectEmpty();
     }
-    int y = top - m_nScrollPos;
-    for (CBCGPGridRow* r : m_visible)
+    m_rowTops.resize(m_visible.size() + 1);
+    int y = 0;
+    for (std::size_t i = 0; i < m_visible.size(); ++i)
     {
-        const int h = RowHeightOf(r);
+        m_rowTops[i] = y;
+        y += RowHeightOf(m_visible[i]);
+    }
+    m_rowTops[m_visible.size()] = y;
+    m_nPlacedBegin = m_nPlacedEnd = 0;
+
+    CRect client;
+    if (GetSafeHwnd())
+        GetClientRect(&client);
+    const int top = client.top + GetHeaderHeight();
+    m_rectScrollVert.SetRectEmpty();
+    if (y > client.bottom - top && client.Width() > kScrollBarWidth)
+        m_rectScrollVert = CRect(client.right - kScrollBarWidth, top, client.right, client.bottom);
+    m_nScrollPos = std::clamp(m_nScrollPos, 0, MaxScroll());
+    PlaceRows();
+}
+
+void CBCGPGridCtrl::PlaceRows()
+{
+    const int shown = int(m_visible.size());
+    for (int i = std::min(m_nPlacedBegin, shown); i < std::min(m_nPlacedEnd, shown); ++i)
+    {
+        CBCGPGridRow* r = m_visible[std::size_t(i)];
+        r->m_rect.SetRectEmpty();
+        for (auto& item : r->m_items)
+            item->m_rect.SetRectEmpty();
+    }
+    CRect client;
+    if (GetSafeHwnd())
+        GetClientRect(&client);
+    const int top = client.top + GetHeaderHeight();
+    const int right = m_rectScrollVert.IsRectEmpty() ? client.right : m_rectScrollVert.left;
+    const int indent = m_groupColumns.empty() ? 0 : m_nGroupIndent;
+    const int content = ContentHeight();
+
+    // First row whose bottom lies below the scroll position, last one starting above the view's end.
+    const auto tops = m_rowTops.begin();
+    const auto topsEnd = tops + shown;
+    m_nPlacedBegin = std::max(0, int(std::upper_bound(tops, topsEnd, m_nScrollPos) - tops) - 1);
+    m_nPlacedEnd =
+        int(std::lower_bound(tops, topsEnd, m_nScrollPos + std::max(0, client.bottom - top)) - tops);
+    for (int i = m_nPlacedBegin; i < m_nPlacedEnd; ++i)
+    {
+        CBCGPGridRow* r = m_visible[std::size_t(i)];
+        const int y = top + m_rowTops[std::size_t(i)] - m_nScrollPos;
+        const int h = m_rowTops[std::size_t(i) + 1] - m_rowTops[std::size_t(i)];
         r->m_rect = CRect(client.left, y, right, y + h);
-        if (!r->m_bGroup)
+        if (r->m_bGroup)
+            continue;
+        int x = client.left + indent;
+        for (std::size_t c = 0; c < r->m_items.size() && c < m_columns.size(); ++c)
         {
-            int x = client.left + indent;
-            for (std::size_t c = 0; c < r->m_items.size() && c < m_columns.size(); ++c)
-            {
-                r->m_items[c]->m_rect = CRect(x, y, x + m_columns[c].width, y + h);
-                x += m_columns[c].width;
-            }
+            r->m_items[c]->m_rect = CRect(x, y, x + m_columns[c].width, y + h);
+            x += m_columns[c].width;
         }
-        y += h;
     }
     if (!m_rectScrollVert.IsRectEmpty())
     {
@@ -698,7 +731,7 @@ void CBCGPGridCtrl::SetScrollPos(int pixels)
     if (pos == m_nScrollPos)
         return;
     m_nScrollPos = pos;
-    LayoutRows();
+    PlaceRows();
     if (GetSafeHwnd())
         Invalidate(FALSE);
 }
@@ -712,8 +745,8 @@ CBCGPGridRow* CBCGPGridCtrl::HitTest(CPoint point, CBCGPGridItem** item) const
         *item = nullptr;
     if (point.y < GetHeaderHeight() || m_rectScrollVert.PtInRect(point))
         return nullptr;
-    for (CBCGPGridRow* r : m_visible)
-        if (r->m_rect.PtInRect(point))
+    for (int i = m_nPlacedBegin; i < std::min(m_nPlacedEnd, int(m_visible.size())); ++i)
+        if (CBCGPGridRow* r = m_visible[std::size_t(i)]; r->m_rect.PtInRect(point))
         {
             if (item && !r->m_bGroup)
                 for (auto& it : r->m_items)

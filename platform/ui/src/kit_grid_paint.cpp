@@ -100,18 +100,20 @@ void CBCGPGridCtrl::OnPaint()
     dc.GetClipBox(&clip);
     const int top = client.top + GetHeaderHeight();
     int bottom = top;
-    for (CBCGPGridRow* row : m_visible)
+    if (!m_visible.empty())
+        bottom = std::max(top, top + ContentHeight() - m_nScrollPos);
+    for (int i = m_nPlacedBegin; i < std::min(m_nPlacedEnd, int(m_visible.size())); ++i)
     {
-        bottom = std::max<int>(bottom, row->m_rect.bottom);
-        if (row->m_rect.bottom <= top || row->m_rect.top >= client.bottom)
-            continue;
+        CBCGPGridRow* row = m_visible[std::size_t(i)];
         if (row->m_rect.bottom <= clip.top || row->m_rect.top >= clip.bottom)
             continue;
+        m_nPaintIndex = i;
         const int saved = dc.SaveDC();
         dc.IntersectClipRect(client.left, top, client.right, client.bottom);
         OnDrawItem(&dc, row);
         dc.RestoreDC(saved);
     }
+    m_nPaintIndex = -1;
     const int right = m_rectScrollVert.IsRectEmpty() ? client.right : m_rectScrollVert.left;
     if (bottom < client.bottom)
         CBCGPVisualManager::GetInstance()->OnFillGridBackground(
@@ -167,8 +169,10 @@ void CBCGPGridCtrl::OnDrawItem(CDC* dc, CBCGPGridRow* row)
     }
     const bool selected = IsRowSelected(row);
     // Even and odd count from the top of what is shown.
-    const auto at = std::find(m_visible.begin(), m_visible.end(), row);
-    const bool odd = ((at - m_visible.begin()) & 1) != 0;
+    std::ptrdiff_t index = m_nPaintIndex;
+    if (index < 0 || index >= std::ptrdiff_t(m_visible.size()) || m_visible[std::size_t(index)] != row)
+        index = std::find(m_visible.begin(), m_visible.end(), row) - m_visible.begin();
+    const bool odd = (index & 1) != 0;
     CRect rect = row->m_rect;
     const int indent = m_groupColumns.empty() ? 0 : m_nGroupIndent;
     if (indent > 0)

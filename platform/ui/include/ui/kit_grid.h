@@ -416,6 +416,7 @@ private:
     void OnGroupExpanded(CBCGPGridRow* group);
     void Rebuild();
     void LayoutRows();
+    void PlaceRows();
     void Repaint();
     void PaintHeader(CDC& dc, const CRect& client);
     void PaintGroupRow(CDC& dc, CBCGPGridRow* row);
@@ -435,6 +436,8 @@ private:
     std::vector<std::unique_ptr<CBCGPGridRow>> m_rows;   // data rows, insertion order
     std::vector<std::unique_ptr<CBCGPGridRow>> m_groups; // rebuilt on every layout
     std::vector<CBCGPGridRow*> m_visible;
+    std::vector<int> m_rowTops;               // where each shown row starts in the whole list, and the end
+    int m_nPlacedBegin = 0, m_nPlacedEnd = 0; // the shown rows that have rectangles now
     std::vector<CBCGPGridRow*> m_selected;
     std::vector<int> m_groupColumns;
     std::map<std::u16string, bool> m_groupExpanded; // by caption, kept across relayouts
@@ -467,5 +470,6 @@ private:
     int m_nScrollPressedPart = -1; // 0 track, 1 first button, 2 thumb, 3 second button
     int m_nThumbGrab = 0;
     CString m_strToolTip;
+    int m_nPaintIndex = -1; // the row being painted, as an index of the shown rows
     CBCGPGridItem* m_pToolTipItem = nullptr;
 };
