@@ -280,6 +280,7 @@ BOOL CBCGPGridCtrl::RemoveRow(int index, BOOL redraw)
     for (auto& g : m_groups)
         std::erase(g->m_subRows, row);
     m_rows.erase(m_rows.begin() + index);
+    ++m_nRowsGeneration;
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         m_rows[i]->m_nIdRow = int(i);
     m_bDirty = true;
@@ -299,6 +300,7 @@ void CBCGPGridCtrl::RemoveAll()
     m_visible.clear();
     m_groups.clear();
     m_rows.clear();
+    ++m_nRowsGeneration;
     m_nScrollPos = 0;
     m_bDirty = true;
     if (GetSafeHwnd())
@@ -614,8 +616,7 @@ void CBCGPGridCtrl::AdjustLayout()
 
 void CBCGPGridCtrl::OnSize(UINT, int, int)
 {
-    m_bDirty = true;
-    EnsureLayout();
+    AdjustLayout();
 }
 
 int CBCGPGridCtrl::RowHeightOf(const CBCGPGridRow* row) const
@@ -924,15 +925,29 @@ void CBCGPGridCtrl::OnLButtonDown(UINT flags, CPoint point)
             row->Redraw();
             return;
         }
+        // The parent hears of the selection first and may relayout, which makes the group rows again.
+        const bool toggle = point.x < row->m_rect.left + m_nGroupIndent;
+        const CString caption = row->GetName();
         SetCurSel(row);
-        if (point.x < row->m_rect.left + m_nGroupIndent)
-            row->Expand(!row->m_bExpanded);
+        if (!toggle)
+            return;
+        EnsureLayout();
+        for (auto& g : m_groups)
+            if (g->GetName().Compare(caption.c_str()) == 0)
+            {
+                g->Expand(!g->m_bExpanded);
+                break;
+            }
         return;
     }
+    // The parent hears of the selection first and may empty the list meanwhile.
+    const unsigned generation = m_nRowsGeneration;
     if ((flags & MK_CONTROL) && !m_bSingleSel)
         SelectRow(row, !IsRowSelected(row));
     else if (row != m_pCurRow || m_selected.size() != 1)
         SetCurSel(row);
+    if (generation != m_nRowsGeneration)
+        return;
     if (item && item->GetColumnId() >= 0 && item->GetColumnId() < int(m_columns.size()) &&
         m_columns[std::size_t(item->GetColumnId())].checkColumn)
     {

@@ -223,3 +223,54 @@ TEST_F(GridTest, RowAndCellAccessRefuseWhatIsNotThere)
     EXPECT_EQ(0, grid.GetRowCount());
     EXPECT_EQ(nullptr, grid.HitTest(CPoint(50, 40)));
 }
+
+namespace
+{
+// Refills the grid whenever it tells of a new selection, as list pages may do.
+class RefillingParent : public CWnd
+{
+public:
+    CBCGPGridCtrl* grid = nullptr;
+
+protected:
+    LRESULT OnSelChanged(WPARAM, LPARAM)
+    {
+        grid->RemoveAll();
+        AddTextRow(*grid, {u"fresh", u"Go"}, 9);
+        grid->AdjustLayout();
+        return 1;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(RefillingParent, CWnd)
+ON_REGISTERED_MESSAGE(BCGM_GRID_SEL_CHANGED, OnSelChanged)
+END_MESSAGE_MAP()
+} // namespace
+
+TEST_F(GridTest, ParentMayRefillTheGridWhenTheSelectionChanges)
+{
+    RefillingParent owner;
+    owner.CreateEx(0, u"Owner", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 420, 300), nullptr, 0);
+    CBCGPGridCtrl grid;
+    owner.grid = &grid;
+    ASSERT_TRUE(grid.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 280), &owner, 1));
+    grid.EnableCheckBoxes(TRUE);
+    grid.InsertColumn(1, u"Name", 100);
+    grid.InsertColumn(2, u"Action", 100);
+    grid.InsertGroupColumn(0, 1);
+    int clicks = 0;
+    CBCGPGridRow* row = AddTextRow(grid, {u"old"}, 1);
+    row->ReplaceItem(2, new ButtonCell(&clicks));
+    grid.AdjustLayout();
+    // On the check box, the button cell and the group row's expand box: the rows clicked are gone
+    // before the grid would act on them.
+    Click(grid, row->GetItem(0)->GetRect().CenterPoint());
+    EXPECT_EQ(1, grid.GetRowCount());
+    EXPECT_EQ(0, grid.GetRow(0)->GetCheck());
+    Click(grid, grid.GetRow(0)->GetItem(2)->GetRect().CenterPoint());
+    EXPECT_EQ(0, clicks);
+    grid.SetCurSel(nullptr);
+    CBCGPGridRow* group = grid.GetGroupRow(0);
+    Click(grid, CPoint(group->GetRect().left + 8, group->GetRect().CenterPoint().y));
+    EXPECT_FALSE(grid.GetGroupRow(0)->IsExpanded());
+}

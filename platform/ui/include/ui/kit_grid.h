@@ -204,10 +204,11 @@ public:
 
 private:
     friend class CBCGPGridCtrl;
-    std::vector<std::unique_ptr<CBCGPGridItem>> m_items;
-    std::vector<CBCGPGridRow*> m_subRows; // group rows only; not owned
+    // Declared before the cells, so a cell ending with the row still finds its grid.
     CBCGPGridRow* m_pParent = nullptr;
     CBCGPGridCtrl* m_pWndList = nullptr;
+    std::vector<std::unique_ptr<CBCGPGridItem>> m_items;
+    std::vector<CBCGPGridRow*> m_subRows; // group rows only; not owned
     DWORD_PTR m_dwData = 0;
     int m_nIdRow = -1;
     int m_nHeight = -1;
@@ -449,7 +450,7 @@ private:
     CBCGPGridItem* m_pEditItem = nullptr;
     CBCGPGridItem* m_pPressedItem = nullptr;
     CBCGPGridRow* m_pPressedGroupButton = nullptr;
-    int m_nNextRowId = 0;
+    unsigned m_nRowsGeneration = 0; // changes whenever rows are deleted
     int m_nSortColumn = -1;
     BOOL m_bSortAscending = TRUE;
     BOOL m_bCheckBoxes = FALSE;
