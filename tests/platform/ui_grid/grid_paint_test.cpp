@@ -63,8 +63,10 @@ TEST_F(GridTest, OwnerDrawnScrollBarGetsEveryPartAndScrollingMovesTheRows)
     MakeGrid(grid, {u"Name"});
     for (int i = 0; i < 100; ++i)
         AddTextRow(grid, {u"row"}, DWORD_PTR(i));
-    grid.SetScrollBarsStyle(3);
     grid.AdjustLayout();
+    Render(grid, "grid_scrollbar_plain");
+    EXPECT_TRUE(grid.parts.empty());
+    grid.SetScrollBarsStyle(3);
     ASSERT_TRUE(grid.IsVertScrollBarVisible());
     const QImage shot = Render(grid, "grid_scrollbar");
     ASSERT_GE(grid.parts.size(), 4u);

@@ -261,6 +261,7 @@ public:
     CBCGPGridCtrl();
     ~CBCGPGridCtrl() override;
 
+    using CWnd::Create;
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     // Changes the font and the row heights that follow from it.
     void SetFont(CFont* font, BOOL redraw = TRUE);
