@@ -3,6 +3,7 @@
 #include "bridge.h"
 #include "ui/controls.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCursor>
 #include <QToolTip>
@@ -17,8 +18,28 @@ const UINT BCGM_ON_DRAW_SCROLLBAR = RegisterWindowMessage(u"BCGM_ON_DRAW_SCROLLB
 
 namespace
 {
-// Posted to the grid to destroy editors whose own notification ended them.
+// Posted to the grid to destroy editors whose own notification ended them, and to close a drop-down
+// editor whose list closed without a choice (wParam: that editor).
 constexpr UINT WM_GRID_RETIRE_EDITORS = WM_USER + 0x3F1;
+constexpr UINT WM_GRID_CANCEL_EDIT = WM_USER + 0x3F2;
+
+// Tells the grid when a drop-down editor's list is hidden. A choice arrives before the posted message is
+// handled, so only a list closed without one ends the editing unchanged.
+class PopupWatch : public QObject
+{
+public:
+    PopupWatch(QObject* parent, CWnd* grid, CWnd* editor) : QObject(parent), m_grid(grid), m_editor(editor) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide)
+            m_grid->PostMessage(WM_GRID_CANCEL_EDIT, reinterpret_cast<WPARAM>(m_editor));
+        return false;
+    }
+
+private:
+    CWnd* m_grid;
+    CWnd* m_editor;
+};
 constexpr int kScrollBarWidth = 18;
 } // namespace
 
@@ -36,6 +57,7 @@ ON_WM_MOUSEMOVE()
 ON_WM_MOUSEWHEEL()
 ON_WM_KEYDOWN()
 ON_MESSAGE(WM_GRID_RETIRE_EDITORS, OnEndInPlace)
+ON_MESSAGE(WM_GRID_CANCEL_EDIT, OnCancelInPlace)
 END_MESSAGE_MAP()
 
 CBCGPGridCtrl::CBCGPGridCtrl() = default;
@@ -823,7 +845,12 @@ BOOL CBCGPGridCtrl::EditItem(CBCGPGridItem* item)
     m_pEditItem = item;
     editor->SetFocus();
     if (auto* combo = qobject_cast<QComboBox*>(ui_qt::WidgetOf(editor)))
+    {
         combo->showPopup();
+        if (QWidget* popup = combo->view() ? combo->view()->window() : nullptr;
+            popup && popup != combo->window())
+            popup->installEventFilter(new PopupWatch(combo, this, editor));
+    }
     return TRUE;
 }
 
@@ -861,6 +888,13 @@ BOOL CBCGPGridCtrl::EndEditItem(BOOL update)
 LRESULT CBCGPGridCtrl::OnEndInPlace(WPARAM, LPARAM)
 {
     m_retiredEditors.clear();
+    return 0;
+}
+
+LRESULT CBCGPGridCtrl::OnCancelInPlace(WPARAM editor, LPARAM)
+{
+    if (m_pEditItem && reinterpret_cast<WPARAM>(m_pEditItem->m_pWndInPlace) == editor)
+        EndEditItem(FALSE);
     return 0;
 }
 

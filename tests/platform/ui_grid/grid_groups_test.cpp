@@ -156,6 +156,15 @@ TEST_F(GroupTest, DropDownCellReportsTheChoice)
     EXPECT_EQ(nullptr, grid.GetInPlaceWnd());
     EXPECT_TRUE(RunUntil([&] { return grid.GetWindow(GW_CHILD) == nullptr; }));
 
+    // A list closed without a choice ends the editing and changes nothing.
+    Click(grid, after->GetRect().CenterPoint());
+    combo = qobject_cast<QComboBox*>(ui_qt::WidgetOf(grid.GetInPlaceWnd()));
+    ASSERT_NE(nullptr, combo);
+    combo->hidePopup();
+    EXPECT_TRUE(RunUntil([&] { return grid.GetInPlaceWnd() == nullptr; }));
+    EXPECT_EQ(1u, grid.choices.size());
+    EXPECT_EQ(0, after->GetValue().GetString().Compare(u"Update"));
+
     // A read-only grid opens no editor.
     grid.SetReadOnly(TRUE);
     Click(grid, after->GetRect().CenterPoint());

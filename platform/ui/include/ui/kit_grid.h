@@ -394,6 +394,7 @@ protected:
     void OnKeyDown(UINT ch, UINT repeat, UINT flags);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT OnEndInPlace(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCancelInPlace(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     int m_nRowHeight = 20;
