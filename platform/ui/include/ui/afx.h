@@ -10,6 +10,7 @@
 #include "ui/gdi.h"
 #include "ui/kit.h"
 #include "ui/kit_button.h"
+#include "ui/kit_grid.h"
 #include "ui/kit_windows.h"
 #include "ui/object.h"
 #include "ui/shell.h"
