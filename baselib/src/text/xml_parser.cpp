@@ -61,9 +61,9 @@ bool EqualNoCase(U16View a, U16View b)
     return true;
 }
 
-bool EqualNoCase(const U16& a, const char16_t* b)
+bool EqualNoCase(U16View a, const char16_t* b)
 {
-    return b != nullptr && EqualNoCase(U16View(a), U16View(b));
+    return b != nullptr && EqualNoCase(a, U16View(b));
 }
 
 U16View Trim(U16View s)
@@ -164,17 +164,93 @@ void EncodeEntities(U16View text, U16& out)
 }
 } // namespace
 
+// A text in a malloc block of its own: its address stays put while the arrays
+// around it grow or shrink, so callers may name a text by its pointer, and a
+// caller's malloc block is taken over as it is.
+class XML_TEXT
+{
+public:
+    XML_TEXT() = default;
+    explicit XML_TEXT(U16View text) { Assign(text); }
+    XML_TEXT(const XML_TEXT& other)
+    {
+        if (other.mText)
+            Assign(other);
+    }
+    XML_TEXT(XML_TEXT&& other) noexcept : mText(other.mText), mLength(other.mLength)
+    {
+        other.mText = nullptr;
+        other.mLength = 0;
+    }
+    XML_TEXT& operator=(const XML_TEXT& other)
+    {
+        if (this != &other)
+            *this = XML_TEXT(other);
+        return *this;
+    }
+    XML_TEXT& operator=(XML_TEXT&& other) noexcept
+    {
+        std::swap(mText, other.mText);
+        std::swap(mLength, other.mLength);
+        return *this;
+    }
+    XML_TEXT& operator=(U16View text) { return *this = XML_TEXT(text); }
+    ~XML_TEXT() { std::free(mText); }
+
+    // Owns text (a malloc block, or null) from now on.
+    static XML_TEXT Adopt(char16_t* text)
+    {
+        XML_TEXT t;
+        t.mText = text;
+        t.mLength = text ? std::char_traits<char16_t>::length(text) : 0;
+        return t;
+    }
+
+    const char16_t* c_str() const { return mText ? mText : u""; }
+    std::size_t size() const { return mLength; }
+    bool empty() const { return mLength == 0; }
+    operator U16View() const { return U16View(c_str(), mLength); }
+
+    XML_TEXT& operator+=(U16View more)
+    {
+        auto* grown =
+            static_cast<char16_t*>(std::realloc(mText, (mLength + more.size() + 1) * sizeof(char16_t)));
+        if (!grown)
+            return *this; // out of memory: the text stays as it was
+        std::memcpy(grown + mLength, more.data(), more.size() * sizeof(char16_t));
+        mText = grown;
+        mLength += more.size();
+        mText[mLength] = 0;
+        return *this;
+    }
+
+private:
+    void Assign(U16View text)
+    {
+        mText = static_cast<char16_t*>(std::malloc((text.size() + 1) * sizeof(char16_t)));
+        mLength = mText ? text.size() : 0;
+        if (mText)
+        {
+            std::memcpy(mText, text.data(), mLength * sizeof(char16_t));
+            mText[mLength] = 0;
+        }
+    }
+
+    char16_t* mText = nullptr;
+    std::size_t mLength = 0;
+};
+
 struct XmlNodeData
 {
     struct ATTRIBUTE
     {
-        U16 name;
-        U16 value;
+        XML_TEXT name;
+        XML_TEXT value;
         bool hasValue = false;
     };
     struct CLEAR
     {
-        U16 value;
+        XML_TEXT value;
         const char16_t* open;
         const char16_t* close;
     };
@@ -190,7 +266,7 @@ struct XmlNodeData
     bool isDeclaration = false;
     XmlNodeData* parent = nullptr; // not a reference; cleared when the parent goes
     std::vector<XmlNode> children;
-    std::vector<U16> texts;
+    std::vector<XML_TEXT> texts;
     std::vector<CLEAR> clears;
     std::vector<ATTRIBUTE> attributes;
     std::vector<int> order;
@@ -252,6 +328,30 @@ struct XmlNodeData
         return n;
     }
 
+    // The order position of the kind's index-th element, or -1.
+    int PositionOf(int kind, int index) const
+    {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i] == index * 4 + kind)
+                return static_cast<int>(i);
+        return -1;
+    }
+    // The index of the text or clear whose value is at the given address, or -1.
+    int IndexOfText(const char16_t* text) const
+    {
+        for (std::size_t i = 0; text && i < texts.size(); ++i)
+            if (texts[i].c_str() == text)
+                return static_cast<int>(i);
+        return -1;
+    }
+    int IndexOfClear(const char16_t* value) const
+    {
+        for (std::size_t i = 0; value && i < clears.size(); ++i)
+            if (clears[i].value.c_str() == value)
+                return static_cast<int>(i);
+        return -1;
+    }
+
     XmlNodeData* AddChild(U16 childName, bool declaration, int position)
     {
         auto* child = new XmlNodeData;
@@ -264,13 +364,13 @@ struct XmlNodeData
         InsertOrder(kChild, index, position);
         return child;
     }
-    void AddText(U16 text, int position)
+    void AddText(XML_TEXT text, int position)
     {
         const int index = position < 0 ? static_cast<int>(texts.size()) : Count(order, kText, position);
         texts.insert(texts.begin() + index, std::move(text));
         InsertOrder(kText, index, position);
     }
-    void AddClear(U16 value, const char16_t* open, const char16_t* close, int position)
+    void AddClear(XML_TEXT value, const char16_t* open, const char16_t* close, int position)
     {
         const int index = position < 0 ? static_cast<int>(clears.size()) : Count(order, kClear, position);
         clears.insert(clears.begin() + index, CLEAR{std::move(value), open, close});
@@ -504,7 +604,7 @@ bool XmlParser::FlushContent(XmlNodeData* node, std::size_t from, std::size_t to
         node->texts[node->order[n - 2] >> 2] += text;
         return true;
     }
-    node->AddText(std::move(text), -1);
+    node->AddText(XML_TEXT(text), -1);
     return true;
 }
 
@@ -515,18 +615,20 @@ bool XmlParser::AddAttribute(XmlNodeData* node, U16View name, const U16View* val
     if (name.empty())
         return true;
     XmlNodeData::ATTRIBUTE attribute;
-    attribute.name = U16(name);
+    attribute.name = name;
     if (value)
     {
         U16View v = *value;
         if (node->isDeclaration && !v.empty() && v.back() == u'?')
             v.remove_suffix(1);
         std::size_t bad = 0;
-        if (!DecodeEntities(v, attribute.value, bad))
+        U16 decoded;
+        if (!DecodeEntities(v, decoded, bad))
         {
             Fail(eXMLErrorUnknownCharacterEntity, pos);
             return false;
         }
+        attribute.value = decoded;
         attribute.hasValue = true;
     }
     node->attributes.push_back(std::move(attribute));
@@ -667,7 +769,7 @@ XmlParser::STATUS XmlParser::ParseElement(XmlNodeData* node, bool insideTag, int
                 Fail(eXMLErrorUnmatchedEndClearTag, tokenPos);
                 return STATUS::Failed;
             }
-            node->AddClear(U16(mText.substr(start, end - start)), clear->open, clear->close, -1);
+            node->AddClear(XML_TEXT(mText.substr(start, end - start)), clear->open, clear->close, -1);
             mPos = end + std::char_traits<char16_t>::length(close);
             contentStart = mPos;
             break;
@@ -828,6 +930,16 @@ XmlNode XmlNode::LoadFile(const char* path, const char16_t* firstTag, XmlResults
 
 XmlNode XmlNode::OpenFileOrExit(const char* path, const char16_t* firstTag)
 {
+    // The head of the file is read and the options set again before loading;
+    // the encoding and the flags stay as they are.
+    if (FILE* head = path ? std::fopen(path, "rb") : nullptr)
+    {
+        unsigned char bytes[200];
+        const std::size_t n = std::fread(bytes, 1, sizeof bytes, head);
+        std::fclose(head);
+        if (n > 0)
+            SetParserOptions(0, g_Options.guessWide, g_Options.dropWhiteSpace, g_Options.removeComments);
+    }
     XmlResults results;
     XmlNode node = LoadFile(path, firstTag, &results);
     if (results.error == eXMLErrorNone || results.error == eXMLErrorUnmatchedEndTagWarning ||
@@ -1148,6 +1260,44 @@ XmlNodeContents XmlNode::Enumerate(int i) const
     return c;
 }
 
+namespace
+{
+int Clamped(int i, int count)
+{
+    return i < 0 ? 0 : (i >= count ? count - 1 : i);
+}
+} // namespace
+
+int XmlNode::PositionOfChildNode(int i) const
+{
+    return nChildNode() ? mData->PositionOf(XmlNodeData::kChild, Clamped(i, nChildNode())) : -1;
+}
+int XmlNode::PositionOfText(int i) const
+{
+    return nText() ? mData->PositionOf(XmlNodeData::kText, Clamped(i, nText())) : -1;
+}
+int XmlNode::PositionOfClear(int i) const
+{
+    return nClear() ? mData->PositionOf(XmlNodeData::kClear, Clamped(i, nClear())) : -1;
+}
+int XmlNode::PositionOfChildNode(const XmlNode& child) const
+{
+    for (int i = 0; child.mData && i < nChildNode(); ++i)
+        if (mData->children[i].mData == child.mData)
+            return PositionOfChildNode(i);
+    return -1;
+}
+int XmlNode::PositionOfText(const char16_t* text) const
+{
+    const int i = mData ? mData->IndexOfText(text) : -1;
+    return i < 0 ? -1 : PositionOfText(i);
+}
+int XmlNode::PositionOfClear(const char16_t* clearValue) const
+{
+    const int i = mData ? mData->IndexOfClear(clearValue) : -1;
+    return i < 0 ? -1 : PositionOfClear(i);
+}
+
 // ---------------------------------------------------------------- editing
 
 XmlNode XmlNode::AddChild(const char16_t* name, bool isDeclaration, int position)
@@ -1203,7 +1353,7 @@ const char16_t* XmlNode::AddText(const char16_t* text, int position)
     if (!mData || !text)
         return nullptr;
     const int index = position < 0 ? nText() : XmlNodeData::Count(mData->order, XmlNodeData::kText, position);
-    mData->AddText(U16(text), position);
+    mData->AddText(XML_TEXT(text), position);
     return GetText(index);
 }
 
@@ -1218,7 +1368,67 @@ XmlClear XmlNode::AddClear(const char16_t* value, const char16_t* openTag, const
         closeTag = kClearKinds[0].close;
     const int index =
         position < 0 ? nClear() : XmlNodeData::Count(mData->order, XmlNodeData::kClear, position);
-    mData->AddClear(U16(value), openTag, closeTag, position);
+    mData->AddClear(XML_TEXT(value), openTag, closeTag, position);
+    return GetClear(index);
+}
+
+XmlNode XmlNode::CreateRootTakeOver(char16_t* name, bool isDeclaration)
+{
+    XmlNode root = CreateRoot(name, isDeclaration);
+    std::free(name); // node names are kept as copies
+    return root;
+}
+
+XmlNode XmlNode::AddChildTakeOver(char16_t* name, bool isDeclaration, int position)
+{
+    XmlNode child = AddChild(name, isDeclaration, position);
+    std::free(name);
+    return child;
+}
+
+XmlAttribute XmlNode::AddAttributeTakeOver(char16_t* name, char16_t* value)
+{
+    if (!mData || !name)
+    {
+        std::free(name);
+        std::free(value);
+        return XmlAttribute();
+    }
+    XmlNodeData::ATTRIBUTE a;
+    a.name = XML_TEXT::Adopt(name);
+    a.hasValue = value != nullptr;
+    a.value = XML_TEXT::Adopt(value);
+    mData->attributes.push_back(std::move(a));
+    return GetAttribute(nAttribute() - 1);
+}
+
+const char16_t* XmlNode::AddTextTakeOver(char16_t* text, int position)
+{
+    if (!mData || !text)
+    {
+        std::free(text);
+        return nullptr;
+    }
+    const int index = position < 0 ? nText() : XmlNodeData::Count(mData->order, XmlNodeData::kText, position);
+    mData->AddText(XML_TEXT::Adopt(text), position);
+    return GetText(index);
+}
+
+XmlClear XmlNode::AddClearTakeOver(char16_t* value, const char16_t* openTag, const char16_t* closeTag,
+                                   int position)
+{
+    if (!mData || !value)
+    {
+        std::free(value);
+        return XmlClear();
+    }
+    if (!openTag)
+        openTag = kClearKinds[0].open;
+    if (!closeTag)
+        closeTag = kClearKinds[0].close;
+    const int index =
+        position < 0 ? nClear() : XmlNodeData::Count(mData->order, XmlNodeData::kClear, position);
+    mData->AddClear(XML_TEXT::Adopt(value), openTag, closeTag, position);
     return GetClear(index);
 }
 
@@ -1245,10 +1455,58 @@ void XmlNode::UpdateAttribute(const char16_t* name, const char16_t* value)
     AddAttribute(name, value);
 }
 
+void XmlNode::UpdateAttribute(const char16_t* newName, const char16_t* newValue, int i)
+{
+    if (i < 0 || i >= nAttribute())
+        return;
+    XmlNodeData::ATTRIBUTE& a = mData->attributes[i];
+    if (newName)
+        a.name = newName;
+    a.hasValue = newValue != nullptr;
+    a.value = newValue ? newValue : u"";
+}
+
 void XmlNode::UpdateText(const char16_t* text, int i)
 {
     if (text && i >= 0 && i < nText())
         mData->texts[i] = text;
+}
+
+void XmlNode::UpdateText(const char16_t* text, const char16_t* oldText)
+{
+    if (mData)
+        UpdateText(text, mData->IndexOfText(oldText));
+}
+
+void XmlNode::UpdateClear(const char16_t* value, int i)
+{
+    if (value && i >= 0 && i < nClear())
+        mData->clears[i].value = value;
+}
+
+void XmlNode::UpdateClear(const char16_t* value, const char16_t* oldValue)
+{
+    if (mData)
+        UpdateClear(value, mData->IndexOfClear(oldValue));
+}
+
+void XmlNode::DeleteAttribute(const XmlAttribute* attribute)
+{
+    for (int i = 0; attribute && attribute->name && i < nAttribute(); ++i)
+        if (mData->attributes[i].name.c_str() == attribute->name)
+            return DeleteAttribute(i);
+}
+
+void XmlNode::DeleteText(const char16_t* text)
+{
+    if (mData)
+        DeleteText(mData->IndexOfText(text));
+}
+
+void XmlNode::DeleteClear(const char16_t* clearValue)
+{
+    if (mData)
+        DeleteClear(mData->IndexOfClear(clearValue));
 }
 
 void XmlNode::DeleteAttribute(const char16_t* name)
@@ -1388,6 +1646,16 @@ char16_t* XmlEncode(char16_t* destination, const char16_t* text)
     EncodeEntities(text ? U16View(text) : U16View(), out);
     std::memcpy(destination, out.c_str(), (out.size() + 1) * sizeof(char16_t));
     return destination;
+}
+
+const char16_t* XmlEntityEncoder::Encode(const char16_t* text)
+{
+    // Into a fresh text first: text may be this object's own last result.
+    U16 out;
+    out.reserve(mText.capacity());
+    EncodeEntities(text ? U16View(text) : U16View(), out);
+    mText.swap(out);
+    return mText.c_str();
 }
 
 // ---------------------------------------------------------------- Base64

@@ -238,3 +238,93 @@ TEST(CrashLogTest, TimedBreakWithoutDebugger)
     DEFAULT_BREAK_DECIDER decider;
     EXPECT_FALSE(DEBUGTOOLS::IsBreakEnabled()); // no tracer under the test runner
 }
+
+TEST(CrashLogTest, RedirectedOutputGoesToTheRedirectOnly)
+{
+    TempDir dir;
+    const std::filesystem::path configured = dir.Path() / "configured.txt";
+    DEBUGTOOLS::SetCrashLogFileName(configured.c_str());
+    static std::vector<std::string> pieces;
+    pieces.clear();
+    FILE* real = std::fopen((dir.Path() / "real.txt").c_str(), "w");
+    DEBUGTOOLS::SetOutputRedirect([](const char* text) { pieces.emplace_back(text); });
+
+    FILE* handles[] = {DEBUGTOOLS::OpenCrashLog(), DEBUGTOOLS::OpenBesideProgram(u"x.txt", false),
+                       DEBUGTOOLS::Fopen("y.txt", "w"), DEBUGTOOLS::Fopen(u"y.txt", u"w"),
+                       DEBUGTOOLS::Stdout()};
+    for (FILE* handle : handles)
+    {
+        ASSERT_NE(handle, nullptr);
+        EXPECT_EQ(handle, handles[0]);
+        EXPECT_NE(handle, stdout);
+    }
+    FILE* log = handles[0];
+    EXPECT_EQ(DEBUGTOOLS::Fprintf(log, "n=%d %s\n", 5, u"wide"), 9);
+    // A wide format keeps the low byte of each unit: U+0141 becomes 'A'.
+    DEBUGTOOLS::Fprintf(log, u"%s\u0141", u"w");
+    DEBUGTOOLS::Fprintf(log, "%s", std::string(3000, 'z'));
+    DEBUGTOOLS::WriteMapSymbol(log, nullptr, 0x1234, 0, nullptr);
+    EXPECT_EQ(DEBUGTOOLS::Fseek(log, 10, SEEK_SET), 0);
+    EXPECT_EQ(DEBUGTOOLS::Ftell(log), 0);
+    EXPECT_EQ(DEBUGTOOLS::Fflush(log), 0);
+    EXPECT_EQ(DEBUGTOOLS::Fclose(log), 0);
+    // A file opened before the redirect is still a file.
+    DEBUGTOOLS::Fprintf(real, "kept");
+    EXPECT_EQ(DEBUGTOOLS::Fclose(real), 0);
+    DEBUGTOOLS::SetOutputRedirect(nullptr);
+    // A placeholder outliving its redirect prints nothing and closes harmlessly.
+    EXPECT_EQ(DEBUGTOOLS::Fprintf(log, "late"), 0);
+    EXPECT_EQ(DEBUGTOOLS::Fclose(log), 0);
+    EXPECT_EQ(DEBUGTOOLS::Fprintf(nullptr, "none"), 0);
+    DEBUGTOOLS::SetCrashLogFileName(nullptr);
+
+    ASSERT_EQ(pieces.size(), 4u);
+    EXPECT_EQ(pieces[0], "n=5 wide\n");
+    EXPECT_EQ(pieces[1], "wA");
+    EXPECT_EQ(pieces[2], std::string(1023, 'z'));
+    EXPECT_EQ(pieces[3], "0x00001234\n");
+    EXPECT_FALSE(std::filesystem::exists(configured));
+    EXPECT_EQ(ReadAll(dir.Path() / "real.txt"), "kept");
+}
+
+TEST(CrashLogTest, FilesBesideTheProgramOrInTheCurrentFolder)
+{
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string narrow = "beside-" + std::to_string(getpid()) + ".txt";
+    const std::u16string name(narrow.begin(), narrow.end());
+    const std::filesystem::path beside = program.parent_path() / narrow;
+    FILE* file = DEBUGTOOLS::OpenBesideProgram(name.c_str(), false);
+    ASSERT_NE(file, nullptr);
+    DEBUGTOOLS::Fprintf(file, u"one %s\n", u"\u00e9");
+    DEBUGTOOLS::Fclose(file);
+    file = DEBUGTOOLS::OpenBesideProgram(name.c_str(), true);
+    DEBUGTOOLS::Fprintf(file, "two\n");
+    DEBUGTOOLS::Fclose(file);
+    EXPECT_EQ(ReadAll(beside), "one \xc3\xa9\ntwo\n");
+    file = DEBUGTOOLS::OpenBesideProgram(name.c_str(), false);
+    DEBUGTOOLS::Fclose(file);
+    EXPECT_EQ(ReadAll(beside), ""); // written anew without the append flag
+    std::filesystem::remove(beside);
+
+    // No such folder beside the program: the name opens in the current folder.
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path() / "only-here");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    file = DEBUGTOOLS::OpenBesideProgram(u"only-here/log.txt", true);
+    std::filesystem::current_path(previous);
+    ASSERT_NE(file, nullptr);
+    DEBUGTOOLS::Fclose(file);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "only-here" / "log.txt"));
+
+    // The configured crash log is appended to.
+    DEBUGTOOLS::SetCrashLogFileName((dir.Path() / "mine.txt").c_str());
+    for (const char* line : {"a\n", "b\n"})
+    {
+        file = DEBUGTOOLS::OpenCrashLog();
+        DEBUGTOOLS::Fprintf(file, "%s", line);
+        DEBUGTOOLS::Fclose(file);
+    }
+    DEBUGTOOLS::SetCrashLogFileName(nullptr);
+    EXPECT_EQ(ReadAll(dir.Path() / "mine.txt"), "a\nb\n");
+}

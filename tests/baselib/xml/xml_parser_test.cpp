@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -238,4 +239,121 @@ TEST(XmlParserTest, ValuesFromTextsWithDefaults)
     EXPECT_NE(capture.Entries()[0].find("Condition: succ == 1"), std::string::npos);
     EXPECT_EQ(std::u16string(XmlToText(u"", u"d")), u"");
     EXPECT_EQ(std::u16string(XmlToText(nullptr, u"d")), u"d");
+}
+
+namespace
+{
+char16_t* MallocCopy(const char16_t* text)
+{
+    const std::size_t n = std::char_traits<char16_t>::length(text) + 1;
+    auto* copy = static_cast<char16_t*>(std::malloc(n * sizeof(char16_t)));
+    std::memcpy(copy, text, n * sizeof(char16_t));
+    return copy;
+}
+} // namespace
+
+TEST(XmlParserTest, PositionsInTheDocumentOrder)
+{
+    // Order: t0 a <!--c0--> t1 b
+    const XmlNode r = XmlNode::Parse(u"<r k='v'>t0<a/><!--c0-->t1<b/></r>");
+    ASSERT_EQ(r.nElement(), 6);
+    const XmlNode other = XmlNode::CreateRoot(u"x");
+    const struct
+    {
+        int got;
+        int want;
+    } cases[] = {
+        {r.PositionOfText(0), 0},
+        {r.PositionOfText(1), 3},
+        {r.PositionOfText(9), 3}, // clamped to the last text
+        {r.PositionOfChildNode(0), 1},
+        {r.PositionOfChildNode(7), 4},
+        {r.PositionOfClear(2), 2},
+        {r.PositionOfText(r.GetText(1)), 3},
+        {r.PositionOfChildNode(r.GetChildNode(1)), 4},
+        {r.PositionOfClear(r.GetClear(0).value), 2},
+        {r.PositionOfText(u"t1"), -1}, // an equal text the node does not hold
+        {r.PositionOfChildNode(other), -1},
+        {other.PositionOfText(0), -1},
+        {XmlNode().PositionOfClear(0), -1},
+    };
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        EXPECT_EQ(cases[i].got, cases[i].want) << "case " << i;
+    // Position p is element p + nAttribute() of the enumeration.
+    EXPECT_EQ(Str(r.Enumerate(r.PositionOfText(1) + r.nAttribute()).text), u"t1");
+
+    // A text keeps its address while the node grows around it.
+    XmlNode grown = XmlNode::CreateRoot(u"g");
+    const char16_t* first = grown.AddText(u"first");
+    for (int i = 0; i < 100; ++i)
+        grown.AddText(u"x", 0);
+    EXPECT_EQ(grown.PositionOfText(first), 100);
+    EXPECT_EQ(Str(first), u"first");
+}
+
+TEST(XmlParserTest, UpdateAndDeleteByIndexAndPointer)
+{
+    XmlNode r = XmlNode::Parse(u"<r a='1' b='2' c='3'>one<![CDATA[c1]]>two<![CDATA[c2]]></r>");
+    ASSERT_EQ(r.nText(), 2);
+    const char16_t* two = r.GetText(1);
+    r.UpdateText(u"TWO", two);
+    r.UpdateText(u"ignored", u"one"); // not the node's own pointer
+    r.UpdateClear(u"C1", 0);
+    r.UpdateClear(u"C2", r.GetClear(1).value);
+    r.UpdateAttribute(u"B", nullptr, 1); // renamed, now without a value
+    r.UpdateAttribute(nullptr, u"x", 2); // name kept
+    r.UpdateAttribute(u"z", u"9", 5);    // out of range: nothing
+    EXPECT_EQ(ToText(r, false), u"<r a=\"1\" B c=\"x\">one<![CDATA[C1]]>TWO<![CDATA[C2]]></r>");
+
+    const XmlAttribute b = r.GetAttribute(1);
+    const XmlAttribute copy{u"a", u"1"}; // same text, not the node's
+    r.DeleteAttribute(&copy);
+    r.DeleteAttribute(&b);
+    r.DeleteText(r.GetText(0));
+    r.DeleteClear(r.GetClear(1).value);
+    r.DeleteText(static_cast<const char16_t*>(nullptr));
+    EXPECT_EQ(ToText(r, false), u"<r a=\"1\" c=\"x\"><![CDATA[C1]]>TWO</r>");
+    EXPECT_EQ(r.PositionOfText(0), 1);
+}
+
+TEST(XmlParserTest, TakeOverFormsKeepTheGivenBlocks)
+{
+    XmlNode root = XmlNode::CreateRootTakeOver(MallocCopy(u"r"));
+    char16_t* text = MallocCopy(u"t&");
+    EXPECT_EQ(root.AddTextTakeOver(text), text);
+    char16_t* value = MallocCopy(u"raw");
+    EXPECT_EQ(root.AddClearTakeOver(value, nullptr, nullptr, 0).value, value);
+    const XmlAttribute attribute = root.AddAttributeTakeOver(MallocCopy(u"k"), MallocCopy(u"v"));
+    EXPECT_EQ(Str(attribute.value), u"v");
+    root.AddAttributeTakeOver(MallocCopy(u"flag"), nullptr);
+    XmlNode child = root.AddChildTakeOver(MallocCopy(u"c"));
+    EXPECT_EQ(Str(child.GetName()), u"c");
+    EXPECT_EQ(ToText(root, false), u"<r k=\"v\" flag><![CDATA[raw]]>t&amp;<c/></r>");
+    // The empty node cannot take them: they are freed (the leak check sees it).
+    XmlNode empty;
+    EXPECT_EQ(empty.AddTextTakeOver(MallocCopy(u"lost")), nullptr);
+    EXPECT_EQ(empty.AddClearTakeOver(MallocCopy(u"lost")).value, nullptr);
+    EXPECT_EQ(empty.AddAttributeTakeOver(MallocCopy(u"n"), MallocCopy(u"v")).name, nullptr);
+    EXPECT_TRUE(empty.AddChildTakeOver(MallocCopy(u"c")).IsEmpty());
+}
+
+TEST(XmlParserTest, EntityEncoderObject)
+{
+    XmlEntityEncoder encoder;
+    EXPECT_EQ(Str(encoder.Encode(u"a<b&\"c'\u00a0")), u"a&lt;b&amp;&quot;c&apos;&nbsp;");
+    EXPECT_EQ(encoder.Length(), XmlEncodedLength(u"a<b&\"c'\u00a0"));
+    // Its own last result may be encoded again.
+    EXPECT_EQ(Str(encoder.Encode(encoder.Encode(u"<"))), u"&amp;lt;");
+    EXPECT_EQ(Str(encoder.Encode(nullptr)), u"");
+}
+
+TEST(XmlParserTest, OpenFileOrExitKeepsTheOptions)
+{
+    TempDir dir;
+    const std::string path = (dir.Path() / "spaced.xml").string();
+    std::ofstream(path) << "<a> x </a>";
+    XmlNode::SetParserOptions(0, true, false, true);
+    const XmlNode a = XmlNode::OpenFileOrExit(path.c_str(), u"a");
+    XmlNode::SetParserOptions(1, true, true, true);
+    EXPECT_EQ(Str(a.GetText()), u" x ");
 }

@@ -8,6 +8,8 @@
 // comes from backtrace_symbols_fd.
 #pragma once
 
+#include "baselib/text/format.h"
+
 #include <cstdint>
 #include <cstdio>
 
@@ -52,6 +54,39 @@ void SetExitFunction(EXIT_FUNCTION function);
 void SetBreakDecider(DEBUG_BREAK_DECIDER* decider);
 void SetHonourDebugger(bool honour);
 
+// The crash output's stdio-like functions. With an output redirect set, the
+// open functions give a placeholder handle: printing to it passes the text to
+// the redirect (at most 1,023 characters a call; a wide text loses all but the
+// low byte of each unit), and closing, flushing, seeking and telling it do
+// nothing (0). A real file stays a real file whatever the redirect, so one
+// opened before the redirect is still written and closed. Printing to a null
+// handle does nothing and gives 0. Formats follow the formatter's conventions.
+FILE* Fopen(const char* name, const char* mode);
+FILE* Fopen(const char16_t* name, const char* mode);
+FILE* Fopen(const char16_t* name, const char16_t* mode);
+FILE* Stdout();
+int Fclose(FILE* file);
+int FprintfV(FILE* file, const char* format, FORMAT_ARGS args);
+int FprintfV(FILE* file, const char16_t* format, FORMAT_ARGS args);
+template <class... A> int Fprintf(FILE* file, const char* format, const A&... args)
+{
+    return FprintfV(file, format, MakeFormatArgs(args...));
+}
+template <class... A> int Fprintf(FILE* file, const char16_t* format, const A&... args)
+{
+    return FprintfV(file, format, MakeFormatArgs(args...));
+}
+int Fflush(FILE* file);
+int Fseek(FILE* file, long offset, int origin);
+long Ftell(FILE* file);
+
+// name beside the program's executable, appended to or written anew; the bare
+// name (current folder) when that cannot be opened.
+FILE* OpenBesideProgram(const char16_t* name, bool append);
+// The configured crash log file appended to when set and it opens, else
+// "crash.txt" through OpenBesideProgram.
+FILE* OpenCrashLog();
+
 // Installs the handlers of the fatal signals (once; later calls do nothing).
 void InstallCrashHandler();
 // The crash log's path: the configured name when set, else "crash.txt" beside
@@ -74,6 +109,7 @@ int BreakIfEnabled();
 bool TimedBreakCheck(uint32_t tickCount);
 bool BreakOnce(uint32_t tickCount);
 
+// Both write through Fprintf, so a placeholder handle reaches the redirect.
 // Finds the symbol at or before address in a linker map (lines "ssss:oooooooo
 // name address"), writing "0x%08x\t\tname", "0x%08x + 0x%x\tname" or the bare
 // address. symbolAddress receives the symbol's address or 0.

@@ -93,6 +93,9 @@ public:
                                  bool removeComments = true);
 
     static XmlNode CreateRoot(const char16_t* name, bool isDeclaration = false);
+    // The ...TakeOver forms own the malloc block they are given from the call
+    // on (it is freed when the node cannot take it).
+    static XmlNode CreateRootTakeOver(char16_t* name, bool isDeclaration = false);
     static const XmlNode& EmptyNode();
 
     // Reading (names compare case-insensitively; an index out of range gives the empty value).
@@ -120,6 +123,15 @@ public:
     const char16_t* GetAttribute(const char16_t* name, int j = 0) const;
     bool IsAttributeSet(const char16_t* name) const;
     XmlNodeContents Enumerate(int i) const;
+    // Positions in the document order (as Enumerate counts them, without the
+    // attributes) of the i-th child, text or clear, i clamped to the last one,
+    // or of the given child, text or clear value; -1 when there is none.
+    int PositionOfChildNode(int i = 0) const;
+    int PositionOfText(int i = 0) const;
+    int PositionOfClear(int i = 0) const;
+    int PositionOfChildNode(const XmlNode& child) const;
+    int PositionOfText(const char16_t* text) const;
+    int PositionOfClear(const char16_t* clearValue) const;
 
     // Building (position: in the document order; negative = at the end).
     XmlNode AddChild(const char16_t* name, bool isDeclaration = false, int position = -1);
@@ -128,16 +140,32 @@ public:
     const char16_t* AddText(const char16_t* text, int position = -1);
     XmlClear AddClear(const char16_t* value, const char16_t* openTag = nullptr,
                       const char16_t* closeTag = nullptr, int position = -1);
+    XmlNode AddChildTakeOver(char16_t* name, bool isDeclaration = false, int position = -1);
+    XmlAttribute AddAttributeTakeOver(char16_t* name, char16_t* value);
+    const char16_t* AddTextTakeOver(char16_t* text, int position = -1);
+    XmlClear AddClearTakeOver(char16_t* value, const char16_t* openTag = nullptr,
+                              const char16_t* closeTag = nullptr, int position = -1);
 
     // Updating and deleting.
     void UpdateName(const char16_t* name);
     // Sets the attribute called name, adding it when absent.
     void UpdateAttribute(const char16_t* name, const char16_t* value);
+    // The i-th attribute: a new name (null keeps the name) and value.
+    void UpdateAttribute(const char16_t* newName, const char16_t* newValue, int i);
+    // Texts and clear values by index or by the pointer the node gave out
+    // (GetText, GetClear().value); a pointer the node does not hold changes nothing.
     void UpdateText(const char16_t* text, int i = 0);
+    void UpdateText(const char16_t* text, const char16_t* oldText);
+    void UpdateClear(const char16_t* value, int i = 0);
+    void UpdateClear(const char16_t* value, const char16_t* oldValue);
     void DeleteAttribute(const char16_t* name);
     void DeleteAttribute(int i);
+    // By the attribute's name pointer (GetAttribute(i).name).
+    void DeleteAttribute(const XmlAttribute* attribute);
     void DeleteText(int i = 0);
+    void DeleteText(const char16_t* text);
     void DeleteClear(int i = 0);
+    void DeleteClear(const char16_t* clearValue);
     // Detaches the node from its parent and frees its content; other handles
     // then see an empty element.
     void DeleteNodeContent();
@@ -187,3 +215,16 @@ const char16_t* XmlToText(const char16_t* text, const char16_t* defaultValue = u
 // The entity table: text lengths with entities, encoding into a buffer.
 int XmlEncodedLength(const char16_t* text);
 char16_t* XmlEncode(char16_t* destination, const char16_t* text);
+
+// Encodes texts with the entity table into a buffer of its own, grown as
+// needed; the result stays valid until the next Encode or the object's end.
+class XmlEntityEncoder
+{
+public:
+    const char16_t* Encode(const char16_t* text);
+    // The length of the last result.
+    int Length() const { return static_cast<int>(mText.size()); }
+
+private:
+    std::u16string mText;
+};
