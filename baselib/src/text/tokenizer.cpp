@@ -111,6 +111,7 @@ TOKEN TOKENIZER::GetToken(const char* name, bool dynamic)
 {
     if (name == nullptr || *name == 0)
         return 0;
+    std::unique_lock guard(lock_);
     const auto found = nameMap_.find(name);
     if (found != nameMap_.end())
     {
@@ -140,6 +141,7 @@ TOKEN TOKENIZER::FindToken(const char* name) const
 {
     if (name == nullptr || *name == 0)
         return 0;
+    std::shared_lock guard(lock_);
     const auto found = nameMap_.find(name);
     return found == nameMap_.end() ? TOKEN() : found->second;
 }
@@ -182,6 +184,7 @@ const char* TOKENIZER::GetTokenName(TOKEN_ID id) const
         return "";
     if (IsNumberTokenId(id))
         return "<number>";
+    std::shared_lock guard(lock_);
     auto run = reverseMap_.upper_bound(id);
     if (run == reverseMap_.begin())
         return "";
@@ -200,6 +203,7 @@ void TOKENIZER::RegisterTokenMapItem(PREDEFINED_TOKEN& tokenMapItem, bool fixedI
 {
     if (!ASSERT(!IsDynamicTokenId(tokenMapItem.get_token_id())))
         return;
+    std::unique_lock guard(lock_);
     const auto [entry, isNew] = nameMap_.emplace(tokenMapItem.name, tokenMapItem.id);
     const TOKEN_ID tokenId = entry->second;
     if (fixedId)
@@ -250,6 +254,7 @@ const char* TOKENIZER::AddReverse(TOKEN_ID id, const char* name)
 
 std::size_t TOKENIZER::GetRunLength(TOKEN_ID start) const
 {
+    std::shared_lock guard(lock_);
     const auto run = reverseMap_.find(start);
     return run == reverseMap_.end() ? 0 : run->second.size();
 }

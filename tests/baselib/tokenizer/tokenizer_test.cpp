@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -129,4 +131,34 @@ TEST(TokenizerTest, ConsecutiveIdsJoinOneRun)
     PREDEFINED_TOKEN counted{"counted", 0};
     tokenizer.RegisterTokenMapItem(counted, false);
     EXPECT_EQ(counted.id, 0x80000u);
+}
+
+// Objects are named on whichever thread makes them: threads registering the
+// same names at once must agree on one id per name, and every id names back.
+TEST(TokenizerTest, ThreadsRegisteringAtOnceAgreeOnIds)
+{
+    TOKENIZER tokenizer;
+    constexpr int kThreads = 8, kNames = 500;
+    std::vector<std::vector<TOKEN>> seen(kThreads, std::vector<TOKEN>(kNames));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < kNames; ++i)
+                {
+                    const std::string name = "shared_name_" + std::to_string((i * 7 + t) % kNames);
+                    seen[t][(i * 7 + t) % kNames] = tokenizer.GetDynamicToken(name.c_str());
+                    (void)tokenizer.GetTokenName(seen[t][(i * 7 + t) % kNames]);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < kNames; ++i)
+    {
+        const std::string name = "shared_name_" + std::to_string(i);
+        for (int t = 0; t < kThreads; ++t)
+            ASSERT_EQ(seen[t][i], seen[0][i]) << name;
+        EXPECT_STREQ(tokenizer.GetTokenName(seen[0][i]), name.c_str());
+    }
 }

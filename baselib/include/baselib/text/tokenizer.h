@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -72,7 +73,11 @@ public:
 
     // The run of consecutive ids starting at start (tests and diagnostics).
     std::size_t GetRunLength(TOKEN_ID start) const;
-    std::size_t GetRunCount() const { return reverseMap_.size(); }
+    std::size_t GetRunCount() const
+    {
+        std::shared_lock guard(lock_);
+        return reverseMap_.size();
+    }
 
 private:
     struct NAME_HASH
@@ -90,6 +95,8 @@ private:
     std::map<TOKEN_ID, std::vector<const char*>> reverseMap_;
     TOKEN_ID nextStaticId_ = FirstStaticId;
     TOKEN_ID nextDynamicId_ = FirstDynamicId;
+    // Objects get their names on any thread: look-ups share, registrations exclude.
+    mutable std::shared_mutex lock_;
 };
 
 // The registering tokenizer: knows every map of TOKEN_MAP_REGISTRY.
