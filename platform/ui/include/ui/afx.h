@@ -12,6 +12,7 @@
 #include "ui/kit_button.h"
 #include "ui/kit_windows.h"
 #include "ui/object.h"
+#include "ui/richedit.h"
 #include "ui/shell.h"
 #include "ui/text_layout.h"
 #include "ui/types.h"
