@@ -8,6 +8,7 @@
 #include "ui/dialog.h"
 #include "ui/docview.h"
 #include "ui/gdi.h"
+#include "ui/htmlview.h"
 #include "ui/kit.h"
 #include "ui/kit_button.h"
 #include "ui/kit_windows.h"
