@@ -367,6 +367,14 @@ private:
             --m_unicodeSkip;
             return;
         }
+        // The text arrives as bytes widened one to one: bytes above 127 are in the ANSI code page.
+        if (c >= 0x80 && c <= 0xFF)
+        {
+            const char byte = char(c);
+            const WSTRING w = AnsiToWide(&byte, 1);
+            if (w.GetLength() == 1)
+                c = w.c_str()[0];
+        }
         Emit(c);
     }
 

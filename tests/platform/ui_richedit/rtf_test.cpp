@@ -103,6 +103,8 @@ TEST_F(Rtf, EscapesMarkupInText)
     Doc d(R"({\rtf1 a<b>&c "q" \{x\} \\ {\field{\*\fldinst HYPERLINK "http://x/?a=1&b=<2>"}{\fldrslt go}}})");
     EXPECT_EQ(d.Text(), QStringLiteral("a<b>&c \"q\" {x} \\ go"));
     EXPECT_EQ(d.FormatOf(QStringLiteral("go")).anchorHref(), QStringLiteral("http://x/?a=1&b=<2>"));
+    // Bytes above 127 outside escapes are read in the code page, as escaped ones are.
+    EXPECT_EQ(Doc("{\\rtf1 5\x80 caf\xe9 \\'80}").Text(), QStringLiteral("5\u20ac caf\u00e9 \u20ac"));
 }
 
 TEST_F(Rtf, MalformedInputShowsWhatCanBeRead)
