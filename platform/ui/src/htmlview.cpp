@@ -184,11 +184,9 @@ protected:
         if (!m_done)
         {
             m_done = true;
-            if (Loadable(url) && m_owner->Allow(url, false))
-            {
-                // The owner's own navigation passes its hook again, as any navigation does.
+            // The owner's navigation passes its hook, which may cancel it.
+            if (Loadable(url) && m_owner->View())
                 m_owner->load(url);
-            }
             deleteLater();
         }
         return false;

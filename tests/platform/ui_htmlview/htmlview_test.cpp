@@ -1,6 +1,7 @@
 // The embedded browser against pages served on loopback: hooks before navigation with POST detection,
 // cancelled navigations that never reach the server, refused schemes, new windows, source and cookie.
 #include "../ui/ui_test_support.h"
+#include "temp_dir.h"
 #include "ui_render.h"
 
 #include <QTcpServer>
@@ -9,6 +10,7 @@
 #include <QWebEngineView>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -259,4 +261,18 @@ TEST_F(HtmlView, RefusesOtherSchemesAndLoadsNewWindowsInTheView)
     view.Navigate2(server.Url("/last").c_str());
     ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/last")); }, 20000));
     EXPECT_FALSE(server.Saw("GET /blocked-popup"));
+}
+
+TEST_F(HtmlView, LoadsLocalPagesByPathWithEitherSeparator)
+{
+    TempDir dir;
+    const std::filesystem::path file = dir.Path() / "home.html";
+    std::ofstream(file) << "<html><body><p>Offline home</p></body></html>";
+    QString path = QString::fromStdString(file.string());
+    path.replace(u'/', u'\\');
+    view.Navigate2(reinterpret_cast<const char16_t*>(path.utf16()));
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/home.html")); }, 20000));
+    EXPECT_EQ(QString::fromUtf16(view.GetLocationURL().c_str()),
+              QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded));
+    ASSERT_EQ(view.navigations.size(), 1u);
 }
