@@ -122,7 +122,13 @@ public:
         if (CString(url).Find(u"blocked") >= 0)
             *cancel = TRUE;
     }
-    void OnDocumentComplete(LPCTSTR url) override { completed.push_back(CString(url)); }
+    void OnDocumentComplete(LPCTSTR url) override
+    {
+        completed.push_back(CString(url));
+        CString c;
+        cookieAtCompletion = CInternetSession::GetCookie(url, u"JSESSIONID", c);
+    }
+    bool cookieAtCompletion = false;
     void OnProgressChange(long p, long max) override { progress.emplace_back(p, max); }
     bool Completed(const QString& end) const
     {
@@ -178,6 +184,8 @@ TEST_F(HtmlView, LoadsAPageWithHooksSourceAndCookie)
     ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/shop/page")); }, 20000));
     ASSERT_NE(view.Navigation(u"/shop/page"), nullptr);
     EXPECT_FALSE(view.Navigation(u"/shop/page")->posts);
+    // The page's cookie is readable when its completion is told, as the session reading needs.
+    EXPECT_TRUE(view.cookieAtCompletion);
     EXPECT_EQ(view.GetLocationURL(), CString(page.c_str()));
     ASSERT_FALSE(view.progress.empty());
     EXPECT_EQ(view.progress.back(), std::make_pair(100L, 100L));
