@@ -11,6 +11,7 @@
 #include "ui/htmlview.h"
 #include "ui/kit.h"
 #include "ui/kit_button.h"
+#include "ui/kit_grid.h"
 #include "ui/kit_windows.h"
 #include "ui/object.h"
 #include "ui/richedit.h"
