@@ -1,4 +1,5 @@
 #include "baselib/config/config_section.h"
+#include "baselib/text/char_helpers.h"
 
 #include "baselib/datetime/datetime_formats.h"
 
@@ -53,17 +54,6 @@ template <class T> bool ScanDecimal(const WSTRING& text, T& out)
     return true;
 }
 
-int HexDigit(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 bool CONFIG_SECTION::ParseDWORD(const WSTRING& text, uint32_t& out)
@@ -81,7 +71,7 @@ bool CONFIG_SECTION::ParseDWORD(const WSTRING& text, uint32_t& out)
     uint32_t value = 0;
     for (int i = digitsAt; i < length; ++i)
     {
-        int digit = HexDigit(text[i]);
+        int digit = CheckedHexDigitValue(text[i]);
         if (digit < 0)
             return false;
         value = (value << 4) | uint32_t(digit);

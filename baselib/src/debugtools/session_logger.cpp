@@ -1,4 +1,5 @@
 #include "baselib/debugtools/session_logger.h"
+#include "baselib/text/char_helpers.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,17 +36,6 @@ void WriteU32(IROOT_FILE* file, uint32_t value)
     const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16),
                               uint8_t(value >> 24)};
     file->Write(bytes, 4);
-}
-
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 } // namespace
@@ -237,7 +227,8 @@ bool SESSION_LOGGER::SetCipherKeyText(const WSTRING& text)
     SESSION_LOG_KEY key;
     for (size_t i = 0; i < key.size(); ++i)
     {
-        const int high = HexValue(text[int(2 * i)]), low = HexValue(text[int(2 * i + 1)]);
+        const int high = CheckedHexDigitValue(text[int(2 * i)]),
+                  low = CheckedHexDigitValue(text[int(2 * i + 1)]);
         if (high < 0 || low < 0)
             return false;
         key[i] = uint8_t(high * 16 + low);

@@ -1,6 +1,7 @@
 #include "baselib/object_system/array_dict.h"
 
 #include "baselib/object_system/report.h"
+#include "baselib/text/tokenizer.h"
 
 void NormaliseRange(int32_t& offset, int32_t& length, int32_t size)
 {
@@ -395,7 +396,7 @@ bool ARRAY_ENUMERATOR::IsValid()
 
 void ARRAY_ENUMERATOR::GetKey(TOKEN& out)
 {
-    out = TOKEN_TABLE::NumberToken(curr_idx);
+    out = TOKENIZER::NumberToken(curr_idx);
 }
 
 void ARRAY_ENUMERATOR::GetValue(VALUE& out)

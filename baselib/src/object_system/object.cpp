@@ -5,6 +5,7 @@
 
 #include "baselib/object_system/report.h"
 #include "baselib/object_system/tuple.h"
+#include "baselib/text/tokenizer.h"
 
 namespace
 {
@@ -126,7 +127,8 @@ void OBJECT::SetFlag(uint32_t flag, bool on)
 
 void OBJECT::SetName(const char* name)
 {
-    mName = (name == nullptr || name[0] == 0) ? 0 : TOKENS_HOLDER::InitedGet()->GetToken(name);
+    // The caller's text may not outlive the object: the tokenizer keeps a copy.
+    mName = STATIC_TOKENIZER::Instance().GetDynamicToken(name);
 }
 
 void OBJECT::SetName(const CSTRING& name)
@@ -136,12 +138,9 @@ void OBJECT::SetName(const CSTRING& name)
 
 const char* OBJECT::GetNameText()
 {
-    static thread_local CSTRING text;
+    // Registered names stay with the tokenizer for the life of the process.
     if (IsValidTokenId(mName))
-    {
-        text = TOKENS_HOLDER::InitedGet()->GetTokenName(mName);
-        return text.c_str();
-    }
+        return STATIC_TOKENIZER::Instance().GetTokenName(mName);
     if (const char* className = GetClassName())
         return className;
     return "[Unnamed]";

@@ -1,6 +1,7 @@
 #include "baselib/object_system/property_enumerator.h"
 
 #include "baselib/object_system/report.h"
+#include "baselib/text/tokenizer.h"
 
 bool SIMPLE_PROPERTY_ENUMERATOR::IsValid()
 {
@@ -51,9 +52,9 @@ TOKEN ToIndexKey(const VALUE& value)
     case VALUE::T_IDENTIFIER:
         return value.getIdentifier();
     case VALUE::T_TEXT:
-        return TOKENS_HOLDER::InitedGet()->GetToken(value.getText());
+        return STATIC_TOKENIZER::Instance().GetDynamicToken(value.getText());
     case VALUE::T_INT:
-        return TOKEN_TABLE::NumberToken(value.getInt());
+        return TOKENIZER::NumberToken(value.getInt());
     default:
         OBJSYS_REPORT("false && \"obj[], Indexing only works with strings, ids and integers\"");
         return 0;

@@ -98,6 +98,8 @@ int CWinApp::WinMain()
             m_argv.push_back(s.data());
         m_argv.push_back(nullptr);
         m_argc = int(m_argStorage.size());
+        // The embedded browser shares its GL contexts with the widgets; Qt wants it said before the start.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         m_ownedApp = std::make_unique<QApplication>(m_argc, m_argv.data());
     }
     AfxEnsureUiApplication();
@@ -128,7 +130,10 @@ void AfxEnsureUiApplication()
 {
     // Made once and kept to the end of the process: Qt does not survive being torn down during exit.
     if (!QCoreApplication::instance())
+    {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         new QApplication(g_fallbackArgc, g_fallbackArgv);
+    }
     // The application ends by PostQuitMessage (the main window's end posts it), not by Qt's last-window rule.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Waits on the UI thread keep the windows alive by pumping their events.

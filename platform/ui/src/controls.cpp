@@ -1,5 +1,6 @@
 #include "ui/controls.h"
 #include "bridge.h"
+#include "richedit_widget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -155,6 +156,8 @@ QWidget* ui_detail::MakeControlWidget(const std::u16string& cls, DWORD style, QW
         p->setTextVisible(false);
         return p;
     }
+    if (cls == u"RichEdit20W" || cls == u"RichEdit20A")
+        return MakeRichEditWidget(style, parent);
     if (cls == u"ScrollBar")
         return new QScrollBar((style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
     return new QWidget(parent);

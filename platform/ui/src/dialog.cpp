@@ -3,6 +3,7 @@
 #include "ui/controls.h"
 #include "ui/gdi.h"
 #include "ui/kit.h"
+#include "ui/richedit.h"
 
 #include <QAbstractButton>
 #include <QEventLoop>
@@ -37,6 +38,8 @@ std::unique_ptr<CWnd> MakeItemObject(const std::u16string& cls)
         return std::make_unique<CProgressCtrl>();
     if (cls == u"ScrollBar")
         return std::make_unique<CScrollBar>();
+    if (cls == u"RichEdit20W" || cls == u"RichEdit20A")
+        return std::make_unique<CRichEditCtrl>();
     return std::make_unique<CWnd>();
 }
 } // namespace

@@ -11,8 +11,6 @@
 
 IMPLEMENT_DYNAMIC(CBCGPScrollBar, CScrollBar)
 
-const UINT BCGM_ON_DRAW_SCROLLBAR = RegisterWindowMessage(u"BCGM_ON_DRAW_SCROLLBAR");
-
 namespace
 {
 QScrollBar* Bar(const CWnd* w)
@@ -83,14 +81,14 @@ void CBCGPScrollBar::DrawPart(CDC* dc, int part, const CRect& rect, BOOL first, 
     const bool disabled = !IsWindowEnabled();
     const bool over = rect.PtInRect(cursor);
     // The kit's own face first, so that an owner which paints nothing still shows a scroll bar.
-    if (part == BCGPSCROLLBAR_DRAW_INFO::PART_TRACK)
+    if (part == BCGPSCROLLBAR_DRAW_INFO::Track)
         dc->FillSolidRect(&rect, globalData.clrBarLight);
     else
     {
         CRect face(rect);
         dc->FillSolidRect(&face, over && !disabled ? globalData.clrBarHilite : globalData.clrBarFace);
         dc->Draw3dRect(&face, globalData.clrBarHilite, globalData.clrBarShadow);
-        if (part == BCGPSCROLLBAR_DRAW_INFO::PART_BUTTON)
+        if (part == BCGPSCROLLBAR_DRAW_INFO::Button)
         {
             const auto id =
                 IsHorizontal()
@@ -110,9 +108,8 @@ void CBCGPScrollBar::DrawPart(CDC* dc, int part, const CRect& rect, BOOL first, 
     info.bFirst = first;
     info.bHorz = IsHorizontal();
     info.bHighlighted = over && !disabled;
-    info.bPressed = part == BCGPSCROLLBAR_DRAW_INFO::PART_THUMB && sliderDown;
+    info.bPressed = part == BCGPSCROLLBAR_DRAW_INFO::Thumb && sliderDown;
     info.bDisabled = disabled;
-    info.pScrollBar = this;
     owner->SendMessage(BCGM_ON_DRAW_SCROLLBAR, 0, reinterpret_cast<LPARAM>(&info));
 }
 
@@ -134,12 +131,12 @@ LRESULT CBCGPScrollBar::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam
             }
             const bool down = s && s->isSliderDown();
             std::weak_ptr<int> alive = LifeToken();
-            DrawPart(&dc, BCGPSCROLLBAR_DRAW_INFO::PART_TRACK, GetTrackRect(), FALSE, cursor, down);
+            DrawPart(&dc, BCGPSCROLLBAR_DRAW_INFO::Track, GetTrackRect(), FALSE, cursor, down);
             if (alive.expired())
                 return 0;
-            DrawPart(&dc, BCGPSCROLLBAR_DRAW_INFO::PART_BUTTON, GetButtonRect(TRUE), TRUE, cursor, down);
-            DrawPart(&dc, BCGPSCROLLBAR_DRAW_INFO::PART_BUTTON, GetButtonRect(FALSE), FALSE, cursor, down);
-            DrawPart(&dc, BCGPSCROLLBAR_DRAW_INFO::PART_THUMB, GetThumbRect(), FALSE, cursor, down);
+            DrawPart(&dc, BCGPSCROLLBAR_DRAW_INFO::Button, GetButtonRect(TRUE), TRUE, cursor, down);
+            DrawPart(&dc, BCGPSCROLLBAR_DRAW_INFO::Button, GetButtonRect(FALSE), FALSE, cursor, down);
+            DrawPart(&dc, BCGPSCROLLBAR_DRAW_INFO::Thumb, GetThumbRect(), FALSE, cursor, down);
             return 0;
         }
     }

@@ -73,7 +73,8 @@ const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT message, UINT code, UI
             }
             if (e->nMessage != message)
                 continue;
-            if (message != WM_COMMAND || (e->nCode == code && id >= e->nID && id <= e->nLastID))
+            if ((message != WM_COMMAND && message != WM_NOTIFY) ||
+                (e->nCode == code && id >= e->nID && id <= e->nLastID))
                 return e;
         }
     }

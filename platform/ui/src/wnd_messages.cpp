@@ -64,6 +64,15 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         }
         return FALSE;
     }
+    if (message == WM_NOTIFY)
+    {
+        const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+        const AFX_MSGMAP_ENTRY* e = hdr ? FindMessageEntry(WM_NOTIFY, hdr->code, UINT(hdr->idFrom)) : nullptr;
+        if (!e)
+            return FALSE;
+        *result = e->pfn(this, wParam, lParam);
+        return TRUE;
+    }
     if (const AFX_MSGMAP_ENTRY* e = FindMessageEntry(message))
     {
         *result = e->pfn(this, wParam, lParam);

@@ -1,4 +1,5 @@
 // Window state: visibility, enabling, text, styles, focus, capture and activation.
+#include "richedit_widget.h"
 #include "wnd_internal.h"
 
 #include <QAbstractButton>
@@ -106,6 +107,9 @@ void CWnd::SetWindowText(LPCTSTR text)
         e->setText(q);
     else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
         pe->setPlainText(q);
+    else if (SetRichEditText(w, q))
+    {
+    }
     else if (w->isWindow())
         w->setWindowTitle(q);
     if (PaintsThroughMessages())
@@ -119,6 +123,8 @@ void CWnd::GetWindowText(CString& text) const
         text = ToCString(e->text());
     else if (auto* pe = qobject_cast<QPlainTextEdit*>(w))
         text = ToCString(pe->toPlainText());
+    else if (QString rich; GetRichEditText(w, rich))
+        text = ToCString(rich);
     else if (auto* c = qobject_cast<QComboBox*>(w))
         text = ToCString(c->currentText());
     else

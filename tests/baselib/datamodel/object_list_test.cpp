@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "baselib/datamodel/object_list_model.h"
+#include "baselib/text/tokenizer.h"
 #include "datamodel_test_support.h"
 #include "list_test_support.h"
 
@@ -25,7 +26,7 @@ protected:
 TEST_F(ObjectList, PropertiesOfTheObjectFace)
 {
     VALUE out;
-    EXPECT_TRUE(objects->GetProperty(TOKEN_TABLE::NumberToken(2), &out));
+    EXPECT_TRUE(objects->GetProperty(TOKENIZER::NumberToken(2), &out));
     EXPECT_EQ(out.isModelRef(), list.GetItemModel(2));
     EXPECT_TRUE(objects->GetProperty(TOKENS::__len, &out));
     EXPECT_EQ(out.getInt(), 3);

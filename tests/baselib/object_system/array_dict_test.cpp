@@ -3,6 +3,7 @@
 #include <string>
 
 #include "baselib/object_system/array_dict.h"
+#include "baselib/text/tokenizer.h"
 #include "object_test_support.h"
 
 namespace
@@ -55,7 +56,7 @@ struct METHOD_CASE
 
 TEST_F(ArrayObject, Methods)
 {
-    const VALUE none;
+    const VALUE none{};
     const METHOD_CASE cases[] = {
         {"remove(1)", TOKENS::remove, {VALUE(1)}, "b", "a,c", nullptr},
         {"remove(-1,)", TOKENS::remove, {VALUE(-1), none}, "c", "a,b", nullptr},
@@ -133,7 +134,7 @@ TEST_F(ArrayObject, ResizeWithoutACountIsNotHandled)
 TEST_F(ArrayObject, IndexReadsAndWrites)
 {
     VALUE out;
-    EXPECT_TRUE(array->GetProperty(TOKEN_TABLE::NumberToken(-1), &out));
+    EXPECT_TRUE(array->GetProperty(TOKENIZER::NumberToken(-1), &out));
     EXPECT_STREQ(out.getText(), "c");
     EXPECT_TRUE(array->GetProperty(TOKENS::size, &out));
     EXPECT_EQ(out.getInt(), 3);
@@ -144,12 +145,12 @@ TEST_F(ArrayObject, IndexReadsAndWrites)
     EXPECT_EQ(out.getInt(), 1);
     EXPECT_EQ(array->QueryInterface(ARRAY_INTERFACE_ID), array);
 
-    EXPECT_TRUE(array->SetProperty(TOKEN_TABLE::NumberToken(3), Text("d")));
-    EXPECT_TRUE(array->SetProperty(TOKEN_TABLE::NumberToken(-1), Text("D")));
+    EXPECT_TRUE(array->SetProperty(TOKENIZER::NumberToken(3), Text("d")));
+    EXPECT_TRUE(array->SetProperty(TOKENIZER::NumberToken(-1), Text("D")));
     EXPECT_EQ(Contents(*array), "a,b,c,D");
     ASSERTION_CAPTURE capture;
-    EXPECT_FALSE(array->SetProperty(TOKEN_TABLE::NumberToken(9), Text("x")));
-    EXPECT_FALSE(array->GetProperty(TOKEN_TABLE::NumberToken(9), &out));
+    EXPECT_FALSE(array->SetProperty(TOKENIZER::NumberToken(9), Text("x")));
+    EXPECT_FALSE(array->GetProperty(TOKENIZER::NumberToken(9), &out));
     EXPECT_EQ(capture.Count(), 2u);
     EXPECT_FALSE(array->SetProperty(TOKENS::size, VALUE(1)));
 }
@@ -173,7 +174,7 @@ TEST_F(ArrayObject, EnumeratorAndAppendFrom)
     std::unique_ptr<PROPERTY_ENUMERATOR> e(array->CreateEnumerator());
     TOKEN key = 0;
     e->GetKey(key);
-    EXPECT_EQ(key, TOKEN_TABLE::NumberToken(0));
+    EXPECT_EQ(key, TOKENIZER::NumberToken(0));
     ARRAY_OBJECT* copy = new ARRAY_OBJECT();
     copy->AppendFrom(e.get());
     EXPECT_EQ(Contents(*copy), "a,b,c");
@@ -190,7 +191,8 @@ struct DictObject : ::testing::Test
 {
     ~DictObject() override { dict->Release(); }
     DICT_OBJECT* dict = new DICT_OBJECT();
-    TOKEN_TABLE& tokens = *TOKENS_HOLDER::Get();
+    // Names as the object system registers them at run time.
+    TOKENIZER& tokens = STATIC_TOKENIZER::Instance();
 };
 
 TEST_F(DictObject, KeysInAscendingOrder)
@@ -216,9 +218,9 @@ TEST_F(DictObject, KeysInAscendingOrder)
 
 TEST_F(DictObject, RemoveGivesOneResultPerArgument)
 {
-    const TOKEN b = tokens.GetToken("b");
+    const TOKEN b = tokens.GetDynamicToken("b");
     dict->SetProperty(b, Text("bee"));
-    dict->SetProperty(TOKEN_TABLE::NumberToken(4), Text("four"));
+    dict->SetProperty(TOKENIZER::NumberToken(4), Text("four"));
     ASSERTION_CAPTURE capture;
     const std::vector<VALUE> results =
         CallMethod(*dict, TOKENS::remove, {Text("a"), VALUE::Identifier(b), VALUE(4), VALUE(1.5)});
@@ -229,7 +231,7 @@ TEST_F(DictObject, RemoveGivesOneResultPerArgument)
 
 TEST_F(DictObject, PropertiesFlagsAndClear)
 {
-    const TOKEN k = tokens.GetToken("k");
+    const TOKEN k = tokens.GetDynamicToken("k");
     EXPECT_EQ(dict->GetPropertyFlags(k), OBJECT::PROPERTY_WRITE);
     dict->SetProperty(k, VALUE(1));
     EXPECT_EQ(dict->GetPropertyFlags(k), OBJECT::PROPERTY_WRITE | OBJECT::PROPERTY_READ);
@@ -261,11 +263,11 @@ struct KEEP_EXISTING : MERGE_HANDLER
 
 TEST_F(DictObject, FillFromMergesThroughTheHandler)
 {
-    const TOKEN x = tokens.GetToken("x");
+    const TOKEN x = tokens.GetDynamicToken("x");
     dict->SetProperty(x, VALUE(1));
     DICT_OBJECT* source = new DICT_OBJECT();
     source->SetProperty(x, VALUE(2));
-    source->SetProperty(tokens.GetToken("y"), VALUE(3));
+    source->SetProperty(tokens.GetDynamicToken("y"), VALUE(3));
     KEEP_EXISTING keep;
     {
         std::unique_ptr<PROPERTY_ENUMERATOR> e(source->CreateEnumerator());

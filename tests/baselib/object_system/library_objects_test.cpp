@@ -8,6 +8,7 @@
 #include "baselib/object_system/property_enumerator.h"
 #include "baselib/object_system/varargs.h"
 #include "baselib/object_system/variable.h"
+#include "baselib/text/tokenizer.h"
 #include "object_test_support.h"
 
 namespace
@@ -270,7 +271,7 @@ TEST(EventHook, Properties)
     EXPECT_EQ(hook->GetPropertyFlags(TOKENS::pause), 0u);
     EXPECT_TRUE(Reported(capture, "Methods are not properties."));
     EXPECT_TRUE(hook->IsCallable());
-    const TOKEN color = TOKENS_HOLDER::Get()->GetToken("color");
+    const TOKEN color = STATIC_TOKENIZER::Instance().GetDynamicToken("color");
     EXPECT_TRUE(hook->SetProperty(color, Text("red")));
     EXPECT_TRUE(hook->GetProperty(color, &out));
     EXPECT_STREQ(out.getText(), "red");
@@ -345,7 +346,7 @@ TEST(PropertyEnumerator, IndexKeys)
 {
     EXPECT_EQ(ToIndexKey(Text("length")), TOKENS::length);
     EXPECT_EQ(ToIndexKey(VALUE::Identifier(TOKENS::length)), TOKENS::length);
-    EXPECT_EQ(ToIndexKey(VALUE(3)), TOKEN_TABLE::NumberToken(3));
+    EXPECT_EQ(ToIndexKey(VALUE(3)), TOKENIZER::NumberToken(3));
     ASSERTION_CAPTURE capture;
     EXPECT_EQ(ToIndexKey(VALUE(3.0)), 0u);
     EXPECT_EQ(capture.Count(), 1u);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "baselib/object_system/destroy_handler.h"
 #include "baselib/object_system/object.h"
+#include "baselib/object_system/property_enumerator.h"
 #include "baselib/object_system/singleton.h"
 #include "baselib/object_system/tuple.h"
+#include "baselib/text/tokenizer.h"
 #include "object_test_support.h"
 
 namespace
@@ -16,7 +19,7 @@ TEST(Object, NamesFallBackToClassThenUnnamed)
     EXPECT_STREQ(object.GetNameText(), "[Unnamed]");
     object.SetName("lamp");
     EXPECT_STREQ(object.GetName().c_str(), "lamp");
-    EXPECT_EQ(object.GetNameToken(), TOKENS_HOLDER::Get()->FindToken("lamp"));
+    EXPECT_EQ(object.GetNameToken(), STATIC_TOKENIZER::Instance().FindToken("lamp"));
     object.SetName("");
     EXPECT_EQ(object.GetNameToken(), 0u);
     object.SetName(CSTRING());
@@ -209,19 +212,87 @@ TEST(Singleton, InitedGetBeforeGetIsReportedAndStillGivesTheInstance)
 
 TEST(Tokens, NamesNumbersAndPredefinedIds)
 {
-    TOKEN_TABLE& table = *TOKENS_HOLDER::Get();
-    EXPECT_EQ(table.FindToken("__call"), TOKENS::__call);
-    EXPECT_EQ(table.FindToken("undefined"), 3u);
-    EXPECT_EQ(table.GetToken(""), 0u);
-    const TOKEN t = table.GetToken("some_new_name");
-    EXPECT_EQ(table.GetToken("some_new_name"), t);
-    EXPECT_STREQ(table.GetTokenName(t).c_str(), "some_new_name");
-    EXPECT_EQ(TOKEN_TABLE::NumberToken(5), 0x60000005u);
-    EXPECT_EQ(TokenNumber(TOKEN_TABLE::NumberToken(-3)), -3);
-    EXPECT_STREQ(table.GetTokenName(TOKEN_TABLE::NumberToken(-3)).c_str(), "-3");
+    STATIC_TOKENIZER& tokenizer = STATIC_TOKENIZER::Instance();
+    EXPECT_EQ(tokenizer.FindToken("__call"), TOKENS::__call);
+    EXPECT_EQ(tokenizer.FindToken("undefined"), 3u);
+    EXPECT_EQ(tokenizer.GetDynamicToken(""), 0u);
+    const TOKEN t = tokenizer.GetDynamicToken("some_new_name");
+    EXPECT_EQ(tokenizer.GetDynamicToken("some_new_name"), t);
+    EXPECT_STREQ(tokenizer.GetTokenName(t), "some_new_name");
+    EXPECT_EQ(TOKENIZER::NumberToken(5), 0x60000005u);
+    EXPECT_EQ(TokenNumber(TOKENIZER::NumberToken(-3)), -3);
     ASSERTION_CAPTURE capture;
-    EXPECT_EQ(TOKEN_TABLE::NumberToken(INT32_MAX), 0x7FFFFFFFu);
-    EXPECT_EQ(TOKEN_TABLE::NumberToken(INT32_MIN), 0x40000000u);
+    EXPECT_EQ(TOKENIZER::NumberToken(INT32_MAX), 0x7FFFFFFFu);
+    EXPECT_EQ(TOKENIZER::NumberToken(INT32_MIN), 0x40000000u);
     EXPECT_EQ(CountReports(capture, "IsNumberTokenId(tokenId)"), 2);
+    EXPECT_EQ(TokenNumber(t), 0);
+    EXPECT_EQ(CountReports(capture, "IsNumberTokenId(tokenId_)"), 1);
+}
+
+// The ids the object system compares without a look-up are the tokenizer's
+// ids for these names, both ways.
+TEST(Tokens, PredefinedIdsMatchTheTokenizer)
+{
+    const struct
+    {
+        TOKEN id;
+        const char* name;
+    } cases[] = {
+        {TOKENS::SET, "SET"},
+        {TOKENS::VALUE, "VALUE"},
+        {TOKENS::value, "value"},
+        {TOKENS::__WHICH, "__WHICH"},
+        {TOKENS::__call, "__call"},
+        {TOKENS::__len, "__len"},
+        {TOKENS::__assign, "__assign"},
+        {TOKENS::__getitem, "__getitem"},
+        {TOKENS::__splice, "__splice"},
+        {TOKENS::trigger, "trigger"},
+        {TOKENS::register_, "register"},
+        {TOKENS::unregister, "unregister"},
+        {TOKENS::pause, "pause"},
+        {TOKENS::resume, "resume"},
+        {TOKENS::prevent_default, "prevent_default"},
+        {TOKENS::stop_propagation, "stop_propagation"},
+        {TOKENS::CANCELLABLE, "CANCELLABLE"},
+        {TOKENS::CANCELABLE, "CANCELABLE"},
+        {TOKENS::DEFAULT, "DEFAULT"},
+        {TOKENS::append, "append"},
+        {TOKENS::insert, "insert"},
+        {TOKENS::remove, "remove"},
+        {TOKENS::resize, "resize"},
+        {TOKENS::clear, "clear"},
+        {TOKENS::splice, "splice"},
+        {TOKENS::size, "size"},
+        {TOKENS::length, "length"},
+        {TOKENS::current, "current"},
+        {TOKENS::index, "index"},
+    };
+    const STATIC_TOKENIZER& tokenizer = STATIC_TOKENIZER::Instance();
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(tokenizer.FindToken(c.name), c.id) << c.name;
+        EXPECT_STREQ(tokenizer.GetTokenName(c.id), c.name) << c.name;
+    }
+}
+
+// Names that arrive as run-time text are registered as copies: the text may
+// change or go right after.
+TEST(Tokens, RunTimeNamesAreCopied)
+{
+    std::string buffer = "transient_name";
+    COUNTED_OBJECT object;
+    object.SetName(CSTRING(buffer.c_str()));
+    const TOKEN named = object.GetNameToken();
+    buffer = "other_text_now";
+    const TOKEN key = ToIndexKey(Text(buffer.c_str()));
+    buffer.assign(buffer.size(), '#');
+
+    EXPECT_TRUE(IsDynamicTokenId(named));
+    EXPECT_TRUE(IsDynamicTokenId(key));
+    EXPECT_STREQ(object.GetNameText(), "transient_name");
+    EXPECT_STREQ(STATIC_TOKENIZER::Instance().GetTokenName(key), "other_text_now");
+    EXPECT_EQ(STATIC_TOKENIZER::Instance().FindToken("transient_name"), named);
+    EXPECT_EQ(ToIndexKey(Text("other_text_now")), key);
 }
 } // namespace

@@ -44,15 +44,14 @@ TEST_F(ScrollBar, AnOwnerDrawnBarAsksItsOwnerForEveryPart)
 {
     QImage shot = ui_test::RenderWindow(bar);
     ASSERT_EQ(4u, owner.asked.size());
-    EXPECT_EQ(int(BCGPSCROLLBAR_DRAW_INFO::PART_TRACK), owner.asked[0].nPart);
-    EXPECT_EQ(int(BCGPSCROLLBAR_DRAW_INFO::PART_BUTTON), owner.asked[1].nPart);
+    EXPECT_EQ(int(BCGPSCROLLBAR_DRAW_INFO::Track), owner.asked[0].nPart);
+    EXPECT_EQ(int(BCGPSCROLLBAR_DRAW_INFO::Button), owner.asked[1].nPart);
     EXPECT_TRUE(owner.asked[1].bFirst);
     EXPECT_EQ(CRect(0, 0, 18, 18), owner.asked[1].rect);
     EXPECT_FALSE(owner.asked[2].bFirst);
     EXPECT_EQ(CRect(0, 182, 18, 200), owner.asked[2].rect);
-    EXPECT_EQ(int(BCGPSCROLLBAR_DRAW_INFO::PART_THUMB), owner.asked[3].nPart);
+    EXPECT_EQ(int(BCGPSCROLLBAR_DRAW_INFO::Thumb), owner.asked[3].nPart);
     EXPECT_FALSE(owner.asked[3].bHorz);
-    EXPECT_EQ(&bar, owner.asked[3].pScrollBar);
     // Track 164 long, thumb 16 of it, half-way along.
     EXPECT_EQ(CRect(0, 92, 18, 108), owner.asked[3].rect);
     EXPECT_EQ(QColor(200, 60, 60), shot.pixelColor(9, 100));

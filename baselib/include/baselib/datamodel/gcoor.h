@@ -14,4 +14,8 @@ struct GCOOR
     int32_t Lat = UNSET;
 
     bool operator==(const GCOOR&) const = default;
+
+    // UTM grid references (baselib/math/geodesy.h); false outside the UTM bands.
+    bool GcoorToUtm(int& zone, char16_t& band, int& easting, int& northing) const;
+    bool GcoorFromUtm(int zone, char16_t band, int easting, int northing);
 };

@@ -1,5 +1,6 @@
-// TOKEN: the 32-bit identifier of the object system, compared as a number,
-// and the token table that maps names to tokens and back.
+// TOKEN: the 32-bit identifier of the object system, compared as a number.
+// Names map to tokens and back through STATIC_TOKENIZER::Instance()
+// (baselib/text/tokenizer.h), whose predefined table holds the ids below.
 //
 //   0                         the null token
 //   1 .. 0x3FFFFFFF           named tokens; the predefined ids sit at the bottom
@@ -9,12 +10,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <string>
-#include <unordered_map>
 
-#include "baselib/buffers/string_tmpl.h"
-#include "baselib/object_system/singleton.h"
+#include "baselib/object_system/report.h"
 
 using TOKEN = uint32_t;
 
@@ -32,7 +29,15 @@ inline bool IsDynamicTokenId(TOKEN id)
 }
 // The integer a number token stands for; another token is reported and
 // gives 0.
-int32_t TokenNumber(TOKEN id);
+inline int32_t TokenNumber(TOKEN id)
+{
+    if (!IsNumberTokenId(id))
+    {
+        OBJSYS_REPORT("IsNumberTokenId(tokenId_)");
+        return 0;
+    }
+    return int32_t(id - 0x60000000u);
+}
 
 // The predefined identifiers the object system uses without a look-up.
 namespace TOKENS
@@ -67,29 +72,3 @@ constexpr TOKEN length = 58;
 constexpr TOKEN current = 64;
 constexpr TOKEN index = 65;
 } // namespace TOKENS
-
-// Name <-> token. Knows the predefined names from the start; other names get
-// ids counted up from 0x80000 (0x80000000 for dynamic ones).
-class TOKEN_TABLE
-{
-public:
-    TOKEN_TABLE();
-
-    // The token of name, registering it when new; null or empty gives 0.
-    TOKEN GetToken(const char* name, bool dynamic = false);
-    // The token of a registered name, 0 otherwise; registers nothing.
-    TOKEN FindToken(const char* name) const;
-    // The name of a registered token; "<n>" for a number token; "" otherwise.
-    CSTRING GetTokenName(TOKEN id) const;
-
-    // n + 0x60000000; outside the number range reported and clamped.
-    static TOKEN NumberToken(int32_t n);
-
-private:
-    TOKEN mNextStatic = 0x80000;
-    TOKEN mNextDynamic = 0x80000000u;
-    std::unordered_map<std::string, TOKEN> mIds;
-    std::unordered_map<TOKEN, std::string> mNames;
-};
-
-using TOKENS_HOLDER = SINGLETON<TOKEN_TABLE>;

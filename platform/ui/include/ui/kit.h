@@ -157,6 +157,7 @@ class CBCGPSplitterWnd;
 class CBCGPPopupWindow;
 class CBCGPURLLinkButton;
 class CBCGPRibbonProgressBar;
+struct BCGP_GRID_COLOR_DATA;
 
 // The drawing hook object: one manager per process; the kit's widgets call its hooks to paint.
 class CBCGPVisualManager : public CCmdTarget
@@ -197,6 +198,12 @@ public:
     virtual COLORREF GetURLLinkColor(CBCGPURLLinkButton* link, BOOL hover);
     virtual void OnDrawRibbonProgressBar(CDC* dc, CBCGPRibbonProgressBar* progress, CRect rectProgress,
                                          CRect rectChunk, BOOL infinity);
+    // Grids: the area below the rows, a row's check box (0 off, 1 on, 2 undetermined) and a group row's
+    // button (a colour box with its label; colour -1 takes the group colours of the grid's theme).
+    virtual void OnFillGridBackground(CDC* dc, CRect rect);
+    virtual void OnDrawGridCheckBox(CDC* dc, CRect rect, int state);
+    virtual void OnDrawGridColorBox(CDC* dc, CRect rect, int pressed, const CString& label, COLORREF colour,
+                                    int highlighted, int disabled, const BCGP_GRID_COLOR_DATA* colours);
 
 protected:
     BOOL m_bIsTemporary;

@@ -3,40 +3,17 @@
 
 #include "ui/controls.h"
 #include "ui/gdi.h"
+#include "ui/kit_scrollbar_draw.h"
 
 enum BCGP_SB_STYLE
 {
     BCGP_SBSTYLE_DEFAULT = 0,
     BCGP_SBSTYLE_VISUAL_MANAGER = 1,
     BCGP_SBSTYLE_VISUAL_MANAGER_FRAME = 2,
-    // Each part is painted by the owner through BCGM_ON_DRAW_SCROLLBAR.
+    // Each part (track, first and second button, thumb) is painted by the owner through
+    // BCGM_ON_DRAW_SCROLLBAR.
     BCGP_SBSTYLE_OWNER_DRAW = 3,
 };
-
-class CBCGPScrollBar;
-
-// What the owner is asked to paint (lParam of BCGM_ON_DRAW_SCROLLBAR).
-struct BCGPSCROLLBAR_DRAW_INFO
-{
-    enum Part
-    {
-        PART_TRACK = 0,
-        PART_BUTTON = 1,
-        PART_THUMB = 2,
-    };
-    CDC* pDC = nullptr;
-    int nPart = PART_TRACK;
-    CRect rect;
-    BOOL bFirst = FALSE; // the up or left button
-    BOOL bHorz = FALSE;
-    BOOL bHighlighted = FALSE;
-    BOOL bPressed = FALSE;
-    BOOL bDisabled = FALSE;
-    CBCGPScrollBar* pScrollBar = nullptr;
-};
-
-// Sent to the owner for each part of an owner-drawn scroll bar: track, first and second button, thumb.
-extern const UINT BCGM_ON_DRAW_SCROLLBAR;
 
 class CBCGPScrollBar : public CScrollBar
 {

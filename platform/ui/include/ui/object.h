@@ -189,6 +189,19 @@ protected:                                                                      
          static_cast<ThisClass*>(t)->fn(UINT(LOWORD(w)));                                                    \
          return 0;                                                                                           \
      }},
+// WM_NOTIFY from child id with the code: fn(NMHDR*, LRESULT*).
+#define ON_NOTIFY(code, id, fn)                                                                              \
+    {WM_NOTIFY,                                                                                              \
+     UINT(code),                                                                                             \
+     UINT(id),                                                                                               \
+     UINT(id),                                                                                               \
+     nullptr,                                                                                                \
+     [](CCmdTarget* t, WPARAM, LPARAM lParam) -> LRESULT                                                     \
+     {                                                                                                       \
+         LRESULT result = 0;                                                                                 \
+         static_cast<ThisClass*>(t)->fn(reinterpret_cast<NMHDR*>(lParam), &result);                          \
+         return result;                                                                                      \
+     }},
 #define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
 #define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
 #define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)

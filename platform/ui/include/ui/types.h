@@ -222,6 +222,7 @@ enum : UINT
     WM_GETMINMAXINFO = 0x0024,
     WM_DRAWITEM = 0x002B,
     WM_SETFONT = 0x0030,
+    WM_NOTIFY = 0x004E,
     WM_NCPAINT = 0x0085,
     WM_NCACTIVATE = 0x0086,
     WM_KEYDOWN = 0x0100,
@@ -246,6 +247,15 @@ enum : UINT
     BM_GETCHECK = 0x00F0,
     BM_SETCHECK = 0x00F1,
 };
+
+// The header of every WM_NOTIFY notification (lParam points at it).
+struct NMHDR
+{
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
+using LPNMHDR = NMHDR*;
 
 // Notification codes carried in the high word of WM_COMMAND.
 enum : UINT

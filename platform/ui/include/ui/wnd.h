@@ -46,8 +46,8 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     // --- creation and destruction
-    // Class names pick the widget: "Button", "Static", "Edit", "ComboBox", "msctls_progress32"; any other a
-    // plain window.
+    // Class names pick the widget: "Button", "Static", "Edit", "ComboBox", "msctls_progress32",
+    // "RichEdit20W"; any other a plain window.
     virtual BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
                         UINT id, struct CCreateContext* context = nullptr);
     virtual BOOL CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect,

@@ -1,0 +1,71 @@
+// CHtmlView: the embedded browser view, with its navigation hooks, and the browser's cookie store as the
+// Internet session's GetCookie.
+#pragma once
+
+#include "ui/docview.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Bytes posted by a navigation. The browser does not hand the form's bytes over, so the array holds one
+// placeholder byte exactly when the navigation posts data, and none otherwise.
+class CByteArray
+{
+public:
+    INT_PTR GetSize() const { return INT_PTR(m_data.size()); }
+    INT_PTR GetCount() const { return GetSize(); }
+    BYTE* GetData() { return m_data.data(); }
+    void SetSize(INT_PTR size) { m_data.resize(std::size_t(size < 0 ? 0 : size)); }
+
+private:
+    std::vector<BYTE> m_data;
+};
+
+// The view's browser loads http, https and local files (paths with "\" or "/", or file URLs) and
+// "about:blank"; any other address is refused before the hooks and never loads. Navigations of the
+// page's main frame, and addresses the page opens in new windows, pass OnBeforeNavigate2 first; one it
+// cancels never loads. New windows load in this view.
+class CHtmlView : public CView
+{
+    DECLARE_DYNAMIC(CHtmlView)
+public:
+    CHtmlView();
+    ~CHtmlView() override;
+    BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                CCreateContext* context = nullptr) override;
+
+    // Flags, target frame, headers and posted data are not supported; the address alone is loaded.
+    void Navigate2(LPCTSTR url, DWORD flags = 0, LPCTSTR targetFrameName = nullptr, LPCTSTR headers = nullptr,
+                   void* postedData = nullptr, DWORD postedDataLength = 0);
+    CString GetLocationURL() const;
+    void Stop();
+    void Refresh();
+    // The HTML of the loaded document, handed to done later on the UI thread (never after the view ends).
+    void GetSource(std::function<void(const CString& source)> done);
+
+    // Before every navigation of the main frame; setting *cancel stops it. postedData is non-empty for a
+    // navigation that posts a form. The hook must not run a modal loop.
+    virtual void OnBeforeNavigate2(LPCTSTR url, DWORD flags, LPCTSTR targetFrameName, CByteArray& postedData,
+                                   LPCTSTR headers, BOOL* cancel)
+    {
+    }
+    // After the main frame's document loaded (or failed to), with its address.
+    virtual void OnDocumentComplete(LPCTSTR url) {}
+    // Load progress; (max, max) when a load ends.
+    virtual void OnProgressChange(long progress, long progressMax) {}
+    virtual void OnDownloadComplete() {}
+
+private:
+    friend struct HtmlViewAccess;
+    struct Browser;
+    std::unique_ptr<Browser> m_browser;
+};
+
+// The Internet session's cookie reading, over the cookies the embedded browser holds.
+class CInternetSession
+{
+public:
+    // The cookie named name that the browser would send to url, as "name=value"; FALSE when there is none.
+    static BOOL GetCookie(LPCTSTR url, LPCTSTR name, CString& value);
+};

@@ -1,0 +1,343 @@
+#include "ui/htmlview.h"
+#include "bridge.h"
+
+#include <QCoreApplication>
+#include <QNetworkCookie>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <list>
+
+using namespace ui_detail;
+
+namespace
+{
+// The cookies the browser holds, as its store reports them.
+std::list<QNetworkCookie>& Cookies()
+{
+    static std::list<QNetworkCookie> cookies;
+    return cookies;
+}
+
+bool SameCookie(const QNetworkCookie& a, const QNetworkCookie& b)
+{
+    return a.name() == b.name() && a.domain() == b.domain() && a.path() == b.path();
+}
+
+// One in-memory profile for every view: the pages share their session, and nothing is written to disk.
+QWebEngineProfile* Profile()
+{
+    static QPointer<QWebEngineProfile> profile;
+    if (profile)
+        return profile;
+    // The browser's sandbox cannot start as root; anyone else keeps it.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    profile = new QWebEngineProfile(QCoreApplication::instance());
+    QWebEngineCookieStore* store = profile->cookieStore();
+    QObject::connect(store, &QWebEngineCookieStore::cookieAdded, profile,
+                     [](const QNetworkCookie& c)
+                     {
+                         Cookies().remove_if([&c](const QNetworkCookie& o) { return SameCookie(o, c); });
+                         Cookies().push_back(c);
+                     });
+    QObject::connect(store, &QWebEngineCookieStore::cookieRemoved, profile,
+                     [](const QNetworkCookie& c)
+                     { Cookies().remove_if([&c](const QNetworkCookie& o) { return SameCookie(o, c); }); });
+    store->loadAllCookies();
+    return profile;
+}
+
+bool Loadable(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"http" || scheme == u"https")
+        return !url.host().isEmpty();
+    if (scheme == u"file")
+        return true;
+    return url.toString().compare(QStringLiteral("about:blank"), Qt::CaseInsensitive) == 0;
+}
+
+// An address as the program names it: a URL, or a local path with either separator.
+QUrl ParseAddress(const QString& text)
+{
+    if (text.contains(QStringLiteral("://")) ||
+        text.startsWith(QStringLiteral("about:"), Qt::CaseInsensitive))
+        return QUrl(text);
+    if (text.isEmpty())
+        return QUrl();
+    QString path = text;
+    path.replace(u'\\', u'/');
+    if (!path.startsWith(u'/'))
+        return QUrl();
+    return QUrl::fromLocalFile(path);
+}
+} // namespace
+
+struct HtmlViewAccess
+{
+    // Runs the before-navigate hook; true when the navigation may go on.
+    static bool Allow(CHtmlView* view, const QUrl& url, bool posts)
+    {
+        CByteArray posted;
+        if (posts)
+            posted.SetSize(1);
+        BOOL cancel = FALSE;
+        const QString text = url.toString(QUrl::FullyEncoded);
+        const CString address = ToCString(text);
+        view->OnBeforeNavigate2(address.c_str(), 0, u"", posted, u"", &cancel);
+        return !cancel;
+    }
+};
+
+namespace
+{
+class Page;
+
+// Sees the method of the requests a page makes: form submissions pass the hook here, where POST is known.
+class Interceptor : public QWebEngineUrlRequestInterceptor
+{
+public:
+    Interceptor(Page* page, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_page(page) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    Page* m_page;
+};
+
+class Page : public QWebEnginePage
+{
+public:
+    Page(CHtmlView* view, QObject* parent) : QWebEnginePage(Profile(), parent), m_view(view)
+    {
+        m_life = view->LifeToken();
+        setUrlRequestInterceptor(new Interceptor(this, this));
+    }
+
+    CHtmlView* View() const { return m_life.expired() ? nullptr : m_view; }
+
+    // A form submission waits for its request, where its method shows.
+    QUrl pendingForm;
+    bool lastCancelled = false;
+
+    bool Allow(const QUrl& url, bool posts)
+    {
+        CHtmlView* view = View();
+        if (!view)
+            return false;
+        const bool ok = HtmlViewAccess::Allow(view, url, posts);
+        lastCancelled = !ok;
+        return ok;
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (!Loadable(url))
+            return false;
+        if (!isMainFrame)
+            return true;
+        if (type == NavigationTypeFormSubmitted)
+        {
+            pendingForm = url;
+            return true;
+        }
+        return Allow(url, false);
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override;
+
+private:
+    CHtmlView* m_view;
+    std::weak_ptr<int> m_life;
+};
+
+void Interceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        return;
+    const bool posts = info.requestMethod() == QByteArrayLiteral("POST");
+    if (!posts && m_page->pendingForm != info.requestUrl())
+        return;
+    m_page->pendingForm = QUrl();
+    if (!m_page->Allow(info.requestUrl(), posts))
+        info.block(true);
+}
+
+// Catches the first address of a page a script or link opens in a new window, and hands it to the view.
+class NewWindowPage : public QWebEnginePage
+{
+public:
+    NewWindowPage(Page* owner) : QWebEnginePage(Profile(), owner), m_owner(owner) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
+    {
+        if (!isMainFrame)
+            return false;
+        if (!m_done)
+        {
+            m_done = true;
+            // The owner's navigation passes its hook, which may cancel it.
+            if (Loadable(url) && m_owner->View())
+                m_owner->load(url);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    Page* m_owner;
+    bool m_done = false;
+};
+
+QWebEnginePage* Page::createWindow(WebWindowType)
+{
+    return View() ? new NewWindowPage(this) : nullptr;
+}
+} // namespace
+
+struct CHtmlView::Browser
+{
+    QPointer<QWebEngineView> view;
+    Page* page = nullptr;
+    int lastProgress = -1;
+};
+
+IMPLEMENT_DYNAMIC(CHtmlView, CView)
+
+CHtmlView::CHtmlView() : m_browser(std::make_unique<Browser>()) {}
+
+CHtmlView::~CHtmlView()
+{
+    if (m_browser->view)
+        delete m_browser->view.data();
+}
+
+BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent,
+                       UINT id, CCreateContext* context)
+{
+    if (!CView::Create(className, windowName, style, rect, parent, id, context))
+        return FALSE;
+    QWidget* host = ui_qt::WidgetOf(this);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* web = new QWebEngineView(host);
+    auto* page = new Page(this, web);
+    web->setPage(page);
+    layout->addWidget(web);
+    m_browser->view = web;
+    m_browser->page = page;
+
+    std::weak_ptr<int> life = LifeToken();
+    QObject::connect(page, &QWebEnginePage::loadStarted, web,
+                     [this, life]
+                     {
+                         if (!life.expired())
+                             m_browser->lastProgress = -1;
+                     });
+    QObject::connect(page, &QWebEnginePage::loadProgress, web,
+                     [this, life](int percent)
+                     {
+                         if (life.expired() || percent == m_browser->lastProgress)
+                             return;
+                         m_browser->lastProgress = percent;
+                         OnProgressChange(percent, 100);
+                     });
+    QObject::connect(page, &QWebEnginePage::loadFinished, web,
+                     [this, life, page](bool ok)
+                     {
+                         if (life.expired())
+                             return;
+                         // The progress always ends, so a bar drawn from it never sticks.
+                         if (m_browser->lastProgress != 100)
+                         {
+                             m_browser->lastProgress = 100;
+                             OnProgressChange(100, 100);
+                         }
+                         if (life.expired())
+                             return;
+                         const bool cancelled = !ok && page->lastCancelled;
+                         page->lastCancelled = false;
+                         OnDownloadComplete();
+                         if (cancelled || life.expired())
+                             return;
+                         const CString url = ToCString(page->url().toString(QUrl::FullyEncoded));
+                         OnDocumentComplete(url.c_str());
+                     });
+    return TRUE;
+}
+
+void CHtmlView::Navigate2(LPCTSTR url, DWORD, LPCTSTR, LPCTSTR, void*, DWORD)
+{
+    if (!m_browser->page || !url)
+        return;
+    const QUrl address = ParseAddress(ToQ(url));
+    if (!address.isValid() || !Loadable(address))
+        return;
+    m_browser->page->load(address);
+}
+
+CString CHtmlView::GetLocationURL() const
+{
+    return m_browser->page ? ToCString(m_browser->page->url().toString(QUrl::FullyEncoded)) : CString();
+}
+
+void CHtmlView::Stop()
+{
+    if (m_browser->page)
+        m_browser->page->triggerAction(QWebEnginePage::Stop);
+}
+
+void CHtmlView::Refresh()
+{
+    if (m_browser->page)
+        m_browser->page->triggerAction(QWebEnginePage::Reload);
+}
+
+void CHtmlView::GetSource(std::function<void(const CString& source)> done)
+{
+    if (!m_browser->page || !done)
+        return;
+    std::weak_ptr<int> life = LifeToken();
+    m_browser->page->toHtml(
+        [life, done = std::move(done)](const QString& html)
+        {
+            if (!life.expired())
+                done(ToCString(html));
+        });
+}
+
+BOOL CInternetSession::GetCookie(LPCTSTR url, LPCTSTR name, CString& value)
+{
+    const QUrl address(ToQ(url));
+    const QString wanted = ToQ(name);
+    const QString host = address.host().toLower();
+    QString path = address.path();
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    const bool secure = address.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
+    for (const QNetworkCookie& c : Cookies())
+    {
+        if (QString::fromUtf8(c.name()) != wanted || (c.isSecure() && !secure))
+            continue;
+        const QString domain = c.domain().toLower();
+        const bool hostMatches = domain.startsWith(u'.') ? (host == domain.mid(1) || host.endsWith(domain))
+                                                         : (domain.isEmpty() || host == domain);
+        const QString cookiePath = c.path().isEmpty() ? QStringLiteral("/") : c.path();
+        const bool pathMatches =
+            path.startsWith(cookiePath) && (path.size() == cookiePath.size() || cookiePath.endsWith(u'/') ||
+                                            path[cookiePath.size()] == u'/');
+        if (!hostMatches || !pathMatches)
+            continue;
+        value = ToCString(wanted + u'=' + QString::fromUtf8(c.value()));
+        return TRUE;
+    }
+    return FALSE;
+}

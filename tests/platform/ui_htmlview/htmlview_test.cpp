@@ -1,0 +1,286 @@
+// The embedded browser against pages served on loopback: hooks before navigation with POST detection,
+// cancelled navigations that never reach the server, refused schemes, new windows, source and cookie.
+#include "../ui/ui_test_support.h"
+#include "temp_dir.h"
+#include "ui_render.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The web engine's own code frees objects by a base type of another size, which the sanitizer reports
+// though it is no fault of ours; its other checks stay on.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+#endif
+
+namespace
+{
+// A tiny HTTP server: records each request's method and target, answers from a table of pages.
+class PageServer
+{
+public:
+    PageServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection,
+                         [this]
+                         {
+                             while (QTcpSocket* s = m_server.nextPendingConnection())
+                             {
+                                 auto buffer = std::make_shared<QByteArray>();
+                                 QObject::connect(s, &QTcpSocket::readyRead, s,
+                                                  [this, s, buffer] { Read(s, *buffer); });
+                                 QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                             }
+                         });
+    }
+    QString Base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    std::u16string Url(const char* path) const
+    {
+        const QString u = Base() + QString::fromUtf8(path);
+        return std::u16string(reinterpret_cast<const char16_t*>(u.utf16()), std::size_t(u.size()));
+    }
+    bool Saw(const QByteArray& methodAndPath) const
+    {
+        for (const QByteArray& r : requests)
+            if (r.startsWith(methodAndPath))
+                return true;
+        return false;
+    }
+    std::vector<QByteArray> requests;
+
+private:
+    void Read(QTcpSocket* s, QByteArray& buffer)
+    {
+        buffer += s->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QByteArray head = buffer.left(end);
+        qsizetype length = 0;
+        for (const QByteArray& line : head.split('\n'))
+            if (line.toLower().startsWith("content-length:"))
+                length = line.mid(15).trimmed().toLongLong();
+        if (buffer.size() < end + 4 + length)
+            return;
+        const QByteArray requestLine = head.left(head.indexOf("\r\n"));
+        requests.push_back(requestLine);
+        const QList<QByteArray> parts = requestLine.split(' ');
+        const QByteArray path = parts.size() > 1 ? parts[1] : QByteArray();
+        QByteArray body, extra;
+        if (path.startsWith("/shop/page"))
+        {
+            body = "<html><body><!-- msg2pellora=rightsUpdated --><p>Shop page</p>"
+                   "<form method=post action='/shop/send?id=contactUsForm'><input name=a value=1></form>"
+                   "<form method=post action='/shop/blocked-post'><input name=b value=2></form>"
+                   "</body></html>";
+            extra = "Set-Cookie: JSESSIONID=abc123; Path=/shop/\r\n";
+        }
+        else if (path == "/favicon.ico")
+            body.clear();
+        else
+            body = "<html><body><p>Page " + path + "</p></body></html>";
+        QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n" + extra +
+                           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        buffer.clear();
+        s->write(reply);
+        s->disconnectFromHost();
+    }
+    QTcpServer m_server;
+};
+
+// A view that records its hooks and cancels addresses holding "blocked".
+class RecordingView : public CHtmlView
+{
+public:
+    struct Nav
+    {
+        CString url;
+        bool posts;
+    };
+    std::vector<Nav> navigations;
+    std::vector<CString> completed;
+    std::vector<std::pair<long, long>> progress;
+
+    void OnBeforeNavigate2(LPCTSTR url, DWORD, LPCTSTR, CByteArray& posted, LPCTSTR, BOOL* cancel) override
+    {
+        navigations.push_back({CString(url), posted.GetSize() > 0});
+        if (CString(url).Find(u"blocked") >= 0)
+            *cancel = TRUE;
+    }
+    void OnDocumentComplete(LPCTSTR url) override
+    {
+        completed.push_back(CString(url));
+        CString c;
+        cookieAtCompletion = CInternetSession::GetCookie(url, u"JSESSIONID", c);
+    }
+    bool cookieAtCompletion = false;
+    void OnProgressChange(long p, long max) override { progress.emplace_back(p, max); }
+    bool Completed(const QString& end) const
+    {
+        for (const CString& c : completed)
+            if (QString::fromUtf16(c.c_str()).endsWith(end))
+                return true;
+        return false;
+    }
+    const Nav* Navigation(const char16_t* part) const
+    {
+        for (const Nav& n : navigations)
+            if (n.url.Find(part) >= 0)
+                return &n;
+        return nullptr;
+    }
+    void RunScript(const QString& js)
+    {
+        ui_qt::WidgetOf(this)->findChild<QWebEngineView*>()->page()->runJavaScript(js);
+    }
+    // Views end with their window.
+    void PostNcDestroy() override {}
+};
+
+bool HasDarkPixel(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100)
+                return true;
+    return false;
+}
+
+class HtmlView : public UiTest
+{
+protected:
+    void SetUp() override
+    {
+        top = MakeTopWindow(480, 320);
+        ASSERT_TRUE(
+            view.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 480, 320), top.get(), 1));
+    }
+    void TearDown() override { view.DestroyWindow(); }
+    PageServer server;
+    std::unique_ptr<CWnd> top;
+    RecordingView view;
+};
+} // namespace
+
+TEST_F(HtmlView, LoadsAPageWithHooksSourceAndCookie)
+{
+    const std::u16string page = server.Url("/shop/page");
+    view.Navigate2(page.c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/shop/page")); }, 20000));
+    ASSERT_NE(view.Navigation(u"/shop/page"), nullptr);
+    EXPECT_FALSE(view.Navigation(u"/shop/page")->posts);
+    // The page's cookie is readable when its completion is told, as the session reading needs.
+    EXPECT_TRUE(view.cookieAtCompletion);
+    EXPECT_EQ(view.GetLocationURL(), CString(page.c_str()));
+    ASSERT_FALSE(view.progress.empty());
+    EXPECT_EQ(view.progress.back(), std::make_pair(100L, 100L));
+
+    CString source;
+    bool got = false;
+    view.GetSource(
+        [&](const CString& s)
+        {
+            source = s;
+            got = true;
+        });
+    ASSERT_TRUE(RunUntil([&] { return got; }, 10000));
+    EXPECT_GE(source.Find(u"<!-- msg2pellora=rightsUpdated -->"), 0);
+
+    const std::u16string shop = server.Url("/shop/");
+    CString cookie;
+    ASSERT_TRUE(
+        RunUntil([&] { return CInternetSession::GetCookie(shop.c_str(), u"JSESSIONID", cookie); }, 10000));
+    EXPECT_EQ(cookie, CString(u"JSESSIONID=abc123"));
+    const std::u16string other = server.Url("/other/");
+    EXPECT_FALSE(CInternetSession::GetCookie(other.c_str(), u"JSESSIONID", cookie));
+    EXPECT_FALSE(CInternetSession::GetCookie(u"http://elsewhere.example/shop/", u"JSESSIONID", cookie));
+
+    // The sandbox is off exactly when running as root.
+    EXPECT_EQ(qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX") == QStringLiteral("1"), geteuid() == 0);
+    // The browser paints its frames a little after the load; the picture waits for the page's text.
+    EXPECT_TRUE(RunUntil([&] { return HasDarkPixel(ui_test::RenderWindow(*top)); }, 10000));
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*top, "htmlview_page").empty());
+}
+
+TEST_F(HtmlView, PostedFormsAreSeenAndCancelledOnesNeverLoad)
+{
+    const std::u16string page = server.Url("/shop/page");
+    view.Navigate2(page.c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/shop/page")); }, 20000));
+
+    // A posted contact form reaches the hook marked as posted, and goes on.
+    view.RunScript(QStringLiteral("document.forms[0].submit()"));
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("id=contactUsForm")); }, 20000));
+    ASSERT_NE(view.Navigation(u"id=contactUsForm"), nullptr);
+    EXPECT_TRUE(view.Navigation(u"id=contactUsForm")->posts);
+    EXPECT_TRUE(server.Saw("POST /shop/send?id=contactUsForm"));
+
+    // A cancelled link and a cancelled post never reach the server.
+    view.RunScript(QStringLiteral("location.href='/shop/blocked-link'"));
+    ASSERT_TRUE(RunUntil([&] { return view.Navigation(u"blocked-link") != nullptr; }, 20000));
+    view.Navigate2(page.c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.completed.size() >= 3; }, 20000));
+    view.RunScript(QStringLiteral("document.forms[1].submit()"));
+    ASSERT_TRUE(RunUntil([&] { return view.Navigation(u"blocked-post") != nullptr; }, 20000));
+    EXPECT_TRUE(view.Navigation(u"blocked-post")->posts);
+    // Give a load that should not happen the time to show.
+    view.Navigate2(server.Url("/after").c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/after")); }, 20000));
+    EXPECT_FALSE(server.Saw("GET /shop/blocked-link"));
+    EXPECT_FALSE(server.Saw("POST /shop/blocked-post"));
+    EXPECT_FALSE(view.Completed(QStringLiteral("blocked-link")));
+}
+
+TEST_F(HtmlView, RefusesOtherSchemesAndLoadsNewWindowsInTheView)
+{
+    view.Navigate2(u"ftp://127.0.0.1/file");
+    view.Navigate2(u"javascript:alert(1)");
+    view.Navigate2(u"relative/path.html");
+    view.Navigate2(server.Url("/first").c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/first")); }, 20000));
+    EXPECT_EQ(view.navigations.size(), 1u);
+
+    // A page's own navigation to a refused scheme never passes the hook nor loads.
+    view.RunScript(QStringLiteral("location.href='data:text/html,<p>x</p>'"));
+    view.RunScript(QStringLiteral("window.open('/popup', '_blank')"));
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/popup")); }, 20000));
+    EXPECT_EQ(view.Navigation(u"data:"), nullptr);
+    EXPECT_NE(view.Navigation(u"/popup"), nullptr);
+    EXPECT_EQ(view.GetLocationURL(), CString(server.Url("/popup").c_str()));
+
+    // A new window the hook cancels loads nowhere.
+    view.RunScript(QStringLiteral("window.open('/blocked-popup', '_blank')"));
+    ASSERT_TRUE(RunUntil([&] { return view.Navigation(u"blocked-popup") != nullptr; }, 20000));
+    view.Navigate2(server.Url("/last").c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/last")); }, 20000));
+    EXPECT_FALSE(server.Saw("GET /blocked-popup"));
+}
+
+TEST_F(HtmlView, LoadsLocalPagesByPathWithEitherSeparator)
+{
+    TempDir dir;
+    const std::filesystem::path file = dir.Path() / "home.html";
+    std::ofstream(file) << "<html><body><p>Offline home</p></body></html>";
+    QString path = QString::fromStdString(file.string());
+    path.replace(u'/', u'\\');
+    view.Navigate2(reinterpret_cast<const char16_t*>(path.utf16()));
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/home.html")); }, 20000));
+    EXPECT_EQ(QString::fromUtf16(view.GetLocationURL().c_str()),
+              QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded));
+    ASSERT_EQ(view.navigations.size(), 1u);
+}
