@@ -203,6 +203,11 @@ BOOL DwmIsCompositionEnabled()
     return FALSE;
 }
 
+HRESULT DwmExtendFrameIntoClientArea(HWND, const MARGINS*)
+{
+    return HRESULT(0x80004005u);
+}
+
 BOOL StartSystemMoveOrResize(CWnd* topLevel, FrameEdge edge)
 {
     QWidget* w = topLevel ? ui_qt::WidgetOf(topLevel) : nullptr;

@@ -42,6 +42,13 @@ int GetScreenDpiX();
 int GetScreenDpiY();
 // Desktop composition is reported off: top-level windows draw their own caption and frame.
 BOOL DwmIsCompositionEnabled();
+struct MARGINS
+{
+    int cxLeftWidth = 0, cxRightWidth = 0, cyTopHeight = 0, cyBottomHeight = 0;
+};
+using HRESULT = LONG;
+// Without composition there is no glass to extend: always fails (E_FAIL), so callers keep their frame.
+HRESULT DwmExtendFrameIntoClientArea(HWND wnd, const MARGINS* margins);
 
 // The window system's own move and resize, started from a press on the client-drawn caption or edge.
 enum class FrameEdge
