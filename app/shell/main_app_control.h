@@ -26,6 +26,9 @@ public:
     {
         return TranslateText(key.c_str(), unused);
     }
+    // The translation of the string resource id (its text is the key); an
+    // id without a resource translates the empty key.
+    static const char16_t* TranslateTextById(uint32_t id, int unused = 0);
     // The translation lock: held around every use of the cache and of
     // Localization::Translate and Reset (recursive).
     static std::recursive_mutex& GetTranslationLock();

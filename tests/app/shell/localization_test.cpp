@@ -10,6 +10,7 @@
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "shell_fixture.h"
+#include "ui/menu.h"
 
 namespace
 {
@@ -56,6 +57,19 @@ TEST(Translation, KeysBracesBrandingCacheAndMissingKeys)
     // A translation asked for as a key is known: no log line.
     EXPECT_EQ(T(u"Settings (en)"), u"Settings (en)");
     EXPECT_EQ(CAPTURE_SINK::Count("\"Settings (en)\""), 0);
+}
+
+// A string resource's text is its key; an id without one gives the empty text.
+TEST(Translation, ByResourceIdTranslatesTheResourceText)
+{
+    WriteStandardPacks();
+    SetLanguage(0x407);
+    CMainAppControl::ClearTranslationCache();
+    RegisterStringResource(61001, u"Settings");
+
+    EXPECT_EQ(std::u16string(CMainAppControl::TranslateTextById(61001)), u"Einstellungen");
+    EXPECT_EQ(CMainAppControl::TranslateTextById(61001), CMainAppControl::TranslateText(u"Settings"));
+    EXPECT_EQ(std::u16string(CMainAppControl::TranslateTextById(61002)), u"");
 }
 
 TEST(Translation, LanguageChangeGivesNewPointersAndKeepsOldTexts)
