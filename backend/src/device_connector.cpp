@@ -201,13 +201,14 @@ std::string ExpandFolder(const std::u16string& value)
 class PACKAGE_STATE_IMPL final : public PACKAGE_STATE
 {
 public:
-    explicit PACKAGE_STATE_IMPL(int kind) : mKind(kind) {}
-    int IsExpired() const override { return 0; }
+    explicit PACKAGE_STATE_IMPL(int kind, bool expired = false) : mKind(kind), mExpired(expired) {}
+    int IsExpired() const override { return mExpired ? 1 : 0; }
     uint32_t GetFlags(int, int) const override { return 0; }
     int GetKind() const override { return mKind; }
 
 private:
     int mKind;
+    bool mExpired;
 };
 
 class CONNECTOR final : public IPackageStateManager
@@ -448,8 +449,25 @@ public:
     }
 
     // --- IPackageStateManager ------------------------------------------------------
-    bool IsInstallInProgress() override { return false; }
-    void CancelInstall() override {}
+    bool IsInstallInProgress() override { return IsInstallRunning(); }
+    void CancelInstall() override { CancelRunningInstall(); }
+    void GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>& softwares) override
+    {
+        softwares.clear();
+        std::lock_guard<std::mutex> lock(mStateLock);
+        for (const OBJECT_PTR& object : mDeviceObjects)
+        {
+            DEVICE_SOFTWARE software;
+            software.handle = object->handle;
+            auto type = object->properties.find(ZEV_PROP_CONTENT_TYPE);
+            if (type != object->properties.end())
+                software.type = type->second.text;
+            auto version = object->info.find(u"META_CONTENT_DISPLAYVERSION");
+            if (version != object->info.end())
+                software.version = version->second;
+            softwares[Utf8ToU16(object->id).value_or(u"")] = software;
+        }
+    }
     void DumpPackageList(int) override
     {
         for (bool device : {true, false})
@@ -479,7 +497,10 @@ public:
             }
             return new PACKAGE_STATE_IMPL(PACKAGE_STATE::KIND_INSTALL);
         }
-        return nullptr;
+        // A version the install side offers.
+        bool expired = false;
+        int kind = InstallPackageKind(handle, expired);
+        return kind != 0 ? new PACKAGE_STATE_IMPL(kind, expired) : nullptr;
     }
 
 private:
