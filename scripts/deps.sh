@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-webengine-dev
+  qt6-base-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
   libpcre3-dev libboost-dev libsqlite3-dev
   liblua5.4-dev
   libzip-dev

@@ -1,0 +1,35 @@
+// What the service's thread and its owner share: the folders it serves, the
+// made language list and the test hooks.
+#pragma once
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <mutex>
+
+struct ServiceState
+{
+    // Fixed before the thread starts.
+    QString dataRoot; // canonical
+    QString langRoot; // canonical, empty when there is none
+    QSet<QString> langFiles;
+    QByteArray languagesDocument;
+    QByteArray languagesTag;
+
+    // Test hooks and the log, under the lock.
+    mutable std::mutex lock;
+    bool corrupt = false;
+    int cutCount = 0;
+    int64_t cutAfter = 0;
+    int64_t rateLimit = 0;
+    QStringList log;
+
+    int64_t RateLimit() const
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return rateLimit;
+    }
+};
