@@ -29,4 +29,6 @@ ZEVSTATUS ZEVR_GetUrl(const std::u16string& key, std::u16string& url);
 // catalogue was refused), and a wait for the running install's last event (not
 // from one of its own handlers).
 ZEVSTATUS ZEVR_GetLastCatalogueStatus();
+// Forgets the service address, so the next call reads the configuration again.
+void ZEVR_ResetServiceUrl();
 void ZEVR_WaitForInstallEnd();

@@ -17,7 +17,7 @@ inline constexpr size_t kMaxCatalogueBytes = 8u << 20;
 inline constexpr size_t kMaxPackages = 4096;
 inline constexpr size_t kMaxVersions = 64;
 inline constexpr size_t kMaxFiles = 1024;
-inline constexpr uint64_t kMaxFileBytes = uint64_t(64) << 30;
+inline constexpr uint64_t kMaxFileBytes = uint64_t(1) << 44;
 
 struct CATALOGUE_FILE
 {

@@ -153,3 +153,8 @@ ZEVSTATUS ZEVR_GetUrl(const std::u16string& key, std::u16string& url)
     url = backend_detail::Utf8ToU16(resolved).value_or(u"");
     return url.empty() ? ZEVSTATUS(ZEVSTATUS_CONTENT_ENOT_FOUND) : ZEVSTATUS(ZEVSTATUS_CONTENT_SUCCESS);
 }
+
+void ZEVR_ResetServiceUrl()
+{
+    backend_detail::SERVICE_CLIENT::Instance().ResetBaseUrl();
+}

@@ -126,6 +126,7 @@ public:
             mCollection = std::move(collection);
         }
         ZEVR_FireEvent(nullptr, ZEV_EVENT_ITEMS_READY, 0, nullptr);
+        OfferSystemUpdate();
         if (!expired.empty())
         {
             auto* list = new ZEV_EXPIRED_CONTENT_LIST(expired.begin(), expired.end());
@@ -371,7 +372,129 @@ public:
         return mCollection->catalogue.systemUpdate;
     }
 
+    // --- the system-files update ------------------------------------------------------------
+    // Offers the catalogue's system update once per device and version: fires
+    // ZEV_EVENT_ROOTSW_UPDATE with a request the receiver takes over.
+    void OfferSystemUpdate()
+    {
+        std::optional<SYSTEM_UPDATE> update;
+        std::string key;
+        int64_t needed = 0;
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            if (!mCollection || !mCollection->catalogue.systemUpdate)
+                return;
+            update = mCollection->catalogue.systemUpdate;
+            for (size_t i = 0; i < mCollection->items.size(); ++i)
+            {
+                const ITEM_INFO& info = mCollection->info[i];
+                if (info.id != update->package || info.package == nullptr)
+                    continue;
+                if (info.onDevice && info.deviceVersion == update->version)
+                    return; // already there
+                for (const CATALOGUE_VERSION& version : info.package->versions)
+                {
+                    if (version.version == update->version)
+                        needed = int64_t(version.size) - int64_t(info.deviceSize);
+                }
+            }
+            key = mCollection->root + "\n" + update->package + "\n" + update->version;
+            if (!mOffered.insert(key).second)
+                return;
+        }
+        auto* request = new ROOTSW_UPDATE_REQUEST();
+        request->mode = update->fileKind == "os" ? 0 : update->fileKind == "quenlo" ? 1 : 2;
+        request->cancelAllowed = 1;
+        request->description = WSTRING(U16(update->text).c_str());
+        std::map<std::u16string, uint64_t> free;
+        ZEVR_GetFreeSpaceByDrive(free, 1);
+        uint64_t room = free.empty() ? 0 : free.begin()->second;
+        request->spaceKind = needed > 0 && uint64_t(needed) > room ? 1 : 2;
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_ROOTSW_UPDATE, intptr_t(request), nullptr);
+    }
+
+    void StartSystemUpdate()
+    {
+        std::unique_lock<std::mutex> run(mRunLock);
+        if (mRunning)
+        {
+            run.unlock();
+            ZEVSTATUS busy = WithMessage(ZEVSTATUS_SYSTEM_EMISUSAGE, "an install is running");
+            ZEVR_FireEvent(nullptr, ZEV_EVENT_ROOTSW_ERROR, intptr_t(&busy), nullptr);
+            return;
+        }
+        if (mThread.joinable())
+            mThread.join();
+        mRunning = true;
+        mCancel = false;
+        mPause = false;
+        mDeviceLost = false;
+        mSystemMode = true;
+        run.unlock();
+        ZEVSTATUS status = RunSystemUpdate();
+        run.lock();
+        mSystemMode = false;
+        mRunning = false;
+        mIdle.notify_all();
+        run.unlock();
+        ZEVR_RefreshDeviceContents(nullptr);
+        if (mDeviceLost)
+            return;
+        if (status.Succeeded())
+            ZEVR_FireEvent(nullptr, ZEV_EVENT_ROOTSW_DONE, 0, nullptr);
+        else
+            ZEVR_FireEvent(nullptr, ZEV_EVENT_ROOTSW_ERROR, intptr_t(&status), nullptr);
+    }
+
+    void StopSystemUpdate(bool deviceLost)
+    {
+        if (deviceLost)
+            mDeviceLost = true;
+        CancelInstall();
+    }
+
 private:
+    ZEVSTATUS RunSystemUpdate()
+    {
+        PLANNED step;
+        std::string root, discRoot;
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            if (!mCollection || !mCollection->catalogue.systemUpdate)
+                return WithMessage(ZEVSTATUS_CONTENT_ENOT_FOUND, "no system update on offer");
+            const SYSTEM_UPDATE& update = *mCollection->catalogue.systemUpdate;
+            root = mCollection->root;
+            discRoot = mCollection->discRoot;
+            bool found = false;
+            for (size_t i = 0; i < mCollection->items.size() && !found; ++i)
+            {
+                const ITEM_INFO& info = mCollection->info[i];
+                if (info.id != update.package || info.package == nullptr)
+                    continue;
+                for (const CATALOGUE_VERSION& version : info.package->versions)
+                {
+                    if (version.version != update.version)
+                        continue;
+                    step.id = info.id;
+                    step.name = mCollection->items[i]->name;
+                    step.key = VersionKey(info.id, version.version);
+                    step.version = version;
+                    step.hadObject = info.onDevice;
+                    step.oldFiles = info.deviceFiles;
+                    step.oldSize = info.deviceSize;
+                    found = true;
+                }
+            }
+            if (!found)
+                return WithMessage(ZEVSTATUS_CONTENT_ENOT_FOUND,
+                                   "the system update's package is not offered");
+        }
+        mOverallDone = 0;
+        mOverallTotal = step.version.size * 2;
+        RecoverLocked();
+        return Install(step, root, discRoot);
+    }
+
     template <typename T> void KeepForever(T* record) { mExpiredLists.emplace_back(record); }
 
     // Reads the device's objects and the catalogue into a new collection.
@@ -740,6 +863,8 @@ private:
     void Report(const PLANNED& step, uint32_t target, uint32_t code, const ZEVSTATUS& status, uint64_t done,
                 uint64_t total)
     {
+        if (mSystemMode)
+            return; // the system-files update reports through its own events
         INSTALL_STEP_REPORT report;
         report.handle = step.key;
         report.targetKind = target;
@@ -763,7 +888,8 @@ private:
         progress.SetOperationText(operation);
         std::u16string name = U16(file);
         progress.SetFileName(name.c_str());
-        ZEVR_FireEvent2(nullptr, id, intptr_t(step.key), uintptr_t(&progress));
+        ZEVR_FireEvent2(nullptr, mSystemMode ? ZEV_EVENT_ROOTSW_PROGRESS : id, intptr_t(step.key),
+                        uintptr_t(&progress));
     }
 
     ZEVSTATUS Run(const std::vector<PLANNED>& plan, const std::string& root, const std::string& discRoot,
@@ -793,7 +919,8 @@ private:
     // Downloads (or takes from the disc) every file of the step into the cache, checked.
     ZEVSTATUS Fetch(const PLANNED& step, const std::string& discRoot)
     {
-        ZEVR_FireEvent(nullptr, ZEV_EVENT_DOWNLOAD_STARTED, intptr_t(step.key), nullptr);
+        if (!mSystemMode)
+            ZEVR_FireEvent(nullptr, ZEV_EVENT_DOWNLOAD_STARTED, intptr_t(step.key), nullptr);
         SERVICE_CLIENT& client = SERVICE_CLIENT::Instance();
         uint64_t base = 0;
         for (const CATALOGUE_FILE& file : step.version.files)
@@ -876,7 +1003,8 @@ private:
     ZEVSTATUS Install(const PLANNED& step, const std::string& root, const std::string& discRoot)
     {
         ZEVSTATUS status = Fetch(step, discRoot);
-        ZEVR_FireEvent2(nullptr, ZEV_EVENT_DOWNLOAD_FINISHED, intptr_t(status.code), step.key);
+        if (!mSystemMode)
+            ZEVR_FireEvent2(nullptr, ZEV_EVENT_DOWNLOAD_FINISHED, intptr_t(status.code), step.key);
         if (!status.Succeeded())
             return status;
         mOverallDone += step.version.size;
@@ -968,8 +1096,9 @@ private:
         journal.Clear();
         Report(step, step.hadObject ? INSTALL_TARGET_OVERWRITE : INSTALL_TARGET_DEVICE,
                INSTALL_STEP_DEVICE_SAVE, ZEVSTATUS_TRANSFER_SUCCESS, written, step.version.size);
-        ZEVR_FireEvent2(nullptr, ZEV_EVENT_INSTALL_FINISHED_STEP, intptr_t(ZEVSTATUS_TRANSFER_SUCCESS.code),
-                        step.key);
+        if (!mSystemMode)
+            ZEVR_FireEvent2(nullptr, ZEV_EVENT_INSTALL_FINISHED_STEP,
+                            intptr_t(ZEVSTATUS_TRANSFER_SUCCESS.code), step.key);
         // The cache copy has served; the cache keeps only what is still to install.
         for (const CATALOGUE_FILE& file : step.version.files)
             RemoveFileAndEmptyParents(WorkingDirUtf8(),
@@ -1071,6 +1200,9 @@ private:
     std::condition_variable mIdle;
     std::atomic<bool> mCancel{false};
     std::atomic<bool> mPause{false};
+    std::atomic<bool> mSystemMode{false};
+    std::atomic<bool> mDeviceLost{false};
+    std::set<std::string> mOffered; // system updates offered, by device, package and version
     std::mutex mPauseLock;
     std::condition_variable mPauseChanged;
     std::atomic<uint64_t> mOverallDone{0};
@@ -1082,6 +1214,14 @@ INSTALL_MANAGER& Manager()
     static INSTALL_MANAGER* manager = new INSTALL_MANAGER(); // lives until the process ends
     return *manager;
 }
+
+class ROOTSW_INSTALLER final : public IRootSwInstaller
+{
+public:
+    void StartUpdate(int) override { Manager().StartSystemUpdate(); }
+    void CancelUpdate() override { Manager().StopSystemUpdate(false); }
+    void OnDeviceDisconnected() override { Manager().StopSystemUpdate(true); }
+};
 
 } // namespace
 
@@ -1137,6 +1277,13 @@ void SetUseUpdateDisc(bool use)
 ZEVSTATUS ZEVR_GetInstallManager(IInstallManager*& manager)
 {
     manager = &backend_detail::Manager();
+    return ZEVSTATUS_SYSTEM_SUCCESS;
+}
+
+ZEVSTATUS ZEVR_GetRootSwInstallManager(IRootSwInstaller*& installer)
+{
+    static backend_detail::ROOTSW_INSTALLER rootsw;
+    installer = &rootsw;
     return ZEVSTATUS_SYSTEM_SUCCESS;
 }
 

@@ -21,6 +21,7 @@
 #include "backend/zevr_config.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/records/rkvariant.h"
+#include "service/demo_service.h"
 
 namespace backend_detail
 {
@@ -73,7 +74,22 @@ NETWORK& Net()
     return *net;
 }
 
-EMBEDDED_SERVICE_STARTER g_embeddedStarter = nullptr;
+// The demo service in this process, started at the first need; it runs until the process ends.
+bool StartEmbedded(std::string& url)
+{
+    static DemoService* service = new DemoService();
+    QUrl base = service->BaseUrl();
+    if (base.isEmpty())
+        base = service->Start(DemoService::DefaultDataDir());
+    if (base.isEmpty())
+    {
+        DebugLog({"backend", 1, __FILE__}, "the embedded service did not start: %s",
+                 service->LastError().toStdString().c_str());
+        return false;
+    }
+    url = base.toString().toStdString();
+    return true;
+}
 
 ZEVSTATUS Failure(const ZEVSTATUS_CONSTANT& constant, const std::string& why)
 {
@@ -273,12 +289,6 @@ SERVICE_CLIENT& SERVICE_CLIENT::Instance()
     return client;
 }
 
-void SetEmbeddedServiceStarter(EMBEDDED_SERVICE_STARTER starter)
-{
-    std::lock_guard<std::mutex> lock(Net().lock);
-    g_embeddedStarter = starter;
-}
-
 void SERVICE_CLIENT::SetOptions(const HTTP_OPTIONS& options)
 {
     std::lock_guard<std::mutex> lock(Net().lock);
@@ -299,6 +309,8 @@ void SERVICE_CLIENT::ResetBaseUrl()
 
 ZEVSTATUS SERVICE_CLIENT::GetBaseUrl(std::string& url)
 {
+    if (QCoreApplication::instance() == nullptr)
+        return Failure(ZEVSTATUS_SERVER_ESERVICE_UNAVAILABLE, "no Qt application object in this process");
     std::lock_guard<std::mutex> lock(Net().lock);
     if (Net().baseUrl.empty())
     {
@@ -307,7 +319,7 @@ ZEVSTATUS SERVICE_CLIENT::GetBaseUrl(std::string& url)
         std::string configured = U16ToUtf8(value.AsString());
         if (configured.empty() || configured == "embedded")
         {
-            if (g_embeddedStarter == nullptr || !g_embeddedStarter(configured))
+            if (!StartEmbedded(configured))
                 return Failure(ZEVSTATUS_SERVER_ESERVICE_UNAVAILABLE, "the embedded service did not start");
         }
         QUrl parsed(QString::fromStdString(configured));

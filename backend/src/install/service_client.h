@@ -64,9 +64,4 @@ private:
     SERVICE_CLIENT() = default;
 };
 
-// Set by the service library when it is linked in: starts the demo service on
-// 127.0.0.1 at a free port and gives its base URL.
-using EMBEDDED_SERVICE_STARTER = bool (*)(std::string& url);
-void SetEmbeddedServiceStarter(EMBEDDED_SERVICE_STARTER starter);
-
 } // namespace backend_detail
