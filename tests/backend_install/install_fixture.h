@@ -19,6 +19,9 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "backend/zevr.h"
 #include "backend/zevr_config.h"

@@ -838,19 +838,24 @@ private:
     // Finishes or undoes what a killed install left on the device it ran on.
     void RecoverLocked()
     {
+        DEVICE_INFO device;
+        if (!ZEVR_GetConnectedDevice(device).Succeeded())
+            return;
+        std::string connected = U16ToUtf8(device.rootPath);
         INSTALL_JOURNAL journal = Journal();
         std::string root;
         std::vector<JOURNAL_ENTRY> entries;
-        if (!journal.Load(root, entries))
+        bool loaded = journal.Load(root, entries);
+        if (loaded && root == connected)
         {
+            RecoverDevice(root, entries);
             journal.Clear();
             return;
         }
-        DEVICE_INFO device;
-        if (!ZEVR_GetConnectedDevice(device).Succeeded() || U16ToUtf8(device.rootPath) != root)
-            return; // another device: the journal waits for its own
-        RecoverDevice(root, entries);
-        journal.Clear();
+        if (!loaded)
+            journal.Clear();
+        // Only installs write parts onto a device: any left there is a leftover.
+        RemovePartFiles(connected);
     }
 
     // --- the install thread ---------------------------------------------------------------
