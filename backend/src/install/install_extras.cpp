@@ -9,7 +9,9 @@
 #include "../backend_text.h"
 #include "backend/zevr_config.h"
 #include "backend/zevr_install.h"
+#include "backend/zevr_language.h"
 #include "baselib/records/rkvariant.h"
+#include "install_files.h"
 #include "install_internal.h"
 #include "service_client.h"
 
@@ -113,6 +115,59 @@ std::vector<std::string> ObjectFiles(const std::string& root, const std::string&
 }
 
 } // namespace backend_detail
+
+ZEVSTATUS ZEVR_DownloadUpdatedPelloraInstaces(const std::map<uint32_t, CID_INFO>& packs,
+                                              const std::u16string& folder, bool& updated)
+{
+    using namespace backend_detail;
+    updated = false;
+    std::string relative = U16ToUtf8(folder);
+    while (!relative.empty() && relative.back() == '/')
+        relative.pop_back();
+    if (!IsSafeRelativePath(relative))
+        return ZEVSTATUS_SYSTEM_EMISUSAGE;
+    SERVICE_INDEX index;
+    ZEVSTATUS status = FetchServiceIndex(index);
+    if (!status.Succeeded())
+        return status;
+    if (index.languages.empty())
+        return ZEVSTATUS_CONTENT_SUCCESS;
+    SERVICE_CLIENT& client = SERVICE_CLIENT::Instance();
+    std::string url, body, error;
+    status = client.Resolve(index.languages, url);
+    if (status.Succeeded())
+        status = client.Fetch(url, 1 << 20, body);
+    if (!status.Succeeded())
+        return status;
+    std::vector<LANGUAGE_PACK> offered;
+    if (!ParseLanguages(body, offered, error))
+        return Refused("language list", error);
+    std::string target = WorkingDirUtf8() + "/" + relative;
+    for (const LANGUAGE_PACK& pack : offered)
+    {
+        auto wanted = packs.find(pack.contentId);
+        if (wanted == packs.end() || pack.version <= wanted->second.versionLimit)
+            continue;
+        std::string path = target + "/" + pack.file;
+        MakeParents(path);
+        DOWNLOAD_JOB job;
+        job.partPath = path + kPartSuffix;
+        job.expectedSize = pack.size;
+        ::unlink(job.partPath.c_str());
+        status = client.Resolve(pack.url, job.url);
+        if (status.Succeeded())
+            status = client.Download(job);
+        if (status.Succeeded() && Sha256OfFile(job.partPath) != pack.sha256)
+            status = ZEVSTATUS(kStatusChecksumFailed);
+        if (!status.Succeeded() || !RenameDurably(job.partPath, path))
+        {
+            ::unlink(job.partPath.c_str());
+            return status.Succeeded() ? ZEVSTATUS(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED) : status;
+        }
+        updated = true;
+    }
+    return ZEVSTATUS_CONTENT_SUCCESS;
+}
 
 bool ZEVR_IsRemovableItem(const WSTRING& removalKey)
 {
