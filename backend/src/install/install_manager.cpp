@@ -740,7 +740,7 @@ private:
             step.oldSize = info.deviceSize;
             if (target < 0)
             {
-                if (!info.onDevice || !ZEVR_IsRemovableItem(WSTRING(chosen->removal_key.c_str())))
+                if (!info.onDevice || (info.package != nullptr && !info.package->removable))
                     continue;
                 step.remove = true;
                 step.key = chosen->versions[size_t(chosen->current_version)].m_softwareKey;
@@ -939,6 +939,7 @@ private:
                 continue;
             }
             ZEVSTATUS status = ZEVSTATUS_TRANSFER_SUCCESS;
+            std::string streamedSha;
             if (!discRoot.empty())
             {
                 std::string source =
@@ -961,6 +962,7 @@ private:
                 job.partPath = part;
                 job.expectedSize = file.size;
                 job.cancel = &stop;
+                job.sha256 = &streamedSha;
                 job.progress = [&](uint64_t done)
                 {
                     stop = mCancel || mPause;
@@ -987,7 +989,7 @@ private:
             if (!status.Succeeded())
                 return status;
             // A wrong checksum is never renamed into place; the next try starts afresh.
-            std::string sha = Sha256OfFile(part);
+            std::string sha = streamedSha.empty() ? Sha256OfFile(part) : streamedSha;
             if (sha != file.sha256)
             {
                 ::unlink(part.c_str());

@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -37,6 +39,7 @@ struct EXCHANGE
     bool retryable = false;
     ZEVSTATUS status;
     uint64_t bytes = 0; // bytes in the file or the body
+    std::string sha256; // of a complete download's file, hashed as it came
     std::string body;
 };
 
@@ -181,25 +184,34 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
         return;
     }
     off_t offset = FileSize(fd);
-    if (uint64_t(offset) > job.expectedSize)
+    // More than the catalogue's size is not a part of this file.
+    bool restart = uint64_t(offset) > job.expectedSize;
+    // The checksum covers the bytes already there, then each new one as it comes.
+    auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+    if (!restart && offset > 0)
     {
-        // More than the catalogue's size: not a part of this file.
-        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
-            offset = -1;
-        else
-            offset = 0;
+        QFile have(QString::fromStdString(job.partPath));
+        restart = !have.open(QIODevice::ReadOnly) || !hash->addData(&have) || have.pos() != qint64(offset);
+        if (restart)
+            hash->reset();
     }
-    {
-        std::lock_guard<std::mutex> lock(exchange->lock);
-        exchange->bytes = uint64_t(offset < 0 ? 0 : offset);
-    }
-    if (offset >= 0 && uint64_t(offset) == job.expectedSize && job.expectedSize > 0)
+    if (restart)
+        offset = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : -1;
+    if (offset < 0 || (uint64_t(offset) == job.expectedSize && job.expectedSize > 0))
     {
         ::close(fd);
         std::lock_guard<std::mutex> lock(exchange->lock);
+        if (offset < 0)
+            exchange->status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, job.partPath);
+        exchange->bytes = offset < 0 ? 0 : uint64_t(offset);
+        exchange->sha256 = hash->result().toHex().toStdString();
         exchange->finished = true;
         exchange->changed.notify_all();
         return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(exchange->lock);
+        exchange->bytes = uint64_t(offset);
     }
     QNetworkRequest request{QUrl(QString::fromStdString(job.url))};
     request.setTransferTimeout(timeoutMs);
@@ -226,6 +238,7 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                                  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
                                      *failed = "cannot restart " + job.partPath;
                                  *written = 0;
+                                 hash->reset();
                              }
                              else if (http != 200 && http != 206)
                              {
@@ -257,6 +270,7 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                              cursor += done;
                              left -= done;
                          }
+                         hash->addData(data);
                          *written += uint64_t(data.size());
                          std::lock_guard<std::mutex> lock(exchange->lock);
                          exchange->bytes = *written;
@@ -275,6 +289,7 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                          else
                              Classify(reply, *exchange, *cancelled);
                          exchange->bytes = *written;
+                         exchange->sha256 = hash->result().toHex().toStdString();
                          exchange->finished = true;
                          exchange->changed.notify_all();
                          reply->deleteLater();
@@ -369,9 +384,11 @@ ZEVSTATUS SERVICE_CLIENT::Fetch(const std::string& url, size_t maxBytes, std::st
                                  [=]
                                  {
                                      QByteArray data = reply->readAll();
-                                     std::lock_guard<std::mutex> lock(exchange->lock);
+                                     std::unique_lock<std::mutex> lock(exchange->lock);
                                      if (exchange->body.size() + size_t(data.size()) > maxBytes)
                                      {
+                                         // abort() emits finished at once, which takes the lock.
+                                         lock.unlock();
                                          *tooLarge = true;
                                          reply->abort();
                                          return;
@@ -421,7 +438,11 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
             exchange->retryable = true;
         }
         if (!exchange->status.Failed())
+        {
+            if (job.sha256 != nullptr)
+                *job.sha256 = exchange->sha256;
             return ZEVSTATUS_TRANSFER_SUCCESS;
+        }
         if (!exchange->retryable || attempt >= options.retries ||
             (job.cancel != nullptr && job.cancel->load()))
             return exchange->status;

@@ -32,6 +32,8 @@ struct DOWNLOAD_JOB
     std::string partPath;      // the ".filepart" file
     uint64_t expectedSize = 0; // the catalogue's size; more bytes than this fail the download
     const std::atomic<bool>* cancel = nullptr;
+    // Set on success to the SHA-256 of the whole file, hashed while it came.
+    std::string* sha256 = nullptr;
     // Called on the calling thread while waiting, with the bytes in the file.
     std::function<void(uint64_t done)> progress;
 };
