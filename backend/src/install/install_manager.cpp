@@ -990,6 +990,8 @@ private:
                 return status;
             // A wrong checksum is never renamed into place; the next try starts afresh.
             std::string sha = streamedSha.empty() ? Sha256OfFile(part) : streamedSha;
+            if (sha != file.sha256 && !streamedSha.empty())
+                sha = Sha256OfFile(part); // the streamed sum may have missed a restart
             if (sha != file.sha256)
             {
                 ::unlink(part.c_str());

@@ -39,7 +39,6 @@ struct EXCHANGE
     bool retryable = false;
     ZEVSTATUS status;
     uint64_t bytes = 0; // bytes in the file or the body
-    std::string sha256; // of a complete download's file, hashed as it came
     std::string body;
 };
 
@@ -186,15 +185,6 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
     off_t offset = FileSize(fd);
     // More than the catalogue's size is not a part of this file.
     bool restart = uint64_t(offset) > job.expectedSize;
-    // The checksum covers the bytes already there, then each new one as it comes.
-    auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
-    if (!restart && offset > 0)
-    {
-        QFile have(QString::fromStdString(job.partPath));
-        restart = !have.open(QIODevice::ReadOnly) || !hash->addData(&have) || have.pos() != qint64(offset);
-        if (restart)
-            hash->reset();
-    }
     if (restart)
         offset = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : -1;
     if (offset < 0 || (uint64_t(offset) == job.expectedSize && job.expectedSize > 0))
@@ -204,7 +194,6 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
         if (offset < 0)
             exchange->status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, job.partPath);
         exchange->bytes = offset < 0 ? 0 : uint64_t(offset);
-        exchange->sha256 = hash->result().toHex().toStdString();
         exchange->finished = true;
         exchange->changed.notify_all();
         return;
@@ -238,7 +227,6 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                                  if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
                                      *failed = "cannot restart " + job.partPath;
                                  *written = 0;
-                                 hash->reset();
                              }
                              else if (http != 200 && http != 206)
                              {
@@ -270,7 +258,6 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                              cursor += done;
                              left -= done;
                          }
-                         hash->addData(data);
                          *written += uint64_t(data.size());
                          std::lock_guard<std::mutex> lock(exchange->lock);
                          exchange->bytes = *written;
@@ -289,7 +276,6 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                          else
                              Classify(reply, *exchange, *cancelled);
                          exchange->bytes = *written;
-                         exchange->sha256 = hash->result().toHex().toStdString();
                          exchange->finished = true;
                          exchange->changed.notify_all();
                          reply->deleteLater();
@@ -426,11 +412,41 @@ ZEVSTATUS SERVICE_CLIENT::Fetch(const std::string& url, size_t maxBytes, std::st
 ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
 {
     HTTP_OPTIONS options = GetOptions();
+    // The checksum is taken here while the network thread writes, from the
+    // part's bytes as they land (a count that went down means the part started again).
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    uint64_t hashed = 0;
+    QFile reader(QString::fromStdString(job.partPath));
+    auto feed = [&](uint64_t upTo)
+    {
+        if (upTo < hashed)
+        {
+            hash.reset();
+            hashed = 0;
+        }
+        if (!reader.isOpen() && !reader.open(QIODevice::ReadOnly))
+            return;
+        reader.seek(qint64(hashed));
+        while (hashed < upTo)
+        {
+            QByteArray chunk = reader.read(qint64(std::min<uint64_t>(upTo - hashed, 1u << 20)));
+            if (chunk.isEmpty())
+                break;
+            hash.addData(chunk);
+            hashed += uint64_t(chunk.size());
+        }
+    };
+    auto tick = [&](uint64_t done)
+    {
+        feed(done);
+        if (job.progress)
+            job.progress(done);
+    };
     for (int attempt = 0;; ++attempt)
     {
         auto exchange = std::make_shared<EXCHANGE>();
         Net().Post([job, exchange, timeout = options.timeoutMs] { StartAttempt(job, exchange, timeout); });
-        Wait(*exchange, job.progress);
+        Wait(*exchange, tick);
         if (!exchange->status.Failed() && exchange->bytes != job.expectedSize)
         {
             // The connection ended early without an error: resume.
@@ -439,8 +455,10 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
         }
         if (!exchange->status.Failed())
         {
+            feed(job.expectedSize);
             if (job.sha256 != nullptr)
-                *job.sha256 = exchange->sha256;
+                *job.sha256 =
+                    hashed == job.expectedSize ? hash.result().toHex().toStdString() : std::string();
             return ZEVSTATUS_TRANSFER_SUCCESS;
         }
         if (!exchange->retryable || attempt >= options.retries ||
