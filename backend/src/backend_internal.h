@@ -19,5 +19,10 @@ std::string WorkingDirUtf8();
 std::string BackupDirUtf8();
 // Ends the device connector's thread, dropping the connected device silently.
 void StopConnector();
+// The install side (backend/src/install): whether an install runs, stopping it,
+// and the state kind (0 unknown) of a version key it handed out.
+bool IsInstallRunning();
+void CancelRunningInstall();
+int InstallPackageKind(uint32_t key, bool& expired);
 
 } // namespace backend_detail

@@ -1,6 +1,8 @@
 #include "content_index.h"
 
+#include "backend/zevr_device.h"
 #include "backend_internal.h"
+#include "backend_text.h"
 #include "baselib/debugtools/debug_logger.h"
 
 namespace backend_detail
@@ -11,13 +13,14 @@ namespace
 class PACKAGE_STATE_IMPL final : public PACKAGE_STATE
 {
 public:
-    explicit PACKAGE_STATE_IMPL(int kind) : mKind(kind) {}
-    int IsExpired() const override { return 0; }
+    explicit PACKAGE_STATE_IMPL(int kind, bool expired = false) : mKind(kind), mExpired(expired) {}
+    int IsExpired() const override { return mExpired ? 1 : 0; }
     uint32_t GetFlags(int, int) const override { return 0; }
     int GetKind() const override { return mKind; }
 
 private:
     int mKind;
+    bool mExpired;
 };
 
 bool SameObjects(const std::vector<OBJECT_PTR>& a, const std::vector<OBJECT_PTR>& b)
@@ -113,24 +116,48 @@ void CONTENT_INDEX::DumpPackageList(int)
 
 PACKAGE_STATE* CONTENT_INDEX::GetPackageState(uint32_t handle)
 {
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        for (const OBJECT_PTR& object : mDeviceObjects)
+        {
+            if (object->handle == handle)
+                return new PACKAGE_STATE_IMPL(PACKAGE_STATE::KIND_ON_DEVICE);
+        }
+        for (const OBJECT_PTR& object : mStoreObjects)
+        {
+            if (object->handle != handle)
+                continue;
+            for (const OBJECT_PTR& onDevice : mDeviceObjects)
+            {
+                if (onDevice->id == object->id)
+                    return new PACKAGE_STATE_IMPL(PACKAGE_STATE::KIND_ON_DEVICE);
+            }
+            return new PACKAGE_STATE_IMPL(PACKAGE_STATE::KIND_INSTALL);
+        }
+    }
+    // A version the install side offers; asked without the index's lock: the
+    // install side reads the index under a lock of its own.
+    bool expired = false;
+    int kind = InstallPackageKind(handle, expired);
+    return kind != 0 ? new PACKAGE_STATE_IMPL(kind, expired) : nullptr;
+}
+
+void CONTENT_INDEX::GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>& softwares)
+{
+    softwares.clear();
     std::lock_guard<std::mutex> lock(mLock);
     for (const OBJECT_PTR& object : mDeviceObjects)
     {
-        if (object->handle == handle)
-            return new PACKAGE_STATE_IMPL(PACKAGE_STATE::KIND_ON_DEVICE);
+        DEVICE_SOFTWARE software;
+        software.handle = object->handle;
+        auto type = object->properties.find(ZEV_PROP_CONTENT_TYPE);
+        if (type != object->properties.end())
+            software.type = type->second.text;
+        auto version = object->info.find(u"META_CONTENT_DISPLAYVERSION");
+        if (version != object->info.end())
+            software.version = version->second;
+        softwares[Utf8ToU16(object->id).value_or(u"")] = software;
     }
-    for (const OBJECT_PTR& object : mStoreObjects)
-    {
-        if (object->handle != handle)
-            continue;
-        for (const OBJECT_PTR& onDevice : mDeviceObjects)
-        {
-            if (onDevice->id == object->id)
-                return new PACKAGE_STATE_IMPL(PACKAGE_STATE::KIND_ON_DEVICE);
-        }
-        return new PACKAGE_STATE_IMPL(PACKAGE_STATE::KIND_INSTALL);
-    }
-    return nullptr;
 }
 
 // Objects get handles that stay theirs for the life of the process.

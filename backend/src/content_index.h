@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend/ipackage_state_manager.h"
+#include "backend_internal.h"
 #include "device_files.h"
 
 namespace backend_detail
@@ -32,10 +33,11 @@ public:
     std::vector<OBJECT_PTR> GetObjects(bool device);
     OBJECT_PTR Find(uint32_t handle);
 
-    bool IsInstallInProgress() override { return false; }
-    void CancelInstall() override {}
+    bool IsInstallInProgress() override { return IsInstallRunning(); }
+    void CancelInstall() override { CancelRunningInstall(); }
     void DumpPackageList(int) override;
     PACKAGE_STATE* GetPackageState(uint32_t handle) override;
+    void GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>& softwares) override;
 
 private:
     uint32_t HandleFor(const std::string& key);

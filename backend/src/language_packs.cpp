@@ -109,10 +109,3 @@ std::u16string ZEVR_ZEVSTATUS_GetStatusString(ZEVSTATUS status)
         return status.name.c_str();
     return FormatToStd(u"0x%08X", status.code);
 }
-
-ZEVSTATUS ZEVR_DownloadUpdatedPelloraInstaces(const std::map<uint32_t, CID_INFO>& packs,
-                                              const std::u16string& folder, bool& updated)
-{
-    updated = false;
-    return ZEVSTATUS_CONTENT_SUCCESS;
-}

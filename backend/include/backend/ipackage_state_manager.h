@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 // The state of one package; its owner deletes it.
 class PACKAGE_STATE
@@ -21,6 +23,14 @@ public:
     virtual int GetKind() const = 0;
 };
 
+// One content object on the connected device, as the installed-versions list holds it.
+struct DEVICE_SOFTWARE
+{
+    uint32_t handle = 0;    // the object's handle
+    std::u16string type;    // its content type, "x-map/map"
+    std::u16string version; // its version text, empty when it has none
+};
+
 class IPackageStateManager
 {
 public:
@@ -32,6 +42,8 @@ public:
     // A new state of the package of that handle for the caller to delete, or null
     // when the handle names no package.
     virtual PACKAGE_STATE* GetPackageState(uint32_t handle) = 0;
+    // Replaces softwares with the connected device's objects by id (empty without a device).
+    virtual void GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>& softwares) = 0;
 
 protected:
     ~IPackageStateManager() = default;

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "backend/zev_event_hub.h"
-#include "backend/zevr_events.h"
 #include "backend/zevr_device.h"
+#include "backend/zevr_events.h"
 #include "backend/zevr_language.h"
 
 // Set to 1 before the final wait for pending operations at exit.

@@ -37,8 +37,10 @@ ZEVSTATUS ZEVI_TranslateString(const std::u16string& key, std::u16string& out);
 // "0x%08X".
 std::u16string ZEVR_ZEVSTATUS_GetStatusString(ZEVSTATUS status);
 
-// Asks the content service for newer language packs into folder (relative to
-// the working folder). There is no language-pack service yet: nothing is
-// downloaded, updated is false and the call succeeds.
+// Downloads the service's language packs that are newer than the limits of
+// packs (by content id) into folder (a relative path below the working folder),
+// each through "<file>.filepart" checked against its SHA-256, then renamed.
+// updated says whether any pack was written; a failed pack fails the call and
+// is not left behind.
 ZEVSTATUS ZEVR_DownloadUpdatedPelloraInstaces(const std::map<uint32_t, CID_INFO>& packs,
                                               const std::u16string& folder, bool& updated);

@@ -1,0 +1,472 @@
+#include "service_client.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include "../backend_internal.h"
+#include "../backend_text.h"
+#include "backend/zevr_config.h"
+#include "baselib/debugtools/debug_logger.h"
+#include "baselib/records/rkvariant.h"
+#include "service/demo_service.h"
+
+namespace backend_detail
+{
+namespace
+{
+
+// What one request shares between the network thread and the waiting caller.
+struct EXCHANGE
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool finished = false;
+    bool retryable = false;
+    ZEVSTATUS status;
+    uint64_t bytes = 0; // bytes in the file or the body
+    std::string body;
+};
+
+class NETWORK
+{
+public:
+    NETWORK()
+    {
+        mThread = new QThread();
+        mThread->setObjectName("backend-net");
+        mThread->start();
+        mManager = new QNetworkAccessManager();
+        mManager->moveToThread(mThread);
+    }
+
+    QNetworkAccessManager* Manager() { return mManager; }
+
+    template <typename F> void Post(F&& task)
+    {
+        QMetaObject::invokeMethod(mManager, std::forward<F>(task), Qt::QueuedConnection);
+    }
+
+    std::mutex lock;
+    std::string baseUrl;
+    HTTP_OPTIONS options;
+
+private:
+    QThread* mThread = nullptr; // lives until the process ends, like the client
+    QNetworkAccessManager* mManager = nullptr;
+};
+
+NETWORK& Net()
+{
+    static NETWORK* net = new NETWORK();
+    return *net;
+}
+
+// The demo service in this process, started at the first need; it runs until the process ends.
+bool StartEmbedded(std::string& url)
+{
+    static DemoService* service = new DemoService();
+    QUrl base = service->BaseUrl();
+    if (base.isEmpty())
+        base = service->Start(DemoService::DefaultDataDir());
+    if (base.isEmpty())
+    {
+        DebugLog({"backend", 1, __FILE__}, "the embedded service did not start: %s",
+                 service->LastError().toStdString().c_str());
+        return false;
+    }
+    url = base.toString().toStdString();
+    return true;
+}
+
+ZEVSTATUS Failure(const ZEVSTATUS_CONSTANT& constant, const std::string& why)
+{
+    ZEVSTATUS status = constant;
+    status.message = WSTRING(QString::fromStdString(why).toStdU16String().c_str());
+    return status;
+}
+
+// Sorts an ended reply into a status; 5xx and transport failures may be retried.
+void Classify(QNetworkReply* reply, EXCHANGE& exchange, bool cancelled)
+{
+    int http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (cancelled)
+    {
+        exchange.status = ZEVSTATUS_TRANSFER_EUSER_INTERRUPT;
+        return;
+    }
+    if (http == 404 || http == 410)
+    {
+        exchange.status =
+            Failure(ZEVSTATUS_TRANSFER_ESOURCE_NOT_FOUND, reply->url().toString().toStdString());
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError && http < 400)
+    {
+        exchange.retryable = true;
+        exchange.status = Failure(kStatusDownloadFailed, reply->errorString().toStdString());
+        return;
+    }
+    if (http >= 500)
+        exchange.retryable = true;
+    if (http < 200 || http >= 300)
+        exchange.status = Failure(kStatusDownloadFailed, "HTTP " + std::to_string(http));
+}
+
+// Waits for the exchange to finish, calling tick with the byte count whenever it
+// moved. The cancel flag is the caller's; the reply watches it too.
+void Wait(EXCHANGE& exchange, const std::function<void(uint64_t)>& tick)
+{
+    std::unique_lock<std::mutex> lock(exchange.lock);
+    uint64_t reported = UINT64_MAX;
+    while (!exchange.finished)
+    {
+        exchange.changed.wait_for(lock, std::chrono::milliseconds(50));
+        if (tick && exchange.bytes != reported)
+        {
+            reported = exchange.bytes;
+            lock.unlock();
+            tick(reported);
+            lock.lock();
+        }
+    }
+}
+
+// Watches a cancel flag from the network thread and aborts the reply.
+void WatchCancel(QNetworkReply* reply, const std::atomic<bool>* cancel, std::shared_ptr<bool> cancelled)
+{
+    if (cancel == nullptr)
+        return;
+    auto* timer = new QTimer(reply);
+    QObject::connect(timer, &QTimer::timeout, reply,
+                     [reply, cancel, cancelled]
+                     {
+                         if (cancel->load())
+                         {
+                             *cancelled = true;
+                             reply->abort();
+                         }
+                     });
+    timer->start(20);
+}
+
+off_t FileSize(int fd)
+{
+    off_t end = ::lseek(fd, 0, SEEK_END);
+    return end < 0 ? 0 : end;
+}
+
+// One attempt of a download, resuming at the file's end.
+void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, int timeoutMs)
+{
+    int fd = ::open(job.partPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+    {
+        std::lock_guard<std::mutex> lock(exchange->lock);
+        exchange->status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, job.partPath);
+        exchange->finished = true;
+        exchange->changed.notify_all();
+        return;
+    }
+    off_t offset = FileSize(fd);
+    // More than the catalogue's size is not a part of this file.
+    bool restart = uint64_t(offset) > job.expectedSize;
+    if (restart)
+        offset = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : -1;
+    if (offset < 0 || (uint64_t(offset) == job.expectedSize && job.expectedSize > 0))
+    {
+        ::close(fd);
+        std::lock_guard<std::mutex> lock(exchange->lock);
+        if (offset < 0)
+            exchange->status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, job.partPath);
+        exchange->bytes = offset < 0 ? 0 : uint64_t(offset);
+        exchange->finished = true;
+        exchange->changed.notify_all();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(exchange->lock);
+        exchange->bytes = uint64_t(offset);
+    }
+    QNetworkRequest request{QUrl(QString::fromStdString(job.url))};
+    request.setTransferTimeout(timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (offset > 0)
+        request.setRawHeader("Range", QByteArray("bytes=") + QByteArray::number(qint64(offset)) + "-");
+    QNetworkReply* reply = Net().Manager()->get(request);
+    auto cancelled = std::make_shared<bool>(false);
+    auto failed = std::make_shared<std::string>();
+    auto checked = std::make_shared<bool>(false);
+    WatchCancel(reply, job.cancel, cancelled);
+    uint64_t expected = job.expectedSize;
+    auto written = std::make_shared<uint64_t>(uint64_t(offset));
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [=]
+                     {
+                         if (!*checked)
+                         {
+                             *checked = true;
+                             int http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                             if (http == 200 && *written > 0)
+                             {
+                                 // The server sent the whole file: start the part again.
+                                 if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+                                     *failed = "cannot restart " + job.partPath;
+                                 *written = 0;
+                             }
+                             else if (http != 200 && http != 206)
+                             {
+                                 return; // the error body is not file content
+                             }
+                         }
+                         QByteArray data = reply->readAll();
+                         if (!failed->empty())
+                             return;
+                         if (*written + uint64_t(data.size()) > expected)
+                         {
+                             *failed = "more bytes than the catalogue's size";
+                             reply->abort();
+                             return;
+                         }
+                         const char* cursor = data.constData();
+                         qsizetype left = data.size();
+                         while (left > 0)
+                         {
+                             ssize_t done = ::write(fd, cursor, size_t(left));
+                             if (done < 0)
+                             {
+                                 if (errno == EINTR)
+                                     continue;
+                                 *failed = "write failed on " + job.partPath;
+                                 reply->abort();
+                                 return;
+                             }
+                             cursor += done;
+                             left -= done;
+                         }
+                         *written += uint64_t(data.size());
+                         std::lock_guard<std::mutex> lock(exchange->lock);
+                         exchange->bytes = *written;
+                         exchange->changed.notify_all();
+                     });
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [=]
+                     {
+                         ::close(fd);
+                         std::lock_guard<std::mutex> lock(exchange->lock);
+                         if (!failed->empty())
+                             exchange->status = Failure(*failed == "more bytes than the catalogue's size"
+                                                            ? kStatusChecksumFailed
+                                                            : ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
+                                                        *failed);
+                         else
+                             Classify(reply, *exchange, *cancelled);
+                         exchange->bytes = *written;
+                         exchange->finished = true;
+                         exchange->changed.notify_all();
+                         reply->deleteLater();
+                     });
+}
+
+} // namespace
+
+SERVICE_CLIENT& SERVICE_CLIENT::Instance()
+{
+    static SERVICE_CLIENT client;
+    return client;
+}
+
+void SERVICE_CLIENT::SetOptions(const HTTP_OPTIONS& options)
+{
+    std::lock_guard<std::mutex> lock(Net().lock);
+    Net().options = options;
+}
+
+HTTP_OPTIONS SERVICE_CLIENT::GetOptions()
+{
+    std::lock_guard<std::mutex> lock(Net().lock);
+    return Net().options;
+}
+
+void SERVICE_CLIENT::ResetBaseUrl()
+{
+    std::lock_guard<std::mutex> lock(Net().lock);
+    Net().baseUrl.clear();
+}
+
+ZEVSTATUS SERVICE_CLIENT::GetBaseUrl(std::string& url)
+{
+    if (QCoreApplication::instance() == nullptr)
+        return Failure(ZEVSTATUS_SERVER_ESERVICE_UNAVAILABLE, "no Qt application object in this process");
+    std::lock_guard<std::mutex> lock(Net().lock);
+    if (Net().baseUrl.empty())
+    {
+        RkStringVariant fallback(u"embedded");
+        RkVariant value = ZEVR_GetConfigData("service", "url", fallback);
+        std::string configured = U16ToUtf8(value.AsString());
+        if (configured.empty() || configured == "embedded")
+        {
+            if (!StartEmbedded(configured))
+                return Failure(ZEVSTATUS_SERVER_ESERVICE_UNAVAILABLE, "the embedded service did not start");
+        }
+        QUrl parsed(QString::fromStdString(configured));
+        if (!parsed.isValid() || (parsed.scheme() != "http" && parsed.scheme() != "https") ||
+            parsed.host().isEmpty())
+            return Failure(ZEVSTATUS_SERVER_ESERVICE_UNAVAILABLE,
+                           "not an http(s) service address: " + configured);
+        while (!configured.empty() && configured.back() == '/')
+            configured.pop_back();
+        Net().baseUrl = configured;
+    }
+    url = Net().baseUrl;
+    return ZEVSTATUS_SERVER_SUCCESS;
+}
+
+ZEVSTATUS SERVICE_CLIENT::Resolve(const std::string& reference, std::string& url)
+{
+    std::string base;
+    ZEVSTATUS status = GetBaseUrl(base);
+    if (!status.Succeeded())
+        return status;
+    QUrl resolved =
+        QUrl(QString::fromStdString(base + "/")).resolved(QUrl(QString::fromStdString(reference)));
+    if (!resolved.isValid() || (resolved.scheme() != "http" && resolved.scheme() != "https"))
+        return Failure(ZEVSTATUS_SERVER_EDATA_PROBLEM, "not an http(s) address: " + reference);
+    url = resolved.toString().toStdString();
+    return ZEVSTATUS_SERVER_SUCCESS;
+}
+
+ZEVSTATUS SERVICE_CLIENT::Fetch(const std::string& url, size_t maxBytes, std::string& body,
+                                const std::atomic<bool>* cancel)
+{
+    HTTP_OPTIONS options = GetOptions();
+    for (int attempt = 0;; ++attempt)
+    {
+        auto exchange = std::make_shared<EXCHANGE>();
+        Net().Post(
+            [url, maxBytes, exchange, cancel, timeout = options.timeoutMs]
+            {
+                QNetworkRequest request{QUrl(QString::fromStdString(url))};
+                request.setTransferTimeout(timeout);
+                QNetworkReply* reply = Net().Manager()->get(request);
+                auto cancelled = std::make_shared<bool>(false);
+                auto tooLarge = std::make_shared<bool>(false);
+                WatchCancel(reply, cancel, cancelled);
+                QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                                 [=]
+                                 {
+                                     QByteArray data = reply->readAll();
+                                     std::unique_lock<std::mutex> lock(exchange->lock);
+                                     if (exchange->body.size() + size_t(data.size()) > maxBytes)
+                                     {
+                                         // abort() emits finished at once, which takes the lock.
+                                         lock.unlock();
+                                         *tooLarge = true;
+                                         reply->abort();
+                                         return;
+                                     }
+                                     exchange->body.append(data.constData(), size_t(data.size()));
+                                     exchange->bytes = exchange->body.size();
+                                 });
+                QObject::connect(reply, &QNetworkReply::finished, reply,
+                                 [=]
+                                 {
+                                     std::lock_guard<std::mutex> lock(exchange->lock);
+                                     if (*tooLarge)
+                                         exchange->status =
+                                             Failure(ZEVSTATUS_SERVER_EDATA_PROBLEM,
+                                                     "answer larger than " + std::to_string(maxBytes));
+                                     else
+                                         Classify(reply, *exchange, *cancelled);
+                                     exchange->finished = true;
+                                     exchange->changed.notify_all();
+                                     reply->deleteLater();
+                                 });
+            });
+        Wait(*exchange, nullptr);
+        if (!exchange->status.Failed())
+        {
+            body = std::move(exchange->body);
+            return ZEVSTATUS_SERVER_SUCCESS;
+        }
+        if (!exchange->retryable || attempt >= options.retries || (cancel != nullptr && cancel->load()))
+            return exchange->status;
+        DebugLog({"backend", 2, __FILE__}, "retrying %s", url.c_str());
+    }
+}
+
+ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
+{
+    HTTP_OPTIONS options = GetOptions();
+    // The checksum is taken here while the network thread writes, from the
+    // part's bytes as they land (a count that went down means the part started again).
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    uint64_t hashed = 0;
+    QFile reader(QString::fromStdString(job.partPath));
+    auto feed = [&](uint64_t upTo)
+    {
+        if (upTo < hashed)
+        {
+            hash.reset();
+            hashed = 0;
+        }
+        if (!reader.isOpen() && !reader.open(QIODevice::ReadOnly))
+            return;
+        reader.seek(qint64(hashed));
+        while (hashed < upTo)
+        {
+            QByteArray chunk = reader.read(qint64(std::min<uint64_t>(upTo - hashed, 1u << 20)));
+            if (chunk.isEmpty())
+                break;
+            hash.addData(chunk);
+            hashed += uint64_t(chunk.size());
+        }
+    };
+    auto tick = [&](uint64_t done)
+    {
+        feed(done);
+        if (job.progress)
+            job.progress(done);
+    };
+    for (int attempt = 0;; ++attempt)
+    {
+        auto exchange = std::make_shared<EXCHANGE>();
+        Net().Post([job, exchange, timeout = options.timeoutMs] { StartAttempt(job, exchange, timeout); });
+        Wait(*exchange, tick);
+        if (!exchange->status.Failed() && exchange->bytes != job.expectedSize)
+        {
+            // The connection ended early without an error: resume.
+            exchange->status = Failure(kStatusDownloadFailed, "short read of " + job.url);
+            exchange->retryable = true;
+        }
+        if (!exchange->status.Failed())
+        {
+            feed(job.expectedSize);
+            if (job.sha256 != nullptr)
+                *job.sha256 =
+                    hashed == job.expectedSize ? hash.result().toHex().toStdString() : std::string();
+            return ZEVSTATUS_TRANSFER_SUCCESS;
+        }
+        if (!exchange->retryable || attempt >= options.retries ||
+            (job.cancel != nullptr && job.cancel->load()))
+            return exchange->status;
+        DebugLog({"backend", 2, __FILE__}, "resuming %s after %llu bytes", job.url.c_str(),
+                 static_cast<unsigned long long>(exchange->bytes));
+    }
+}
+
+} // namespace backend_detail

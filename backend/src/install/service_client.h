@@ -1,0 +1,69 @@
+// The back end's client of the content service: plain HTTP on Qt Network, on a
+// network thread of its own. Calls block the calling back-end thread (never the
+// network thread) until the answer is complete, failed or cancelled.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "baselib/status/zevstatus.h"
+
+namespace backend_detail
+{
+
+// The statuses of the client and the install steps.
+inline constexpr ZEVSTATUS_CONSTANT kStatusDownloadFailed =
+    ZEVSTATUS_TRANSFER_ERROR_KIND::Constant(u"ZEVSTATUS_TRANSFER_EDOWNLOAD_FAILED", 108);
+inline constexpr ZEVSTATUS_CONSTANT kStatusChecksumFailed = ZEVSTATUS_TRANSFER_RELATED_FAILED;
+
+struct HTTP_OPTIONS
+{
+    int timeoutMs = 15000; // no byte for this long ends the attempt
+    int retries = 3;       // further attempts after a cut connection, a timeout or a 5xx answer
+};
+
+// One download into a ".filepart" file. An existing file is resumed with a
+// Range request; a server that answers the whole body starts it again.
+struct DOWNLOAD_JOB
+{
+    std::string url;
+    std::string partPath;      // the ".filepart" file
+    uint64_t expectedSize = 0; // the catalogue's size; more bytes than this fail the download
+    const std::atomic<bool>* cancel = nullptr;
+    // Set on success to the SHA-256 of the whole file, hashed while it came.
+    std::string* sha256 = nullptr;
+    // Called on the calling thread while waiting, with the bytes in the file.
+    std::function<void(uint64_t done)> progress;
+};
+
+class SERVICE_CLIENT
+{
+public:
+    static SERVICE_CLIENT& Instance();
+
+    // The service's base URL without a trailing "/": the configuration value
+    // section "service" key "url"; "embedded" (the default) starts the demo
+    // service in this process on 127.0.0.1 at a free port.
+    ZEVSTATUS GetBaseUrl(std::string& url);
+    // A URL the service's documents name: absolute http(s), or relative to the base.
+    ZEVSTATUS Resolve(const std::string& reference, std::string& url);
+
+    // The body of a GET of url, at most maxBytes (a longer body fails with
+    // ZEVSTATUS_SERVER_EDATA_PROBLEM). 404: ZEVSTATUS_TRANSFER_ESOURCE_NOT_FOUND.
+    ZEVSTATUS Fetch(const std::string& url, size_t maxBytes, std::string& body,
+                    const std::atomic<bool>* cancel = nullptr);
+    // Downloads job.url into job.partPath until it holds job.expectedSize bytes.
+    ZEVSTATUS Download(const DOWNLOAD_JOB& job);
+
+    void SetOptions(const HTTP_OPTIONS& options);
+    HTTP_OPTIONS GetOptions();
+    // Forgets the base URL (tests point the client at another service).
+    void ResetBaseUrl();
+
+private:
+    SERVICE_CLIENT() = default;
+};
+
+} // namespace backend_detail

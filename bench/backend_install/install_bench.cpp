@@ -1,0 +1,234 @@
+// The install of one package over loopback beside a plain Qt Network download
+// of the same file, and the step that writes onto the device beside "cp" of the
+// same file. $QUORVEX_BENCH_INSTALL_MB sets the package size (default 200).
+// Each measured run reports "x_plain" or "x_cp": the baseline's time over its own
+// (1 is as fast, the goal is at least 0.9).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include "backend/iinstall_manager.h"
+#include "backend/zevr.h"
+#include "backend/zevr_config.h"
+#include "backend/zevr_install.h"
+#include "install/install_files.h"
+#include "service/demo_service.h"
+#include "temp_dir.h"
+
+extern char** environ;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+size_t PackageBytes()
+{
+    const char* text = std::getenv("QUORVEX_BENCH_INSTALL_MB");
+    long mb = text != nullptr ? std::strtol(text, nullptr, 10) : 200;
+    return size_t(mb > 0 ? mb : 1) << 20;
+}
+
+void Write(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The service, the device and the back end's folders, made once.
+struct SCENE
+{
+    TempDir dir{"quorvex-bench-install"};
+    DemoService service;
+    std::string url;
+    std::string fileUrl;
+    std::map<std::string, double> baseline;
+
+    SCENE()
+    {
+        static int argc = 1;
+        static char name[] = "bench_backend_install";
+        static char* argv[] = {name, nullptr};
+        static auto* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+        (void)app;
+        size_t bytes = PackageBytes();
+        std::string data(bytes, '\0');
+        std::mt19937_64 random(7);
+        for (size_t i = 0; i + 8 <= bytes; i += 8)
+        {
+            uint64_t value = random();
+            std::memcpy(&data[i], &value, 8);
+        }
+        fs::path root = dir / "service";
+        Write(root / "packages/bench_map/1/maps/bench.map", data);
+        std::string sha = QCryptographicHash::hash(QByteArray::fromRawData(data.data(), qsizetype(bytes)),
+                                                   QCryptographicHash::Sha256)
+                              .toHex()
+                              .toStdString();
+        Write(root / "service.json",
+              R"({"format": 1, "name": "bench", "catalogue": "/devices/{swid}/catalogue.json",
+                                        "regions": "/regions.json"})");
+        Write(root / "regions.json", R"({"format": 1, "regions": []})");
+        std::string size = std::to_string(bytes);
+        Write(root / "devices/BENCH-1/catalogue.json",
+              R"({"format": 1, "packages": [{"id": "bench_map", "kind": "map", "region": "", "name": "Bench",
+                  "versions": [{"version": "1", "label": "Latest", "size": )" +
+                  size + R"(, "rights": [{"deal": "included", "expiry": 0}],
+                  "object": {"type": "x-map/map", "name": "Bench", "version": "1"},
+                  "files": [{"path": "maps/bench.map", "size": )" +
+                  size + R"(, "sha256": ")" + sha +
+                  R"(", "url": "/packages/bench_map/1/maps/bench.map"}]}]}]})");
+        url = service.Start(QString::fromStdString(root.string())).toString().toStdString();
+        fileUrl = url + "packages/bench_map/1/maps/bench.map";
+        Write(dir / "device/quorvex_device.txt", "format = 1\nswid = BENCH-1\ndisplay_name = Bench\n");
+        Write(dir / "mounts", "");
+        Write(dir / "runtime/config/backend.cfg", "[devices]\nfolder_1 = \"" + (dir / "device").string() +
+                                                      "\"\nmount_table = \"" + (dir / "mounts").string() +
+                                                      "\"\n[service]\nurl = \"" + url + "\"\n");
+        ::setenv("QUORVEX_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+        ZEVR_LoadConfig();
+        ZEVR_Initialize(u"bench");
+        ZEVR_RestartDeviceManager();
+        ZEVR_RescanDevices();
+    }
+};
+
+SCENE& Scene()
+{
+    static SCENE* scene = new SCENE();
+    return *scene;
+}
+
+void BM_PlainQtDownload(benchmark::State& state)
+{
+    SCENE& scene = Scene();
+    QNetworkAccessManager manager;
+    fs::path target = scene.dir / "plain.bin";
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        QFile file(QString::fromStdString(target.string()));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(QString::fromStdString(scene.fileUrl))));
+        QObject::connect(reply, &QNetworkReply::readyRead, [&] { file.write(reply->readAll()); });
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        file.write(reply->readAll());
+        file.flush();
+        ::fsync(file.handle());
+        file.close();
+        reply->deleteLater();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    scene.baseline["plain"] = seconds / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations() * PackageBytes()));
+}
+BENCHMARK(BM_PlainQtDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Download, checksum and write onto the device, through the install manager.
+void BM_InstallOverLoopback(benchmark::State& state)
+{
+    SCENE& scene = Scene();
+    IInstallManager* manager = nullptr;
+    ZEVR_GetInstallManager(manager);
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        fs::remove(scene.dir / "device/content/bench_map.object");
+        fs::remove(scene.dir / "device/maps/bench.map");
+        ZEVR_RescanDevices();
+        std::vector<INSTALL_ITEM*> items;
+        manager->GetInstallItems(items, nullptr, false);
+        for (INSTALL_ITEM* item : items)
+            item->action = INSTALL_ACTION_LATEST;
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        manager->StartInstall(items, false);
+        ZEVR_WaitForInstallEnd();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (!fs::exists(scene.dir / "device/maps/bench.map"))
+        state.SkipWithError("the install did not write the file");
+    state.SetBytesProcessed(int64_t(state.iterations() * PackageBytes()));
+    auto plain = scene.baseline.find("plain");
+    if (plain != scene.baseline.end() && seconds > 0)
+        state.counters["x_plain"] = plain->second / (seconds / double(state.iterations()));
+}
+BENCHMARK(BM_InstallOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteWithCp(benchmark::State& state)
+{
+    SCENE& scene = Scene();
+    std::string source = (scene.dir / "service/packages/bench_map/1/maps/bench.map").string();
+    std::string target = (scene.dir / "cp-target.map").string();
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        std::vector<std::string> args = {"cp", source, target};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        int status = 0;
+        if (::posix_spawnp(&child, "cp", nullptr, nullptr, argv.data(), environ) != 0 ||
+            ::waitpid(child, &status, 0) < 0)
+            state.SkipWithError("cp did not run");
+        // Flushed like the install's copy, so both pay for the disk.
+        int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0)
+        {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    scene.baseline["cp"] = seconds / double(state.iterations());
+    state.SetBytesProcessed(int64_t(state.iterations() * PackageBytes()));
+}
+BENCHMARK(BM_WriteWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The install's device step: a copy to "<path>.filepart", flushed, then renamed.
+void BM_WriteOntoDevice(benchmark::State& state)
+{
+    SCENE& scene = Scene();
+    std::string source = (scene.dir / "service/packages/bench_map/1/maps/bench.map").string();
+    std::string target = (scene.dir / "device-target.map").string();
+    double seconds = 0;
+    for (auto _ : state)
+    {
+        auto start = std::chrono::steady_clock::now();
+        if (!backend_detail::CopyWholeFile(source, target + backend_detail::kPartSuffix, nullptr, nullptr) ||
+            !backend_detail::RenameDurably(target + backend_detail::kPartSuffix, target))
+            state.SkipWithError("the copy failed");
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * PackageBytes()));
+    auto cp = scene.baseline.find("cp");
+    if (cp != scene.baseline.end() && seconds > 0)
+        state.counters["x_cp"] = cp->second / (seconds / double(state.iterations()));
+}
+BENCHMARK(BM_WriteOntoDevice)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "install_fixture.h"
+
+#include <algorithm>
+
+TEST_F(InstallFixture, CollectsTheCatalogueAgainstTheDevice)
+{
+    Start();
+    ASSERT_TRUE(ZEVR_GetLastCatalogueStatus().Succeeded());
+    // ITEMS_READY comes once the vector is filled.
+    std::vector<INSTALL_EVENT> events = mRecorder.Events();
+    ASSERT_TRUE(
+        std::any_of(events.begin(), events.end(), [](auto& e) { return e.id == ZEV_EVENT_ITEMS_READY; }));
+
+    INSTALL_ITEM* map = Item(u"map_western_europe");
+    ASSERT_EQ(map->versions.size(), 3u);
+    EXPECT_EQ(map->content_type, u"x-map");
+    EXPECT_EQ(map->versions[size_t(map->current_version)].m_label, u"");
+    EXPECT_EQ(map->current_version, 1); // the device holds 2026.Q1
+    EXPECT_TRUE(map->has_update);
+    EXPECT_EQ(map->action, uint32_t(INSTALL_ACTION_LATEST));
+    EXPECT_EQ(map->target_version, 2);
+    EXPECT_EQ(map->versions[2].m_label, u"Latest");
+    EXPECT_NE(map->region_key, 0u);
+
+    INSTALL_ITEM* north = Item(u"map_northern_europe");
+    EXPECT_EQ(north->current_version, -1);
+    EXPECT_EQ(north->action, uint32_t(INSTALL_ACTION_REMOVE));
+    EXPECT_TRUE(north->versions[0].m_skip) << "a version without rights is never the latest";
+    EXPECT_TRUE(Item(u"software_navigation")->is_system);
+    EXPECT_FALSE(ZEVR_IsRemovableItem(WSTRING(u"software_navigation")));
+    EXPECT_TRUE(ZEVR_IsRemovableItem(WSTRING(u"map_western_europe")));
+
+    // The version keys name packages the state manager knows.
+    IPackageStateManager* states = nullptr;
+    ZEVR_GetAbstractionLayer(states);
+    std::unique_ptr<PACKAGE_STATE> state(states->GetPackageState(map->versions[2].m_softwareKey));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->GetKind(), PACKAGE_STATE::KIND_DOWNLOAD);
+    std::map<std::u16string, DEVICE_SOFTWARE> softwares;
+    states->GetDeviceSoftwares(softwares);
+    EXPECT_EQ(softwares[u"map_western_europe"].version, u"2026.Q1");
+}
+
+TEST_F(InstallFixture, RegionTableAndOutlinesMatchTheItems)
+{
+    Start();
+    mRecorder.Clear();
+    mManager->PrepareRegions();
+    std::vector<INSTALL_EVENT> events = mRecorder.Events();
+    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events[0].id, ZEV_EVENT_ITEMS_CHANGED);
+    ASSERT_EQ(events[1].id, ZEV_EVENT_REGIONS_CHANGED);
+    auto* table = reinterpret_cast<const REGION_TABLE*>(events[0].first);
+    auto* outlines = reinterpret_cast<const REGION_OUTLINES*>(events[1].first);
+    EXPECT_EQ(outlines, mManager->GetRegionDefinitions());
+    uint32_t key = Item(u"map_western_europe")->region_key;
+    ASSERT_EQ(table->regions.count(key), 1u);
+    EXPECT_EQ(table->regions.at(key).name, u"Western Europe");
+    const REGION_HOTSPOT_DEF& spot = outlines->regions.at(key);
+    EXPECT_LT(spot.left, spot.right);
+    EXPECT_LT(spot.top, spot.bottom);
+    EXPECT_NE(spot.maskColour, 0u);
+    // A later collection keeps the queued payloads alive.
+    Collect();
+    mManager->PrepareRegions();
+    EXPECT_EQ(table->regions.at(key).name, u"Western Europe");
+}
+
+TEST_F(InstallFixture, SizesOfAChoiceAndTheDownloadCache)
+{
+    Start();
+    INSTALL_ITEM* map = Item(u"map_western_europe");
+    INSTALL_ITEM* voice = Item(u"voice_deu_male");
+    Choose({{u"map_western_europe", INSTALL_ACTION_LATEST}, {u"voice_deu_male", INSTALL_ACTION_LATEST}});
+    mRecorder.Clear();
+    mManager->CalculateSizes(mItems);
+    ASSERT_TRUE(mRecorder.WaitFor(ZEV_EVENT_SPACE_CALCULATED));
+    std::list<_DRIVESIZEDETAILS> sizes;
+    mManager->GetSizes(sizes);
+    ASSERT_EQ(sizes.size(), 2u) << "everything fits";
+    const _DRIVESIZEDETAILS& device = sizes.front();
+    const _DRIVESIZEDETAILS& cache = sizes.back();
+    EXPECT_EQ(device.name, u"internal");
+    EXPECT_EQ(cache.name, u"Download cache");
+    int64_t added = int64_t(map->versions[2].m_size + voice->versions[0].m_size);
+    EXPECT_EQ(device.m_addedSize, added);
+    int64_t onDevice = int64_t(fs::file_size(DeviceDir() / "maps/western_europe.map") +
+                               fs::file_size(DeviceDir() / "maps/western_europe.idx"));
+    EXPECT_EQ(device.m_removedSize, onDevice);
+    EXPECT_EQ(device.m_remainingSpaceAfterInstall, device.m_freeSpace + device.m_removedSize - added);
+    EXPECT_EQ(cache.m_addedSize, added);
+    EXPECT_EQ(device.m_itemCount, 2u);
+
+    // A partial download already in the cache needs that much less room.
+    fs::path part = WorkingDir() / "downloads/voice_deu_male/1.1/voice/deu_male.voice.filepart";
+    WriteText(part, std::string(1000, 'v'));
+    mManager->CalculateSizes(mItems);
+    mManager->GetSizes(sizes);
+    EXPECT_EQ(sizes.back().m_addedSize, added - 1000);
+}
+
+// A service of the test's own: documents written by hand.
+class OwnServiceFixture : public InstallFixture
+{
+protected:
+    void Serve(const std::string& catalogue)
+    {
+        fs::path data = Dir() / "service";
+        WriteText(data / "service.json",
+                  R"({"format": 1, "name": "t", "catalogue": "/devices/{swid}/catalogue.json",
+                                           "regions": "/regions.json"})");
+        WriteText(data / "regions.json", R"({"format": 1, "regions": []})");
+        WriteText(data / "devices/DEMO-NAV-0001/catalogue.json", catalogue);
+        QUrl url = mService.Start(QString::fromStdString(data.string()));
+        ASSERT_FALSE(url.isEmpty()) << mService.LastError().toStdString();
+        WriteConfig(url.toString().toStdString());
+    }
+    static std::string Package(const std::string& path, const std::string& size)
+    {
+        return R"({"format": 1, "packages": [{"id": "huge", "kind": "map", "region": "", "name": "Huge",
+                   "versions": [{"version": "1", "label": "Latest", "size": )" +
+               size +
+               R"(, "rights": [{"deal": "included", "expiry": 0}], "object": {"type": "x-map/map", "name": "Huge"},
+                   "files": [{"path": ")" +
+               path + R"(", "size": )" + size +
+               R"(, "sha256": "0000000000000000000000000000000000000000000000000000000000000000", "url": "/x"}]}]}]})";
+    }
+    DemoService mService;
+};
+
+TEST_F(OwnServiceFixture, AChoiceThatFitsNowhereIsListedAsNotFit)
+{
+    Serve(Package("maps/huge.map", "17592186044416")); // 16 TiB
+    Start();
+    ASSERT_TRUE(ZEVR_GetLastCatalogueStatus().Succeeded());
+    Choose({{u"huge", INSTALL_ACTION_LATEST}});
+    mManager->CalculateSizes(mItems);
+    std::list<_DRIVESIZEDETAILS> sizes;
+    mManager->GetSizes(sizes);
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes.back().name, u"Not fit");
+    EXPECT_GT(sizes.back().m_addedSize, 0);
+    EXPECT_LT(sizes.front().m_remainingSpaceAfterInstall, 0);
+}
+
+TEST_F(OwnServiceFixture, MalformedOrTooLargeCataloguesAreRefused)
+{
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"path leaving the root", Package("../outside.map", "10")},
+        {"absolute path", Package("/etc/passwd", "10")},
+        {"path onto the objects", Package("content/x.object", "10")},
+        {"sizes that do not add up",
+         std::string(Package("maps/a.map", "10"))
+             .replace(Package("maps/a.map", "10").find("\"size\": 10,"), 11, "\"size\": 11,")},
+        {"not JSON", "{\"format\": 1, \"packages\": ["},
+        {"too large", "{\"format\": 1, \"packages\": [], \"pad\": \"" + std::string(9u << 20, 'x') + "\"}"},
+    };
+    for (const auto& [name, text] : cases)
+    {
+        SCOPED_TRACE(name);
+        mService.Stop();
+        Serve(text);
+        if (!mStarted)
+            Start();
+        else
+        {
+            ZEVR_LoadConfig();
+            ZEVR_ResetServiceUrl();
+            Collect();
+        }
+        ZEVSTATUS status = ZEVR_GetLastCatalogueStatus();
+        EXPECT_EQ(status, ZEVSTATUS(ZEVSTATUS_SERVER_EDATA_PROBLEM));
+        EXPECT_FALSE(status.message.IsEmpty());
+        // The device's own objects are still offered, so they can be removed.
+        EXPECT_EQ(Item(u"map_western_europe")->versions.size(), 1u);
+    }
+}

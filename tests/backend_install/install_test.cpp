@@ -1,0 +1,283 @@
+#include "install_fixture.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+extern char** environ;
+
+namespace
+{
+
+// The catalogue's files of a package version, from the service's own data.
+struct EXPECTED_FILE
+{
+    std::string path;
+    std::string sha256;
+};
+
+std::vector<EXPECTED_FILE> CatalogueFiles(const std::string& id, const std::string& version)
+{
+    QFile file(DemoService::DefaultDataDir() + "/devices/DEMO-NAV-0001/catalogue.json");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::vector<EXPECTED_FILE> files;
+    QJsonArray packages = QJsonDocument::fromJson(file.readAll()).object().value("packages").toArray();
+    for (const QJsonValue& package : packages)
+    {
+        if (package["id"].toString().toStdString() != id)
+            continue;
+        for (const QJsonValue& entry : package["versions"].toArray())
+        {
+            if (entry["version"].toString().toStdString() != version)
+                continue;
+            for (const QJsonValue& f : entry["files"].toArray())
+                files.push_back({f["path"].toString().toStdString(), f["sha256"].toString().toStdString()});
+        }
+    }
+    return files;
+}
+
+std::vector<ZEVEventType> Ids(const std::vector<INSTALL_EVENT>& events, bool dropProgress)
+{
+    std::vector<ZEVEventType> ids;
+    for (const INSTALL_EVENT& event : events)
+    {
+        bool progress = event.id == ZEV_EVENT_DOWNLOAD_PROGRESS || event.id == ZEV_EVENT_INSTALL_PROGRESS ||
+                        event.id == ZEV_EVENT_DELETE_PROGRESS;
+        if (!(dropProgress && progress) && event.id != ZEV_EVENT_ITEMS_READY)
+            ids.push_back(event.id);
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST_F(InstallFixture, FullInstallFiresTheStepsInOrderAndWritesVerifiedFiles)
+{
+    Start();
+    ASSERT_TRUE(fs::exists(DeviceDir() / "content/skin_day_night.object"));
+    Choose({{u"map_western_europe", INSTALL_ACTION_LATEST},
+            {u"voice_deu_male", INSTALL_ACTION_LATEST},
+            {u"skin_day_night", INSTALL_ACTION_REMOVE}});
+    uint32_t status = Install(/*transferRemoved=*/true);
+    EXPECT_EQ(status, ZEVSTATUS_TRANSFER_SUCCESS.code);
+
+    std::vector<INSTALL_EVENT> events = mRecorder.Events();
+    const std::vector<ZEVEventType> perItem = {ZEV_EVENT_DOWNLOAD_STARTED,
+                                               ZEV_EVENT_INSTALL_ERROR /* download */,
+                                               ZEV_EVENT_INSTALL_ERROR /* verify */,
+                                               ZEV_EVENT_DOWNLOAD_FINISHED,
+                                               ZEV_EVENT_INSTALL_ERROR /* device save */,
+                                               ZEV_EVENT_INSTALL_FINISHED_STEP};
+    std::vector<ZEVEventType> expected;
+    for (int item = 0; item < 2; ++item)
+    {
+        expected.insert(expected.end(), perItem.begin(), perItem.end());
+        if (item == 0)
+            expected.insert(expected.begin() + 2, ZEV_EVENT_INSTALL_ERROR); // the map has two files
+    }
+    expected.insert(expected.end(),
+                    {ZEV_EVENT_INSTALL_ERROR /* kept on the PC */, ZEV_EVENT_INSTALL_ERROR /* removed */,
+                     ZEV_EVENT_INSTALL_STATUS, ZEV_EVENT_INSTALL_DONE});
+    EXPECT_EQ(Ids(events, true), expected);
+    std::vector<uint32_t> steps;
+    for (const INSTALL_EVENT& event : events)
+    {
+        if (event.id == ZEV_EVENT_INSTALL_ERROR)
+        {
+            steps.push_back(event.stepCode);
+            EXPECT_EQ(event.statusCode, ZEVSTATUS_TRANSFER_SUCCESS.code) << "step " << event.stepCode;
+        }
+    }
+    EXPECT_EQ(steps, (std::vector<uint32_t>{4, 4, 6, 2, 4, 6, 2, 5, 3}));
+    // Progress came for the download under its part name and for the write under the device name.
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                            [](const INSTALL_EVENT& e) {
+                                return e.id == ZEV_EVENT_DOWNLOAD_PROGRESS &&
+                                       e.fileName.ends_with(u".filepart") && e.done > 0;
+                            }));
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                            [](const INSTALL_EVENT& e) {
+                                return e.id == ZEV_EVENT_INSTALL_PROGRESS &&
+                                       e.fileName == u"voice/deu_male.voice" && e.done > 0;
+                            }));
+
+    for (const auto& [id, version] :
+         {std::pair{"map_western_europe", "2026.Q2"}, std::pair{"voice_deu_male", "1.1"}})
+    {
+        EXPECT_EQ(ObjectVersion(id), version);
+        for (const EXPECTED_FILE& file : CatalogueFiles(id, version))
+            EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256) << file.path;
+    }
+    EXPECT_FALSE(fs::exists(DeviceDir() / "content/skin_day_night.object"));
+    EXPECT_FALSE(fs::exists(DeviceDir() / "skin/day_night.skin"));
+    EXPECT_TRUE(fs::exists(WorkingDir() / "store/content/skin_day_night.object"));
+    EXPECT_TRUE(fs::exists(WorkingDir() / "store/skin/day_night.skin"));
+    EXPECT_TRUE(PartFiles(DeviceDir()).empty());
+    EXPECT_FALSE(fs::exists(WorkingDir() / "install/journal.txt"));
+
+    // The back end lists what it installed.
+    ZEVR_WaitForBackendIdle();
+    Collect();
+    EXPECT_EQ(Item(u"map_western_europe")->current_version, 2);
+    EXPECT_FALSE(Item(u"map_western_europe")->has_update);
+}
+
+TEST_F(InstallFixture, CancelMidDownloadKeepsTheOldObject)
+{
+    Start();
+    std::string before = ReadText(DeviceDir() / "content/map_western_europe.object");
+    Service().SetRateLimit(64 * 1024);
+    Choose({{u"map_western_europe", INSTALL_ACTION_LATEST}});
+    mRecorder.Clear();
+    mManager->StartInstall(mItems, false);
+    ASSERT_TRUE(mRecorder.WaitFor(ZEV_EVENT_DOWNLOAD_PROGRESS));
+    mManager->CancelInstall();
+    ASSERT_TRUE(mRecorder.WaitFor(ZEV_EVENT_INSTALL_DONE));
+    ZEVR_WaitForInstallEnd();
+    std::vector<INSTALL_EVENT> events = mRecorder.Events();
+    EXPECT_EQ(events.back().statusCode, ZEVSTATUS_TRANSFER_EUSER_INTERRUPT.code);
+    EXPECT_EQ(ReadText(DeviceDir() / "content/map_western_europe.object"), before);
+    EXPECT_TRUE(PartFiles(DeviceDir()).empty());
+}
+
+TEST_F(InstallFixture, ACorruptedPackageIsRefused)
+{
+    Start();
+    std::string before = ReadText(DeviceDir() / "content/voice_eng_female.object");
+    Service().SetCorruptPackages(true);
+    Choose({{u"voice_eng_female", INSTALL_ACTION_LATEST}});
+    uint32_t status = Install();
+    Service().SetCorruptPackages(false);
+    EXPECT_EQ(status, ZEVSTATUS_TRANSFER_RELATED_FAILED.code);
+    bool verifyFailed = false;
+    for (const INSTALL_EVENT& event : mRecorder.Events())
+    {
+        if (event.id == ZEV_EVENT_INSTALL_ERROR && event.stepCode == INSTALL_STEP_VERIFY)
+            verifyFailed = event.statusCode == ZEVSTATUS_TRANSFER_RELATED_FAILED.code;
+        EXPECT_FALSE(event.id == ZEV_EVENT_INSTALL_ERROR && event.stepCode == INSTALL_STEP_DEVICE_SAVE);
+    }
+    EXPECT_TRUE(verifyFailed);
+    EXPECT_EQ(ReadText(DeviceDir() / "content/voice_eng_female.object"), before);
+    // Nothing wrong stays in the cache under its final name.
+    EXPECT_FALSE(fs::exists(WorkingDir() / "downloads/voice_eng_female/1.1/voice/eng_female.voice"));
+}
+
+TEST_F(InstallFixture, ACutDownloadResumesWithARange)
+{
+    Start();
+    Service().CutNextDownloads(1, 20000);
+    Choose({{u"voice_eng_female", INSTALL_ACTION_LATEST}});
+    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_SUCCESS.code);
+    QStringList log = Service().RequestLog();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const QString& line) { return line.contains("range=bytes=20000-"); }))
+        << log.join("\n").toStdString();
+    for (const EXPECTED_FILE& file : CatalogueFiles("voice_eng_female", "1.1"))
+        EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256);
+}
+
+TEST_F(InstallFixture, SystemUpdateIsOfferedAndInstalled)
+{
+    Start();
+    std::vector<INSTALL_EVENT> events = mRecorder.Events();
+    auto offer =
+        std::find_if(events.begin(), events.end(), [](auto& e) { return e.id == ZEV_EVENT_ROOTSW_UPDATE; });
+    ASSERT_NE(offer, events.end());
+    EXPECT_EQ(offer->request.mode, 2u); // system files
+    EXPECT_EQ(offer->request.spaceKind, 2u);
+    EXPECT_EQ(std::u16string(offer->request.description.c_str()), u"Navigation software 9.5");
+
+    IRootSwInstaller* installer = nullptr;
+    ZEVR_GetRootSwInstallManager(installer);
+    mRecorder.Clear();
+    installer->StartUpdate(0);
+    events = mRecorder.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().id, ZEV_EVENT_ROOTSW_DONE);
+    EXPECT_TRUE(
+        std::any_of(events.begin(), events.end(), [](auto& e) { return e.id == ZEV_EVENT_ROOTSW_PROGRESS; }));
+    EXPECT_FALSE(
+        std::any_of(events.begin(), events.end(), [](auto& e) { return e.id == ZEV_EVENT_INSTALL_ERROR; }));
+    EXPECT_EQ(ObjectVersion("software_navigation"), "9.5.0");
+    for (const EXPECTED_FILE& file : CatalogueFiles("software_navigation", "9.5.0"))
+        EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256);
+
+    // Once there, it is not offered again; and a cut update reports an error.
+    ZEVR_WaitForBackendIdle();
+    mRecorder.Clear();
+    Collect();
+    events = mRecorder.Events();
+    EXPECT_FALSE(
+        std::any_of(events.begin(), events.end(), [](auto& e) { return e.id == ZEV_EVENT_ROOTSW_UPDATE; }));
+}
+
+// The child of the kill test: installs from the service the parent names and
+// waits to be killed. Skipped unless the parent started it.
+TEST_F(InstallFixture, ChildInstallUntilKilled)
+{
+    const char* dir = std::getenv("QUORVEX_INSTALL_CHILD_DIR");
+    if (dir == nullptr)
+        GTEST_SKIP() << "runs as the child of the kill test";
+    ::setenv("QUORVEX_RUNTIME_DIR", (std::string(dir) + "/runtime").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (std::string(dir) + "/xdg").c_str(), 1);
+    Start();
+    Choose({{u"map_western_europe", INSTALL_ACTION_LATEST}, {u"voice_eng_female", INSTALL_ACTION_LATEST}});
+    mManager->StartInstall(mItems, false);
+    for (;;)
+        ::pause();
+}
+
+TEST_F(InstallFixture, AKilledInstallLeavesTheDeviceConsistent)
+{
+    // The child works on this test's folders through the shared service, slowed
+    // so it is killed mid-way.
+    Service().SetRateLimit(256 * 1024);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=InstallFixture.ChildInstallUntilKilled";
+    std::string env = "QUORVEX_INSTALL_CHILD_DIR=" + Dir().string();
+    std::vector<std::string> envs = {env};
+    for (char** e = environ; *e != nullptr; ++e)
+        envs.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : envs)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    // Killed once the second item's download is under way: the first is placed.
+    fs::path secondPart = WorkingDir() / "downloads/voice_eng_female/1.1/voice/eng_female.voice.filepart";
+    for (int i = 0; i < 2000 && !(fs::exists(secondPart) && fs::file_size(secondPart) > 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Service().SetRateLimit(0);
+    ASSERT_TRUE(fs::exists(secondPart)) << "the child did not get to the second download";
+    // A leftover of a device write, as a kill during one leaves it.
+    WriteText(DeviceDir() / "voice/eng_female.voice.filepart", "half");
+
+    Start(); // Prepare cleans up
+    EXPECT_TRUE(PartFiles(DeviceDir()).empty());
+    EXPECT_EQ(ObjectVersion("map_western_europe"), "2026.Q2");
+    for (const EXPECTED_FILE& file : CatalogueFiles("map_western_europe", "2026.Q2"))
+        EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256);
+    EXPECT_EQ(ObjectVersion("voice_eng_female"), "") << "the old object stays";
+
+    // The second install resumes the partial download.
+    uint64_t had = fs::file_size(secondPart);
+    Service().RequestLog();
+    Choose({{u"voice_eng_female", INSTALL_ACTION_LATEST}});
+    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_SUCCESS.code);
+    QStringList log = Service().RequestLog();
+    std::string range = "range=bytes=" + std::to_string(had) + "-";
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [&](const QString& line)
+                            { return line.contains(QString::fromStdString(range)); }))
+        << log.join("\n").toStdString();
+    EXPECT_EQ(ObjectVersion("voice_eng_female"), "1.1");
+}
