@@ -31,6 +31,7 @@ struct ParseState
     int depth = 0;
     bool tooDeep = false;
     const char* furthest = nullptr;
+    std::int32_t integer = 0;
 };
 
 void AppendUtf8(std::string& out, unsigned code)
@@ -191,7 +192,8 @@ public:
             auto pushString = [s](const char* first, const char* last)
             { s->stack.push_back(MakeNode(DecodeString(first, last))); };
             auto pushReal = [s](double value) { s->stack.push_back(MakeNode(value)); };
-            auto pushInt = [s](int value) { s->stack.push_back(MakeNode(std::int32_t(value))); };
+            auto keepInt = [s](int value) { s->integer = value; };
+            auto pushInt = [s](const char*, const char*) { s->stack.push_back(MakeNode(s->integer)); };
             auto pushBool = [s](const char* first, const char*)
             { s->stack.push_back(MakeNode(*first == 't')); };
             auto pushNull = [s](const char*, const char*) { s->stack.push_back(node(new boost::any())); };
@@ -201,7 +203,10 @@ public:
                         (sp::ch_p('\\') >>
                          (sp::chset<>("\"\\/bfnrt") | (sp::ch_p('u') >> sp::repeat_p(4)[sp::xdigit_p])))) >>
                       sp::ch_p('"'))[pushString];
-            number = sp::strict_real_p[pushReal] | sp::int_p[pushInt];
+            // A real first, then an integer, as one pass: digits not followed by a "."
+            // or an exponent are an integer, anything else is tried as a real.
+            number =
+                (sp::int_p[keepInt] >> ~sp::eps_p(sp::chset<>(".eE")))[pushInt] | sp::strict_real_p[pushReal];
             boolean = (sp::str_p("true") | sp::str_p("false"))[pushBool];
             null = sp::str_p("null")[pushNull];
             value = string | number | object | array | boolean | null;
@@ -230,6 +235,8 @@ node parse(const char* first, const char* last, std::string* error)
     static std::mutex lock;
     ParseState state;
     state.furthest = first;
+    state.stack.reserve(256);
+    state.opens.reserve(kMaxDepth + 1);
     bool full;
     {
         std::lock_guard<std::mutex> guard(lock);
