@@ -197,18 +197,19 @@ public:
             auto pushBool = [s](const char* first, const char*)
             { s->stack.push_back(MakeNode(*first == 't')); };
             auto pushNull = [s](const char*, const char*) { s->stack.push_back(node(new boost::any())); };
-            ws = (*sp::space_p)[mark];
-            string = (sp::ch_p('"') >>
-                      *((sp::anychar_p - sp::ch_p('"') - sp::ch_p('\\')) |
-                        (sp::ch_p('\\') >>
-                         (sp::chset<>("\"\\/bfnrt") | (sp::ch_p('u') >> sp::repeat_p(4)[sp::xdigit_p])))) >>
-                      sp::ch_p('"'))[pushString];
+            // The leaves are inline expressions, the recursive parts rules.
+            const auto ws = (*sp::space_p)[mark];
+            const auto string =
+                (sp::ch_p('"') >> *((sp::anychar_p - sp::ch_p('"') - sp::ch_p('\\')) |
+                                    (sp::ch_p('\\') >> (sp::chset<>("\"\\/bfnrt") |
+                                                        (sp::ch_p('u') >> sp::repeat_p(4)[sp::xdigit_p])))) >>
+                 sp::ch_p('"'))[pushString];
             // A real first, then an integer, as one pass: digits not followed by a "."
             // or an exponent are an integer, anything else is tried as a real.
-            number =
+            const auto number =
                 (sp::int_p[keepInt] >> ~sp::eps_p(sp::chset<>(".eE")))[pushInt] | sp::strict_real_p[pushReal];
-            boolean = (sp::str_p("true") | sp::str_p("false"))[pushBool];
-            null = sp::str_p("null")[pushNull];
+            const auto boolean = (sp::str_p("true") | sp::str_p("false"))[pushBool];
+            const auto null = sp::str_p("null")[pushNull];
             value = string | number | object | array | boolean | null;
             pair = string >> ws >> sp::ch_p(':') >> ws >> value;
             object = sp::ch_p('{')[open] >> sp::eps_p(depthOk) >> ws >>
@@ -216,13 +217,13 @@ public:
             array = sp::ch_p('[')[open] >> sp::eps_p(depthOk) >> ws >>
                     !(value >> ws >> *(sp::ch_p(',') >> ws >> value >> ws)) >> sp::ch_p(']')[closeArray];
             // After the object only this order of runs may follow; a tab, say, refuses the text.
-            trailing = (*sp::ch_p(' ') >> *sp::ch_p('\n') >> *sp::ch_p('\r') >> *sp::ch_p('\n') >>
-                        *sp::ch_p(' '))[mark];
+            const auto trailing = (*sp::ch_p(' ') >> *sp::ch_p('\n') >> *sp::ch_p('\r') >> *sp::ch_p('\n') >>
+                                   *sp::ch_p(' '))[mark];
             top = ws >> object >> trailing >> sp::end_p;
         }
         const sp::rule<Scanner>& start() const { return top; }
 
-        sp::rule<Scanner> ws, string, number, boolean, null, value, pair, object, array, trailing, top;
+        sp::rule<Scanner> value, pair, object, array, top;
     };
 
 private:
