@@ -15,6 +15,7 @@
 
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
+#include "win32/utf8.h"
 
 namespace sp = boost::spirit::classic;
 
@@ -810,24 +811,20 @@ std::string JsonDocument::Write() const
     return bytes;
 }
 
+// Narrow names are the system's own bytes; wide ones are converted to them (UTF-8).
 int JsonDocument::Save(const std::string& path) const
 {
-    std::u16string wide;
-    for (char c : path)
-        wide += char16_t(static_cast<unsigned char>(c));
-    return SaveW(wide);
+    return WriteFile(path);
 }
 
 int JsonDocument::SaveW(const std::u16string& path) const
 {
-    std::string narrow;
-    for (char16_t c : path)
-    {
-        if (c > 0xFF)
-            return 1; // only names the narrow form can carry
-        narrow += char(c);
-    }
-    std::ofstream out(NativePath(narrow), std::ios::binary | std::ios::trunc);
+    return WriteFile(utf::ToUtf8(path.data(), path.size()));
+}
+
+int JsonDocument::WriteFile(const std::string& path) const
+{
+    std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
     if (!out)
         return 1;
     const std::string bytes = Write();

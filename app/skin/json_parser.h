@@ -166,6 +166,7 @@ public:
 
 private:
     bool ParseInto(const std::string& text, bool replaceRoot);
+    int WriteFile(const std::string& path) const;
     static void Convert(boost::any& n, JsonMemberMap* parent, JsonValue* target, std::size_t i);
 
     bool m_loaded = false;
