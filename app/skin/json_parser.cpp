@@ -1,0 +1,811 @@
+#include "skin/json_parser.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <typeinfo>
+
+#include <boost/spirit/include/classic_chset.hpp>
+#include <boost/spirit/include/classic_core.hpp>
+#include <boost/spirit/include/classic_loops.hpp>
+
+#include "baselib/debugtools/assert.h"
+#include "baselib/debugtools/debug_logger.h"
+
+namespace sp = boost::spirit::classic;
+
+namespace json
+{
+namespace
+{
+// What the grammar's actions work on during one parse.
+struct ParseState
+{
+    std::vector<node> stack;
+    int depth = 0;
+    bool tooDeep = false;
+    const char* furthest = nullptr;
+};
+
+void AppendUtf8(std::string& out, unsigned code)
+{
+    if (code < 0x80)
+    {
+        out += char(code);
+    }
+    else if (code < 0x800)
+    {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    }
+    else
+    {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+unsigned HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return unsigned(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return unsigned(c - 'a' + 10);
+    return unsigned(c - 'A' + 10);
+}
+
+// The literal between the quotes, escapes decoded; the grammar has checked its form.
+std::string DecodeString(const char* first, const char* last)
+{
+    std::string out;
+    out.reserve(std::size_t(last - first));
+    for (const char* p = first + 1; p < last - 1; ++p)
+    {
+        if (*p != '\\')
+        {
+            out += *p;
+            continue;
+        }
+        ++p;
+        switch (*p)
+        {
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'u':
+        {
+            unsigned code = 0;
+            for (int k = 1; k <= 4; ++k)
+                code = code * 16 + HexValue(p[k]);
+            // Surrogate halves are not paired: each is written as a sequence of its own.
+            AppendUtf8(out, code);
+            p += 4;
+            break;
+        }
+        default:
+            out += *p;
+            break;
+        }
+    }
+    return out;
+}
+
+template <class T> node MakeNode(T value)
+{
+    return node(new boost::any(std::move(value)));
+}
+} // namespace
+
+class grammar : public sp::grammar<grammar>
+{
+public:
+    // Markers on the value stack where an object or an array began.
+    struct object_delimiter
+    {
+    };
+    struct array_delimiter
+    {
+    };
+    using member = std::pair<std::string, node>;
+
+    explicit grammar(ParseState& state) : m_state(&state) {}
+
+    template <class Scanner> struct definition
+    {
+        explicit definition(const grammar& self)
+        {
+            ParseState* s = self.m_state;
+            auto mark = [s](const char*, const char* last)
+            {
+                if (last > s->furthest)
+                    s->furthest = last;
+            };
+            auto depthOk = [s]() { return !s->tooDeep; };
+            auto open = [s](char c)
+            {
+                if (++s->depth > kMaxDepth)
+                    s->tooDeep = true;
+                if (c == '{')
+                    s->stack.push_back(MakeNode(object_delimiter()));
+                else
+                    s->stack.push_back(MakeNode(array_delimiter()));
+            };
+            auto closeObject = [s](char)
+            {
+                --s->depth;
+                jsonobject object;
+                while (!s->stack.empty())
+                {
+                    node n = std::move(s->stack.back());
+                    s->stack.pop_back();
+                    if (n->type() == typeid(object_delimiter))
+                        break;
+                    // Pairs come off last first, so the last of duplicate names wins.
+                    if (member* m = boost::any_cast<member>(n.get()))
+                        object.emplace(std::move(m->first), std::move(m->second));
+                }
+                s->stack.push_back(MakeNode(std::move(object)));
+            };
+            auto closeArray = [s](char)
+            {
+                --s->depth;
+                jsonarray array;
+                while (!s->stack.empty())
+                {
+                    node n = std::move(s->stack.back());
+                    s->stack.pop_back();
+                    if (n->type() == typeid(array_delimiter))
+                        break;
+                    array.push_front(std::move(n));
+                }
+                s->stack.push_back(MakeNode(std::move(array)));
+            };
+            auto pushString = [s](const char* first, const char* last)
+            { s->stack.push_back(MakeNode(DecodeString(first, last))); };
+            auto pushReal = [s](double value) { s->stack.push_back(MakeNode(value)); };
+            auto pushInt = [s](int value) { s->stack.push_back(MakeNode(std::int32_t(value))); };
+            auto pushBool = [s](const char* first, const char*)
+            { s->stack.push_back(MakeNode(*first == 't')); };
+            auto pushNull = [s](const char*, const char*) { s->stack.push_back(node(new boost::any())); };
+            auto makePair = [s](const char*, const char*)
+            {
+                if (s->stack.size() < 2)
+                    return;
+                node value = std::move(s->stack.back());
+                s->stack.pop_back();
+                node name = std::move(s->stack.back());
+                s->stack.pop_back();
+                const std::string* text = boost::any_cast<std::string>(name.get());
+                s->stack.push_back(MakeNode(member(text ? *text : std::string(), std::move(value))));
+            };
+
+            ws = (*sp::space_p)[mark];
+            string = (sp::ch_p('"') >>
+                      *((sp::anychar_p - sp::ch_p('"') - sp::ch_p('\\')) |
+                        (sp::ch_p('\\') >>
+                         (sp::chset<>("\"\\/bfnrt") | (sp::ch_p('u') >> sp::repeat_p(4)[sp::xdigit_p])))) >>
+                      sp::ch_p('"'))[pushString];
+            number = sp::strict_real_p[pushReal] | sp::int_p[pushInt];
+            boolean = (sp::str_p("true") | sp::str_p("false"))[pushBool];
+            null = sp::str_p("null")[pushNull];
+            value = string | number | object | array | boolean | null;
+            pair = (string >> ws >> sp::ch_p(':') >> ws >> value)[makePair];
+            object = sp::ch_p('{')[open] >> sp::eps_p(depthOk) >> ws >>
+                     !(pair >> ws >> *(sp::ch_p(',') >> ws >> pair >> ws)) >> sp::ch_p('}')[closeObject];
+            array = sp::ch_p('[')[open] >> sp::eps_p(depthOk) >> ws >>
+                    !(value >> ws >> *(sp::ch_p(',') >> ws >> value >> ws)) >> sp::ch_p(']')[closeArray];
+            // After the object only this order of runs may follow; a tab, say, refuses the text.
+            trailing = (*sp::ch_p(' ') >> *sp::ch_p('\n') >> *sp::ch_p('\r') >> *sp::ch_p('\n') >>
+                        *sp::ch_p(' '))[mark];
+            top = ws >> object >> trailing >> sp::end_p;
+        }
+        const sp::rule<Scanner>& start() const { return top; }
+
+        sp::rule<Scanner> ws, string, number, boolean, null, value, pair, object, array, trailing, top;
+    };
+
+private:
+    ParseState* m_state;
+};
+
+node parse(const char* first, const char* last, std::string* error)
+{
+    // The grammar keeps its rule sets in process-wide storage that is not thread-safe.
+    static std::mutex lock;
+    ParseState state;
+    state.furthest = first;
+    bool full;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        grammar g(state);
+        full = sp::parse(first, last, g).full;
+    }
+    if (full && state.stack.size() == 1 && state.stack.back()->type() == typeid(jsonobject))
+        return std::move(state.stack.back());
+    if (error)
+    {
+        int line = 1;
+        int column = 1;
+        for (const char* p = first; p < state.furthest; ++p)
+        {
+            if (*p == '\n')
+                ++line, column = 1;
+            else
+                ++column;
+        }
+        if (first == last)
+            *error = "empty text";
+        else if (state.tooDeep)
+            *error = "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
+        else
+            *error = "not a JSON object: syntax error at line " + std::to_string(line) + ", column " +
+                     std::to_string(column);
+    }
+    return node(new boost::any());
+}
+
+// ---------------------------------------------------------------- JsonValue
+
+const JsonValue& JsonValue::Empty()
+{
+    static const JsonValue empty;
+    return empty;
+}
+
+int JsonValue::GetType() const
+{
+    if (m_hasObjects)
+        return JSON_OBJECT;
+    if (m_hasInts)
+        return JSON_INTEGER;
+    if (m_hasBools)
+        return JSON_BOOLEAN;
+    if (m_hasReals)
+        return JSON_REAL;
+    if (m_hasStrings)
+        return JSON_STRING;
+    ASSERT_AS(false, "0");
+    return JSON_NONE;
+}
+
+int JsonValue::Count() const
+{
+    if (m_hasObjects)
+        return int(m_objects.size());
+    if (m_hasInts)
+        return int(m_ints.size());
+    if (m_hasBools)
+        return int(m_bools.size());
+    if (m_hasReals)
+        return int(m_reals.size());
+    if (m_hasStrings)
+        return int(m_strings.size());
+    return 0;
+}
+
+template <class V> static bool Has(bool present, const V& list, int i)
+{
+    return present && i >= 0 && std::size_t(i) < list.size();
+}
+
+int JsonValue::GetBool(int i) const
+{
+    return Has(m_hasBools, m_bools, i) ? int(m_bools[std::size_t(i)]) : kMissingBool;
+}
+
+std::int32_t JsonValue::GetInt(int i) const
+{
+    return Has(m_hasInts, m_ints, i) ? m_ints[std::size_t(i)] : kMissingInt;
+}
+
+double JsonValue::GetReal(int i) const
+{
+    return Has(m_hasReals, m_reals, i) ? m_reals[std::size_t(i)] : kMissingReal;
+}
+
+std::string JsonValue::GetString(int i) const
+{
+    return Has(m_hasStrings, m_strings, i) ? m_strings[std::size_t(i)] : std::string();
+}
+
+JsonMemberMap* JsonValue::GetObject(int i) const
+{
+    return Has(m_hasObjects, m_objects, i) ? m_objects[std::size_t(i)].get() : nullptr;
+}
+
+const JsonValue& JsonValue::Member(const std::string& name) const
+{
+    const JsonMemberMap* map = GetObject(0);
+    if (!map)
+        return Empty();
+    auto it = map->find(name);
+    return it == map->end() ? Empty() : it->second;
+}
+
+JsonValue JsonValue::GetMember(const std::string& name) const
+{
+    return Member(name);
+}
+
+JsonPoint JsonValue::GetPoint(int i, int defX, int defY) const
+{
+    if (!Has(m_hasInts, m_ints, 2 * i + 1))
+        return {defX, defY};
+    return {m_ints[std::size_t(2 * i)], m_ints[std::size_t(2 * i + 1)]};
+}
+
+JsonRect JsonValue::GetRect(int i, int defLeft, int defTop, int defRight, int defBottom) const
+{
+    const int first = 4 * i;
+    if (!Has(m_hasInts, m_ints, first) || !Has(m_hasInts, m_ints, first + 1))
+        return {defLeft, defTop, defRight, defBottom};
+    if (!Has(m_hasInts, m_ints, first + 3))
+        return {0, 0, m_ints[std::size_t(first)], m_ints[std::size_t(first + 1)]};
+    return {m_ints[std::size_t(first)], m_ints[std::size_t(first + 1)], m_ints[std::size_t(first + 2)],
+            m_ints[std::size_t(first + 3)]};
+}
+
+std::uint32_t JsonValue::GetColorRef(int i, std::uint32_t def) const
+{
+    const int first = 3 * i;
+    if (Has(m_hasInts, m_ints, first) && m_ints[std::size_t(first)] == -1)
+        return 0xFFFFFFFFu;
+    if (!Has(m_hasInts, m_ints, first + 2))
+        return def;
+    const auto channel = [this](int k) { return std::uint32_t(m_ints[std::size_t(k)]) & 0xFF; };
+    return channel(first) | (channel(first + 1) << 8) | (channel(first + 2) << 16);
+}
+
+bool JsonValue::HasAny() const
+{
+    return Has(m_hasBools, m_bools, 0) || Has(m_hasInts, m_ints, 0) || Has(m_hasReals, m_reals, 0) ||
+           Has(m_hasStrings, m_strings, 0) || Has(m_hasObjects, m_objects, 0);
+}
+
+void JsonValue::AddBool(bool value)
+{
+    m_bools.push_back(value);
+    m_hasBools = true;
+}
+
+void JsonValue::AddInt(std::int32_t value)
+{
+    m_ints.push_back(value);
+    m_hasInts = true;
+}
+
+void JsonValue::AddReal(double value)
+{
+    m_reals.push_back(value);
+    m_hasReals = true;
+}
+
+void JsonValue::AddString(std::string value)
+{
+    m_strings.push_back(std::move(value));
+    m_hasStrings = true;
+}
+
+void JsonValue::AddObject(std::shared_ptr<JsonMemberMap> map)
+{
+    m_objects.push_back(std::move(map));
+    m_hasObjects = true;
+}
+
+void JsonValue::ClearBools()
+{
+    m_bools.clear();
+    m_hasBools = false;
+}
+
+void JsonValue::ClearInts()
+{
+    m_ints.clear();
+    m_hasInts = false;
+}
+
+void JsonValue::ClearReals()
+{
+    m_reals.clear();
+    m_hasReals = false;
+}
+
+void JsonValue::ClearStrings()
+{
+    m_strings.clear();
+    m_hasStrings = false;
+}
+
+// ---------------------------------------------------------------- JsonDocument
+
+JsonDocument::JsonDocument() = default;
+
+JsonDocument::JsonDocument(const std::string& fileName) : m_fileName(fileName)
+{
+    std::string text;
+    if (ReadTextFile(fileName, text, &m_lastError))
+        Parse(text);
+}
+
+JsonDocument::JsonDocument(const std::string& text, bool /*isText*/)
+{
+    Parse(text);
+}
+
+std::string JsonDocument::NativePath(const std::string& name)
+{
+    std::string path = name;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+bool JsonDocument::ReadTextFile(const std::string& fileName, std::string& text, std::string* error)
+{
+    text.clear();
+    std::ifstream in(NativePath(fileName), std::ios::binary);
+    if (!in)
+        return true; // a missing file reads as empty text
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || std::uint64_t(size) > kMaxFileSize)
+    {
+        if (error)
+            *error = fileName + ": larger than " + std::to_string(kMaxFileSize) + " bytes";
+        return false;
+    }
+    in.seekg(0, std::ios::beg);
+    std::string raw(std::size_t(size), '\0');
+    in.read(raw.data(), size);
+    raw.resize(std::size_t(in.gcount()));
+    text.reserve(raw.size());
+    for (std::size_t k = 0; k < raw.size(); ++k)
+        if (!(raw[k] == '\r' && k + 1 < raw.size() && raw[k + 1] == '\n'))
+            text += raw[k];
+    return true;
+}
+
+bool JsonDocument::ParseInto(const std::string& text, bool replaceRoot)
+{
+    m_lastError.clear();
+    node result = parse(text.data(), text.data() + text.size(), &m_lastError);
+    if (result->type() != typeid(jsonobject))
+        return false;
+    if (replaceRoot || !m_root)
+        m_root = std::make_shared<JsonMemberMap>();
+    Convert(*result, m_root.get(), nullptr, 0);
+    m_loaded = true;
+    return true;
+}
+
+void JsonDocument::Parse(const std::string& text)
+{
+    if (text.empty())
+        return;
+    ParseInto(text, true);
+}
+
+bool JsonDocument::Load(const std::string& textOrFile, bool isText)
+{
+    std::string text;
+    bool ok = true;
+    if (isText)
+        text = textOrFile;
+    else
+        ok = ReadTextFile(textOrFile, text, &m_lastError);
+    if (ok)
+        ok = ParseInto(text, false);
+    if (!ok)
+    {
+        DebugLog({"main", 1, __FILE__}, "Error in json file. (skin)");
+        DebugLog({"main", 1, __FILE__}, "%s: %s", isText ? "text" : textOrFile.c_str(), m_lastError.c_str());
+        ASSERT_AS(false, "0");
+    }
+    return ok;
+}
+
+void JsonDocument::Convert(const boost::any& n, JsonMemberMap* parent, JsonValue* target, std::size_t i)
+{
+    const std::type_info& type = n.type();
+    if (n.empty())
+        return;
+    if (type == typeid(jsonobject))
+    {
+        JsonMemberMap* map = parent;
+        if (target)
+        {
+            map = target->GetObject(int(i));
+            if (!map)
+            {
+                target->AddObject(std::make_shared<JsonMemberMap>());
+                map = target->m_objects.back().get();
+            }
+        }
+        for (const auto& [name, child] : boost::any_cast<const jsonobject&>(n))
+            Convert(*child, map, &(*map)[name], 0);
+        return;
+    }
+    if (type == typeid(jsonarray))
+    {
+        std::size_t k = 0;
+        for (const node& element : boost::any_cast<const jsonarray&>(n))
+            Convert(*element, parent, target, k++);
+        return;
+    }
+    if (!target)
+        return;
+    if (type == typeid(bool))
+    {
+        if (i == 0)
+            target->ClearBools();
+        target->AddBool(boost::any_cast<bool>(n));
+    }
+    else if (type == typeid(std::int32_t))
+    {
+        if (i == 0)
+            target->ClearInts();
+        target->AddInt(boost::any_cast<std::int32_t>(n));
+    }
+    else if (type == typeid(double))
+    {
+        if (i == 0)
+            target->ClearReals();
+        target->AddReal(boost::any_cast<double>(n));
+    }
+    else if (type == typeid(std::string))
+    {
+        if (i == 0)
+            target->ClearStrings();
+        target->AddString(boost::any_cast<const std::string&>(n));
+    }
+}
+
+const JsonValue* JsonDocument::GetSection(const std::string& name) const
+{
+    if (!m_root)
+        return nullptr;
+    auto it = m_root->find(name);
+    return it == m_root->end() ? nullptr : &it->second;
+}
+
+JsonMemberMap* JsonDocument::ObjectOf(const Position* member) const
+{
+    if (!member)
+        return m_root.get();
+    const JsonValue& value = (*member)->second;
+    if (!value.HasAny() || value.GetType() != JSON_OBJECT)
+        return nullptr;
+    return value.GetObject(0);
+}
+
+bool JsonDocument::FirstMember(const Position* parent, Position& out) const
+{
+    JsonMemberMap* map = ObjectOf(parent);
+    if (!map || map->empty())
+        return false;
+    out = map->begin();
+    return true;
+}
+
+bool JsonDocument::NextMember(const Position* parent, Position& inOut) const
+{
+    JsonMemberMap* map = ObjectOf(parent);
+    if (!map || inOut == map->end())
+        return false;
+    ++inOut;
+    return inOut != map->end();
+}
+
+bool JsonDocument::AddObject(const Position* parent, const std::string& name, Position& out)
+{
+    if (!m_root)
+        m_root = std::make_shared<JsonMemberMap>();
+    JsonMemberMap* map = ObjectOf(parent);
+    if (!map)
+        return false;
+    JsonValue value;
+    value.AddObject(std::make_shared<JsonMemberMap>());
+    out = map->insert_or_assign(name, std::move(value)).first;
+    return true;
+}
+
+bool JsonDocument::SetValue(const Position* parent, const std::string& name, bool value)
+{
+    JsonMemberMap* map = ObjectOf(parent);
+    if (!map)
+        return false;
+    (*map)[name].AddBool(value);
+    return true;
+}
+
+namespace
+{
+void WriteQuoted(std::string& out, const std::string& text)
+{
+    out += '"';
+    for (char c : text)
+    {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c)
+        {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (u < 0x20)
+            {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", u);
+                out += escape;
+            }
+            else
+            {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+void WriteReal(std::string& out, double value)
+{
+    if (!std::isfinite(value))
+    {
+        // JSON has no infinity; the nearest value that reads back as a real.
+        out += value != value ? "0.0" : (value > 0 ? "1.7976931348623157e308" : "-1.7976931348623157e308");
+        return;
+    }
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (text.find_first_of(".e") == std::string::npos)
+        text += ".0";
+    out += text;
+}
+
+void WriteMembers(std::string& out, const JsonMemberMap& map, int indent);
+
+void WriteElement(std::string& out, const JsonValue& value, int type, int i, int indent)
+{
+    switch (type)
+    {
+    case JSON_BOOLEAN:
+        out += value.GetBool(i) == 1 ? "true" : "false";
+        break;
+    case JSON_INTEGER:
+        out += std::to_string(value.GetInt(i));
+        break;
+    case JSON_REAL:
+        WriteReal(out, value.GetReal(i));
+        break;
+    case JSON_STRING:
+        WriteQuoted(out, value.GetString(i));
+        break;
+    case JSON_OBJECT:
+        out += "{\n";
+        WriteMembers(out, *value.GetObject(i), indent + 1);
+        out.append(std::size_t(indent), '\t');
+        out += '}';
+        break;
+    default:
+        break;
+    }
+}
+
+void WriteMembers(std::string& out, const JsonMemberMap& map, int indent)
+{
+    bool first = true;
+    for (const auto& [name, value] : map)
+    {
+        if (!first)
+            out += ",\n";
+        first = false;
+        out.append(std::size_t(indent), '\t');
+        WriteQuoted(out, name);
+        out += " : ";
+        const int count = value.Count();
+        if (count == 0)
+        {
+            out += "null";
+            continue;
+        }
+        const int type = value.GetType();
+        if (count == 1)
+        {
+            WriteElement(out, value, type, 0, indent);
+            continue;
+        }
+        out += " [ ";
+        for (int k = 0; k < count; ++k)
+        {
+            if (k)
+                out += ", ";
+            WriteElement(out, value, type, k, indent);
+        }
+        out += " ] ";
+    }
+    out += '\n';
+}
+} // namespace
+
+std::string JsonDocument::Write() const
+{
+    std::string text = "{\n";
+    if (m_root)
+        WriteMembers(text, *m_root, 1);
+    else
+        text += '\n';
+    text += "\n}\n";
+    // Written as a text file on the other system: every line feed becomes CR LF.
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 8);
+    for (char c : text)
+    {
+        if (c == '\n')
+            bytes += '\r';
+        bytes += c;
+    }
+    return bytes;
+}
+
+int JsonDocument::Save(const std::string& path) const
+{
+    std::u16string wide;
+    for (char c : path)
+        wide += char16_t(static_cast<unsigned char>(c));
+    return SaveW(wide);
+}
+
+int JsonDocument::SaveW(const std::u16string& path) const
+{
+    std::string narrow;
+    for (char16_t c : path)
+    {
+        if (c > 0xFF)
+            return 1; // only names the narrow form can carry
+        narrow += char(c);
+    }
+    std::ofstream out(NativePath(narrow), std::ios::binary | std::ios::trunc);
+    if (!out)
+        return 1;
+    const std::string bytes = Write();
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.flush();
+    return out ? 0 : 1;
+}
+
+} // namespace json
