@@ -12,9 +12,7 @@
 #include "skin/pellora_text_renderer.h"
 #include "ui/afx.h"
 #include "ui/qt_interop.h"
-
-#include <QDir>
-#include <QImage>
+#include "ui_render.h"
 
 namespace fs = std::filesystem;
 
@@ -151,12 +149,10 @@ TEST(SampleDialog, DrawsFromTheDefaultSkinAtBothScales)
 {
     AfxEnsureUiApplication();
     const fs::path data = fs::path(std::getenv("QUORVEX_SOURCE_DIR")) / "data";
+    const fs::path dir = ui_test::RenderDir().toStdString();
     const fs::path previous = fs::current_path();
     fs::current_path(data);
     ::setenv("QUORVEX_RUNTIME_DIR", data.c_str(), 1);
-    const char* out = std::getenv("QUORVEX_UI_RENDER_DIR");
-    const fs::path dir = out && *out ? fs::path(out) : previous;
-    fs::create_directories(dir);
     {
         PelloraSkin skin(u"skin\\zevskin.json");
         ASSERT_TRUE(skin.IsLoaded());
