@@ -72,7 +72,7 @@ TEST_F(SkinData, EveryKeyTheProgramReadsIsInTheDefaultSkin)
 {
     const auto keys = KeysTheProgramReads();
     ASSERT_GT(keys.size(), 150u);
-    json::JsonDocument doc(std::string(PelloraSkin::kBaseSkinFile));
+    json::JsonDocument doc{std::string(PelloraSkin::kBaseSkinFile)};
     ASSERT_TRUE(doc.IsLoaded()) << doc.GetLastError();
     PelloraSkin skin(u"skin\\zevskin.json");
     ASSERT_TRUE(skin.IsLoaded());
