@@ -1,5 +1,6 @@
 #include "skin/json_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -7,12 +8,14 @@
 #include <mutex>
 #include <typeinfo>
 
+#include <boost/make_shared.hpp>
 #include <boost/spirit/include/classic_chset.hpp>
 #include <boost/spirit/include/classic_core.hpp>
 #include <boost/spirit/include/classic_loops.hpp>
 
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
+#include "win32/utf8.h"
 
 namespace sp = boost::spirit::classic;
 
@@ -24,9 +27,12 @@ namespace
 struct ParseState
 {
     std::vector<node> stack;
+    // Where each open object or array put its delimiter on the stack.
+    std::vector<std::size_t> opens;
     int depth = 0;
     bool tooDeep = false;
     const char* furthest = nullptr;
+    std::int32_t integer = 0;
 };
 
 void AppendUtf8(std::string& out, unsigned code)
@@ -60,6 +66,8 @@ unsigned HexValue(char c)
 // The literal between the quotes, escapes decoded; the grammar has checked its form.
 std::string DecodeString(const char* first, const char* last)
 {
+    if (std::find(first + 1, last - 1, '\\') == last - 1)
+        return std::string(first + 1, last - 1);
     std::string out;
     out.reserve(std::size_t(last - first));
     for (const char* p = first + 1; p < last - 1; ++p)
@@ -107,7 +115,7 @@ std::string DecodeString(const char* first, const char* last)
 
 template <class T> node MakeNode(T value)
 {
-    return node(new boost::any(std::move(value)));
+    return boost::make_shared<boost::any>(std::move(value));
 }
 } // namespace
 
@@ -121,7 +129,6 @@ public:
     struct array_delimiter
     {
     };
-    using member = std::pair<std::string, node>;
 
     explicit grammar(ParseState& state) : m_state(&state) {}
 
@@ -140,83 +147,84 @@ public:
             {
                 if (++s->depth > kMaxDepth)
                     s->tooDeep = true;
+                s->opens.push_back(s->stack.size());
                 if (c == '{')
                     s->stack.push_back(MakeNode(object_delimiter()));
                 else
                     s->stack.push_back(MakeNode(array_delimiter()));
             };
-            auto closeObject = [s](char)
+            // The delimiter's place: the nodes above it belong to the closing object or array.
+            auto takeOpen = [s]()
             {
                 --s->depth;
+                if (s->opens.empty())
+                    return s->stack.size();
+                const std::size_t start = s->opens.back();
+                s->opens.pop_back();
+                return start;
+            };
+            auto closeObject = [s, takeOpen](char)
+            {
+                const std::size_t start = takeOpen();
                 jsonobject object;
-                while (!s->stack.empty())
+                // A completed pair lies on the stack as its name and then its value; taken
+                // last first, so the last of duplicate names wins.
+                for (std::size_t k = s->stack.size(); k >= start + 3; k -= 2)
                 {
-                    node n = std::move(s->stack.back());
-                    s->stack.pop_back();
-                    if (n->type() == typeid(object_delimiter))
-                        break;
-                    // Pairs come off last first, so the last of duplicate names wins.
-                    if (member* m = boost::any_cast<member>(n.get()))
-                        object.emplace(std::move(m->first), std::move(m->second));
+                    std::string* text = boost::any_cast<std::string>(s->stack[k - 2].get());
+                    object.emplace(text ? std::move(*text) : std::string(), std::move(s->stack[k - 1]));
                 }
+                s->stack.resize(std::min(start, s->stack.size()));
                 s->stack.push_back(MakeNode(std::move(object)));
             };
-            auto closeArray = [s](char)
+            auto closeArray = [s, takeOpen](char)
             {
-                --s->depth;
+                const std::size_t start = takeOpen();
+                // Taken as one range, the elements keep their text order.
                 jsonarray array;
-                while (!s->stack.empty())
+                if (start < s->stack.size())
                 {
-                    node n = std::move(s->stack.back());
-                    s->stack.pop_back();
-                    if (n->type() == typeid(array_delimiter))
-                        break;
-                    array.push_front(std::move(n));
+                    array.assign(std::make_move_iterator(s->stack.begin() + std::ptrdiff_t(start + 1)),
+                                 std::make_move_iterator(s->stack.end()));
+                    s->stack.resize(start);
                 }
                 s->stack.push_back(MakeNode(std::move(array)));
             };
             auto pushString = [s](const char* first, const char* last)
             { s->stack.push_back(MakeNode(DecodeString(first, last))); };
             auto pushReal = [s](double value) { s->stack.push_back(MakeNode(value)); };
-            auto pushInt = [s](int value) { s->stack.push_back(MakeNode(std::int32_t(value))); };
+            auto keepInt = [s](int value) { s->integer = value; };
+            auto pushInt = [s](const char*, const char*) { s->stack.push_back(MakeNode(s->integer)); };
             auto pushBool = [s](const char* first, const char*)
             { s->stack.push_back(MakeNode(*first == 't')); };
             auto pushNull = [s](const char*, const char*) { s->stack.push_back(node(new boost::any())); };
-            auto makePair = [s](const char*, const char*)
-            {
-                if (s->stack.size() < 2)
-                    return;
-                node value = std::move(s->stack.back());
-                s->stack.pop_back();
-                node name = std::move(s->stack.back());
-                s->stack.pop_back();
-                const std::string* text = boost::any_cast<std::string>(name.get());
-                s->stack.push_back(MakeNode(member(text ? *text : std::string(), std::move(value))));
-            };
-
-            ws = (*sp::space_p)[mark];
-            string = (sp::ch_p('"') >>
-                      *((sp::anychar_p - sp::ch_p('"') - sp::ch_p('\\')) |
-                        (sp::ch_p('\\') >>
-                         (sp::chset<>("\"\\/bfnrt") | (sp::ch_p('u') >> sp::repeat_p(4)[sp::xdigit_p])))) >>
-                      sp::ch_p('"'))[pushString];
-            number = sp::strict_real_p[pushReal] | sp::int_p[pushInt];
-            boolean = (sp::str_p("true") | sp::str_p("false"))[pushBool];
-            null = sp::str_p("null")[pushNull];
+            // The leaves are inline expressions, the recursive parts rules.
+            const auto ws = (*sp::space_p)[mark];
+            const auto string =
+                (sp::ch_p('"') >> *((sp::anychar_p - sp::ch_p('"') - sp::ch_p('\\')) |
+                                    (sp::ch_p('\\') >> (sp::chset<>("\"\\/bfnrt") |
+                                                        (sp::ch_p('u') >> sp::repeat_p(4)[sp::xdigit_p])))) >>
+                 sp::ch_p('"'))[pushString];
+            // A real first, then an integer, as one pass: digits not followed by a "."
+            // or an exponent are an integer, anything else is tried as a real.
+            const auto number =
+                (sp::int_p[keepInt] >> ~sp::eps_p(sp::chset<>(".eE")))[pushInt] | sp::strict_real_p[pushReal];
+            const auto boolean = (sp::str_p("true") | sp::str_p("false"))[pushBool];
+            const auto null = sp::str_p("null")[pushNull];
             value = string | number | object | array | boolean | null;
-            pair = (string >> ws >> sp::ch_p(':') >> ws >> value)[makePair];
+            pair = string >> ws >> sp::ch_p(':') >> ws >> value;
             object = sp::ch_p('{')[open] >> sp::eps_p(depthOk) >> ws >>
                      !(pair >> ws >> *(sp::ch_p(',') >> ws >> pair >> ws)) >> sp::ch_p('}')[closeObject];
             array = sp::ch_p('[')[open] >> sp::eps_p(depthOk) >> ws >>
                     !(value >> ws >> *(sp::ch_p(',') >> ws >> value >> ws)) >> sp::ch_p(']')[closeArray];
             // After the object only this order of runs may follow; a tab, say, refuses the text.
-            trailing = (*sp::ch_p(' ') >> *sp::ch_p('\n') >> *sp::ch_p('\r') >> *sp::ch_p('\n') >>
-                        *sp::ch_p(' '))[mark];
+            const auto trailing = (*sp::ch_p(' ') >> *sp::ch_p('\n') >> *sp::ch_p('\r') >> *sp::ch_p('\n') >>
+                                   *sp::ch_p(' '))[mark];
             top = ws >> object >> trailing >> sp::end_p;
         }
         const sp::rule<Scanner>& start() const { return top; }
 
-        sp::rule<Scanner> ws, string, number, boolean, null, value, pair, object, array, trailing, top;
+        sp::rule<Scanner> value, pair, object, array, top;
     };
 
 private:
@@ -229,6 +237,8 @@ node parse(const char* first, const char* last, std::string* error)
     static std::mutex lock;
     ParseState state;
     state.furthest = first;
+    state.stack.reserve(256);
+    state.opens.reserve(kMaxDepth + 1);
     bool full;
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -520,7 +530,7 @@ bool JsonDocument::Load(const std::string& textOrFile, bool isText)
     return ok;
 }
 
-void JsonDocument::Convert(const boost::any& n, JsonMemberMap* parent, JsonValue* target, std::size_t i)
+void JsonDocument::Convert(boost::any& n, JsonMemberMap* parent, JsonValue* target, std::size_t i)
 {
     const std::type_info& type = n.type();
     if (n.empty())
@@ -537,14 +547,33 @@ void JsonDocument::Convert(const boost::any& n, JsonMemberMap* parent, JsonValue
                 map = target->m_objects.back().get();
             }
         }
-        for (const auto& [name, child] : boost::any_cast<const jsonobject&>(n))
+        // The parse tree is spent: strings move out of it.
+        for (auto& [name, child] : boost::any_cast<jsonobject&>(n))
             Convert(*child, map, &(*map)[name], 0);
         return;
     }
     if (type == typeid(jsonarray))
     {
+        jsonarray& array = boost::any_cast<jsonarray&>(n);
+        if (target && array.size() > 1)
+        {
+            // One allocation per list instead of one per doubling.
+            std::size_t counts[4] = {};
+            for (const node& element : array)
+            {
+                const std::type_info& t = element->type();
+                counts[0] += t == typeid(bool);
+                counts[1] += t == typeid(std::int32_t);
+                counts[2] += t == typeid(double);
+                counts[3] += t == typeid(std::string);
+            }
+            target->m_bools.reserve(counts[0]);
+            target->m_ints.reserve(counts[1]);
+            target->m_reals.reserve(counts[2]);
+            target->m_strings.reserve(counts[3]);
+        }
         std::size_t k = 0;
-        for (const node& element : boost::any_cast<const jsonarray&>(n))
+        for (const node& element : array)
             Convert(*element, parent, target, k++);
         return;
     }
@@ -572,7 +601,7 @@ void JsonDocument::Convert(const boost::any& n, JsonMemberMap* parent, JsonValue
     {
         if (i == 0)
             target->ClearStrings();
-        target->AddString(boost::any_cast<const std::string&>(n));
+        target->AddString(std::move(boost::any_cast<std::string&>(n)));
     }
 }
 
@@ -782,24 +811,20 @@ std::string JsonDocument::Write() const
     return bytes;
 }
 
+// Narrow names are the system's own bytes; wide ones are converted to them (UTF-8).
 int JsonDocument::Save(const std::string& path) const
 {
-    std::u16string wide;
-    for (char c : path)
-        wide += char16_t(static_cast<unsigned char>(c));
-    return SaveW(wide);
+    return WriteFile(path);
 }
 
 int JsonDocument::SaveW(const std::u16string& path) const
 {
-    std::string narrow;
-    for (char16_t c : path)
-    {
-        if (c > 0xFF)
-            return 1; // only names the narrow form can carry
-        narrow += char(c);
-    }
-    std::ofstream out(NativePath(narrow), std::ios::binary | std::ios::trunc);
+    return WriteFile(utf::ToUtf8(path.data(), path.size()));
+}
+
+int JsonDocument::WriteFile(const std::string& path) const
+{
+    std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
     if (!out)
         return 1;
     const std::string bytes = Write();

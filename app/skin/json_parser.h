@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +20,7 @@ namespace json
 // Parse tree: each node is a shared boost::any holding nothing (null), bool,
 // std::int32_t, double, std::string, jsonarray or jsonobject.
 using node = boost::shared_ptr<boost::any>;
-using jsonarray = std::deque<node>;
+using jsonarray = std::vector<node>;
 using jsonobject = std::map<std::string, node>;
 
 // Limits that keep hostile input from exhausting the stack or memory.
@@ -167,7 +166,8 @@ public:
 
 private:
     bool ParseInto(const std::string& text, bool replaceRoot);
-    static void Convert(const boost::any& n, JsonMemberMap* parent, JsonValue* target, std::size_t i);
+    int WriteFile(const std::string& path) const;
+    static void Convert(boost::any& n, JsonMemberMap* parent, JsonValue* target, std::size_t i);
 
     bool m_loaded = false;
     std::shared_ptr<JsonMemberMap> m_root;

@@ -1,7 +1,8 @@
 // PelloraSkin: the skin reader. Two JSON skin files make one skin: the base
 // skin "skin\defaultskin.json" and the chosen skin merged over it. Every lookup
 // takes a default and returns it whenever the skin has no usable value, so the
-// program runs with no skin file at all. UI thread only; Load holds a lock.
+// program runs with no skin file at all. The strings handed out stay valid
+// until the next Load. UI thread only; Load holds a lock.
 #pragma once
 
 #include <map>
@@ -82,7 +83,6 @@ public:
     // The text with every skin variable replaced, variables in name order.
     std::string ReplaceVariables(const std::string& text) const;
 
-    // The strings handed out stay valid until the next Load.
 private:
     const json::JsonValue* Section(int which) const;
     const char16_t* CacheString(const std::string& key, const std::u16string& text) const;

@@ -312,6 +312,9 @@ TEST(JsonWriter, TransferFilterRoundTripThroughAFile)
     EXPECT_FALSE(scalar.FirstMember(&a, item));
 
     EXPECT_NE(doc.Save((dir / "missing" / "x.json").string()), 0);
+    // A wide name reaches the file system as UTF-8.
+    ASSERT_EQ(doc.SaveW((dir.Path() / u"\u00e9t\u00e9.json").u16string()), 0);
+    EXPECT_EQ(ReadBytes(dir.Path() / u"\u00e9t\u00e9.json"), ReadBytes(file));
     // SetValue does not make the root.
     JsonDocument none;
     EXPECT_FALSE(none.SetValue(nullptr, "x", false));
