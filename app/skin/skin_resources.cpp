@@ -11,9 +11,9 @@ constexpr BYTE kAnsiCharset = 0;
 constexpr BYTE kClearTypeQuality = 5;
 } // namespace
 
-const std::vector<CSkinResources::FontSpec>& CSkinResources::FontSpecs()
+const std::vector<CSkinResources::FontEntry>& CSkinResources::FontTable()
 {
-    static const std::vector<FontSpec> specs = {
+    static const std::vector<FontEntry> table = {
         {&CSkinResources::titlefont, "titlefont", 20, 700, false},
         {&CSkinResources::infofont, "infofont", 18, 400, false},
         {&CSkinResources::infofontBold, "infofont", 18, 700, true},
@@ -29,7 +29,7 @@ const std::vector<CSkinResources::FontSpec>& CSkinResources::FontSpecs()
         {&CSkinResources::todayscreen_small, "todayscreen_small", 13, 400, false},
         {&CSkinResources::statuslinefont, "statuslinefont", 15, 400, false},
     };
-    return specs;
+    return table;
 }
 
 const std::vector<const char*>& CSkinResources::ColorSetKeys()
@@ -60,10 +60,10 @@ void CSkinResources::Init(const char16_t* skinFile)
 
 CSkinResources::~CSkinResources()
 {
-    for (const FontSpec& spec : FontSpecs())
+    for (const FontEntry& entry : FontTable())
     {
-        delete (this->*spec.field);
-        this->*spec.field = nullptr;
+        delete (this->*entry.field);
+        this->*entry.field = nullptr;
     }
     m_retired.clear();
     if (g_Skin == m_skin.get())
@@ -80,24 +80,24 @@ SkinColorSet* CSkinResources::ColorSetField(size_t index)
 
 void CSkinResources::LoadFonts()
 {
-    for (const FontSpec& spec : FontSpecs())
+    for (const FontEntry& entry : FontTable())
     {
-        CFont*& field = this->*spec.field;
+        CFont*& field = this->*entry.field;
         if (field != nullptr)
             m_retired.emplace_back(field);
         field = nullptr;
     }
 
     PelloraSkin* skin = m_skin.get();
-    for (const FontSpec& spec : FontSpecs())
+    for (const FontEntry& entry : FontTable())
     {
-        int weight = spec.fixedWeight ? spec.weight : skin->GetFontWeight(spec.key, spec.weight);
-        int height = skin->GetFontHeight(spec.key, spec.height);
-        const char16_t* face = skin->GetFontName(spec.key, kDefaultFace);
+        int weight = entry.fixedWeight ? entry.weight : skin->GetFontWeight(entry.key, entry.weight);
+        int height = skin->GetFontHeight(entry.key, entry.height);
+        const char16_t* face = skin->GetFontName(entry.key, kDefaultFace);
         auto font = std::make_unique<CFont>();
         font->CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, kAnsiCharset, 0, 0, kClearTypeQuality,
                          0, face != nullptr ? face : kDefaultFace);
-        this->*spec.field = font.release();
+        this->*entry.field = font.release();
     }
 
     const std::vector<const char*>& keys = ColorSetKeys();

@@ -17,7 +17,7 @@ class CSkinResources
 public:
     // One font the skin describes: its key, the defaults, and whether the
     // weight is fixed (the bold twins read only height and face).
-    struct FontSpec
+    struct FontEntry
     {
         CFont* CSkinResources::*field;
         const char* key;
@@ -26,7 +26,7 @@ public:
         bool fixedWeight;
     };
     // The fourteen fonts in the order they are made.
-    static const std::vector<FontSpec>& FontSpecs();
+    static const std::vector<FontEntry>& FontTable();
     // The "gradients" keys of the seven colour sets, in field order.
     static const std::vector<const char*>& ColorSetKeys();
     static constexpr const char16_t* kDefaultFace = u"Tahoma";

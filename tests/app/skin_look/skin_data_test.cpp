@@ -102,7 +102,7 @@ TEST_F(SkinData, TheCodesOwnKeysAreListed)
     std::set<std::pair<std::string, std::string>> listed;
     for (const auto& k : KeysTheProgramReads())
         listed.insert(k);
-    for (const CSkinResources::FontSpec& f : CSkinResources::FontSpecs())
+    for (const CSkinResources::FontEntry& f : CSkinResources::FontTable())
         EXPECT_TRUE(listed.count({"fonts", f.key})) << f.key;
     for (const char* key : CSkinResources::ColorSetKeys())
         EXPECT_TRUE(listed.count({"gradients", key})) << key;
@@ -134,7 +134,7 @@ TEST_F(SkinData, ResourcesFollowTheSkinAndKeepReplacedFonts)
 {
     CSkinResources res(u"skin\\zevskin.json");
     ASSERT_NE(nullptr, g_Skin);
-    for (const CSkinResources::FontSpec& f : CSkinResources::FontSpecs())
+    for (const CSkinResources::FontEntry& f : CSkinResources::FontTable())
     {
         const CFont* font = res.*f.field;
         ASSERT_NE(nullptr, font) << f.key;
@@ -166,7 +166,7 @@ TEST(SkinResources, WithoutAnySkinEveryFontIsTheDefault)
     {
         CSkinResources res(u"skin\\zevskin.json");
         EXPECT_FALSE(g_Skin->IsLoaded());
-        for (const CSkinResources::FontSpec& f : CSkinResources::FontSpecs())
+        for (const CSkinResources::FontEntry& f : CSkinResources::FontTable())
         {
             LOGFONT lf = LogFont(res.*f.field);
             EXPECT_EQ(std::u16string(u"Tahoma"), lf.lfFaceName) << f.key;
