@@ -3,13 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,6 +24,7 @@
 #include "backend/zevr_config.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/records/rkvariant.h"
+#include "install_files.h"
 #include "service/demo_service.h"
 
 namespace backend_detail
@@ -164,6 +166,9 @@ void WatchCancel(QNetworkReply* reply, const std::atomic<bool>* cancel, std::sha
     timer->start(20);
 }
 
+constexpr size_t kReadBuffer = 1u << 20;
+constexpr uint64_t kWakeBytes = 4u << 20;
+
 off_t FileSize(int fd)
 {
     off_t end = ::lseek(fd, 0, SEEK_END);
@@ -214,6 +219,8 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
     WatchCancel(reply, job.cancel, cancelled);
     uint64_t expected = job.expectedSize;
     auto written = std::make_shared<uint64_t>(uint64_t(offset));
+    auto woken = std::make_shared<uint64_t>(uint64_t(offset));
+    auto buffer = std::make_shared<std::vector<char>>(kReadBuffer);
     QObject::connect(reply, &QNetworkReply::readyRead, reply,
                      [=]
                      {
@@ -233,35 +240,50 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                                  return; // the error body is not file content
                              }
                          }
-                         QByteArray data = reply->readAll();
-                         if (!failed->empty())
-                             return;
-                         if (*written + uint64_t(data.size()) > expected)
+                         // Read through one buffer of the attempt's: no allocation per chunk.
+                         for (;;)
                          {
-                             *failed = "more bytes than the catalogue's size";
-                             reply->abort();
-                             return;
-                         }
-                         const char* cursor = data.constData();
-                         qsizetype left = data.size();
-                         while (left > 0)
-                         {
-                             ssize_t done = ::write(fd, cursor, size_t(left));
-                             if (done < 0)
+                             qint64 got = reply->read(buffer->data(), qint64(buffer->size()));
+                             if (got <= 0 || !failed->empty())
+                                 break;
+                             if (*written + uint64_t(got) > expected)
                              {
-                                 if (errno == EINTR)
-                                     continue;
-                                 *failed = "write failed on " + job.partPath;
+                                 *failed = "more bytes than the catalogue's size";
                                  reply->abort();
                                  return;
                              }
-                             cursor += done;
-                             left -= done;
+                             const char* cursor = buffer->data();
+                             qint64 left = got;
+                             while (left > 0)
+                             {
+                                 ssize_t done = ::write(fd, cursor, size_t(left));
+                                 if (done < 0)
+                                 {
+                                     if (errno == EINTR)
+                                         continue;
+                                     *failed = "write failed on " + job.partPath;
+                                     reply->abort();
+                                     return;
+                                 }
+                                 cursor += done;
+                                 left -= done;
+                             }
+                             *written += uint64_t(got);
                          }
-                         *written += uint64_t(data.size());
+                         if (!failed->empty())
+                         {
+                             reply->readAll(); // the rest is not written
+                             return;
+                         }
+                         // The waiter looks every few milliseconds; it is woken only
+                         // each few MiB, not per chunk.
                          std::lock_guard<std::mutex> lock(exchange->lock);
                          exchange->bytes = *written;
-                         exchange->changed.notify_all();
+                         if (*written - *woken >= kWakeBytes)
+                         {
+                             *woken = *written;
+                             exchange->changed.notify_all();
+                         }
                      });
     QObject::connect(reply, &QNetworkReply::finished, reply,
                      [=]
@@ -414,28 +436,40 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
     HTTP_OPTIONS options = GetOptions();
     // The checksum is taken here while the network thread writes, from the
     // part's bytes as they land (a count that went down means the part started again).
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    SHA256_STREAM hash;
     uint64_t hashed = 0;
-    QFile reader(QString::fromStdString(job.partPath));
+    int reader = -1;
+    std::vector<char> chunk(kReadBuffer);
     auto feed = [&](uint64_t upTo)
     {
         if (upTo < hashed)
         {
-            hash.reset();
+            hash.Reset();
             hashed = 0;
         }
-        if (!reader.isOpen() && !reader.open(QIODevice::ReadOnly))
-            return;
-        reader.seek(qint64(hashed));
-        while (hashed < upTo)
+        if (reader < 0)
+            reader = ::open(job.partPath.c_str(), O_RDONLY | O_CLOEXEC);
+        while (reader >= 0 && hashed < upTo)
         {
-            QByteArray chunk = reader.read(qint64(std::min<uint64_t>(upTo - hashed, 1u << 20)));
-            if (chunk.isEmpty())
+            ssize_t got = ::pread(reader, chunk.data(),
+                                  size_t(std::min<uint64_t>(upTo - hashed, chunk.size())), off_t(hashed));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
                 break;
-            hash.addData(chunk);
-            hashed += uint64_t(chunk.size());
+            hash.Add(chunk.data(), size_t(got));
+            hashed += uint64_t(got);
         }
     };
+    struct CLOSER
+    {
+        int& fd;
+        ~CLOSER()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{reader};
     auto tick = [&](uint64_t done)
     {
         feed(done);
@@ -457,8 +491,7 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
         {
             feed(job.expectedSize);
             if (job.sha256 != nullptr)
-                *job.sha256 =
-                    hashed == job.expectedSize ? hash.result().toHex().toStdString() : std::string();
+                *job.sha256 = hashed == job.expectedSize ? hash.Result() : std::string();
             return ZEVSTATUS_TRANSFER_SUCCESS;
         }
         if (!exchange->retryable || attempt >= options.retries ||
