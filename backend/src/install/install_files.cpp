@@ -173,6 +173,15 @@ bool CopyWholeFile(const std::string& from, const std::string& to, const std::at
     return ok;
 }
 
+bool FlushFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
 bool RenameDurably(const std::string& from, const std::string& to)
 {
     if (::rename(from.c_str(), to.c_str()) != 0)

@@ -42,6 +42,9 @@ private:
 bool CopyWholeFile(const std::string& from, const std::string& to, const std::atomic<bool>* stop,
                    const std::function<void(uint64_t)>& progress);
 
+// Flushes a written file to the disk.
+bool FlushFile(const std::string& path);
+
 // Writes text to path through "<path>.filepart", flushed, then renamed.
 bool WriteFileAtomically(const std::string& path, const std::string& text);
 // Renames, then flushes the folder so the rename survives a crash.

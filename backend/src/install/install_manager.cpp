@@ -922,7 +922,10 @@ private:
     }
 
     // Downloads (or takes from the disc) every file of the step into the cache, checked.
-    ZEVSTATUS Fetch(const PLANNED& step, const std::string& discRoot)
+    // With a device root, each download also lands in the file's "<path>.filepart"
+    // there; the paths so written whole are added to mirrored.
+    ZEVSTATUS Fetch(const PLANNED& step, const std::string& discRoot, const std::string& mirrorRoot,
+                    std::set<std::string>& mirrored)
     {
         if (!mSystemMode)
             ZEVR_FireEvent(nullptr, ZEV_EVENT_DOWNLOAD_STARTED, intptr_t(step.key), nullptr);
@@ -963,6 +966,11 @@ private:
                 job.expectedSize = file.size;
                 job.cancel = &stop;
                 job.sha256 = &streamedSha;
+                if (!mirrorRoot.empty())
+                {
+                    job.mirrorPath = mirrorRoot + "/" + file.path + kPartSuffix;
+                    MakeParents(job.mirrorPath);
+                }
                 job.progress = [&](uint64_t done)
                 {
                     stop = mCancel || mPause;
@@ -1002,6 +1010,8 @@ private:
             }
             if (!RenameDurably(part, cached))
                 return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, cached);
+            if (discRoot.empty() && !mirrorRoot.empty())
+                mirrored.insert(file.path);
             base += file.size;
         }
         Report(step, INSTALL_TARGET_PC, INSTALL_STEP_VERIFY, ZEVSTATUS_TRANSFER_SUCCESS, step.version.size,
@@ -1011,13 +1021,8 @@ private:
 
     ZEVSTATUS Install(const PLANNED& step, const std::string& root, const std::string& discRoot)
     {
-        ZEVSTATUS status = Fetch(step, discRoot);
-        if (!mSystemMode)
-            ZEVR_FireEvent2(nullptr, ZEV_EVENT_DOWNLOAD_FINISHED, intptr_t(status.code), step.key);
-        if (!status.Succeeded())
-            return status;
-        mOverallDone += step.version.size;
         // Other objects' files are never overwritten.
+        std::string clashPath, clashOwner;
         std::set<std::string> mine(step.oldFiles.begin(), step.oldFiles.end());
         for (const auto& object : ReadContentObjects(root))
         {
@@ -1027,13 +1032,10 @@ private:
             {
                 for (const CATALOGUE_FILE& file : step.version.files)
                 {
-                    if (file.path == path && mine.count(path) == 0)
+                    if (file.path == path && mine.count(path) == 0 && clashPath.empty())
                     {
-                        ZEVSTATUS clash = WithMessage(ZEVSTATUS_TRANSFER_RELATED_FAILED,
-                                                      path + " belongs to " + object->id);
-                        Report(step, INSTALL_TARGET_DEVICE, INSTALL_STEP_DEVICE_SAVE, clash, 0,
-                               step.version.size);
-                        return clash;
+                        clashPath = path;
+                        clashOwner = object->id;
                     }
                 }
             }
@@ -1053,7 +1055,30 @@ private:
                 entry.oldFiles.push_back(path);
         }
         INSTALL_JOURNAL journal = Journal();
-        if (!journal.Save(root, {entry}))
+        // The downloads write the device's parts as they come (one pass over the
+        // bytes), so the journal says so first; a kill or a failure undoes them.
+        bool mirror = clashPath.empty() && journal.Save(root, {entry});
+        std::set<std::string> mirrored;
+        ZEVSTATUS status = Fetch(step, discRoot, mirror ? root : std::string(), mirrored);
+        if (!status.Succeeded() && mirror)
+        {
+            // Undo: the device's parts go, the old object stays.
+            RecoverDevice(root, {entry});
+            journal.Clear();
+        }
+        if (!mSystemMode)
+            ZEVR_FireEvent2(nullptr, ZEV_EVENT_DOWNLOAD_FINISHED, intptr_t(status.code), step.key);
+        if (!status.Succeeded())
+            return status;
+        mOverallDone += step.version.size;
+        if (!clashPath.empty())
+        {
+            ZEVSTATUS clash =
+                WithMessage(ZEVSTATUS_TRANSFER_RELATED_FAILED, clashPath + " belongs to " + clashOwner);
+            Report(step, INSTALL_TARGET_DEVICE, INSTALL_STEP_DEVICE_SAVE, clash, 0, step.version.size);
+            return clash;
+        }
+        if (!mirror && !journal.Save(root, {entry}))
             return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
                                "the install journal cannot be written");
         uint64_t written = 0;
@@ -1062,10 +1087,21 @@ private:
         {
             std::string target = root + "/" + file.path;
             MakeParents(target);
-            bool ok = CopyWholeFile(
-                CachePath(step.id, step.version.version, file.path), target + kPartSuffix, &mCancel,
-                [&](uint64_t done)
-                { Progress(ZEV_EVENT_INSTALL_PROGRESS, step, u"Installing", file.path, done, file.size); });
+            bool ok = false;
+            if (mirrored.count(file.path) != 0)
+            {
+                // Written with the download: only flushed here.
+                ok = FlushFile(target + kPartSuffix);
+                Progress(ZEV_EVENT_INSTALL_PROGRESS, step, u"Installing", file.path, file.size, file.size);
+            }
+            else
+            {
+                ok = CopyWholeFile(
+                    CachePath(step.id, step.version.version, file.path), target + kPartSuffix, &mCancel,
+                    [&](uint64_t done) {
+                        Progress(ZEV_EVENT_INSTALL_PROGRESS, step, u"Installing", file.path, done, file.size);
+                    });
+            }
             std::error_code error;
             if (ok && fs::file_size(target + kPartSuffix, error) != file.size)
                 ok = false;
