@@ -67,6 +67,10 @@ struct COLLECTION
     std::vector<ITEM_INFO> info;
     std::string root;
     std::string storage;
+    // "root\npackage\nversion" of a system update that must go in a first round
+    // of its own (the catalogue's first_round, not yet on the device, other
+    // content waiting for it); empty for a one-round install.
+    std::string firstRoundKey;
 };
 
 // One step of an install, copied out of the collection when it starts.
@@ -119,6 +123,7 @@ public:
         if (word != nullptr)
             *word = uint32_t(items.size());
         std::vector<uint32_t> expired = ExpiredHandles(*collection);
+        collection->firstRoundKey = FirstRoundKey(*collection);
         {
             std::lock_guard<std::mutex> lock(mLock);
             mLastStatus = status;
@@ -270,8 +275,18 @@ public:
         return mOutlines.empty() ? nullptr : mOutlines.back().get();
     }
 
-    bool IsMultiRoundInstall() override { return false; }
-    bool IsFirstRoundPending() override { return false; }
+    bool IsMultiRoundInstall() override
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mCollection && !mCollection->firstRoundKey.empty();
+    }
+    // Until an install of this process placed the first round's update.
+    bool IsFirstRoundPending() override
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mCollection && !mCollection->firstRoundKey.empty() &&
+               mFirstRoundsPlaced.count(mCollection->firstRoundKey) == 0;
+    }
     bool IsSystemUpdateOnly() override
     {
         std::lock_guard<std::mutex> lock(mLock);
@@ -362,6 +377,35 @@ public:
             }
         }
         return false;
+    }
+
+    static std::string FirstRoundKey(const COLLECTION& collection)
+    {
+        const std::optional<SYSTEM_UPDATE>& update = collection.catalogue.systemUpdate;
+        if (!update || !update->firstRound)
+            return {};
+        bool pending = false;
+        bool otherUpdates = false;
+        for (size_t i = 0; i < collection.items.size(); ++i)
+        {
+            const ITEM_INFO& info = collection.info[i];
+            if (info.id == update->package)
+                pending =
+                    info.package != nullptr && !(info.onDevice && info.deviceVersion == update->version);
+            else if (collection.items[i]->has_update)
+                otherUpdates = true;
+        }
+        return pending && otherUpdates ? collection.root + "\n" + update->package + "\n" + update->version
+                                       : std::string();
+    }
+
+    // After a successful install step: the first round is over once its update is placed.
+    void NotePlaced(const std::string& root, const PLANNED& step)
+    {
+        std::string key = root + "\n" + step.id + "\n" + step.version.version;
+        std::lock_guard<std::mutex> lock(mLock);
+        if (mCollection && mCollection->firstRoundKey == key)
+            mFirstRoundsPlaced.insert(key);
     }
 
     std::optional<SYSTEM_UPDATE> SystemUpdate()
@@ -1141,6 +1185,7 @@ private:
         journal.Clear();
         Report(step, step.hadObject ? INSTALL_TARGET_OVERWRITE : INSTALL_TARGET_DEVICE,
                INSTALL_STEP_DEVICE_SAVE, ZEVSTATUS_TRANSFER_SUCCESS, written, step.version.size);
+        NotePlaced(root, step);
         if (!mSystemMode)
             ZEVR_FireEvent2(nullptr, ZEV_EVENT_INSTALL_FINISHED_STEP,
                             intptr_t(ZEVSTATUS_TRANSFER_SUCCESS.code), step.key);
@@ -1247,7 +1292,8 @@ private:
     std::atomic<bool> mPause{false};
     std::atomic<bool> mSystemMode{false};
     std::atomic<bool> mDeviceLost{false};
-    std::set<std::string> mOffered; // system updates offered, by device, package and version
+    std::set<std::string> mOffered;           // system updates offered, by device, package and version
+    std::set<std::string> mFirstRoundsPlaced; // first-round updates installed, keyed the same way
     std::mutex mPauseLock;
     std::condition_variable mPauseChanged;
     std::atomic<uint64_t> mOverallDone{0};
