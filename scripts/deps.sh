@@ -9,6 +9,7 @@ packages=(
   libpcre3-dev libboost-dev libsqlite3-dev nlohmann-json3-dev
   liblua5.4-dev
   libzip-dev
+  libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   locales

@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -128,11 +129,19 @@ void BM_PlainQtDownload(benchmark::State& state)
         QFile file(QString::fromStdString(target.string()));
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(QString::fromStdString(scene.fileUrl))));
-        QObject::connect(reply, &QNetworkReply::readyRead, [&] { file.write(reply->readAll()); });
+        // Read through one buffer: a fresh array per chunk costs page faults
+        // that would make the baseline slower than a careful plain download.
+        std::vector<char> buffer(1u << 20);
+        auto drain = [&]
+        {
+            for (qint64 got; (got = reply->read(buffer.data(), qint64(buffer.size()))) > 0;)
+                file.write(buffer.data(), got);
+        };
+        QObject::connect(reply, &QNetworkReply::readyRead, drain);
         QEventLoop loop;
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         loop.exec();
-        file.write(reply->readAll());
+        drain();
         file.flush();
         ::fsync(file.handle());
         file.close();

@@ -175,3 +175,48 @@ TEST_F(OwnServiceFixture, MalformedOrTooLargeCataloguesAreRefused)
         EXPECT_EQ(Item(u"map_western_europe")->versions.size(), 1u);
     }
 }
+
+// A system update the catalogue sends first splits the install in two rounds:
+// the first is pending until an install placed that update, and the next
+// collection, with the update on the device, is a one-round install again.
+TEST_F(OwnServiceFixture, AFirstRoundSystemUpdateMakesTwoRounds)
+{
+    Start();
+    EXPECT_FALSE(mManager->IsMultiRoundInstall()) << "the demo catalogue takes one round";
+    EXPECT_FALSE(mManager->IsFirstRoundPending());
+
+    fs::path data = Dir() / "service";
+    fs::copy(DemoService::DefaultDataDir().toStdString(), data, fs::copy_options::recursive);
+    fs::path path = data / "devices/DEMO-NAV-0001/catalogue.json";
+    QJsonObject catalogue = QJsonDocument::fromJson(QByteArray::fromStdString(ReadText(path))).object();
+    QJsonObject update = catalogue.value("system_update").toObject();
+    ASSERT_FALSE(update.isEmpty());
+    update["first_round"] = true;
+    catalogue["system_update"] = update;
+    WriteText(path, QJsonDocument(catalogue).toJson().toStdString());
+    QUrl url = mService.Start(QString::fromStdString(data.string()));
+    ASSERT_FALSE(url.isEmpty()) << mService.LastError().toStdString();
+    WriteConfig(url.toString().toStdString());
+    ZEVR_LoadConfig();
+    ZEVR_ResetServiceUrl();
+    Collect();
+    ASSERT_TRUE(ZEVR_GetLastCatalogueStatus().Succeeded());
+    EXPECT_TRUE(mManager->IsMultiRoundInstall());
+    EXPECT_TRUE(mManager->IsFirstRoundPending());
+
+    // A failed first round leaves it pending.
+    mService.SetCorruptPackages(true);
+    Choose({{u"software_navigation", INSTALL_ACTION_LATEST}});
+    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_RELATED_FAILED.code);
+    EXPECT_TRUE(mManager->IsFirstRoundPending());
+    mService.SetCorruptPackages(false);
+
+    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_SUCCESS.code);
+    EXPECT_EQ(ObjectVersion("software_navigation"), update.value("version").toString().toStdString());
+    EXPECT_TRUE(mManager->IsMultiRoundInstall()) << "the second round follows";
+    EXPECT_FALSE(mManager->IsFirstRoundPending());
+
+    Collect();
+    EXPECT_FALSE(mManager->IsMultiRoundInstall());
+    EXPECT_FALSE(mManager->IsFirstRoundPending());
+}

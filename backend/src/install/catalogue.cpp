@@ -274,7 +274,8 @@ bool ParseCatalogue(const std::string& text, CATALOGUE& catalogue, std::string& 
         if (!reader.Name(object, "package", entry.package) ||
             !reader.Name(object, "version", entry.version) ||
             !reader.Text(object, "file_kind", entry.fileKind, false) ||
-            !reader.Text(object, "text", entry.text, false))
+            !reader.Text(object, "text", entry.text, false) ||
+            !reader.Bool(object, "first_round", entry.firstRound))
             return false;
         catalogue.systemUpdate = entry;
     }

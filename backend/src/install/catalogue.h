@@ -69,6 +69,9 @@ struct SYSTEM_UPDATE
     std::string version;
     std::string fileKind; // "os", "quenlo", "system_files"
     std::string text;
+    // The other content needs this update on the device first: the install
+    // takes two rounds, this update alone, then the rest.
+    bool firstRound = false;
 };
 
 struct CATALOGUE

@@ -4,13 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <vector>
 
-#include <QCryptographicHash>
-#include <QFile>
+#include <openssl/evp.h>
 
 #include "../backend_text.h"
 #include "baselib/debugtools/debug_logger.h"
@@ -50,15 +52,66 @@ bool WriteAll(int fd, const char* data, size_t size)
 
 } // namespace
 
+SHA256_STREAM::SHA256_STREAM() : mContext(EVP_MD_CTX_new())
+{
+    Reset();
+}
+
+SHA256_STREAM::~SHA256_STREAM()
+{
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(mContext));
+}
+
+void SHA256_STREAM::Reset()
+{
+    if (mContext == nullptr ||
+        EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(mContext), EVP_sha256(), nullptr) != 1)
+        throw std::bad_alloc();
+}
+
+void SHA256_STREAM::Add(const void* data, size_t size)
+{
+    if (size > 0)
+        EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(mContext), data, size);
+}
+
+std::string SHA256_STREAM::Result()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(mContext), digest, &length);
+    Reset();
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 15];
+    }
+    return text;
+}
+
 std::string Sha256OfFile(const std::string& path)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly))
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return hash.result().toHex().toStdString();
+    SHA256_STREAM hash;
+    std::vector<char> buffer(1u << 20);
+    bool ok = true;
+    for (;;)
+    {
+        ssize_t done = ::read(fd, buffer.data(), buffer.size());
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done < 0)
+            ok = false;
+        if (done <= 0)
+            break;
+        hash.Add(buffer.data(), size_t(done));
+    }
+    ::close(fd);
+    return ok ? hash.Result() : std::string();
 }
 
 bool CopyWholeFile(const std::string& from, const std::string& to, const std::atomic<bool>* stop,
@@ -118,6 +171,15 @@ bool CopyWholeFile(const std::string& from, const std::string& to, const std::at
     if (::close(out) != 0)
         ok = false;
     return ok;
+}
+
+bool FlushFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
 }
 
 bool RenameDurably(const std::string& from, const std::string& to)

@@ -17,11 +17,33 @@ inline constexpr const char* kPartSuffix = ".filepart";
 // SHA-256 of a file as 64 lowercase hex digits; empty when it cannot be read.
 std::string Sha256OfFile(const std::string& path);
 
+// A SHA-256 fed in pieces. Taken from libcrypto, which uses the processor's
+// hash instructions: several times the speed of a download over loopback, so
+// the checksum keeps up with the bytes as they land.
+class SHA256_STREAM
+{
+public:
+    SHA256_STREAM();
+    ~SHA256_STREAM();
+    SHA256_STREAM(const SHA256_STREAM&) = delete;
+    SHA256_STREAM& operator=(const SHA256_STREAM&) = delete;
+    void Reset();
+    void Add(const void* data, size_t size);
+    // 64 lowercase hex digits; the stream starts again afterwards.
+    std::string Result();
+
+private:
+    void* mContext = nullptr; // the library's digest context
+};
+
 // Copies from into to (made anew), flushing it to the disk; progress gets the
 // bytes copied. False when reading, writing or the stop flag ends it (the
 // partial target stays for the caller to remove).
 bool CopyWholeFile(const std::string& from, const std::string& to, const std::atomic<bool>* stop,
                    const std::function<void(uint64_t)>& progress);
+
+// Flushes a written file to the disk.
+bool FlushFile(const std::string& path);
 
 // Writes text to path through "<path>.filepart", flushed, then renamed.
 bool WriteFileAtomically(const std::string& path, const std::string& text);

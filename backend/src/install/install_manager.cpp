@@ -67,6 +67,10 @@ struct COLLECTION
     std::vector<ITEM_INFO> info;
     std::string root;
     std::string storage;
+    // "root\npackage\nversion" of a system update that must go in a first round
+    // of its own (the catalogue's first_round, not yet on the device, other
+    // content waiting for it); empty for a one-round install.
+    std::string firstRoundKey;
 };
 
 // One step of an install, copied out of the collection when it starts.
@@ -119,6 +123,7 @@ public:
         if (word != nullptr)
             *word = uint32_t(items.size());
         std::vector<uint32_t> expired = ExpiredHandles(*collection);
+        collection->firstRoundKey = FirstRoundKey(*collection);
         {
             std::lock_guard<std::mutex> lock(mLock);
             mLastStatus = status;
@@ -270,8 +275,18 @@ public:
         return mOutlines.empty() ? nullptr : mOutlines.back().get();
     }
 
-    bool IsMultiRoundInstall() override { return false; }
-    bool IsFirstRoundPending() override { return false; }
+    bool IsMultiRoundInstall() override
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mCollection && !mCollection->firstRoundKey.empty();
+    }
+    // Until an install of this process placed the first round's update.
+    bool IsFirstRoundPending() override
+    {
+        std::lock_guard<std::mutex> lock(mLock);
+        return mCollection && !mCollection->firstRoundKey.empty() &&
+               mFirstRoundsPlaced.count(mCollection->firstRoundKey) == 0;
+    }
     bool IsSystemUpdateOnly() override
     {
         std::lock_guard<std::mutex> lock(mLock);
@@ -362,6 +377,35 @@ public:
             }
         }
         return false;
+    }
+
+    static std::string FirstRoundKey(const COLLECTION& collection)
+    {
+        const std::optional<SYSTEM_UPDATE>& update = collection.catalogue.systemUpdate;
+        if (!update || !update->firstRound)
+            return {};
+        bool pending = false;
+        bool otherUpdates = false;
+        for (size_t i = 0; i < collection.items.size(); ++i)
+        {
+            const ITEM_INFO& info = collection.info[i];
+            if (info.id == update->package)
+                pending =
+                    info.package != nullptr && !(info.onDevice && info.deviceVersion == update->version);
+            else if (collection.items[i]->has_update)
+                otherUpdates = true;
+        }
+        return pending && otherUpdates ? collection.root + "\n" + update->package + "\n" + update->version
+                                       : std::string();
+    }
+
+    // After a successful install step: the first round is over once its update is placed.
+    void NotePlaced(const std::string& root, const PLANNED& step)
+    {
+        std::string key = root + "\n" + step.id + "\n" + step.version.version;
+        std::lock_guard<std::mutex> lock(mLock);
+        if (mCollection && mCollection->firstRoundKey == key)
+            mFirstRoundsPlaced.insert(key);
     }
 
     std::optional<SYSTEM_UPDATE> SystemUpdate()
@@ -922,7 +966,10 @@ private:
     }
 
     // Downloads (or takes from the disc) every file of the step into the cache, checked.
-    ZEVSTATUS Fetch(const PLANNED& step, const std::string& discRoot)
+    // With a device root, each download also lands in the file's "<path>.filepart"
+    // there; the paths so written whole are added to mirrored.
+    ZEVSTATUS Fetch(const PLANNED& step, const std::string& discRoot, const std::string& mirrorRoot,
+                    std::set<std::string>& mirrored)
     {
         if (!mSystemMode)
             ZEVR_FireEvent(nullptr, ZEV_EVENT_DOWNLOAD_STARTED, intptr_t(step.key), nullptr);
@@ -963,6 +1010,11 @@ private:
                 job.expectedSize = file.size;
                 job.cancel = &stop;
                 job.sha256 = &streamedSha;
+                if (!mirrorRoot.empty())
+                {
+                    job.mirrorPath = mirrorRoot + "/" + file.path + kPartSuffix;
+                    MakeParents(job.mirrorPath);
+                }
                 job.progress = [&](uint64_t done)
                 {
                     stop = mCancel || mPause;
@@ -1002,6 +1054,8 @@ private:
             }
             if (!RenameDurably(part, cached))
                 return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, cached);
+            if (discRoot.empty() && !mirrorRoot.empty())
+                mirrored.insert(file.path);
             base += file.size;
         }
         Report(step, INSTALL_TARGET_PC, INSTALL_STEP_VERIFY, ZEVSTATUS_TRANSFER_SUCCESS, step.version.size,
@@ -1011,13 +1065,8 @@ private:
 
     ZEVSTATUS Install(const PLANNED& step, const std::string& root, const std::string& discRoot)
     {
-        ZEVSTATUS status = Fetch(step, discRoot);
-        if (!mSystemMode)
-            ZEVR_FireEvent2(nullptr, ZEV_EVENT_DOWNLOAD_FINISHED, intptr_t(status.code), step.key);
-        if (!status.Succeeded())
-            return status;
-        mOverallDone += step.version.size;
         // Other objects' files are never overwritten.
+        std::string clashPath, clashOwner;
         std::set<std::string> mine(step.oldFiles.begin(), step.oldFiles.end());
         for (const auto& object : ReadContentObjects(root))
         {
@@ -1027,13 +1076,10 @@ private:
             {
                 for (const CATALOGUE_FILE& file : step.version.files)
                 {
-                    if (file.path == path && mine.count(path) == 0)
+                    if (file.path == path && mine.count(path) == 0 && clashPath.empty())
                     {
-                        ZEVSTATUS clash = WithMessage(ZEVSTATUS_TRANSFER_RELATED_FAILED,
-                                                      path + " belongs to " + object->id);
-                        Report(step, INSTALL_TARGET_DEVICE, INSTALL_STEP_DEVICE_SAVE, clash, 0,
-                               step.version.size);
-                        return clash;
+                        clashPath = path;
+                        clashOwner = object->id;
                     }
                 }
             }
@@ -1053,7 +1099,30 @@ private:
                 entry.oldFiles.push_back(path);
         }
         INSTALL_JOURNAL journal = Journal();
-        if (!journal.Save(root, {entry}))
+        // The downloads write the device's parts as they come (one pass over the
+        // bytes), so the journal says so first; a kill or a failure undoes them.
+        bool mirror = clashPath.empty() && journal.Save(root, {entry});
+        std::set<std::string> mirrored;
+        ZEVSTATUS status = Fetch(step, discRoot, mirror ? root : std::string(), mirrored);
+        if (!status.Succeeded() && mirror)
+        {
+            // Undo: the device's parts go, the old object stays.
+            RecoverDevice(root, {entry});
+            journal.Clear();
+        }
+        if (!mSystemMode)
+            ZEVR_FireEvent2(nullptr, ZEV_EVENT_DOWNLOAD_FINISHED, intptr_t(status.code), step.key);
+        if (!status.Succeeded())
+            return status;
+        mOverallDone += step.version.size;
+        if (!clashPath.empty())
+        {
+            ZEVSTATUS clash =
+                WithMessage(ZEVSTATUS_TRANSFER_RELATED_FAILED, clashPath + " belongs to " + clashOwner);
+            Report(step, INSTALL_TARGET_DEVICE, INSTALL_STEP_DEVICE_SAVE, clash, 0, step.version.size);
+            return clash;
+        }
+        if (!mirror && !journal.Save(root, {entry}))
             return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
                                "the install journal cannot be written");
         uint64_t written = 0;
@@ -1062,10 +1131,21 @@ private:
         {
             std::string target = root + "/" + file.path;
             MakeParents(target);
-            bool ok = CopyWholeFile(
-                CachePath(step.id, step.version.version, file.path), target + kPartSuffix, &mCancel,
-                [&](uint64_t done)
-                { Progress(ZEV_EVENT_INSTALL_PROGRESS, step, u"Installing", file.path, done, file.size); });
+            bool ok = false;
+            if (mirrored.count(file.path) != 0)
+            {
+                // Written with the download: only flushed here.
+                ok = FlushFile(target + kPartSuffix);
+                Progress(ZEV_EVENT_INSTALL_PROGRESS, step, u"Installing", file.path, file.size, file.size);
+            }
+            else
+            {
+                ok = CopyWholeFile(
+                    CachePath(step.id, step.version.version, file.path), target + kPartSuffix, &mCancel,
+                    [&](uint64_t done) {
+                        Progress(ZEV_EVENT_INSTALL_PROGRESS, step, u"Installing", file.path, done, file.size);
+                    });
+            }
             std::error_code error;
             if (ok && fs::file_size(target + kPartSuffix, error) != file.size)
                 ok = false;
@@ -1105,6 +1185,7 @@ private:
         journal.Clear();
         Report(step, step.hadObject ? INSTALL_TARGET_OVERWRITE : INSTALL_TARGET_DEVICE,
                INSTALL_STEP_DEVICE_SAVE, ZEVSTATUS_TRANSFER_SUCCESS, written, step.version.size);
+        NotePlaced(root, step);
         if (!mSystemMode)
             ZEVR_FireEvent2(nullptr, ZEV_EVENT_INSTALL_FINISHED_STEP,
                             intptr_t(ZEVSTATUS_TRANSFER_SUCCESS.code), step.key);
@@ -1211,7 +1292,8 @@ private:
     std::atomic<bool> mPause{false};
     std::atomic<bool> mSystemMode{false};
     std::atomic<bool> mDeviceLost{false};
-    std::set<std::string> mOffered; // system updates offered, by device, package and version
+    std::set<std::string> mOffered;           // system updates offered, by device, package and version
+    std::set<std::string> mFirstRoundsPlaced; // first-round updates installed, keyed the same way
     std::mutex mPauseLock;
     std::condition_variable mPauseChanged;
     std::atomic<uint64_t> mOverallDone{0};

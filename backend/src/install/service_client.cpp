@@ -3,13 +3,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -23,6 +24,7 @@
 #include "backend/zevr_config.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/records/rkvariant.h"
+#include "install_files.h"
 #include "service/demo_service.h"
 
 namespace backend_detail
@@ -164,6 +166,47 @@ void WatchCancel(QNetworkReply* reply, const std::atomic<bool>* cancel, std::sha
     timer->start(20);
 }
 
+constexpr size_t kReadBuffer = 1u << 20;
+constexpr uint64_t kWakeBytes = 4u << 20;
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0)
+    {
+        ssize_t done = ::write(fd, data, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= size_t(done);
+    }
+    return true;
+}
+
+// Copies the first bytes of the file at path to fd (a resumed part's mirror).
+bool CopyPrefix(const std::string& path, int fd, uint64_t bytes)
+{
+    if (bytes == 0)
+        return true;
+    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    std::vector<char> buffer(kReadBuffer);
+    uint64_t copied = 0;
+    while (copied < bytes)
+    {
+        ssize_t got = ::read(in, buffer.data(), size_t(std::min<uint64_t>(bytes - copied, buffer.size())));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0 || !WriteAll(fd, buffer.data(), size_t(got)))
+            break;
+        copied += uint64_t(got);
+    }
+    ::close(in);
+    return copied == bytes;
+}
+
 off_t FileSize(int fd)
 {
     off_t end = ::lseek(fd, 0, SEEK_END);
@@ -187,9 +230,18 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
     bool restart = uint64_t(offset) > job.expectedSize;
     if (restart)
         offset = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : -1;
+    int mirror = -1;
+    if (!job.mirrorPath.empty() && offset >= 0)
+    {
+        mirror = ::open(job.mirrorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (mirror < 0 || !CopyPrefix(job.partPath, mirror, uint64_t(offset)))
+            offset = -1;
+    }
     if (offset < 0 || (uint64_t(offset) == job.expectedSize && job.expectedSize > 0))
     {
         ::close(fd);
+        if (mirror >= 0)
+            ::close(mirror);
         std::lock_guard<std::mutex> lock(exchange->lock);
         if (offset < 0)
             exchange->status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, job.partPath);
@@ -214,59 +266,71 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
     WatchCancel(reply, job.cancel, cancelled);
     uint64_t expected = job.expectedSize;
     auto written = std::make_shared<uint64_t>(uint64_t(offset));
-    QObject::connect(reply, &QNetworkReply::readyRead, reply,
-                     [=]
-                     {
-                         if (!*checked)
-                         {
-                             *checked = true;
-                             int http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                             if (http == 200 && *written > 0)
-                             {
-                                 // The server sent the whole file: start the part again.
-                                 if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
-                                     *failed = "cannot restart " + job.partPath;
-                                 *written = 0;
-                             }
-                             else if (http != 200 && http != 206)
-                             {
-                                 return; // the error body is not file content
-                             }
-                         }
-                         QByteArray data = reply->readAll();
-                         if (!failed->empty())
-                             return;
-                         if (*written + uint64_t(data.size()) > expected)
-                         {
-                             *failed = "more bytes than the catalogue's size";
-                             reply->abort();
-                             return;
-                         }
-                         const char* cursor = data.constData();
-                         qsizetype left = data.size();
-                         while (left > 0)
-                         {
-                             ssize_t done = ::write(fd, cursor, size_t(left));
-                             if (done < 0)
-                             {
-                                 if (errno == EINTR)
-                                     continue;
-                                 *failed = "write failed on " + job.partPath;
-                                 reply->abort();
-                                 return;
-                             }
-                             cursor += done;
-                             left -= done;
-                         }
-                         *written += uint64_t(data.size());
-                         std::lock_guard<std::mutex> lock(exchange->lock);
-                         exchange->bytes = *written;
-                         exchange->changed.notify_all();
-                     });
+    auto woken = std::make_shared<uint64_t>(uint64_t(offset));
+    auto buffer = std::make_shared<std::vector<char>>(kReadBuffer);
+    QObject::connect(
+        reply, &QNetworkReply::readyRead, reply,
+        [=]
+        {
+            if (!*checked)
+            {
+                *checked = true;
+                int http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                if (http == 200 && *written > 0)
+                {
+                    // The server sent the whole file: start the part again.
+                    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0 ||
+                        (mirror >= 0 && (::ftruncate(mirror, 0) != 0 || ::lseek(mirror, 0, SEEK_SET) != 0)))
+                        *failed = "cannot restart " + job.partPath;
+                    *written = 0;
+                }
+                else if (http != 200 && http != 206)
+                {
+                    return; // the error body is not file content
+                }
+            }
+            // Read through one buffer of the attempt's: no allocation per chunk.
+            for (;;)
+            {
+                qint64 got = reply->read(buffer->data(), qint64(buffer->size()));
+                if (got <= 0 || !failed->empty())
+                    break;
+                if (*written + uint64_t(got) > expected)
+                {
+                    *failed = "more bytes than the catalogue's size";
+                    reply->abort();
+                    return;
+                }
+                if (!WriteAll(fd, buffer->data(), size_t(got)) ||
+                    (mirror >= 0 && !WriteAll(mirror, buffer->data(), size_t(got))))
+                {
+                    *failed = "write failed on " + job.partPath;
+                    reply->abort();
+                    return;
+                }
+                *written += uint64_t(got);
+            }
+            if (!failed->empty())
+            {
+                reply->readAll(); // the rest is not written
+                return;
+            }
+            // The waiter looks every few milliseconds; it is woken only
+            // each few MiB, not per chunk.
+            std::lock_guard<std::mutex> lock(exchange->lock);
+            exchange->bytes = *written;
+            if (*written - *woken >= kWakeBytes)
+            {
+                *woken = *written;
+                exchange->changed.notify_all();
+            }
+        });
     QObject::connect(reply, &QNetworkReply::finished, reply,
                      [=]
                      {
                          ::close(fd);
+                         if (mirror >= 0 && ::close(mirror) != 0 && failed->empty())
+                             *failed = "write failed on " + job.mirrorPath;
                          std::lock_guard<std::mutex> lock(exchange->lock);
                          if (!failed->empty())
                              exchange->status = Failure(*failed == "more bytes than the catalogue's size"
@@ -414,28 +478,40 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
     HTTP_OPTIONS options = GetOptions();
     // The checksum is taken here while the network thread writes, from the
     // part's bytes as they land (a count that went down means the part started again).
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    SHA256_STREAM hash;
     uint64_t hashed = 0;
-    QFile reader(QString::fromStdString(job.partPath));
+    int reader = -1;
+    std::vector<char> chunk(kReadBuffer);
     auto feed = [&](uint64_t upTo)
     {
         if (upTo < hashed)
         {
-            hash.reset();
+            hash.Reset();
             hashed = 0;
         }
-        if (!reader.isOpen() && !reader.open(QIODevice::ReadOnly))
-            return;
-        reader.seek(qint64(hashed));
-        while (hashed < upTo)
+        if (reader < 0)
+            reader = ::open(job.partPath.c_str(), O_RDONLY | O_CLOEXEC);
+        while (reader >= 0 && hashed < upTo)
         {
-            QByteArray chunk = reader.read(qint64(std::min<uint64_t>(upTo - hashed, 1u << 20)));
-            if (chunk.isEmpty())
+            ssize_t got = ::pread(reader, chunk.data(),
+                                  size_t(std::min<uint64_t>(upTo - hashed, chunk.size())), off_t(hashed));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
                 break;
-            hash.addData(chunk);
-            hashed += uint64_t(chunk.size());
+            hash.Add(chunk.data(), size_t(got));
+            hashed += uint64_t(got);
         }
     };
+    struct CLOSER
+    {
+        int& fd;
+        ~CLOSER()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } closer{reader};
     auto tick = [&](uint64_t done)
     {
         feed(done);
@@ -457,8 +533,7 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
         {
             feed(job.expectedSize);
             if (job.sha256 != nullptr)
-                *job.sha256 =
-                    hashed == job.expectedSize ? hash.result().toHex().toStdString() : std::string();
+                *job.sha256 = hashed == job.expectedSize ? hash.Result() : std::string();
             return ZEVSTATUS_TRANSFER_SUCCESS;
         }
         if (!exchange->retryable || attempt >= options.retries ||
