@@ -236,11 +236,15 @@ public:
             auto pushNull = [s](const char*, const char*)
             { s->stack.push_back(boost::make_shared<boost::any>()); };
             // The leaves are inline expressions, the recursive parts rules.
-            const auto ws = (*sp::space_p)[mark];
+            // The C locale's white space, whatever locale the process runs in.
+            const sp::chset<> space(" \t\n\v\f\r");
+            const auto ws = (*space)[mark];
+            // Any byte but the quote and the backslash, tested as one set.
+            const auto plain = ~sp::chset<>("\"\\");
             const auto string =
-                (sp::ch_p('"') >> *((sp::anychar_p - sp::ch_p('"') - sp::ch_p('\\')) |
-                                    (sp::ch_p('\\') >> (sp::chset<>("\"\\/bfnrt") |
-                                                        (sp::ch_p('u') >> sp::repeat_p(4)[sp::xdigit_p])))) >>
+                (sp::ch_p('"') >>
+                 *(plain | (sp::ch_p('\\') >> (sp::chset<>("\"\\/bfnrt") |
+                                               (sp::ch_p('u') >> sp::repeat_p(4)[sp::xdigit_p])))) >>
                  sp::ch_p('"'))[pushString];
             // A real first, then an integer, as one pass: digits not followed by a "."
             // or an exponent are an integer, anything else is tried as a real.
