@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -113,9 +114,81 @@ std::string DecodeString(const char* first, const char* last)
     return out;
 }
 
+// A parse makes a shared block for every node and the tree is dropped right
+// after conversion, so freed blocks wait on a per-thread list for the next
+// parse instead of going back to the heap. Blocks freed on another thread join
+// that thread's list; a thread's list is emptied when the thread ends.
+constexpr std::size_t kBlockSize = 64;
+constexpr std::size_t kMaxCachedBlocks = 1u << 14;
+
+thread_local bool t_blocksGone = false;
+
+struct BlockCache
+{
+    std::vector<void*> blocks;
+    ~BlockCache()
+    {
+        for (void* block : blocks)
+            ::operator delete(block);
+        t_blocksGone = true;
+    }
+};
+
+BlockCache& Blocks()
+{
+    thread_local BlockCache cache;
+    return cache;
+}
+
+template <class T> struct NodeAllocator
+{
+    using value_type = T;
+    static constexpr bool kPooled = sizeof(T) <= kBlockSize && alignof(T) <= alignof(std::max_align_t);
+
+    NodeAllocator() = default;
+    template <class U> NodeAllocator(const NodeAllocator<U>&) {}
+
+    T* allocate(std::size_t n)
+    {
+        if (kPooled && n == 1 && !t_blocksGone)
+        {
+            std::vector<void*>& blocks = Blocks().blocks;
+            if (!blocks.empty())
+            {
+                void* block = blocks.back();
+                blocks.pop_back();
+                return static_cast<T*>(block);
+            }
+            return static_cast<T*>(::operator new(kBlockSize));
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+
+    void deallocate(T* p, std::size_t n)
+    {
+        if (kPooled && n == 1)
+        {
+            if (!t_blocksGone)
+            {
+                std::vector<void*>& blocks = Blocks().blocks;
+                if (blocks.size() < kMaxCachedBlocks)
+                {
+                    blocks.push_back(p);
+                    return;
+                }
+            }
+            ::operator delete(p);
+            return;
+        }
+        ::operator delete(p);
+    }
+
+    template <class U> bool operator==(const NodeAllocator<U>&) const { return true; }
+};
+
 template <class T> node MakeNode(T value)
 {
-    return boost::make_shared<boost::any>(std::move(value));
+    return boost::allocate_shared<boost::any>(NodeAllocator<boost::any>(), std::move(value));
 }
 
 // Which of the parse tree's types a node holds. Addresses are compared first:
@@ -234,7 +307,7 @@ public:
             auto pushBool = [s](const char* first, const char*)
             { s->stack.push_back(MakeNode(*first == 't')); };
             auto pushNull = [s](const char*, const char*)
-            { s->stack.push_back(boost::make_shared<boost::any>()); };
+            { s->stack.push_back(boost::allocate_shared<boost::any>(NodeAllocator<boost::any>())); };
             // The leaves are inline expressions, the recursive parts rules.
             // The C locale's white space, whatever locale the process runs in.
             const sp::chset<> space(" \t\n\v\f\r");
