@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -113,23 +114,133 @@ std::string DecodeString(const char* first, const char* last)
     return out;
 }
 
+// A parse makes a shared block for every node and the tree is dropped right
+// after conversion, so freed blocks wait on a per-thread list for the next
+// parse instead of going back to the heap. Blocks freed on another thread join
+// that thread's list; a thread's list is emptied when the thread ends.
+constexpr std::size_t kBlockSize = 64;
+constexpr std::size_t kMaxCachedBlocks = 1u << 14;
+
+thread_local bool t_blocksGone = false;
+
+struct BlockCache
+{
+    std::vector<void*> blocks;
+    ~BlockCache()
+    {
+        for (void* block : blocks)
+            ::operator delete(block);
+        t_blocksGone = true;
+    }
+};
+
+BlockCache& Blocks()
+{
+    thread_local BlockCache cache;
+    return cache;
+}
+
+template <class T> struct NodeAllocator
+{
+    using value_type = T;
+    static constexpr bool kPooled = sizeof(T) <= kBlockSize && alignof(T) <= alignof(std::max_align_t);
+
+    NodeAllocator() = default;
+    template <class U> NodeAllocator(const NodeAllocator<U>&) {}
+
+    T* allocate(std::size_t n)
+    {
+        if (kPooled && n == 1 && !t_blocksGone)
+        {
+            std::vector<void*>& blocks = Blocks().blocks;
+            if (!blocks.empty())
+            {
+                void* block = blocks.back();
+                blocks.pop_back();
+                return static_cast<T*>(block);
+            }
+            return static_cast<T*>(::operator new(kBlockSize));
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+
+    void deallocate(T* p, std::size_t n)
+    {
+        if (kPooled && n == 1)
+        {
+            if (!t_blocksGone)
+            {
+                std::vector<void*>& blocks = Blocks().blocks;
+                if (blocks.size() < kMaxCachedBlocks)
+                {
+                    blocks.push_back(p);
+                    return;
+                }
+            }
+            ::operator delete(p);
+            return;
+        }
+        ::operator delete(p);
+    }
+
+    template <class U> bool operator==(const NodeAllocator<U>&) const { return true; }
+};
+
 template <class T> node MakeNode(T value)
 {
-    return boost::make_shared<boost::any>(std::move(value));
+    return boost::allocate_shared<boost::any>(NodeAllocator<boost::any>(), std::move(value));
+}
+
+// Which of the parse tree's types a node holds. Addresses are compared first:
+// a mismatch under the full comparison costs a name comparison per type.
+enum class Kind
+{
+    none,
+    object,
+    array,
+    boolean,
+    integer,
+    real,
+    string,
+    other,
+};
+
+Kind KindOf(const boost::any& n)
+{
+    if (n.empty())
+        return Kind::none;
+    const std::type_info& t = n.type();
+    if (&t == &typeid(std::string))
+        return Kind::string;
+    if (&t == &typeid(std::int32_t))
+        return Kind::integer;
+    if (&t == &typeid(jsonobject))
+        return Kind::object;
+    if (&t == &typeid(jsonarray))
+        return Kind::array;
+    if (&t == &typeid(double))
+        return Kind::real;
+    if (&t == &typeid(bool))
+        return Kind::boolean;
+    if (t == typeid(std::string))
+        return Kind::string;
+    if (t == typeid(std::int32_t))
+        return Kind::integer;
+    if (t == typeid(jsonobject))
+        return Kind::object;
+    if (t == typeid(jsonarray))
+        return Kind::array;
+    if (t == typeid(double))
+        return Kind::real;
+    if (t == typeid(bool))
+        return Kind::boolean;
+    return Kind::other;
 }
 } // namespace
 
 class grammar : public sp::grammar<grammar>
 {
 public:
-    // Markers on the value stack where an object or an array began.
-    struct object_delimiter
-    {
-    };
-    struct array_delimiter
-    {
-    };
-
     explicit grammar(ParseState& state) : m_state(&state) {}
 
     template <class Scanner> struct definition
@@ -143,15 +254,13 @@ public:
                     s->furthest = last;
             };
             auto depthOk = [s]() { return !s->tooDeep; };
-            auto open = [s](char c)
+            // An empty slot marks where an object or an array began; opens says which slot.
+            auto open = [s](char)
             {
                 if (++s->depth > kMaxDepth)
                     s->tooDeep = true;
                 s->opens.push_back(s->stack.size());
-                if (c == '{')
-                    s->stack.push_back(MakeNode(object_delimiter()));
-                else
-                    s->stack.push_back(MakeNode(array_delimiter()));
+                s->stack.emplace_back();
             };
             // The delimiter's place: the nodes above it belong to the closing object or array.
             auto takeOpen = [s]()
@@ -197,13 +306,18 @@ public:
             auto pushInt = [s](const char*, const char*) { s->stack.push_back(MakeNode(s->integer)); };
             auto pushBool = [s](const char* first, const char*)
             { s->stack.push_back(MakeNode(*first == 't')); };
-            auto pushNull = [s](const char*, const char*) { s->stack.push_back(node(new boost::any())); };
+            auto pushNull = [s](const char*, const char*)
+            { s->stack.push_back(boost::allocate_shared<boost::any>(NodeAllocator<boost::any>())); };
             // The leaves are inline expressions, the recursive parts rules.
-            const auto ws = (*sp::space_p)[mark];
+            // The C locale's white space, whatever locale the process runs in.
+            const sp::chset<> space(" \t\n\v\f\r");
+            const auto ws = (*space)[mark];
+            // Any byte but the quote and the backslash, tested as one set.
+            const auto plain = ~sp::chset<>("\"\\");
             const auto string =
-                (sp::ch_p('"') >> *((sp::anychar_p - sp::ch_p('"') - sp::ch_p('\\')) |
-                                    (sp::ch_p('\\') >> (sp::chset<>("\"\\/bfnrt") |
-                                                        (sp::ch_p('u') >> sp::repeat_p(4)[sp::xdigit_p])))) >>
+                (sp::ch_p('"') >>
+                 *(plain | (sp::ch_p('\\') >> (sp::chset<>("\"\\/bfnrt") |
+                                               (sp::ch_p('u') >> sp::repeat_p(4)[sp::xdigit_p])))) >>
                  sp::ch_p('"'))[pushString];
             // A real first, then an integer, as one pass: digits not followed by a "."
             // or an exponent are an integer, anything else is tried as a real.
@@ -234,19 +348,29 @@ private:
 node parse(const char* first, const char* last, std::string* error)
 {
     // The grammar keeps its rule sets in process-wide storage that is not thread-safe.
+    // One grammar serves every parse, so its rules are built once; the state it
+    // works on keeps its reserved room from one parse to the next.
     static std::mutex lock;
-    ParseState state;
-    state.furthest = first;
+    static ParseState shared;
+    static const grammar g(shared);
+    std::lock_guard<std::mutex> guard(lock);
+    ParseState& state = shared;
+    state.stack.clear();
+    state.opens.clear();
     state.stack.reserve(256);
     state.opens.reserve(kMaxDepth + 1);
-    bool full;
+    state.depth = 0;
+    state.tooDeep = false;
+    state.integer = 0;
+    state.furthest = first;
+    const bool full = sp::parse(first, last, g).full;
+    if (full && state.stack.size() == 1 && state.stack.back() && KindOf(*state.stack.back()) == Kind::object)
     {
-        std::lock_guard<std::mutex> guard(lock);
-        grammar g(state);
-        full = sp::parse(first, last, g).full;
+        node result = std::move(state.stack.back());
+        state.stack.clear();
+        return result;
     }
-    if (full && state.stack.size() == 1 && state.stack.back()->type() == typeid(jsonobject))
-        return std::move(state.stack.back());
+    state.stack.clear();
     if (error)
     {
         int line = 1;
@@ -532,10 +656,10 @@ bool JsonDocument::Load(const std::string& textOrFile, bool isText)
 
 void JsonDocument::Convert(boost::any& n, JsonMemberMap* parent, JsonValue* target, std::size_t i)
 {
-    const std::type_info& type = n.type();
-    if (n.empty())
+    const Kind kind = KindOf(n);
+    if (kind == Kind::none)
         return;
-    if (type == typeid(jsonobject))
+    if (kind == Kind::object)
     {
         JsonMemberMap* map = parent;
         if (target)
@@ -547,12 +671,20 @@ void JsonDocument::Convert(boost::any& n, JsonMemberMap* parent, JsonValue* targ
                 map = target->m_objects.back().get();
             }
         }
-        // The parse tree is spent: strings move out of it.
-        for (auto& [name, child] : boost::any_cast<jsonobject&>(n))
-            Convert(*child, map, &(*map)[name], 0);
+        // The parse tree is spent: names and strings move out of it. Both maps keep
+        // the same order, so each name goes in at or near the hint, without a search.
+        jsonobject& object = boost::any_cast<jsonobject&>(n);
+        auto hint = map->begin();
+        while (!object.empty())
+        {
+            auto member = object.extract(object.begin());
+            hint = map->try_emplace(hint, std::move(member.key()));
+            Convert(*member.mapped(), map, &hint->second, 0);
+            ++hint;
+        }
         return;
     }
-    if (type == typeid(jsonarray))
+    if (kind == Kind::array)
     {
         jsonarray& array = boost::any_cast<jsonarray&>(n);
         if (target && array.size() > 1)
@@ -561,11 +693,11 @@ void JsonDocument::Convert(boost::any& n, JsonMemberMap* parent, JsonValue* targ
             std::size_t counts[4] = {};
             for (const node& element : array)
             {
-                const std::type_info& t = element->type();
-                counts[0] += t == typeid(bool);
-                counts[1] += t == typeid(std::int32_t);
-                counts[2] += t == typeid(double);
-                counts[3] += t == typeid(std::string);
+                const Kind k = KindOf(*element);
+                counts[0] += k == Kind::boolean;
+                counts[1] += k == Kind::integer;
+                counts[2] += k == Kind::real;
+                counts[3] += k == Kind::string;
             }
             target->m_bools.reserve(counts[0]);
             target->m_ints.reserve(counts[1]);
@@ -579,29 +711,30 @@ void JsonDocument::Convert(boost::any& n, JsonMemberMap* parent, JsonValue* targ
     }
     if (!target)
         return;
-    if (type == typeid(bool))
+    switch (kind)
     {
+    case Kind::boolean:
         if (i == 0)
             target->ClearBools();
-        target->AddBool(boost::any_cast<bool>(n));
-    }
-    else if (type == typeid(std::int32_t))
-    {
+        target->AddBool(*boost::unsafe_any_cast<bool>(&n));
+        break;
+    case Kind::integer:
         if (i == 0)
             target->ClearInts();
-        target->AddInt(boost::any_cast<std::int32_t>(n));
-    }
-    else if (type == typeid(double))
-    {
+        target->AddInt(*boost::unsafe_any_cast<std::int32_t>(&n));
+        break;
+    case Kind::real:
         if (i == 0)
             target->ClearReals();
-        target->AddReal(boost::any_cast<double>(n));
-    }
-    else if (type == typeid(std::string))
-    {
+        target->AddReal(*boost::unsafe_any_cast<double>(&n));
+        break;
+    case Kind::string:
         if (i == 0)
             target->ClearStrings();
-        target->AddString(std::move(boost::any_cast<std::string&>(n)));
+        target->AddString(std::move(*boost::unsafe_any_cast<std::string>(&n)));
+        break;
+    default:
+        break;
     }
 }
 

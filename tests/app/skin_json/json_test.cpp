@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "baselib/debugtools/assert.h"
 #include "skin/json_parser.h"
@@ -55,6 +57,8 @@ TEST(JsonParse, AcceptsOnlyOneObjectWithTheAllowedTrailingRuns)
         {"{}\n\n", true},
         {"{} \n\r\n ", true},
         {"{}\t", false},
+        {"{\v\"a\" :\f1 }", true},
+        {"{\xA0}", false},
         {"{}\n \n", false},
         {"{} x", false},
         {"{}{}", false},
@@ -104,6 +108,37 @@ TEST(JsonParse, RefusesHostileInputWithAClearError)
     for (std::size_t length = 0; length < valid.size(); ++length)
         EXPECT_TRUE(json::parse(valid.data(), valid.data() + length)->empty()) << length;
     EXPECT_FALSE(json::parse(valid.data(), valid.data() + valid.size())->empty());
+}
+
+TEST(JsonParse, TreesMayOutliveAndLeaveTheThreadThatParsedThem)
+{
+    // Nodes are recycled per thread: trees made on one thread and dropped on
+    // another, while others parse at the same time, must stay whole.
+    const std::string text = R"({"a":[1,2,3],"b":{"c":"a string longer than the small buffer"},"d":null})";
+    std::vector<std::thread> workers;
+    std::vector<json::node> made(8);
+    for (std::size_t t = 0; t < made.size(); ++t)
+        workers.emplace_back(
+            [&, t]
+            {
+                for (int k = 0; k < 200; ++k)
+                    json::parse(text.data(), text.data() + text.size());
+                made[t] = json::parse(text.data(), text.data() + text.size());
+            });
+    for (std::thread& worker : workers)
+        worker.join();
+    // The threads that made them have ended; the trees are dropped here.
+    for (json::node& tree : made)
+    {
+        ASSERT_FALSE(tree->empty());
+        auto& object = boost::any_cast<json::jsonobject&>(*tree);
+        ASSERT_EQ(object.size(), 3u);
+        EXPECT_EQ(boost::any_cast<std::int32_t>(*boost::any_cast<json::jsonarray&>(*object["a"]).at(2)), 3);
+        EXPECT_TRUE(object["d"]->empty());
+        tree.reset();
+        JsonDocument doc(text, true);
+        EXPECT_EQ(doc.GetSection("b")->Member("c").GetString(0), "a string longer than the small buffer");
+    }
 }
 
 TEST(JsonDocument, TypesLiteralsAsIntegersRealsAndTheRest)
