@@ -304,7 +304,14 @@ void PROCESS::StartWatch()
     const int pidfd = PidfdOpen(mProcessId);
     if (pidfd < 0)
         return;
+    // Without its stop event the watcher could never be told to end, and
+    // StopWatch would wait for it forever.
     mStopFd = ::eventfd(0, EFD_CLOEXEC);
+    if (mStopFd < 0)
+    {
+        ::close(pidfd);
+        return;
+    }
     mWatcher = std::thread(
         [this, pidfd]
         {
