@@ -35,6 +35,8 @@ bool SyncFolderOf(const std::string& path)
     return true;
 }
 
+} // namespace
+
 bool WriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0)
@@ -49,8 +51,6 @@ bool WriteAll(int fd, const char* data, size_t size)
     }
     return true;
 }
-
-} // namespace
 
 SHA256_STREAM::SHA256_STREAM() : mContext(EVP_MD_CTX_new())
 {

@@ -42,6 +42,9 @@ private:
 bool CopyWholeFile(const std::string& from, const std::string& to, const std::atomic<bool>* stop,
                    const std::function<void(uint64_t)>& progress);
 
+// Writes all size bytes to fd, retrying short and interrupted writes.
+bool WriteAll(int fd, const char* data, size_t size);
+
 // Flushes a written file to the disk.
 bool FlushFile(const std::string& path);
 

@@ -169,21 +169,6 @@ void WatchCancel(QNetworkReply* reply, const std::atomic<bool>* cancel, std::sha
 constexpr size_t kReadBuffer = 1u << 20;
 constexpr uint64_t kWakeBytes = 4u << 20;
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0)
-    {
-        ssize_t done = ::write(fd, data, size);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        data += done;
-        size -= size_t(done);
-    }
-    return true;
-}
-
 // Copies the first bytes of the file at path to fd (a resumed part's mirror).
 bool CopyPrefix(const std::string& path, int fd, uint64_t bytes)
 {
