@@ -403,16 +403,8 @@ void MODELLIST_BASE::NotifyItemsChanged(int32_t first, int32_t last)
 void MODELLIST_BASE::GetChangedRange(int32_t& first, int32_t& last)
 {
     const int32_t count = mList->GetCount();
-    auto clamp = [count](int32_t end)
-    {
-        if (end < 0)
-            end += count;
-        if (end < 0 || end >= count)
-            end = count - 1;
-        return end;
-    };
-    first = clamp(mRangeFirst);
-    last = clamp(mRangeLast);
+    first = ResolveRangeEnd(mRangeFirst, count);
+    last = ResolveRangeEnd(mRangeLast, count);
 }
 
 bool MODELLIST_BASE::IsValid() const

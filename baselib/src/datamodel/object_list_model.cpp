@@ -177,14 +177,6 @@ void OBJECT_LIST_MODEL::NotifyItemsChanged(int32_t first, int32_t last)
 void OBJECT_LIST_MODEL::GetChangedRange(int32_t& first, int32_t& last)
 {
     const int32_t count = mList != nullptr ? mList->GetCount() : 0;
-    auto clamp = [count](int32_t end)
-    {
-        if (end < 0)
-            end += count;
-        if (end < 0 || end >= count)
-            end = count - 1;
-        return end;
-    };
-    first = clamp(mRangeFirst);
-    last = clamp(mRangeLast);
+    first = ResolveRangeEnd(mRangeFirst, count);
+    last = ResolveRangeEnd(mRangeLast, count);
 }

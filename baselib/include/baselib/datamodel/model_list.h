@@ -28,6 +28,17 @@
 class VALUE;
 class CURRENT_ITEM_MODEL;
 
+// The item index a changed-range end names in a list of count items: a
+// negative end counts from the end; one outside the list names the last item.
+inline int32_t ResolveRangeEnd(int32_t end, int32_t count)
+{
+    if (end < 0)
+        end += count;
+    if (end < 0 || end >= count)
+        end = count - 1;
+    return end;
+}
+
 class ILIST_MODEL : public MODEL
 {
 public:
