@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "baselib/buffers/string_tmpl.h"
 #include "baselib/status/zevstatus.h"
@@ -21,3 +23,11 @@ void ZEVR_RegisterUpdateComponents(IREPOSITORY* repository = nullptr);
 // device; ZEVSTATUS_SYSTEM_EMISUSAGE for a path that is not plain or leaves
 // the root. Synchronous.
 ZEVSTATUS ZEVR_SaveObject(const void* data, uint32_t size, const WSTRING& deviceFile);
+
+// Where the session logs are, for the error reports (the shell's logger
+// folder); empty: the working folder's "logs".
+void ZEVR_SetErrorReportLogDirectory(const std::string& folder);
+
+// Own addition for tests: replaces the start of a checked program-update
+// installer (given its path); an empty function restores the real start.
+void ZEVR_SetSelfUpdateLauncher(std::function<ZEVSTATUS(const std::string& installer)> launcher);
