@@ -194,6 +194,9 @@ TEST_F(SelfUpdateTest, NothingNewerOrAManifestToRefuseOffersNothing)
         with("size", 0, true),
         with("url", "file:///bin/sh", true),
     };
+    WriteText(ServiceDir() / "selfupdate/manifest.json", with("mandatory", true, false));
+    EXPECT_TRUE(mUpdate->IsUpdateAvailable());
+    EXPECT_EQ(mUpdate->GetMandatoryFlag(), 1u);
     for (const std::string& manifest : bad)
     {
         WriteText(ServiceDir() / "selfupdate/manifest.json", manifest);

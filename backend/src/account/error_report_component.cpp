@@ -159,13 +159,13 @@ void ERROR_REPORT::SetLogDirectory(const std::string& folder)
 
 ERROR_REPORT::~ERROR_REPORT()
 {
-    std::vector<std::thread> uploads;
+    std::vector<UPLOAD> uploads;
     {
         std::lock_guard<std::mutex> hold(mLock);
         uploads.swap(mUploads);
     }
-    for (std::thread& upload : uploads)
-        upload.join();
+    for (UPLOAD& upload : uploads)
+        upload.thread.join();
 }
 
 bool ERROR_REPORT::BuildReport(WSTRING& reportName, const WSTRING& workingDir, const ZEVSTATUS& status,
@@ -301,9 +301,20 @@ ZEVSTATUS ERROR_REPORT::StartUploadReport(const WSTRING& reportName, const WSTRI
                                           ZEV_COMPLETION_FUNCTOR* completion)
 {
     std::lock_guard<std::mutex> hold(mLock);
-    mUploads.emplace_back(
+    for (auto it = mUploads.begin(); it != mUploads.end();)
+    {
+        if (it->done->load())
+        {
+            it->thread.join();
+            it = mUploads.erase(it);
+        }
+        else
+            ++it;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread(
         [this, name = ToUtf8(reportName), url = ToUtf8(serviceUrl), info, version = ToUtf8(productVersion),
-         completion]
+         completion, done]
         {
             ZEVSTATUS status = Upload(name, url, info, version);
             if (completion != nullptr)
@@ -311,7 +322,9 @@ ZEVSTATUS ERROR_REPORT::StartUploadReport(const WSTRING& reportName, const WSTRI
                 completion->Invoke(status, status.Succeeded() ? 1 : 0, 0);
                 delete completion;
             }
+            *done = true;
         });
+    mUploads.push_back({std::move(thread), done});
     return ZEVSTATUS_SYSTEM_SUCCESS;
 }
 

@@ -2,7 +2,9 @@
 // uploaded to the service's box.
 #pragma once
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,7 +49,12 @@ private:
 
     std::mutex mLock;
     std::map<std::string, std::string> mFolders; // report name -> its folder
-    std::vector<std::thread> mUploads;
+    struct UPLOAD
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<UPLOAD> mUploads; // finished ones are joined at the next start
 };
 
 } // namespace backend_detail
