@@ -126,10 +126,13 @@ bool ParseSelfUpdateManifest(const std::string& body, SELF_UPDATE_MANIFEST& out,
         why = "the installer needs a plain file name and a size of 1 byte .. 512 MiB";
     else if (!IsHex64(parsed.sha256))
         why = "the installer's sha256 is not 64 hex digits";
-    else if (parsed.url.empty() || SERVICE_CLIENT::Instance().Resolve(parsed.url, parsed.url).Failed())
+    std::string resolved;
+    if (why.empty() &&
+        (parsed.url.empty() || SERVICE_CLIENT::Instance().Resolve(parsed.url, resolved).Failed()))
         why = "the installer's url is not an http(s) address";
     if (!why.empty())
         return false;
+    parsed.url = resolved;
     parsed.versionNumber = uint32_t(number);
     parsed.size = uint64_t(size);
     if (parsed.packageName.empty())
@@ -408,6 +411,8 @@ void SELF_UPDATE::Download()
     if (!have)
         return end(SELF_UPDATE_FAILED, "No program update is available from the service.", 0);
 
+    if (WorkingDirUtf8().empty())
+        return end(SELF_UPDATE_FAILED, "The program update has no working folder to go to.", 0);
     const std::string folder = WorkingDirUtf8() + "/selfupdate/" + manifest.version;
     const std::string installer = folder + "/" + manifest.file;
     std::error_code error;
