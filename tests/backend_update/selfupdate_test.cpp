@@ -205,4 +205,14 @@ TEST_F(SelfUpdateTest, NothingNewerOrAManifestToRefuseOffersNothing)
     }
 }
 
+TEST_F(SelfUpdateTest, TheRealStartRunsTheDemoInstaller)
+{
+    ZEVR_SetSelfUpdateLauncher(nullptr);
+    ASSERT_TRUE(mUpdate->IsUpdateAvailable());
+    ASSERT_TRUE(mUpdate->StartUpdate().Succeeded());
+    EXPECT_EQ(RunToEnd().back(), SELF_UPDATE_STARTED)
+        << WideToUtf8(mUpdate->GetStatusMessage().c_str()).c_str();
+    EXPECT_EQ(Progress(), 1.0);
+}
+
 } // namespace
