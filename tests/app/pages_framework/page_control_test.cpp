@@ -588,6 +588,31 @@ TEST(PageControlQueue, AnEventFiredByAHandlerIsDispatchedInTheSameDrain)
     EXPECT_EQ(control.Handled(), (std::vector<std::string>{"OnRefresh(1)", "OnRefresh(2)", "OnRefresh(3)"}));
 }
 
+// Runs a nested loop in its first handler, as a modal popup does: the drain
+// timer calls ProcessEvents again inside it.
+class NESTING_CONTROL : public RECORDING_CONTROL
+{
+public:
+    using RECORDING_CONTROL::RECORDING_CONTROL;
+    void OnRefresh(intptr_t p1) override
+    {
+        RECORDING_CONTROL::OnRefresh(p1);
+        if (p1 == 1)
+        {
+            ProcessEvents();
+            RECORDING_CONTROL::OnRefresh(-1); // the popup closed
+        }
+    }
+};
+
+TEST(PageControlQueue, ANestedDrainDispatchesWhatCameAfterTheRunningHandler)
+{
+    NESTING_CONTROL control(nullptr);
+    EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 1).Add(ZEV_EVENT_REFRESH, 2).Add(ZEV_EVENT_REFRESH, 3).Run(control);
+    EXPECT_EQ(control.Handled(),
+              (std::vector<std::string>{"OnRefresh(1)", "OnRefresh(2)", "OnRefresh(3)", "OnRefresh(-1)"}));
+}
+
 // Counts what it receives per producer; UI-thread handlers only.
 class ORDER_CONTROL : public CPageControl
 {
