@@ -66,6 +66,7 @@ struct AccountState
     QMap<QString, Device> devices;
     QMap<QString, QJsonObject> shop; // by package id
     QMap<QByteArray, Session> sessions;
+    QMap<QString, QMap<QString, QString>> purchased; // swid -> package -> what was bought
 };
 
 namespace
@@ -193,6 +194,7 @@ bool Load(AccountState& account, const QString& dataRoot)
     account.devices.clear();
     account.shop.clear();
     account.sessions.clear();
+    account.purchased.clear();
     QFile file(dataRoot + "/account/account.json");
     if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20))
     {
@@ -385,7 +387,10 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
         for (const Right& right : rights)
             held = held || right.package == package;
         if (!held)
+        {
             rights.append({package, account.shop[package].value("deal").toString("purchase"), 0});
+            account.purchased[swid][package] = account.shop[package].value("name").toString();
+        }
         return Redirect("/shop/plCatalog?msg2pellora=endPurchase", close, {});
     }
     if (path.size() == 1 && get && IsPlainSegment(path[0]) && path[0] != "api")
@@ -479,6 +484,55 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
     return Error(404, "not found", head, close);
 }
 
+// The device's catalogue with the rights bought in the shop: each version
+// the shop sells by purchase gains a right that never expires.
+Answer Catalogue(AccountState& account, const QString& dataRoot, const QHttpServerRequest& request,
+                 const QString& swid, bool head, bool close)
+{
+    QFile file(dataRoot + "/devices/" + swid + "/catalogue.json");
+    if (!file.open(QIODevice::ReadOnly))
+        return Error(404, "not found", head, close);
+    QJsonObject catalogue = QJsonDocument::fromJson(file.readAll()).object();
+    const QMap<QString, QString> bought = account.purchased.value(swid);
+    QJsonArray packages = catalogue.value("packages").toArray();
+    for (QJsonValueRef packageValue : packages)
+    {
+        QJsonObject package = packageValue.toObject();
+        if (!bought.contains(package.value("id").toString()))
+            continue;
+        QJsonArray versions = package.value("versions").toArray();
+        for (QJsonValueRef versionValue : versions)
+        {
+            QJsonObject version = versionValue.toObject();
+            if (!version.value("deals").toArray().contains(QJsonValue("purchase")))
+                continue;
+            QJsonArray rights = version.value("rights").toArray();
+            rights.append(QJsonObject{{"deal", "purchase"},
+                                      {"package_name", bought.value(package.value("id").toString())},
+                                      {"expiry", 0},
+                                      {"expiry_text", ""},
+                                      {"alt_expiry", 0}});
+            version["rights"] = rights;
+            versionValue = version;
+        }
+        package["versions"] = versions;
+        packageValue = package;
+    }
+    catalogue["packages"] = packages;
+    const QByteArray body = QJsonDocument(catalogue).toJson(QJsonDocument::Indented);
+    const QByteArray tag =
+        "\"c-" + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex().left(16) + "\"";
+    for (const QByteArray& entry : HeaderValue(request, "If-None-Match").split(','))
+        if (entry.trimmed() == tag)
+        {
+            Answer answer = Make(304, "application/json", {}, {{"ETag", tag}}, true, close);
+            // A 304 carries no length of its own.
+            answer.head.replace("Content-Length: 0\r\n", "");
+            return answer;
+        }
+    return Make(200, "application/json", body, {{"ETag", tag}}, head, close);
+}
+
 } // namespace
 
 std::optional<Answer> AccountRoute(ServiceState& state, const QHttpServerRequest& request, bool close)
@@ -487,9 +541,27 @@ std::optional<Answer> AccountRoute(ServiceState& state, const QHttpServerRequest
     QStringList path;
     for (const QByteArray& part : encoded.mid(1).split('/'))
         path.append(QString::fromUtf8(QByteArray::fromPercentEncoding(part)));
-    if (path.isEmpty() || (path[0] != "shop" && path[0] != "account"))
+    if (path.isEmpty())
         return std::nullopt;
     const bool head = request.method() == QHttpServerRequest::Method::Head;
+    if (path.size() == 3 && path[0] == "devices" && path[2] == "catalogue.json" && IsPlainSegment(path[1]) &&
+        (head || request.method() == QHttpServerRequest::Method::Get))
+    {
+        // Only a device something was bought for is answered here.
+        std::shared_ptr<AccountState> account;
+        {
+            std::lock_guard<std::mutex> hold(state.lock);
+            account = state.account;
+        }
+        if (!account)
+            return std::nullopt;
+        std::lock_guard<std::mutex> hold(account->lock);
+        if (!account->purchased.contains(path[1]))
+            return std::nullopt;
+        return Catalogue(*account, state.dataRoot, request, path[1], head, close);
+    }
+    if (path[0] != "shop" && path[0] != "account")
+        return std::nullopt;
     if (path[0] == "account")
         return Error(404, "not found", head, close);
     for (const QString& segment : path.mid(1))

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -391,6 +392,20 @@ TEST_F(AccountTest, PurchaseAddsARightForTheDevice)
     EXPECT_TRUE(Has(RightIds(), u"map_northern_europe"));
     EXPECT_TRUE(Has(RightIds(), u"map_central_europe"));
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 1);
+
+    // The device's catalogue now holds the bought right, so the map can be installed.
+    const QJsonObject offered =
+        QJsonDocument::fromJson(Browse(mBase.resolved(QUrl("/devices/DEMO-NAV-0001/catalogue.json"))).body)
+            .object();
+    int purchaseRights = 0;
+    for (const QJsonValue& package : offered.value("packages").toArray())
+        for (const QJsonValue& version : package.toObject().value("versions").toArray())
+            for (const QJsonValue& right : version.toObject().value("rights").toArray())
+                if (package.toObject().value("id") == "map_northern_europe" &&
+                    right.toObject().value("deal") == "purchase" &&
+                    right.toObject().value("expiry").toInt() == 0)
+                    ++purchaseRights;
+    EXPECT_EQ(purchaseRights, 1);
 
     // Buying it again adds nothing.
     Browse(mBase.resolved(QUrl("/shop/purchase")), "package=map_northern_europe&swid=DEMO-NAV-0001",
