@@ -58,14 +58,10 @@ public:
 
     void SetLoggedIn(bool loggedIn) override
     {
-        ACCOUNT& account = ACCOUNT::Get();
+        // The login page's message alone logs nobody in: ZEVR_GetUser takes
+        // over the user with the service's answer.
         if (!loggedIn)
-        {
-            account.Logout(false);
-            return;
-        }
-        std::lock_guard<std::mutex> hold(account.lock);
-        account.pageLoggedIn = true;
+            ACCOUNT::Get().Logout(false);
     }
 
     WSTRING GetPageUrl(const CSTRING& pageName) override

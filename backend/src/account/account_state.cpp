@@ -82,6 +82,7 @@ void ACCOUNT::Post(std::function<void()> task)
 void ACCOUNT::Run()
 {
     pthread_setname_np(pthread_self(), "backend-account");
+    mThreadId = std::this_thread::get_id();
     for (;;)
     {
         std::function<void()> task;
@@ -326,7 +327,6 @@ void ACCOUNT::Logout(bool tellService)
         endedSession = std::move(sessionId);
         sessionId.clear();
         user.clear();
-        pageLoggedIn = false;
         rights.clear();
         rightsLoaded = false;
     }

@@ -47,7 +47,7 @@ public:
     void Post(std::function<void()> task);
     // Returns once the tasks queued before the call have run.
     void WaitIdle();
-    bool IsOwnThread() const { return std::this_thread::get_id() == mThread.get_id(); }
+    bool IsOwnThread() const { return std::this_thread::get_id() == mThreadId.load(); }
 
     // One exchange with the service, on the account thread: path is below the
     // base ("shop/api/rights?swid=..."); withSession sends the session
@@ -77,10 +77,9 @@ public:
     std::u16string startedUrl; // from IRK_SESSION::Start
     std::string sessionId;     // the service's cookie value; never logged, never stored
     std::u16string user;       // empty: nobody logged in
-    bool pageLoggedIn = false; // the login page's message came
     std::vector<ACCOUNT_RIGHT> rights;
     bool rightsLoaded = false; // rights hold a load for this user and device
-    std::u16string swid; // of the connected device, empty without one
+    std::u16string swid;       // of the connected device, empty without one
     std::shared_ptr<const DEVICE_TO> deviceTO;
     std::shared_ptr<const DEVICE_CONNECTION_RECORD> deviceRecord;
     uint64_t sessionModel = 0; // IRK_SESSION::SetDeviceModel / SetDeviceCode
@@ -102,6 +101,7 @@ private:
     std::condition_variable mQueued;
     std::deque<std::function<void()>> mQueue;
     std::thread mThread;
+    std::atomic<std::thread::id> mThreadId{};
 };
 
 // The service's base address without a trailing "/" (the client's).

@@ -169,7 +169,6 @@ ZEVSTATUS ZEVR_GetUser(WSTRING* nick, ZEV_COMPLETION_FUNCTOR* completion)
                         {
                             std::lock_guard<std::mutex> hold(account.lock);
                             account.user = user.toStdU16String();
-                            account.pageLoggedIn = true;
                         }
                         DebugLog({"backend", 3, __FILE__}, "a user logged in to the service");
                         ZEVR_FireEvent(nullptr, ZEV_EVENT_USER_LOGGED_IN, 0, nullptr);

@@ -45,7 +45,6 @@ namespace
 
 const char kUser[] = "demo";
 const char kPassword[] = "demo-pass-2026";
-const char16_t kSwid[] = u"DEMO-NAV-0001";
 
 void EnsureApplication()
 {
