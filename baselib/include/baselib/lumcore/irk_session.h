@@ -25,8 +25,9 @@ public:
     // the user the page names.
     virtual void SetLoggedIn(bool loggedIn) = 0;
     // The address of the service page of that name ("plNewCover",
-    // "pellora-errors"), for the started channel; empty before Start or for a
-    // name that is not a plain page name.
+    // "pellora-errors"), for the started channel and address (before Start:
+    // "pellora" and the service's); empty for a name that is not a plain page
+    // name or without a service address.
     virtual WSTRING GetPageUrl(const CSTRING& pageName) = 0;
     virtual WSTRING GetPageUrlForChannel(const CSTRING& pageName, const WSTRING& channel) = 0;
     // The device's model and code as the service knows them; ReleaseDevice
