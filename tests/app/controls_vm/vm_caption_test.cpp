@@ -5,6 +5,8 @@
 #include "ui/docview.h"
 
 #include <QImage>
+#include <QRegion>
+#include <QWidget>
 
 #include <vector>
 
@@ -267,4 +269,33 @@ TEST_F(VisualManagerTest, CaptionButtonsAndEdges)
     // Below the caption band the buttons' rectangles no longer answer.
     EXPECT_EQ(nullptr, frame.m_impl.HitTestButton(CPoint(close.CenterPoint().x, 30)));
     frame.DestroyWindow();
+}
+
+namespace
+{
+class MainFrame : public SkinnedFrame, public ISkinnedWindow
+{
+public:
+    Kind GetSkinnedKind() const override { return kMainFrame; }
+};
+} // namespace
+
+// Only the main frame gets the rounded region, and loses it when maximized.
+TEST_F(VisualManagerTest, WindowRegionOnlyForTheMainFrame)
+{
+    MainFrame main;
+    ASSERT_TRUE(main.CreateEx(0, u"Main", u"main", kFrameStyle, CRect(0, 0, 300, 200), nullptr, 0));
+    EXPECT_TRUE(vm->OnSetWindowRegion(&main, CSize(300, 200)));
+    const QRegion mask = ui_qt::WidgetOf(&main)->mask();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(299, 199)));
+    EXPECT_TRUE(mask.contains(QPoint(6, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(150, 100)));
+
+    SkinnedFrame dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, u"Dialog", u"dialog", kFrameStyle, CRect(0, 0, 300, 200), nullptr, 0));
+    EXPECT_FALSE(vm->OnSetWindowRegion(&dialog, CSize(300, 200)));
+    EXPECT_TRUE(ui_qt::WidgetOf(&dialog)->mask().isEmpty());
+    dialog.DestroyWindow();
+    main.DestroyWindow();
 }
