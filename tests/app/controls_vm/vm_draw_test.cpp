@@ -1,9 +1,13 @@
 // The kit's drawing through the manager: check boxes, grid checks, backgrounds from the window bases.
 #include "vm_fixture.h"
 
+#include "baselib/debugtools/assert.h"
 #include "skin/pellora_text_renderer.h"
+#include "ui/kit_toolbar.h"
 
 #include <QImage>
+
+#include <cstdlib>
 
 using vm_test::Canvas;
 using vm_test::VisualManagerTest;
@@ -186,4 +190,60 @@ TEST_F(VisualManagerTest, ParentBackgroundUnderAControl)
     frame.DestroyWindow();
     control.DestroyWindow();
     parent.DestroyWindow();
+}
+
+namespace
+{
+class SkinnedBar : public CBCGPBaseControlBar, public ISkinnedWindow
+{
+public:
+    explicit SkinnedBar(Kind kind) : m_kind(kind) {}
+    Kind GetSkinnedKind() const override { return m_kind; }
+    Kind m_kind;
+};
+
+bool Near(COLORREF a, COLORREF b)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) <= 2 && std::abs(GetGValue(a) - GetGValue(b)) <= 2 &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= 2;
+}
+} // namespace
+
+// The top toolbar is its left end, middle and right end over the texture; the status line is the
+// side-bar gradient (index 1 at the bottom), or nothing over a texture; any other bar is refused with
+// an assertion and left unpainted.
+TEST_F(VisualManagerTest, BarBackgroundsByKind)
+{
+    const COLORREF untouched = RGB(1, 2, 3);
+    const CRect client(10, 5, 210, 49);
+
+    SkinnedBar toolbar(ISkinnedWindow::kTopToolbar);
+    Canvas drawn(220, 60, untouched), expected(220, 60, untouched);
+    vm->OnFillBarBackground(&drawn.dc, &toolbar, client, client, FALSE);
+    vm->m_imgToolbarBack[1].DrawEx(&expected.dc, CRect(10, 5, 18, 49), 0, 0, 3);
+    vm->m_imgToolbarBack[0].DrawEx(&expected.dc, CRect(18, 5, 202, 49), 0, 3, 3);
+    vm->m_imgToolbarBack[2].DrawEx(&expected.dc, CRect(202, 5, 210, 49), 0, 0, 3);
+    for (int x : {10, 15, 100, 205})
+        for (int y : {5, 30, 48})
+            EXPECT_EQ(expected.At(x, y), drawn.At(x, y)) << x << ", " << y;
+    EXPECT_EQ(untouched, drawn.At(9, 30));
+    EXPECT_EQ(untouched, drawn.At(210, 30));
+
+    SkinnedBar status(ISkinnedWindow::kStatusLine);
+    Canvas overTexture(220, 60, untouched);
+    ASSERT_TRUE(vm->HasBackgroundTexture());
+    vm->OnFillBarBackground(&overTexture.dc, &status, client, client, FALSE);
+    EXPECT_EQ(untouched, overTexture.At(100, 30));
+    vm->m_imgBackgroundTexture.Clear();
+    Canvas plain(220, 60, untouched);
+    vm->OnFillBarBackground(&plain.dc, &status, client, client, FALSE);
+    EXPECT_TRUE(Near(g_Skin->GetColor("sidebarback", 0, 1), plain.At(100, 48)));
+    EXPECT_TRUE(Near(g_Skin->GetColor("sidebarback", 0, 0), plain.At(100, 5)));
+
+    ASSERTION_CAPTURE capture;
+    SkinnedBar other(ISkinnedWindow::kPageView);
+    Canvas refused(220, 60, untouched);
+    vm->OnFillBarBackground(&refused.dc, &other, client, client, FALSE);
+    EXPECT_EQ(1u, capture.Count());
+    EXPECT_EQ(untouched, refused.At(100, 30));
 }
