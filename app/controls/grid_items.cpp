@@ -141,9 +141,9 @@ void CProgressItem::OnDrawValue(CDC* dc, CRect rect)
         CFont* small = g_SkinResources ? g_SkinResources->buttonfont_small : nullptr;
         CFont* old = small ? dc->SelectObject(small) : nullptr;
         CRect textRect = bar;
-        const int height = dc->DrawText(text, &textRect,
-                                        DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-        bar.bottom -= height;
+        dc->DrawText(text, &textRect, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        // The text's own height: what DrawText returns for bottom-aligned text reaches from the top.
+        bar.bottom -= dc->GetTextExtent(text).cy;
         if (old)
             dc->SelectObject(old);
     }

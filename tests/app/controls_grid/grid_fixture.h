@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +73,19 @@ protected:
     static void MoveCursorTo(CWnd& wnd, CPoint client)
     {
         QCursor::setPos(ui_qt::WidgetOf(&wnd)->mapToGlobal(QPoint(client.x, client.y)));
+    }
+    // Runs the event loop until cond holds; false when it did not within the limit.
+    static bool RunUntil(const std::function<bool()>& cond, int limitMs = 5000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond())
+        {
+            if (t.elapsed() > limitMs)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        }
+        return true;
     }
     static CPoint Centre(CBCGPGridItem* item) { return item->GetRect().CenterPoint(); }
 
