@@ -106,6 +106,31 @@ TEST_F(SkinnedGridTest, RowsAreTenPixelsTallerThanTheKits)
     EXPECT_EQ(plain.GetRowHeight() + 10, grid.GetRowHeight());
 }
 
+CWnd* g_hiddenFor = nullptr;
+int g_selectionAtHide = -1;
+
+TEST_F(SkinnedGridTest, PressHidesTheParentsTooltipsFirst)
+{
+    CPelloraGridCtrl grid;
+    MakeGrid(grid, {100});
+    CBCGPGridRow* row = AddRow(grid, {u"a"});
+    grid.AdjustLayout();
+    static CPelloraGridCtrl* s_grid = &grid;
+    CPelloraGridCtrl::SetHideTooltipsHandler(
+        [](CWnd* parent)
+        {
+            g_hiddenFor = parent;
+            g_selectionAtHide = s_grid->GetSelectionCount();
+        });
+    const CPoint p = row->GetItem(0)->GetRect().CenterPoint();
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    grid.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    CPelloraGridCtrl::SetHideTooltipsHandler(nullptr);
+    EXPECT_EQ(&parent, g_hiddenFor);
+    EXPECT_EQ(0, g_selectionAtHide); // before the grid handled the press
+    EXPECT_EQ(row, grid.GetCurSel());
+}
+
 // --- sorting
 
 int Compare(const CPelloraGridCtrl& grid, _variant_t a, _variant_t b)

@@ -55,7 +55,7 @@ protected:
 TEST_F(GridLook, GroupsAndEveryCellKindInTheDefaultSkin)
 {
     ASSERT_NE(nullptr, g_Skin);
-    parent.MoveWindow(0, 0, 720, 330);
+    parent.MoveWindow(0, 0, 720, 250);
     KindGrid grid;
     MakeGrid(grid, {70, 170, 60, 30, 130, 110, 100});
     grid.SetColumnLocked(3, TRUE);
@@ -77,6 +77,8 @@ TEST_F(GridLook, GroupsAndEveryCellKindInTheDefaultSkin)
         {u"Maps", u"Iberia", u"412 MB", 2, 0, CProgressItem::kPercentUnder, u"Update"},
         {u"Voices", u"English (UK)", u"9999 KB", 6, 6000, CProgressItem::kPercentUnder, u"Keep"},
         {u"Voices", u"Deutsch", u"10 MB", 7, 500, CProgressItem::kPercentBeside, u"Install"},
+        {u"Points of interest", u"Fuel stations", u"2 MB", 3, 10000, CProgressItem::kPercentUnder, u"Keep"},
+        {u"Points of interest", u"Parking", u"1 MB", 5, 7000, CProgressItem::kPercentUnder, u"Install"},
     };
     DWORD_PTR data = 1;
     for (const Line& l : lines)
@@ -94,10 +96,12 @@ TEST_F(GridLook, GroupsAndEveryCellKindInTheDefaultSkin)
         row->ReplaceItem(6, combo);
     }
     grid.InsertGroupColumn(0, 0);
-    grid.Place(8, 8, 704, 314);
-    ASSERT_EQ(2, grid.GetGroupRowCount());
+    grid.Place(8, 8, 704, 234); // one row too many: the scroll bar shows
+    ASSERT_EQ(3, grid.GetGroupRowCount());
+    EXPECT_TRUE(grid.IsVertScrollBarVisible());
     grid.GetGroupRow(0)->SetGroupButton(u"Install all", 1);
     grid.GetGroupRow(1)->SetGroupButton(u"Install all", 2);
+    grid.GetGroupRow(2)->SetGroupButton(u"Install all", 3);
     grid.AdjustColumnWidths();
 
     const std::string png = ui_test::RenderWindowToPng(parent, "skinned_grid");
@@ -117,5 +121,62 @@ TEST_F(GridLook, GroupsAndEveryCellKindInTheDefaultSkin)
               RGB(qRed(shot.pixel(nameCell.right - 3, nameCell.top + 3)),
                   qGreen(shot.pixel(nameCell.right - 3, nameCell.top + 3)),
                   qBlue(shot.pixel(nameCell.right - 3, nameCell.top + 3))));
+}
+COLORREF Pixel(const QImage& image, int x, int y)
+{
+    const QRgb p = image.pixel(x, y);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
+// Each scroll-bar part asks the grid to draw it; the grid fills it from the skin's list colours.
+TEST_F(GridLook, ScrollBarPartsInTheListColours)
+{
+    CPelloraGridCtrl grid;
+    MakeGrid(grid, {100});
+    grid.Place(0, 0, 300, 200);
+    const BCGP_GRID_COLOR_DATA& colours = g_SkinResources->m_GridColors;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&dc, 140, 140);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    auto draw = [&](int part, CRect rect, BOOL horizontal, BOOL pressed)
+    {
+        BCGPSCROLLBAR_DRAW_INFO info;
+        info.pDC = &dc;
+        info.nPart = part;
+        info.rect = rect;
+        info.bHorz = horizontal;
+        info.bPressed = pressed;
+        info.bFirst = TRUE;
+        grid.SendMessage(BCGM_ON_DRAW_SCROLLBAR, 0, reinterpret_cast<LPARAM>(&info));
+    };
+    draw(BCGPSCROLLBAR_DRAW_INFO::Track, CRect(0, 0, 18, 120), FALSE, FALSE);
+    draw(BCGPSCROLLBAR_DRAW_INFO::Thumb, CRect(20, 0, 38, 120), FALSE, FALSE);
+    draw(BCGPSCROLLBAR_DRAW_INFO::Thumb, CRect(40, 0, 58, 120), FALSE, TRUE);
+    draw(BCGPSCROLLBAR_DRAW_INFO::Thumb, CRect(0, 122, 120, 140), TRUE, FALSE);
+    draw(BCGPSCROLLBAR_DRAW_INFO::Thumb, CRect(60, 0, 78, 30), FALSE, FALSE); // too short for a grip
+    draw(BCGPSCROLLBAR_DRAW_INFO::Button, CRect(80, 0, 98, 18), FALSE, FALSE);
+    dc.SelectObject(old);
+    const QImage image = ui_qt::ImageOf(bitmap)->copy();
+
+    EXPECT_EQ(colours.m_GroupColors.m_clrBackground, Pixel(image, 0, 60)); // the track has no border
+    EXPECT_EQ(colours.m_HeaderColors.m_clrBorder, Pixel(image, 20, 10));
+    EXPECT_EQ(colours.m_HeaderColors.m_clrBackground, Pixel(image, 29, 10));
+    // The grip: 18 square in the middle, 2 in from the sides and 5 from the ends of the bar.
+    EXPECT_EQ(colours.m_SelColors.m_clrBackground, Pixel(image, 29, 60));
+    EXPECT_EQ(colours.m_SelColors.m_clrBorder, Pixel(image, 22, 60));
+    EXPECT_EQ(colours.m_HeaderColors.m_clrBackground, Pixel(image, 29, 55));
+    EXPECT_EQ(colours.m_SelColors.m_clrBorder, Pixel(image, 29, 56));
+    EXPECT_EQ(colours.m_SelColors.m_clrBorder, Pixel(image, 56, 131)); // across: 5 in from each end
+    EXPECT_EQ(colours.m_HeaderColors.m_clrBackground, Pixel(image, 55, 131));
+    EXPECT_EQ(colours.m_HeaderColors.m_clrBackground, Pixel(image, 69, 15)); // no grip
+    // Pressed darkens the grip.
+    const COLORREF normal = Pixel(image, 29, 60), pressed = Pixel(image, 49, 60);
+    EXPECT_LT(GetRValue(pressed) + GetGValue(pressed) + GetBValue(pressed),
+              GetRValue(normal) + GetGValue(normal) + GetBValue(normal));
+    // The arrow sits in the middle of its button.
+    const COLORREF arrow = Pixel(image, 89, 9);
+    EXPECT_LT(GetRValue(arrow) + GetGValue(arrow) + GetBValue(arrow), 200);
 }
 } // namespace
