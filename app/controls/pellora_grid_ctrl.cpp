@@ -302,6 +302,8 @@ void CPelloraGridCtrl::OnTimer(UINT_PTR id)
     {
         m_tooltipArmed = TRUE;
         TrackToolTip(m_hoverPoint);
+        // Whatever answered, the arming is spent: a later cell must wait for its own delay.
+        m_tooltipArmed = FALSE;
     }
 }
 
