@@ -6,6 +6,7 @@
 #include "baselib/debugtools/assert.h"
 #include "baselib/text/format.h"
 #include "controls/pellora_grid_ctrl.h"
+#include "controls/visual_manager.h"
 #include "shell/main_support.h"
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
@@ -67,7 +68,43 @@ void CButtonItem::DrawClassic(CDC* dc, CRect rect)
 
 void CButtonItem::OnDrawValue(CDC* dc, CRect rect)
 {
-    DrawClassic(dc, rect);
+    CVisualManager* manager = GetSkinVisualManager();
+    if (!manager)
+    {
+        DrawClassic(dc, rect);
+        return;
+    }
+    const int width = rect.Width(), height = rect.Height();
+    if (width <= 0 || height <= 0)
+        return;
+    // Off screen over what the row painted under the cell, then copied back.
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(dc, width + 2, height + 2);
+    CBitmap* oldBitmap = memory.SelectObject(&bitmap);
+    memory.BitBlt(0, 0, width + 2, height + 2, dc, rect.left, rect.top, SRCCOPY);
+    const CRect local(0, 0, width, height);
+    OnFillBackground(&memory, local);
+    CRect button = local;
+    button.DeflateRect(10, 4);
+
+    BUTTON_PAINT_INFO info;
+    info.dc = &memory;
+    info.rect = button;
+    info.text = GetLabel();
+    info.pressed = m_bButtonIsDown;
+    info.disabled = !m_bEnabled;
+    info.textRenderer = &m_textRenderer;
+    info.skinnedBackground = TRUE;
+    info.textColour = SkinColor("button_text", RGB(83, 95, 109));
+    info.disabledTextColour = SkinColor("button_text_disabled", RGB(96, 107, 117));
+    info.highlightTextColour = SkinColor("button_text_high", RGB(255, 115, 0));
+    info.textFlag = 1;
+    manager->PaintSkinnedButton(info);
+
+    dc->BitBlt(rect.left, rect.top, width, height, &memory, 0, 0, SRCCOPY);
+    memory.SelectObject(oldBitmap);
 }
 
 BOOL CButtonItem::OnClickValue(UINT message, CPoint point)

@@ -159,7 +159,8 @@ void CPelloraGridCtrl::SetRowHeight()
 {
     CBCGPGridCtrl::SetRowHeight();
     m_nRowHeight += 10;
-    m_nLargeRowHeight += 10;
+    // Group rows a little taller, so that their button has room.
+    m_nLargeRowHeight = m_nRowHeight + 4;
 }
 
 void CPelloraGridCtrl::AdjustColumnWidths(int width, int height)

@@ -104,6 +104,7 @@ TEST_F(SkinnedGridTest, RowsAreTenPixelsTallerThanTheKits)
     plain.SetFont(&font);
     grid.SetFont(&font);
     EXPECT_EQ(plain.GetRowHeight() + 10, grid.GetRowHeight());
+    EXPECT_EQ(grid.GetRowHeight() + 4, grid.GetLargeRowHeight());
 }
 
 CWnd* g_hiddenFor = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "controls/visual_manager.h"
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
 #include "ui_render.h"
@@ -38,10 +39,12 @@ protected:
         ::setenv("QUORVEX_RUNTIME_DIR", data.c_str(), 1);
         m_resources = std::make_unique<CSkinResources>(u"skin\\zevskin.json");
         g_SkinResources = m_resources.get();
+        CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CVisualManager));
         SkinnedGridTest::SetUp();
     }
     void TearDown() override
     {
+        CBCGPVisualManager::DestroyInstance();
         g_SkinResources = nullptr;
         m_resources.reset();
         fs::current_path(m_previous);
@@ -122,6 +125,31 @@ TEST_F(GridLook, GroupsAndEveryCellKindInTheDefaultSkin)
                   qGreen(shot.pixel(nameCell.right - 3, nameCell.top + 3)),
                   qBlue(shot.pixel(nameCell.right - 3, nameCell.top + 3))));
 }
+TEST_F(GridLook, SkinnedButtonCellShowsItsPressedLook)
+{
+    CPelloraGridCtrl grid;
+    MakeGrid(grid, {100, 120});
+    grid.SetReadOnly(TRUE);
+    CBCGPGridRow* row = AddRow(grid, {u"Europe"});
+    auto* button = new CButtonItem(u"Install", 5);
+    row->ReplaceItem(1, button);
+    grid.Place(0, 0, 300, 200);
+    grid.SetCurSel(row);
+    const CRect r = button->GetRect();
+    const QImage released = ui_test::RenderWindow(grid).copy(r.left, r.top, r.Width(), r.Height());
+    const CPoint p = r.CenterPoint();
+    grid.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    const QImage pressed = ui_test::RenderWindow(grid).copy(r.left, r.top, r.Width(), r.Height());
+    grid.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
+    EXPECT_NE(released, pressed);
+    EXPECT_EQ(released, ui_test::RenderWindow(grid).copy(r.left, r.top, r.Width(), r.Height()));
+    ASSERT_EQ(1u, parent.messages.size());
+    EXPECT_EQ(WPARAM(5), parent.messages[0].wParam);
+    // The button stays 10 pixels in from the cell's sides: the row shows there.
+    EXPECT_EQ(released.pixel(2, r.Height() / 2), released.pixel(8, r.Height() / 2));
+    EXPECT_NE(released.pixel(2, r.Height() / 2), released.pixel(r.Width() / 2, r.Height() / 2 + 6));
+}
+
 COLORREF Pixel(const QImage& image, int x, int y)
 {
     const QRgb p = image.pixel(x, y);
