@@ -81,7 +81,8 @@ TEST_F(GridLook, GroupsAndEveryCellKindInTheDefaultSkin)
         {u"Voices", u"English (UK)", u"9999 KB", 6, 6000, CProgressItem::kPercentUnder, u"Keep"},
         {u"Voices", u"Deutsch", u"10 MB", 7, 500, CProgressItem::kPercentBeside, u"Install"},
         {u"Points of interest", u"Fuel stations", u"2 MB", 3, 10000, CProgressItem::kPercentUnder, u"Keep"},
-        {u"Points of interest", u"Parking", u"1 MB", 5, 7000, CProgressItem::kPercentUnder, u"Install"},
+        {u"Points of interest", u"Parking", u"1 MB", 5, 1024 * 1024, CProgressItem::kSizesAndTime,
+         u"Install"},
     };
     DWORD_PTR data = 1;
     for (const Line& l : lines)
@@ -91,7 +92,11 @@ TEST_F(GridLook, GroupsAndEveryCellKindInTheDefaultSkin)
             new CImageItem(g_Skin->GetImageFrames("install_actions", 1), Image("install_actions"), l.action);
         picture->SetValue(_variant_t(u"What happens to it"), FALSE);
         row->ReplaceItem(3, picture);
-        row->ReplaceItem(4, new CProgressItem(l.done, 10000, l.mode));
+        auto* progress = new CProgressItem(0, 10000, l.mode);
+        if (l.mode == CProgressItem::kSizesAndTime)
+            progress->SetTotal(4 * 1024 * 1024);
+        progress->SetProgress(l.done);
+        row->ReplaceItem(4, progress);
         row->ReplaceItem(5, new CButtonItem(l.button, data++));
         auto* combo = new CComboItem(_variant_t(u"Latest"), data++);
         combo->AddOption(u"Latest");
