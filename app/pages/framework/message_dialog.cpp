@@ -160,6 +160,8 @@ BOOL CMessageDialog::OnInitDialog()
     m_severityPicture.ModifyStyle(0, SS_NOPREFIX);
     m_severityPicture.SetImage(m_severityImage.c_str(), SkinFrames("message_severity", 1));
     view.AddToResizer(&m_severityPicture, 0x09, 21);
+    // The title label spans the picture's corner; the picture stays in front of it.
+    m_severityPicture.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 
     for (CBCGPButton* button : {&m_okButton, &m_yesButton, &m_noButton})
     {

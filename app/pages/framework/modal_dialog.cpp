@@ -42,6 +42,7 @@ BEGIN_MESSAGE_MAP(CMyModalDialog, CBCGPDialog)
 ON_WM_TIMER()
 ON_WM_NCPAINT()
 ON_WM_NCACTIVATE()
+ON_WM_ERASEBKGND()
 ON_WM_SIZE()
 ON_REGISTERED_MESSAGE(s_hideTooltipMessage, OnHideTooltip)
 ON_WM_LBUTTONDOWN()
@@ -181,6 +182,17 @@ void CMyModalDialog::OnNcPaint()
 BOOL CMyModalDialog::OnNcActivate(BOOL)
 {
     return FALSE;
+}
+
+BOOL CMyModalDialog::OnEraseBkgnd(CDC* dc)
+{
+    CRect client;
+    GetClientRect(&client);
+    CDC* background = GetBackgroundDC(FALSE, dc, client);
+    if (!background)
+        return BOOL(Default());
+    dc->BitBlt(0, 0, client.Width(), client.Height(), background, 0, 0, SRCCOPY);
+    return TRUE;
 }
 
 void CMyModalDialog::OnSize(UINT type, int cx, int cy)

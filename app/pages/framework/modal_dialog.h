@@ -69,6 +69,8 @@ protected:
     void OnTimer(UINT_PTR id);
     void OnNcPaint();
     BOOL OnNcActivate(BOOL active);
+    // The client area is painted from the cached background the skinned children paint from too.
+    BOOL OnEraseBkgnd(CDC* dc);
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnHideTooltip(WPARAM wParam, LPARAM lParam);
     void OnLButtonDown(UINT flags, CPoint p);
