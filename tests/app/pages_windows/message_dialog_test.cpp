@@ -7,60 +7,25 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "backend/zevr_config.h"
 #include "baselib/lumcore/autogcom.h"
-#include "framework/gcom_init.h"
 #include "pages/framework/message_dialog.h"
+#include "program_fixture.h"
 #include "registry/iregistry.h"
 #include "shell/main_app_control.h"
-#include "shell/module_exports.h"
-#include "skin/skin_resources.h"
-#include "temp_dir.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
-#include "win32/registry_store.h"
-#include "windows_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace windows_test;
 
 namespace
 {
-// The program's module (English pack, configuration, registry in a temporary folder) and the default
-// skin, for the whole suite.
-class MessageDialog : public ::testing::Test
+class MessageDialog : public SkinnedSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static TempDir dir("quorvex-message-dialog");
-        const fs::path data = fs::path(std::getenv("QUORVEX_SOURCE_DIR")) / "data";
-        ::setenv("QUORVEX_RUNTIME_DIR", data.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dir.Path() / "data").c_str(), 1);
-        ::setenv("QUORVEX_REGISTRY_FILE", (dir.Path() / "registry.sqlite3").c_str(), 1);
-        ::setenv("QUORVEX_REGISTRY_MACHINE_FILE", (dir.Path() / "machine.txt").c_str(), 1);
-        std::ofstream(dir.Path() / "machine.txt") << "";
-        win32::RegistryStoreReopen();
-        InitModule(GCOMInit());
-        ZEVR_LoadConfig();
-        ZEVR_LoadAreaConfig();
-        Main();
-        s_previous = fs::current_path();
-        fs::current_path(data);
-        s_skin = new CSkinResources(u"skin\\zevskin.json");
-        g_SkinResources = s_skin;
-    }
-    static void TearDownTestSuite()
-    {
-        g_SkinResources = nullptr;
-        delete s_skin;
-        fs::current_path(s_previous);
-    }
-
     // Runs the dialog; act runs inside its loop once the window is up.
     static int Run(CMessageDialog& dialog, const std::function<void(CMessageDialog&)>& act)
     {
@@ -89,9 +54,6 @@ protected:
         dialog.GetDlgItem(id)->GetWindowText(text);
         return text;
     }
-
-    static inline CSkinResources* s_skin = nullptr;
-    static inline fs::path s_previous;
 };
 } // namespace
 
