@@ -15,6 +15,8 @@ bool DrawParentBackground(CWnd* control, CDC* dc)
     CDC* background = nullptr;
     if (auto* dialog = dynamic_cast<CMyModalDialog*>(parent))
         background = dialog->GetBackgroundDC(FALSE, dc, client);
+    else if (auto* modeless = dynamic_cast<CMyModelessDialog*>(parent))
+        background = modeless->GetBackgroundDC(FALSE, dc, client);
     else if (auto* page = dynamic_cast<CPageViewBase*>(parent))
         background = page->GetBackgroundDC(FALSE, dc, client);
     if (!background)

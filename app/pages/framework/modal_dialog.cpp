@@ -60,8 +60,7 @@ CMyModalDialog::CMyModalDialog(UINT templateId, CWnd* parent, std::unique_ptr<CV
 
 CMyModalDialog::~CMyModalDialog()
 {
-    ReleaseBackground();
-    m_backgroundSize.reset();
+    m_background.Release();
     // The view part deletes the controller.
     m_viewPart.reset();
 }
@@ -137,36 +136,40 @@ void CMyModalDialog::ApplyWindowRegion(bool redraw)
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
-void CMyModalDialog::ReleaseBackground()
+void CDialogBackground::Release()
 {
-    if (!m_backgroundDC)
+    if (!m_dc)
         return;
-    if (m_previousBitmap)
-        m_backgroundDC->SelectObject(m_previousBitmap);
-    m_previousBitmap = nullptr;
-    m_backgroundBitmap.DeleteObject();
-    m_backgroundDC.reset();
+    if (m_previous)
+        m_dc->SelectObject(m_previous);
+    m_previous = nullptr;
+    m_bitmap.DeleteObject();
+    m_dc.reset();
+}
+
+CDC* CDialogBackground::Get(BOOL force, CDC* target, const CRect& area)
+{
+    const bool rebuild =
+        force || !m_size || m_size->Width() < area.Width() || m_size->Height() < area.Height();
+    if (rebuild)
+        m_size = std::make_unique<CRect>(0, 0, area.Width(), area.Height());
+    if (m_dc && !rebuild)
+        return m_dc.get();
+
+    Release();
+    m_dc = std::make_unique<CDC>();
+    m_dc->CreateCompatibleDC(target);
+    m_bitmap.CreateCompatibleBitmap(target ? target : m_dc.get(), area.Width(), area.Height());
+    m_previous = m_dc->SelectObject(&m_bitmap);
+    const COLORREF colour =
+        g_Skin ? g_Skin->GetColor("dialog_background", kDialogBackground) : kDialogBackground;
+    m_dc->FillSolidRect(&area, colour);
+    return m_dc.get();
 }
 
 CDC* CMyModalDialog::GetBackgroundDC(BOOL force, CDC* target, CRect area)
 {
-    const bool rebuild = force || !m_backgroundSize || m_backgroundSize->Width() < area.Width() ||
-                         m_backgroundSize->Height() < area.Height();
-    if (rebuild)
-        m_backgroundSize = std::make_unique<CRect>(0, 0, area.Width(), area.Height());
-    if (m_backgroundDC && !rebuild)
-        return m_backgroundDC.get();
-
-    ReleaseBackground();
-    m_backgroundDC = std::make_unique<CDC>();
-    m_backgroundDC->CreateCompatibleDC(target);
-    m_backgroundBitmap.CreateCompatibleBitmap(target ? target : m_backgroundDC.get(), area.Width(),
-                                              area.Height());
-    m_previousBitmap = m_backgroundDC->SelectObject(&m_backgroundBitmap);
-    const COLORREF colour =
-        g_Skin ? g_Skin->GetColor("dialog_background", kDialogBackground) : kDialogBackground;
-    m_backgroundDC->FillSolidRect(&area, colour);
-    return m_backgroundDC.get();
+    return m_background.Get(force, target, area);
 }
 
 void CMyModalDialog::OnNcPaint()
@@ -290,4 +293,80 @@ void CPageBase::OnSetFocus(CWnd*)
 {
     m_viewPart.HideTooltips(false);
     Default();
+}
+
+// --- the modeless popup
+
+void CMyModelessDialog::CViewPart::SetTimer(int id, int milliseconds)
+{
+    m_dialog->CWnd::SetTimer(UINT_PTR(id), UINT(milliseconds));
+}
+
+void CMyModelessDialog::CViewPart::KillTimer(int id)
+{
+    m_dialog->CWnd::KillTimer(UINT_PTR(id));
+}
+
+IMPLEMENT_DYNAMIC(CMyModelessDialog, CBCGPDialog)
+
+BEGIN_MESSAGE_MAP(CMyModelessDialog, CBCGPDialog)
+ON_WM_TIMER()
+ON_WM_NCPAINT()
+ON_WM_NCACTIVATE()
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CMyModelessDialog::CMyModelessDialog(UINT templateId, CWnd* parent)
+    : CBCGPDialog(templateId, parent), m_viewPart(this, int(templateId)), m_templateId(templateId)
+{
+    EnableVisualManagerStyle(TRUE, FALSE);
+}
+
+CMyModelessDialog::~CMyModelessDialog()
+{
+    m_background.Release();
+}
+
+int CMyModelessDialog::Show()
+{
+    Create(m_templateId, nullptr);
+    ShowWindow(SW_SHOW);
+    return 0;
+}
+
+void CMyModelessDialog::StartControl(IControls*)
+{
+    CWnd::SetTimer(TIMER_PROCESS_EVENTS, 200);
+    if (IControls* control = m_viewPart.GetControl())
+        control->RegisterItemIDs();
+}
+
+CDC* CMyModelessDialog::GetBackgroundDC(BOOL force, CDC* target, CRect area)
+{
+    return m_background.Get(force, target, area);
+}
+
+void CMyModelessDialog::OnTimer(UINT_PTR id)
+{
+    if (id == TIMER_CLOSE || id == TIMER_CLOSE_2)
+        EndDialog(0);
+    else if (id == TIMER_PROCESS_EVENTS)
+        if (IControls* control = m_viewPart.GetControl())
+            control->ProcessEvents();
+}
+
+void CMyModelessDialog::OnNcPaint()
+{
+    CRect window;
+    GetWindowRect(&window);
+    window.OffsetRect(-window.left, -window.top);
+    CObList noButtons;
+    if (CBCGPVisualManager* manager = CBCGPVisualManager::GetInstance())
+        manager->OnNcPaint(this, noButtons, window);
+}
+
+void CMyModelessDialog::OnSize(UINT, int, int)
+{
+    Default();
+    m_viewPart.GetResizer().Relayout(this);
 }

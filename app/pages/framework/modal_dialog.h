@@ -3,7 +3,8 @@
 // with the application's modal counter, drains the controller's events on
 // timer 67432, keeps a rectangular window region and a cached background
 // from which the skinned children paint, and ends when the controller asks.
-// CPageBase and CMyModelessDialog are its plain and modeless sisters.
+// CPageBase and CMyModelessDialog are its plain and modeless sisters; no
+// screen is built on them.
 // UI thread only.
 #pragma once
 
@@ -25,6 +26,22 @@ enum : UINT_PTR
 
 // The registered message a tooltip bubble sends its window (wParam 1: turn tooltips off).
 UINT GetHideTooltipMessage();
+
+// The cached background of a dialog: the skin's dialog colour in a memory DC, kept while no wider or
+// higher area is asked for.
+class CDialogBackground
+{
+public:
+    ~CDialogBackground() { Release(); }
+    CDC* Get(BOOL force, CDC* target, const CRect& area);
+    void Release();
+
+private:
+    std::unique_ptr<CRect> m_size;
+    std::unique_ptr<CDC> m_dc;
+    CBitmap m_bitmap;
+    CBitmap* m_previous = nullptr;
+};
 
 class CMyModalDialog : public CBCGPDialog
 {
@@ -81,13 +98,55 @@ protected:
     int m_decorateBackground = 1;
 
 private:
-    void ReleaseBackground();
-
     std::unique_ptr<CViewPart> m_viewPart;
-    std::unique_ptr<CRect> m_backgroundSize;
-    std::unique_ptr<CDC> m_backgroundDC;
-    CBitmap m_backgroundBitmap;
-    CBitmap* m_previousBitmap = nullptr;
+    CDialogBackground m_background;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// A modeless popup; no screen is built on it. Its view part ends it without a log line.
+class CMyModelessDialog : public CBCGPDialog
+{
+    DECLARE_DYNAMIC(CMyModelessDialog)
+public:
+    class CViewPart : public CDlgControlHandler
+    {
+    public:
+        CViewPart(CMyModelessDialog* dialog, int templateId)
+            : CDlgControlHandler(templateId), m_dialog(dialog)
+        {
+        }
+        void EndView(int reason) override { m_dialog->EndDialog(reason); }
+        void SetTimer(int id, int milliseconds) override;
+        void KillTimer(int id) override;
+
+    protected:
+        CMyModelessDialog* m_dialog;
+    };
+
+    CMyModelessDialog(UINT templateId, CWnd* parent);
+    ~CMyModelessDialog() override;
+    CViewPart& GetViewPart() { return m_viewPart; }
+    IView* GetView() { return &m_viewPart; }
+
+    // Creates the window from the template without a parent and shows it; 0.
+    virtual int Show();
+    // The drain timer, then the controller registers its items; no tooltip timer.
+    void StartControl(IControls* unused = nullptr);
+    virtual CDC* GetBackgroundDC(BOOL force, CDC* target, CRect area);
+
+protected:
+    void OnTimer(UINT_PTR id);
+    void OnNcPaint();
+    BOOL OnNcActivate(BOOL active) { return FALSE; }
+    void OnSize(UINT type, int cx, int cy);
+
+    int m_decorateBackground = 1;
+
+private:
+    CViewPart m_viewPart;
+    CDialogBackground m_background;
+    UINT m_templateId;
 
     DECLARE_MESSAGE_MAP()
 };

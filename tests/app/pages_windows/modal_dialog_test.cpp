@@ -182,3 +182,21 @@ TEST_F(ModalDialog, BackgroundIsRebuiltOnlyWhenForcedOrOutgrown)
     EXPECT_EQ(RGB(1, 2, 3), popup.GetBackgroundDC(FALSE, &screen, CRect(0, 0, 120, 80))->GetPixel(1, 1));
     EXPECT_EQ(RGB(240, 251, 255), popup.GetBackgroundDC(TRUE, &screen, CRect(0, 0, 120, 80))->GetPixel(1, 1));
 }
+
+TEST_F(ModalDialog, ModelessPopupShowsDrainsAndEndsWithoutALoop)
+{
+    const int logged = LogLines::Count("EndView - reason=");
+    CMyModelessDialog popup(kTemplate, nullptr);
+    auto* control = new ScriptedControl(popup.GetView());
+    EXPECT_EQ(0, popup.Show());
+    ASSERT_TRUE(popup.GetSafeHwnd());
+    EXPECT_TRUE(popup.IsWindowVisible());
+    EXPECT_EQ(0, CModalCounter::GetCount()); // not a modal popup
+    popup.GetViewPart().SetOwner(&popup);
+    popup.StartControl();
+    EXPECT_EQ(1, control->registered);
+    EXPECT_TRUE(RunUntil([&] { return control->drained >= 1; }));
+    control->View()->EndView(4);
+    EXPECT_TRUE(RunUntil([&] { return !popup.GetSafeHwnd() || !popup.IsWindowVisible(); }));
+    EXPECT_EQ(logged, LogLines::Count("EndView - reason="));
+}
