@@ -69,6 +69,36 @@ public:
     }
 };
 
+// A view part whose slide runs for a set number of steps.
+class SlidePart : public CMyModalDialog::CViewPart
+{
+public:
+    SlidePart(CMyModalDialog* dialog, int steps) : CViewPart(dialog, kTemplate), m_steps(steps) {}
+    bool AnimationStep() override { return ++calls < m_steps; }
+    int calls = 0;
+
+private:
+    int m_steps;
+};
+
+class SlidingPopup : public CMyModalDialog
+{
+public:
+    explicit SlidingPopup(int steps)
+        : CMyModalDialog(kTemplate, &Main(), std::make_unique<SlidePart>(this, steps))
+    {
+    }
+    SlidePart& Part() { return static_cast<SlidePart&>(GetViewPart()); }
+    BOOL OnInitDialog() override
+    {
+        CMyModalDialog::OnInitDialog();
+        GetViewPart().SetOwner(this);
+        StartControl();
+        GetViewPart().GetControl()->OnViewCreated();
+        return TRUE;
+    }
+};
+
 class ModalDialog : public ::testing::Test
 {
 protected:
@@ -199,4 +229,21 @@ TEST_F(ModalDialog, ModelessPopupShowsDrainsAndEndsWithoutALoop)
     control->View()->EndView(4);
     EXPECT_TRUE(RunUntil([&] { return !popup.GetSafeHwnd() || !popup.IsWindowVisible(); }));
     EXPECT_EQ(logged, LogLines::Count("EndView - reason="));
+}
+
+TEST_F(ModalDialog, SlideTimerStepsUntilTheViewPartSaysStop)
+{
+    for (int steps : {1, 3})
+    {
+        SCOPED_TRACE(steps);
+        SlidingPopup popup(steps);
+        auto* control = new ScriptedControl(popup.GetView());
+        control->onViewCreated = [](ScriptedControl& c)
+        {
+            c.View()->SetTimer(TIMER_SLIDE, 5);
+            c.View()->SetTimer(TIMER_CLOSE, 300);
+        };
+        EXPECT_EQ(0, popup.DoModal());
+        EXPECT_EQ(steps, popup.Part().calls);
+    }
 }
