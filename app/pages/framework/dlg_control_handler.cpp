@@ -100,7 +100,7 @@ bool CDlgControlHandler::HandleTooltipSwitchClick(int x, int y)
     return true;
 }
 
-CWnd* CDlgControlHandler::Item(int id, int line)
+CWnd* CDlgControlHandler::Item(int id)
 {
     if (!ASSERT_AS(m_this != nullptr, "m_this") || id == -1)
         return nullptr;
@@ -111,13 +111,13 @@ CWnd* CDlgControlHandler::Item(int id, int line)
 
 void CDlgControlHandler::EnableItem(int id, bool enable)
 {
-    if (CWnd* item = Item(id, __LINE__))
+    if (CWnd* item = Item(id))
         item->EnableWindow(enable);
 }
 
 void CDlgControlHandler::ShowItem(int id, bool show)
 {
-    if (CWnd* item = Item(id, __LINE__))
+    if (CWnd* item = Item(id))
     {
         item->ShowWindow(show ? SW_SHOW : SW_HIDE);
         item->Invalidate(TRUE);
@@ -126,13 +126,13 @@ void CDlgControlHandler::ShowItem(int id, bool show)
 
 void CDlgControlHandler::InvalidateItem(int id)
 {
-    if (CWnd* item = Item(id, __LINE__))
+    if (CWnd* item = Item(id))
         item->Invalidate(TRUE);
 }
 
 void CDlgControlHandler::SetItemText(int id, std::u16string text)
 {
-    if (CWnd* item = Item(id, __LINE__))
+    if (CWnd* item = Item(id))
     {
         item->SetWindowText(text.c_str());
         item->Invalidate(TRUE);
@@ -141,7 +141,7 @@ void CDlgControlHandler::SetItemText(int id, std::u16string text)
 
 void CDlgControlHandler::GetItemText(int id, std::u16string* out)
 {
-    if (CWnd* item = Item(id, __LINE__); item && out)
+    if (CWnd* item = Item(id); item && out)
     {
         CString text;
         item->GetWindowText(text);
@@ -151,12 +151,12 @@ void CDlgControlHandler::GetItemText(int id, std::u16string* out)
 
 bool CDlgControlHandler::IsItemChecked(int id)
 {
-    auto* button = dynamic_cast<CButton*>(Item(id, __LINE__));
+    auto* button = dynamic_cast<CButton*>(Item(id));
     return button && button->GetCheck() == 1;
 }
 
 void CDlgControlHandler::SetItemCheck(int id, bool checked)
 {
-    if (auto* button = dynamic_cast<CButton*>(Item(id, __LINE__)))
+    if (auto* button = dynamic_cast<CButton*>(Item(id)))
         button->SetCheck(checked ? 1 : 0);
 }

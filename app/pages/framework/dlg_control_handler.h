@@ -57,7 +57,7 @@ public:
 
 private:
     // The owner's child with the id, after the owner and id checks; null when there is none.
-    CWnd* Item(int id, int line);
+    CWnd* Item(int id);
 
     CWnd* m_this = nullptr;
     std::unique_ptr<CDlgItemResizer> m_resizer;

@@ -4,6 +4,7 @@
 
 #include "pages/framework/modal_dialog.h"
 #include "pages/framework/page_view_base.h"
+#include "shell/main_app_control.h"
 
 bool DrawParentBackground(CWnd* control, CDC* dc)
 {
@@ -26,6 +27,15 @@ bool DrawParentBackground(CWnd* control, CDC* dc)
     parent->ScreenToClient(&r);
     dc->BitBlt(0, 0, r.Width(), r.Height(), background, r.left, r.top, SRCCOPY);
     return true;
+}
+
+void TranslateWindowText(CWnd& control)
+{
+    CString caption;
+    control.GetWindowText(caption);
+    const std::u16string text = caption.c_str();
+    if (text.find(u"{:") != std::u16string::npos)
+        control.SetWindowText(CMainAppControl::TranslateText(text.c_str()));
 }
 
 void CFrameworkLabel::SetLabelText(const std::u16string& text)

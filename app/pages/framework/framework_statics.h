@@ -12,6 +12,8 @@
 
 // Copies the parent's cached background under the control into dc; false when the parent keeps none.
 bool DrawParentBackground(CWnd* control, CDC* dc);
+// A template control's caption holding "{:" keys ("{:OK:}") replaced by its translation.
+void TranslateWindowText(CWnd& control);
 
 class CFrameworkLabel : public CStatic
 {

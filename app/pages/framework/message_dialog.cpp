@@ -73,15 +73,6 @@ void SetUserFlag(const CString& name, bool value)
     registry->SetDWORD(key.c_str(), name.c_str(), value ? 1 : 0);
 }
 
-// A template button shown with a translated caption ("{:OK:}" and the like).
-void TranslateCaption(CWnd& button)
-{
-    CString caption;
-    button.GetWindowText(caption);
-    std::u16string text = caption.c_str();
-    if (text.find(u"{:") != std::u16string::npos)
-        button.SetWindowText(CMainAppControl::TranslateText(text.c_str()));
-}
 } // namespace
 
 BEGIN_MESSAGE_MAP(CMessageDialog, CMyModalDialog)
@@ -167,14 +158,14 @@ BOOL CMessageDialog::OnInitDialog()
     {
         if (buttonFont)
             button->SetFont(buttonFont);
-        TranslateCaption(*button);
+        TranslateWindowText(*button);
         view.AddToResizer(button, 0x90, 21);
     }
     if (buttonFont)
         m_copyButton.SetFont(buttonFont);
-    TranslateCaption(m_copyButton);
+    TranslateWindowText(m_copyButton);
     view.AddToResizer(&m_copyButton, 0x91, 21);
-    TranslateCaption(m_checkBox);
+    TranslateWindowText(m_checkBox);
 
     // The message, wrapped at its break marks within the text control's width.
     CString text = m_text;

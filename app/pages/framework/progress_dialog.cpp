@@ -34,14 +34,6 @@ constexpr int kItemIds[CMyProgressDlg::kItemCount] = {IDCANCEL, IDOK, CMyProgres
 constexpr int kBarRange = 1000;
 constexpr COLORREF kPictureBackground = RGB(214, 243, 252);
 
-void TranslateCaption(CWnd& button)
-{
-    CString caption;
-    button.GetWindowText(caption);
-    std::u16string text = caption.c_str();
-    if (text.find(u"{:") != std::u16string::npos)
-        button.SetWindowText(CMainAppControl::TranslateText(text.c_str()));
-}
 } // namespace
 
 // The popup's view part: its items and its one progress panel, whatever control id a caller passes.
@@ -107,7 +99,7 @@ BOOL CMyProgressDlg::OnInitDialog()
     {
         if (buttonFont)
             button->SetFont(buttonFont);
-        TranslateCaption(*button);
+        TranslateWindowText(*button);
     }
     view.AddToResizer(&m_cancelButton, 0x52, 21);
     view.AddToResizer(&m_okButton, 0x14, 21);
