@@ -138,6 +138,34 @@ TEST_F(MainPanes, ALockedSplitterIgnoresDragsAndPanesNeverScroll)
     EXPECT_FALSE(inner.DoScrollBy(nullptr, CSize(0, 10), TRUE));
 }
 
+TEST_F(UiTest, CreatePaneViewKeepsTheKeyboardOnThePaneItReplaces)
+{
+    CFrameWnd frame;
+    ASSERT_TRUE(
+        frame.CreateEx(0, u"Frame", u"frame", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+    CExtSplitter splitter;
+    ASSERT_TRUE(splitter.CreateStatic(&frame, 1, 2));
+    ASSERT_TRUE(splitter.ShowView(0, 0, PAGE_VIEW_SIDEBAR, GetPageViewClass(PAGE_VIEW_SIDEBAR), true));
+    ASSERT_TRUE(splitter.ShowView(0, 1, PAGE_VIEW_HOME, GetPageViewClass(PAGE_VIEW_HOME), true));
+
+    // The active view is the pane's: the new view takes it over.
+    frame.SetActiveView(dynamic_cast<CView*>(splitter.GetViewById(PAGE_VIEW_HOME)));
+    ASSERT_TRUE(
+        splitter.CreatePaneView(0, 1, PAGE_VIEW_CATALOGUE, GetPageViewClass(PAGE_VIEW_CATALOGUE), 100, 2));
+    EXPECT_EQ(frame.GetActiveView(), splitter.GetViewById(PAGE_VIEW_CATALOGUE));
+    int ideal = splitter.m_pRowInfo[0].nIdealSize, min = splitter.m_pRowInfo[0].nMinSize;
+    CRect client;
+    splitter.GetClientRect(&client);
+    EXPECT_EQ(ideal, client.Height());
+    EXPECT_EQ(min, 30);
+
+    // Another pane's view keeps the keyboard.
+    frame.SetActiveView(dynamic_cast<CView*>(splitter.GetViewById(PAGE_VIEW_SIDEBAR)));
+    ASSERT_TRUE(splitter.CreatePaneView(0, 1, PAGE_VIEW_BACKUP, GetPageViewClass(PAGE_VIEW_BACKUP), 100, 2));
+    EXPECT_EQ(frame.GetActiveView(), splitter.GetViewById(PAGE_VIEW_SIDEBAR));
+    frame.DestroyWindow();
+}
+
 class SplitterRows : public UiTest
 {
 protected:
