@@ -288,7 +288,10 @@ void CInstallData::BuildItemModel()
 void CInstallData::AddItemToRegion(INSTALL_ITEM& item)
 {
     const int64_t change = GetSizeChange(item);
-    // A build before any region table has arrived finds no region.
+    // Key 0 is the back end's "no region". A build before any region table
+    // has arrived finds no region either.
+    if (item.region_key == 0)
+        return;
     if (m_regionTable == nullptr || m_regionTable->regions.count(item.region_key) == 0)
     {
         ASSERT_AS(false, "0");

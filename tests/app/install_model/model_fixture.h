@@ -89,7 +89,12 @@ public:
     {
         return translate ? u"[" + key + u"]" : key;
     }
-    bool IsRemovableItem(const std::u16string& removalKey) override { return fixed.count(removalKey) == 0; }
+    bool IsRemovableItem(const std::u16string& removalKey) override
+    {
+        if (backendRemovable)
+            return INSTALL_MODEL_PORT::IsRemovableItem(removalKey);
+        return fixed.count(removalKey) == 0;
+    }
     uint32_t ReadUserSetting(const char16_t* name, uint32_t def) override
     {
         auto it = settings.find(name);
@@ -106,6 +111,7 @@ public:
     }
 
     bool translate = true;
+    bool backendRemovable = false;  // ask the back end instead of the set below
     std::set<std::u16string> fixed; // removal keys the back end keeps
     std::map<std::u16string, uint32_t> settings;
     std::deque<int> answers;
