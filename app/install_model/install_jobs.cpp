@@ -4,14 +4,35 @@
 #include <chrono>
 
 #include "backend/zevr.h"
+#include "backend/zevr_config.h"
 #include "backend/zevr_install.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/lumcore/autogcom.h"
+#include "baselib/lumcore/ivariant_server.h"
+#include "baselib/records/rkvariant.h"
 #include "install_model/background_jobs.h"
 #include "install_model/idevice_softwares.h"
 #include "install_model/install_data.h"
 #include "shell/main_app_control.h"
+
+namespace
+{
+
+// A switch of the configuration, written as true/false or as 0/1: the
+// shipped store writes its module switches as numbers, and a hidden transfer
+// button makes every removal a deletion.
+bool ConfigSwitch(const char* section, const char* key, bool def)
+{
+    RkVariant fallback;
+    fallback.SetBool(def);
+    RkVariant value = ZEVR_GetConfigData(section, key, fallback);
+    if (value.GetType() == RK_TYPE_INT || value.GetType() == RK_TYPE_INT64)
+        return value.AsInt64() != 0;
+    return value.GetType() == RK_TYPE_BOOL ? value.AsBool() : def;
+}
+
+} // namespace
 
 void CInstallData::RunInstallManagerJob1()
 {
@@ -104,7 +125,7 @@ bool CInstallData::ConfirmDeleteMode()
         for (INSTALL_ITEM* item : m_items)
             removing = removing || (item->action == INSTALL_ACTION_REMOVE && item->current_version != -1);
     }
-    if (!CMainAppControl::GetConfigBool("modules", "show_transfer_button", true) || ZEVR_IsQuenlo())
+    if (!ConfigSwitch("modules", "show_transfer_button", true) || ZEVR_IsQuenlo())
     {
         m_DeleteMode = PLSETTINGS::DELETEMODE_DELETE;
         return true;
