@@ -275,7 +275,7 @@ private:
     // collection is built once however many pages ask.
     std::atomic<uint64_t> m_collection{0};
     uint64_t m_builtCollection = 0;
-    int m_spaceResultTimeoutMs = 60000;
+    std::atomic<int> m_spaceResultTimeoutMs{60000};
     std::atomic<uint64_t> m_calculationCount{0};
 };
 
