@@ -101,9 +101,14 @@ void CInstallData::FireEvent(uint32_t id, intptr_t first)
 
 void CInstallData::ClearModel()
 {
-    m_retiredRegions.clear();
-    for (auto& [key, region] : m_regionIndex)
-        m_retiredRegions.push_back(std::move(region));
+    // The last records stay until a newer set is retired, so a page that has
+    // not yet handled the busy event still reads live ones.
+    if (!m_regionIndex.empty())
+    {
+        m_retiredRegions.clear();
+        for (auto& [key, region] : m_regionIndex)
+            m_retiredRegions.push_back(std::move(region));
+    }
     m_regionIndex.clear();
     m_regionsWithUpdates.clear();
     m_allRegions.clear();

@@ -237,8 +237,8 @@ private:
     std::vector<REGION_GROUP*> m_allRegions;
     std::atomic<int> m_DeleteMode{PLSETTINGS::DELETEMODE_UNDEFINED};
     std::map<uint32_t, std::unique_ptr<REGION_GROUP>> m_regionIndex;
-    // The records of the previous build stay until the next one, so a page
-    // still holding one while it handles the busy event reads a live record.
+    // The records of the previous build stay until the build after the next
+    // one, so a page still holding one reads a live record.
     std::vector<std::unique_ptr<REGION_GROUP>> m_retiredRegions;
     std::map<uintptr_t, INSTALL_ITEM*> m_itemIndex;
     std::map<std::u16string, int> m_actionCodes;

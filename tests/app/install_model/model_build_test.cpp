@@ -352,6 +352,8 @@ TEST_F(ModelFixture, CollectionDropsTheRecordsOfThePreviousOne)
     INSTALL_ITEM* a = Add(Updatable(u"a"));
     Build();
     ASSERT_EQ(mModel->FindItem(a->handle), a);
+    REGION_GROUP* held = mModel->FindRegionGroup(1); // a page's pointer
+    ASSERT_NE(held, nullptr);
     mModel->StartCollectingItems(false);
     // Until the build the model hands out nothing.
     ASSERTION_CAPTURE capture;
@@ -361,6 +363,7 @@ TEST_F(ModelFixture, CollectionDropsTheRecordsOfThePreviousOne)
     EXPECT_EQ(mQueue.Drain(), 1) << "the collection posts its build to the UI thread";
     EXPECT_TRUE(mModel->GetItemsReady());
     EXPECT_EQ(mModel->GetItems().size(), 1u);
+    EXPECT_EQ(held->m_name, u"Region 1") << "the last build's records outlive the next build";
 }
 
 TEST_F(ModelFixture, ItemStatusTable)
