@@ -413,8 +413,11 @@ void CInstallData::SetInstallRoundMode(int mode)
         {
             if (multiRound && item->is_system)
             {
+                // Its round is over: it stays as it is. The target is its
+                // current version, so its size change does not read as the
+                // removal of the installed software.
                 item->action = INSTALL_ACTION_KEEP;
-                item->target_version = -1;
+                item->target_version = item->current_version;
             }
             else if (hasLatest)
             {

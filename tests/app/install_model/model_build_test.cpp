@@ -290,9 +290,9 @@ TEST_F(ModelFixture, RoundModesSetTheDefaultChoices)
         uint32_t mapAction;
         int32_t mapTarget;
     } cases[] = {
-        {0, INSTALL_ACTION_LATEST, 1, INSTALL_ACTION_KEEP, 0},  // system round: only system software moves
-        {1, INSTALL_ACTION_KEEP, -1, INSTALL_ACTION_LATEST, 1}, // its round is over
-        {7, INSTALL_ACTION_KEEP, -1, INSTALL_ACTION_LATEST, 1}, // other modes change nothing
+        {0, INSTALL_ACTION_LATEST, 1, INSTALL_ACTION_KEEP, 0}, // system round: only system software moves
+        {1, INSTALL_ACTION_KEEP, 0, INSTALL_ACTION_LATEST, 1}, // its round is over: kept as it is
+        {7, INSTALL_ACTION_KEEP, 0, INSTALL_ACTION_LATEST, 1}, // other modes change nothing
     };
     old->action = INSTALL_ACTION_KEEP;
     old->target_version = 0;
@@ -305,6 +305,10 @@ TEST_F(ModelFixture, RoundModesSetTheDefaultChoices)
         EXPECT_EQ(os->target_version, c.osTarget) << c.mode;
         EXPECT_EQ(map->action, c.mapAction) << c.mode;
         EXPECT_EQ(map->target_version, c.mapTarget) << c.mode;
+        if (c.mode == 1)
+        {
+            EXPECT_EQ(mModel->GetSizeChange(*os), 0) << "kept software changes no size";
+        }
         EXPECT_EQ(old->action, uint32_t(INSTALL_ACTION_KEEP)) << "no latest version: left as it is";
         EXPECT_EQ(old->target_version, 0);
     }
