@@ -16,39 +16,39 @@ VERSION_DEF V(uint32_t contentId, int64_t timestamp)
     return Version(0, contentId, timestamp);
 }
 
-ITEM_SPEC UpToDate(const std::u16string& id, uint32_t region = 1)
+ITEM_SETUP UpToDate(const std::u16string& id, uint32_t region = 1)
 {
-    ITEM_SPEC spec{id, region};
-    spec.current = 1;
-    return spec;
+    ITEM_SETUP setup{id, region};
+    setup.current = 1;
+    return setup;
 }
 
-ITEM_SPEC Updatable(const std::u16string& id, uint32_t region = 1)
+ITEM_SETUP Updatable(const std::u16string& id, uint32_t region = 1)
 {
-    ITEM_SPEC spec{id, region};
-    spec.current = 0;
-    return spec;
+    ITEM_SETUP setup{id, region};
+    setup.current = 0;
+    return setup;
 }
 
-ITEM_SPEC Offered(const std::u16string& id, uint32_t region = 1)
+ITEM_SETUP Offered(const std::u16string& id, uint32_t region = 1)
 {
-    return ITEM_SPEC{id, region};
+    return ITEM_SETUP{id, region};
 }
 
-ITEM_SPEC Expired(const std::u16string& id, uint32_t region = 1)
+ITEM_SETUP Expired(const std::u16string& id, uint32_t region = 1)
 {
-    ITEM_SPEC spec{id, region};
-    spec.current = 0;
-    spec.versions = {Version(0, 1, 10, 100, true), Version(1, 1, 20, 100, true)};
-    return spec;
+    ITEM_SETUP setup{id, region};
+    setup.current = 0;
+    setup.versions = {Version(0, 1, 10, 100, true), Version(1, 1, 20, 100, true)};
+    return setup;
 }
 
-ITEM_SPEC System(const std::u16string& id, uint32_t region = 1)
+ITEM_SETUP System(const std::u16string& id, uint32_t region = 1)
 {
-    ITEM_SPEC spec = Updatable(id, region);
-    spec.system = true;
-    spec.category = u"software";
-    return spec;
+    ITEM_SETUP setup = Updatable(id, region);
+    setup.system = true;
+    setup.category = u"software";
+    return setup;
 }
 
 } // namespace
@@ -85,11 +85,11 @@ TEST(VersionOrder, ComparesByTheRuleTheTopBitsSelect)
 
 TEST_F(ModelFixture, LatestVersionIsTheLastNotSkipped)
 {
-    ITEM_SPEC skippedLast = Updatable(u"a");
+    ITEM_SETUP skippedLast = Updatable(u"a");
     skippedLast.versions[1].m_skip = true;
     INSTALL_ITEM* a = Add(skippedLast);
     INSTALL_ITEM* b = Add(Expired(u"b"));
-    ITEM_SPEC empty = Offered(u"c");
+    ITEM_SETUP empty = Offered(u"c");
     empty.versions.clear();
     INSTALL_ITEM* c = Add(empty);
     Build();
@@ -109,7 +109,7 @@ TEST_F(ModelFixture, RegionStateFollowsItsItems)
     struct CASE
     {
         const char* what;
-        std::vector<ITEM_SPEC> items;
+        std::vector<ITEM_SETUP> items;
         int32_t state;
         const char16_t* label; // the default label, before normalisation
         bool withUpdates;      // something to install or update
@@ -137,8 +137,8 @@ TEST_F(ModelFixture, RegionStateFollowsItsItems)
         SCOPED_TRACE(c.what);
         mModel.reset();
         mManager.records.clear();
-        for (const ITEM_SPEC& spec : c.items)
-            Add(spec);
+        for (const ITEM_SETUP& setup : c.items)
+            Add(setup);
         Build();
         REGION_GROUP& region = Region(1);
         EXPECT_EQ(region.m_state, c.state);
@@ -194,7 +194,7 @@ TEST_F(ModelFixture, BuildWithoutRegionTableGivesNoRegion)
 
 TEST_F(ModelFixture, NamesAreTranslatedAndRegionsDescribeTheirChanges)
 {
-    ITEM_SPEC offered = Offered(u"north");
+    ITEM_SETUP offered = Offered(u"north");
     offered.versions[1].packageNames = {u"pkg-north"};
     offered.versions[1].m_packageFlag = true;
     Add(offered);
@@ -211,11 +211,11 @@ TEST_F(ModelFixture, NamesAreTranslatedAndRegionsDescribeTheirChanges)
 
 TEST_F(ModelFixture, PackageSetsFollowTheRounds)
 {
-    ITEM_SPEC system = System(u"os");
+    ITEM_SETUP system = System(u"os");
     system.versions[1].packageNames = {u"pkg-os", u""};
     system.versions[1].m_packageFlag = true;
     system.flags = 2;
-    ITEM_SPEC map = Updatable(u"map");
+    ITEM_SETUP map = Updatable(u"map");
     map.versions[1].packageNames = {u"pkg-map"};
     map.versions[1].m_packageFlag = true;
     Add(system);
@@ -254,11 +254,11 @@ TEST_F(ModelFixture, SpeedcamSwitchDropsOnlyTheirPackageNames)
     ::setenv("QUORVEX_RUNTIME_DIR", runtime.String().c_str(), 1);
     ZEVR_LoadConfig();
 
-    ITEM_SPEC cams = Offered(u"cams");
+    ITEM_SETUP cams = Offered(u"cams");
     cams.type = u"x-speedcam";
     cams.versions[1].packageNames = {u"pkg-cams"};
     cams.versions[1].m_packageFlag = true;
-    ITEM_SPEC map = Offered(u"map");
+    ITEM_SETUP map = Offered(u"map");
     map.versions[1].packageNames = {u"pkg-map"};
     map.versions[1].m_packageFlag = true;
     INSTALL_ITEM* camsItem = Add(cams);

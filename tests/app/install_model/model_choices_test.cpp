@@ -6,24 +6,24 @@
 namespace
 {
 
-ITEM_SPEC On(const std::u16string& id, int32_t current = 0, uint32_t region = 1)
+ITEM_SETUP On(const std::u16string& id, int32_t current = 0, uint32_t region = 1)
 {
-    ITEM_SPEC spec{id, region};
-    spec.current = current;
-    return spec;
+    ITEM_SETUP setup{id, region};
+    setup.current = current;
+    return setup;
 }
 
-ITEM_SPEC Off(const std::u16string& id, uint32_t region = 1)
+ITEM_SETUP Off(const std::u16string& id, uint32_t region = 1)
 {
-    return ITEM_SPEC{id, region};
+    return ITEM_SETUP{id, region};
 }
 
-ITEM_SPEC NoLatest(const std::u16string& id, int32_t current)
+ITEM_SETUP NoLatest(const std::u16string& id, int32_t current)
 {
-    ITEM_SPEC spec{id, 1};
-    spec.current = current;
-    spec.versions = {Version(0, 1, 10, 100, true), Version(1, 1, 20, 100, true)};
-    return spec;
+    ITEM_SETUP setup{id, 1};
+    setup.current = current;
+    setup.versions = {Version(0, 1, 10, 100, true), Version(1, 1, 20, 100, true)};
+    return setup;
 }
 
 } // namespace
@@ -166,7 +166,7 @@ TEST_F(ModelFixture, UpToDateRegionCyclesToRemoveOnlyWhenRemovable)
 
 TEST_F(ModelFixture, SystemRegionNeverShowsRemoveAndKeepsTheSoftware)
 {
-    ITEM_SPEC os = On(u"os", 0);
+    ITEM_SETUP os = On(u"os", 0);
     os.system = true;
     INSTALL_ITEM* item = Add(os);
     Build();
@@ -243,7 +243,7 @@ TEST_F(ModelFixture, GroupLabelsFoldTheirItems)
 TEST_F(ModelFixture, ItemClickCycles)
 {
     INSTALL_ITEM* item = Add(On(u"a", 0));
-    ITEM_SPEC system = Off(u"os");
+    ITEM_SETUP system = Off(u"os");
     system.system = true;
     INSTALL_ITEM* os = Add(system);
     INSTALL_ITEM* fixed = Add(On(u"fixed", 0));
@@ -289,9 +289,9 @@ TEST_F(ModelFixture, ItemClickCycles)
 
 TEST_F(ModelFixture, ChosenVersionsAndTheirTexts)
 {
-    ITEM_SPEC spec = On(u"a", 0);
-    spec.versions[1].m_label = u"";
-    INSTALL_ITEM* on = Add(spec);
+    ITEM_SETUP setup = On(u"a", 0);
+    setup.versions[1].m_label = u"";
+    INSTALL_ITEM* on = Add(setup);
     INSTALL_ITEM* off = Add(Off(u"b"));
     Build();
     mModel->SetItemVersionByLabel(on->handle, L(u"v0"));
@@ -315,7 +315,7 @@ TEST_F(ModelFixture, ChosenVersionsAndTheirTexts)
 
 TEST_F(ModelFixture, DefaultRegionLabelsAfterTheSystemRound)
 {
-    ITEM_SPEC os = On(u"os", 0, 1);
+    ITEM_SETUP os = On(u"os", 0, 1);
     os.system = true;
     INSTALL_ITEM* system = Add(os);
     INSTALL_ITEM* map = Add(On(u"map", 0, 2));

@@ -166,7 +166,7 @@ inline VERSION_DEF Version(uint32_t index, uint32_t contentId, int64_t timestamp
     return version;
 }
 
-struct ITEM_SPEC
+struct ITEM_SETUP
 {
     std::u16string id;
     uint32_t region = 1;
@@ -190,20 +190,20 @@ protected:
         SetUiThreadQueue(nullptr);
     }
 
-    INSTALL_ITEM* Add(const ITEM_SPEC& spec)
+    INSTALL_ITEM* Add(const ITEM_SETUP& setup)
     {
         auto item = std::make_unique<INSTALL_ITEM>();
         item->handle = mManager.records.size() + 1;
-        item->region_key = spec.region;
-        item->raw_name = spec.id;
-        item->name = spec.id;
-        item->removal_key = spec.id;
-        item->category = spec.category;
-        item->content_type = spec.type;
-        item->versions = spec.versions;
-        item->current_version = spec.current;
-        item->is_system = spec.system;
-        item->item_flags = spec.flags;
+        item->region_key = setup.region;
+        item->raw_name = setup.id;
+        item->name = setup.id;
+        item->removal_key = setup.id;
+        item->category = setup.category;
+        item->content_type = setup.type;
+        item->versions = setup.versions;
+        item->current_version = setup.current;
+        item->is_system = setup.system;
+        item->item_flags = setup.flags;
         mManager.records.push_back(std::move(item));
         return mManager.records.back().get();
     }

@@ -48,23 +48,23 @@ bool WaitUntil(const std::function<bool()>& done)
     return false;
 }
 
-ITEM_SPEC SystemItem(int32_t current)
+ITEM_SETUP SystemItem(int32_t current)
 {
-    ITEM_SPEC spec{u"os", 1};
-    spec.system = true;
-    spec.current = current;
-    spec.versions[1].m_softwareKey = 5001;
-    spec.versions[1].m_timestamp = (int64_t(7) << 32) | 1234;
-    spec.versions[1].m_handle = 77;
-    spec.flags = 1;
-    return spec;
+    ITEM_SETUP setup{u"os", 1};
+    setup.system = true;
+    setup.current = current;
+    setup.versions[1].m_softwareKey = 5001;
+    setup.versions[1].m_timestamp = (int64_t(7) << 32) | 1234;
+    setup.versions[1].m_handle = 77;
+    setup.flags = 1;
+    return setup;
 }
 
 } // namespace
 
 TEST_F(ModelFixture, UnfetchedSpaceResultDoesNotBlockTheNextRequestForEver)
 {
-    Add(ITEM_SPEC{u"a"});
+    Add(ITEM_SETUP{u"a"});
     Build();
     mModel->SetSpaceResultTimeout(200);
     int gone = 0, waiting = 0;
@@ -131,9 +131,9 @@ TEST_F(ModelFixture, SystemSoftwareIsReportedUntilItsVersionIsDone)
 
 TEST_F(ModelFixture, NothingToDoAndDefaults)
 {
-    ITEM_SPEC updatable{u"a", 1};
+    ITEM_SETUP updatable{u"a", 1};
     updatable.current = 0;
-    ITEM_SPEC offered{u"b", 2};
+    ITEM_SETUP offered{u"b", 2};
     Add(updatable);
     Add(offered);
     Build();
@@ -149,7 +149,7 @@ TEST_F(ModelFixture, NothingToDoAndDefaults)
 
 TEST_F(ModelFixture, StartInstallAsksWhenNoModeWasDecided)
 {
-    ITEM_SPEC on{u"a", 1};
+    ITEM_SETUP on{u"a", 1};
     on.current = 1;
     INSTALL_ITEM* item = Add(on);
     Build();
