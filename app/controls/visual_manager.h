@@ -200,8 +200,13 @@ public:
     // Copies the parent's cached background under the control into dc at (0, 0); false when none.
     bool DrawParentBackground(CWnd* control, CDC* dc);
     void DrawDialogFrame(CDC* dc, const CRect* rect);
+    // The largest monitor's size (measured once) capped at 1020 x 720.
     void GetWorkingSize(CRect* out);
     bool IsSmallScreen();
+    static constexpr int kWorkingWidth = 1020;
+    static constexpr int kWorkingHeight = 720;
+    // One step of the monitor measurement: a monitor wider or higher than the kept size replaces it.
+    static void MeasureMonitor(CRect& screen, const RECT& monitor);
     static int ScaleForDpi(int& value, bool toDevice);
 
     // The screen DPI read on first use (0 = not read yet); tests set it.

@@ -8,11 +8,10 @@
 #include "ui/shell.h"
 #include "ui/wnd.h"
 
-// System commands (WM_SYSCOMMAND wParam).
+// System commands (WM_SYSCOMMAND wParam) and the icon request.
 enum : UINT
 {
     WM_GETICON = 0x007F,
-    WM_SYSCOMMAND = 0x0112,
     SC_MINIMIZE = 0xF020,
     SC_MAXIMIZE = 0xF030,
     SC_CLOSE = 0xF060,
@@ -72,7 +71,8 @@ public:
     // caption rectangle (window coordinates) as lParam (a CRect*) and the helper as wParam.
     void UpdateCaption();
     const CObList& GetCaptionButtons() const { return m_lstCaptionButtons; }
-    // The caption rectangle: the window's width, the frame border plus the caption height high.
+    // The caption rectangle in window coordinates: below and right of the frame border, up to the last
+    // pixel column, the caption height high.
     CRect GetCaptionRect() const;
     // The edge or caption under the point (window coordinates); Move for the caption, false elsewhere.
     BOOL HitTestFrame(CPoint point, FrameEdge& edge) const;
