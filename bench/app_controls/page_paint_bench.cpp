@@ -76,6 +76,11 @@ public:
         }
         return &m_dc;
     }
+    void OnPaint()
+    {
+        CPaintDC dc(this);
+        dc.BitBlt(0, 0, kWidth, kHeight, GetBackgroundDC(FALSE, nullptr, CRect()), 0, 0, SRCCOPY);
+    }
     void Build()
     {
         CreateEx(0, u"Bench", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), nullptr, 0);
@@ -132,11 +137,17 @@ public:
         }
     }
 
+    DECLARE_MESSAGE_MAP()
+
 private:
     CDC m_dc;
     CBitmap m_bitmap;
     std::vector<std::unique_ptr<CWnd>> m_controls;
 };
+
+BEGIN_MESSAGE_MAP(SkinnedPage, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
 
 void Paint(QWidget* page, QImage& target)
 {
