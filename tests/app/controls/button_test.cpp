@@ -1,9 +1,11 @@
 // The skinned button's keyboard rules, enable lock, colours and strips.
+#include <QImage>
 #include <QKeyEvent>
 #include <QWidget>
 
 #include "controls/pellora_button.h"
 #include "controls/skin_values.h"
+#include "controls/visual_manager.h"
 #include "controls_fixture.h"
 #include "ui/qt_interop.h"
 
@@ -14,7 +16,11 @@ using controls_test::RecordingParent;
 class SkinnedButton : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { controls_test::Start(); }
+    static void SetUpTestSuite()
+    {
+        controls_test::Start();
+        CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CVisualManager));
+    }
     void SetUp() override { ASSERT_TRUE(parent.Make()); }
 
     // A key pressed and released on the focused button, as the keyboard gives it.
@@ -135,4 +141,17 @@ TEST_F(SkinnedButton, CaptionColoursComeFromTheSkinOrTheArguments)
     CPelloraButton zeroFrames(0, CString(SkinImagePath("button_background").c_str()), 0, 0, u"", 0, 0, 0, 0,
                               u"");
     EXPECT_TRUE(zeroFrames.HasSkinnedBackground());
+}
+
+TEST_F(SkinnedButton, WithoutABackgroundStripTheKitBorderStays)
+{
+    const CString background(SkinImagePath("button_background").c_str());
+    CPelloraButton plain, skinned(4, background, 0, 0, u"", 0, 0, 0, 0, u"");
+    plain.Create(u"Plain", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 110, 38), &parent, 10);
+    skinned.Create(u"Skinned", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 50, 110, 78), &parent, 11);
+    const QImage shot = ui_qt::WidgetOf(&parent)->grab().toImage();
+    const COLORREF shadow = globalData.clrBarDkShadow;
+    const QColor kitShadow(GetRValue(shadow), GetGValue(shadow), GetBValue(shadow));
+    EXPECT_EQ(kitShadow, shot.pixelColor(109, 37)) << "the kit's border at the bottom right";
+    EXPECT_NE(kitShadow, shot.pixelColor(109, 77));
 }

@@ -146,8 +146,7 @@ TEST_F(Gallery, EveryControlInTheDefaultSkin)
     qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(&Push(u"Pressed", CRect(240, 40, 344, 68))))
         ->setDown(true);
     Push(u"Disabled", CRect(352, 40, 456, 68)).EnableWindow(FALSE);
-    ui_qt::WidgetOf(&page)->activateWindow();
-    Push(u"Focused", CRect(464, 40, 568, 68)).SetFocus();
+    CPelloraButton& focused = Push(u"Focused", CRect(464, 40, 568, 68));
     Push(u"Continue", CRect(576, 40, 680, 68), "button_primary");
     auto icon =
         std::make_unique<CPelloraButton>(SkinImageFrames("button_background", 4), Path("button_background"),
@@ -234,6 +233,10 @@ TEST_F(Gallery, EveryControlInTheDefaultSkin)
                 0xFFFF);
     down.SetText(u"Sorts the list by the name of each item.", &big);
 
+    ui_qt::WidgetOf(&page)->activateWindow();
+    focused.SetFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(&focused, CWnd::GetFocus());
     const std::string png = ui_test::RenderWindowToPng(page, "controls_gallery");
     EXPECT_FALSE(png.empty());
 
