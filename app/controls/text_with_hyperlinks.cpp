@@ -131,7 +131,11 @@ void CMytextWithHyperlinks::Setup(IControls* owner, COLORREF textColour, COLORRE
 
 void CMytextWithHyperlinks::SetText(const std::u16string& text)
 {
-    PARSED_LINKS parsed = ParseLinks(text);
+    // The control counts a line end as one character; so must the link ranges.
+    std::u16string lines = text;
+    for (size_t at = lines.find(u"\r\n"); at != std::u16string::npos; at = lines.find(u"\r\n", at))
+        lines.erase(at, 1);
+    PARSED_LINKS parsed = ParseLinks(lines);
     std::vector<TEXT_RANGE> bold = ApplyBoldMarkers(parsed.plain, parsed.ranges);
     m_linkRanges = std::move(parsed.ranges);
     m_linkTargets = std::move(parsed.targets);

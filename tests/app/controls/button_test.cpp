@@ -81,6 +81,14 @@ TEST_F(SkinnedButton, RadioButtonsTakeTheCheckFromTheirGroup)
     EXPECT_EQ(3u, parent.commands.size());
 }
 
+TEST_F(SkinnedButton, ItsPrivateMessageHidesTheParentsBubblesWithoutTurningThemOff)
+{
+    CPelloraButton button;
+    button.Create(u"Next", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(10, 10, 110, 38), &parent, 3);
+    EXPECT_EQ(0, button.SendMessage(CPelloraButton::kHideTooltipsMessage, 5, 7));
+    EXPECT_EQ(std::vector<WPARAM>{0}, parent.hideTooltips);
+}
+
 TEST_F(SkinnedButton, EnableLockKeepsTheLastWantedStateUntilItEnds)
 {
     struct STEP

@@ -219,6 +219,18 @@ TEST_F(Hyperlinks, TheCursorShowsWhereALinkIs)
     EXPECT_EQ(LoadCursor(nullptr, IDC_HAND), GetCursor());
 }
 
+TEST_F(Hyperlinks, LineEndsBeforeALinkDoNotMoveItsRange)
+{
+    text.Setup(&controls, COLORREF(-1), COLORREF(-1), false, false);
+    text.SetText(u"First line\r\nSecond line\r\n<a href=help>help</a>");
+    const auto [start, end] = text.GetLinkRanges()[0];
+    CString word;
+    text.GetTextRange(int(start), int(end), word);
+    EXPECT_EQ(u"help", std::u16string(word.c_str()));
+    Press(Inside(start + 1));
+    EXPECT_EQ(1u, controls.calls.size());
+}
+
 TEST_F(Hyperlinks, AClickBeforeSetupGoesNowhere)
 {
     text.SetText(u"<a href=help>help</a>");
