@@ -12,6 +12,7 @@
 #include <shared_mutex>
 
 #include "backend/zevr_config.h"
+#include "backend/zevr_update.h"
 #include "backend_internal.h"
 #include "backend_text.h"
 #include "baselib/config/config_section.h"
@@ -366,6 +367,7 @@ RkVariant ZEVR_GetConfigData(const char* section, const char* key, const RkVaria
 ZEVSTATUS ZEVR_Initialize(const std::u16string& programName)
 {
     EnsureRepository();
+    ZEVR_RegisterUpdateComponents(g_pRepository);
     bool loaded;
     {
         std::shared_lock lock(Store().lock);

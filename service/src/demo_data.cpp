@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "service_paths.h"
+#include "update_data.h"
 
 namespace
 {
@@ -253,5 +254,5 @@ bool MakeDemoServiceData(const QString& templateDir, const QString& outDir, QStr
             !MakeCatalogue(catalogue, outDir + "/devices/" + swid + "/catalogue.json", outDir, error))
             return false;
     }
-    return true;
+    return MakeUpdateData(templateDir, outDir, error);
 }

@@ -11,6 +11,7 @@
 
 #include "connection_writer.h"
 #include "service_paths.h"
+#include "update_routes.h"
 
 namespace
 {
@@ -246,6 +247,8 @@ Answer Respond(ServiceState& state, const QHttpServerRequest& request)
 {
     const bool close = HeaderValue(request, "Connection").toLower().contains("close");
     const bool head = request.method() == QHttpServerRequest::Method::Head;
+    if (std::optional<Answer> routed = UpdateRoute(state, request, close))
+        return std::move(*routed);
     if (request.method() != QHttpServerRequest::Method::Get && !head)
         return Plain(405, "Only GET and HEAD\n", false, close);
     const std::optional<QStringList> segments = Segments(request);
@@ -284,7 +287,7 @@ Answer Respond(ServiceState& state, const QHttpServerRequest& request)
                           close);
     }
     return FileAnswer(state, request, state.dataRoot + "/" + segments->join('/'), state.dataRoot,
-                      segments->front() == "packages", head, close);
+                      segments->front() == "packages" || IsUpdateDownload(*segments), head, close);
 }
 
 QByteArray MethodName(QHttpServerRequest::Method method)

@@ -529,4 +529,65 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
     }
 }
 
+ZEVSTATUS SERVICE_CLIENT::Post(const std::string& url, const std::string& contentType,
+                               const std::string& body,
+                               const std::vector<std::pair<std::string, std::string>>& headers,
+                               size_t maxBytes, std::string& answer, int* httpStatus,
+                               const std::atomic<bool>* cancel)
+{
+    HTTP_OPTIONS options = GetOptions();
+    auto exchange = std::make_shared<EXCHANGE>();
+    auto http = std::make_shared<int>(0);
+    Net().Post(
+        [url, contentType, body, headers, maxBytes, exchange, http, cancel, timeout = options.timeoutMs]
+        {
+            QNetworkRequest request{QUrl(QString::fromStdString(url))};
+            request.setTransferTimeout(timeout);
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray::fromStdString(contentType));
+            for (const auto& [name, value] : headers)
+                request.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+            QNetworkReply* reply = Net().Manager()->post(request, QByteArray::fromStdString(body));
+            auto cancelled = std::make_shared<bool>(false);
+            auto tooLarge = std::make_shared<bool>(false);
+            WatchCancel(reply, cancel, cancelled);
+            QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                             [=]
+                             {
+                                 QByteArray data = reply->readAll();
+                                 std::unique_lock<std::mutex> lock(exchange->lock);
+                                 if (exchange->body.size() + size_t(data.size()) > maxBytes)
+                                 {
+                                     lock.unlock();
+                                     *tooLarge = true;
+                                     reply->abort();
+                                     return;
+                                 }
+                                 exchange->body.append(data.constData(), size_t(data.size()));
+                             });
+            QObject::connect(reply, &QNetworkReply::finished, reply,
+                             [=]
+                             {
+                                 std::lock_guard<std::mutex> lock(exchange->lock);
+                                 *http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                                 if (*tooLarge)
+                                     exchange->status =
+                                         Failure(ZEVSTATUS_SERVER_EDATA_PROBLEM,
+                                                 "answer larger than " + std::to_string(maxBytes));
+                                 else
+                                     Classify(reply, *exchange, *cancelled);
+                                 exchange->finished = true;
+                                 exchange->changed.notify_all();
+                                 reply->deleteLater();
+                             });
+        });
+    Wait(*exchange, nullptr);
+    std::lock_guard<std::mutex> lock(exchange->lock);
+    if (httpStatus != nullptr)
+        *httpStatus = *http;
+    answer = std::move(exchange->body);
+    if (exchange->status.Failed())
+        return exchange->status;
+    return ZEVSTATUS_SERVER_SUCCESS;
+}
+
 } // namespace backend_detail

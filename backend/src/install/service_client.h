@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "baselib/status/zevstatus.h"
 
@@ -60,6 +62,13 @@ public:
                     const std::atomic<bool>* cancel = nullptr);
     // Downloads job.url into job.partPath until it holds job.expectedSize bytes.
     ZEVSTATUS Download(const DOWNLOAD_JOB& job);
+
+    // One POST of body (contentType, extra headers) to url, never repeated (the
+    // service may have acted on it): the answer's body, at most maxBytes, and its
+    // HTTP status (0 when none came). An answer outside 2xx is a failure.
+    ZEVSTATUS Post(const std::string& url, const std::string& contentType, const std::string& body,
+                   const std::vector<std::pair<std::string, std::string>>& headers, size_t maxBytes,
+                   std::string& answer, int* httpStatus = nullptr, const std::atomic<bool>* cancel = nullptr);
 
     void SetOptions(const HTTP_OPTIONS& options);
     HTTP_OPTIONS GetOptions();

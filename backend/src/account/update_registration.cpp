@@ -1,0 +1,110 @@
+// The repository's factories of the program-update, report and partner
+// components, and the device write of the partner download.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "../backend_internal.h"
+#include "../backend_text.h"
+#include "../install/install_files.h"
+#include "backend/device_info.h"
+#include "backend/zevr_device.h"
+#include "backend/zevr_update.h"
+#include "baselib/registration/factorymanager.h"
+#include "download_components.h"
+#include "error_report_component.h"
+#include "selfupdate_component.h"
+#include "update_common.h"
+
+namespace backend_detail
+{
+namespace
+{
+
+// The interfaces' destructors are protected: the factory deletes the class it made.
+template <class I, class IMPL> class FACTORY final : public COMPONENT_FACTORY
+{
+public:
+    void Destroy(void* component) override { delete static_cast<IMPL*>(static_cast<I*>(component)); }
+    void* Create() override { return static_cast<I*>(new IMPL()); }
+};
+
+FACTORY<ISELF_UPDATE, SELF_UPDATE> gSelfUpdate;
+FACTORY<IERROR_REPORT, ERROR_REPORT> gErrorReport;
+FACTORY<ICARVIO_DL, CARVIO_DL> gCarvio;
+FACTORY<IDOWNLOAD_MANAGER, DOWNLOAD_MANAGER> gDownloads;
+
+} // namespace
+} // namespace backend_detail
+
+void ZEVR_RegisterUpdateComponents(IREPOSITORY* repository)
+{
+    using namespace backend_detail;
+    if (repository == nullptr)
+    {
+        EnsureRepository();
+        repository = g_pRepository;
+    }
+    static std::mutex lock;
+    static std::set<IREPOSITORY*> done;
+    std::lock_guard<std::mutex> hold(lock);
+    if (repository == nullptr || !done.insert(repository).second)
+        return;
+    static const FACTORY_RECORD records[] = {
+        {&gSelfUpdate, ISELF_UPDATE::NAME(), "BACKEND_SELF_UPDATE", 0},
+        {&gErrorReport, IERROR_REPORT::NAME(), "BACKEND_ERROR_REPORT", 0},
+        {&gCarvio, ICARVIO_DL::NAME(), "BACKEND_PARTNER_DOWNLOAD", 0},
+        {&gDownloads, IDOWNLOAD_MANAGER::NAME(), "BACKEND_DOWNLOAD_MANAGER", 0},
+    };
+    repository->AddFactories(records, int(std::size(records)));
+}
+
+ZEVSTATUS ZEVR_SaveObject(const void* data, uint32_t size, const WSTRING& deviceFile)
+{
+    using namespace backend_detail;
+    namespace fs = std::filesystem;
+    const std::string relative = ToUtf8(deviceFile);
+    if ((data == nullptr && size > 0) || !IsSafeRelativePath(relative) ||
+        relative.rfind("content/", 0) == 0 || relative == "quorvex_device.txt")
+        return ZEVSTATUS_SYSTEM_EMISUSAGE;
+    DEVICE_INFO device;
+    ZEVSTATUS status = ZEVR_GetConnectedDevice(device);
+    if (status.Failed())
+        return status;
+    const std::string root = U16ToUtf8(device.rootPath);
+    const std::string path = root + "/" + relative;
+    MakeParents(path);
+    // The folder written into must still be below the device's root (no link leads out).
+    std::error_code error;
+    const fs::path realRoot = fs::canonical(root, error);
+    const fs::path realParent = error ? fs::path() : fs::canonical(fs::path(path).parent_path(), error);
+    const std::string rootText = realRoot.string() + "/";
+    if (error || (realParent != realRoot && realParent.string().rfind(rootText, 0) != 0))
+        return ZEVSTATUS_SYSTEM_EMISUSAGE;
+    const std::string part = path + kPartSuffix;
+    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED;
+    bool written = WriteAll(fd, static_cast<const char*>(data), size) && ::fsync(fd) == 0;
+    written = ::close(fd) == 0 && written;
+    if (!written || !RenameDurably(part, path))
+    {
+        fs::remove(part, error);
+        return ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED;
+    }
+    return ZEVSTATUS_SYSTEM_SUCCESS;
+}
+
+void ZEVR_SetErrorReportLogDirectory(const std::string& folder)
+{
+    backend_detail::ERROR_REPORT::SetLogDirectory(folder);
+}
+
+void ZEVR_SetSelfUpdateLauncher(std::function<ZEVSTATUS(const std::string& installer)> launcher)
+{
+    backend_detail::SELF_UPDATE::SetLauncher(std::move(launcher));
+}
