@@ -5,6 +5,8 @@
 #include "ui/docview.h"
 
 #include <QImage>
+#include <QRegion>
+#include <QWidget>
 
 #include <vector>
 
@@ -100,6 +102,7 @@ public:
     SkinnedFrame() : m_impl(this) {}
     CBCGPFrameImpl m_impl;
     std::vector<WPARAM> m_commands;
+    HICON m_icon = nullptr;
 
 protected:
     void OnNcPaint() { GetVisualManager()->OnNcPaint(this, m_impl.GetCaptionButtons(), CRect()); }
@@ -116,6 +119,7 @@ protected:
             vm->LayoutCaptionButtons(*reinterpret_cast<CRect*>(lParam), m_impl.GetCaptionButtons(), this);
         return 0;
     }
+    LRESULT OnGetIcon(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(m_icon); }
     LRESULT OnSysCommand(WPARAM wParam, LPARAM)
     {
         m_commands.push_back(wParam);
@@ -131,6 +135,7 @@ ON_WM_NCPAINT()
 ON_WM_ERASEBKGND()
 ON_REGISTERED_MESSAGE(s_afterUpdateCaption, OnAfterUpdateCaption)
 ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
+ON_MESSAGE(WM_GETICON, OnGetIcon)
 END_MESSAGE_MAP()
 
 constexpr DWORD kFrameStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
@@ -166,6 +171,8 @@ TEST_F(VisualManagerTest, SkinnedFrameActiveAndInactive)
         ASSERT_TRUE(frame.CreateEx(0, u"Frame", u"Demo Navigator 5 - Pellora", kFrameStyle, CRect(0, 0, W, H),
                                    nullptr, 0));
         frame.SetTitle(u"Pellora");
+        frame.m_icon = LoadIconFromFile(g_Skin->GetImagePath("content_info", u""));
+        ASSERT_NE(nullptr, frame.m_icon);
         frame.m_impl.UpdateCaption();
         const CObList& buttons = frame.m_impl.GetCaptionButtons();
         ASSERT_EQ(3, buttons.GetCount());
@@ -198,7 +205,10 @@ TEST_F(VisualManagerTest, SkinnedFrameActiveAndInactive)
             for (int x = 4; x < minimize->GetRect().left; ++x)
                 light += qGray(img.pixel(x, y)) > 200;
         EXPECT_GT(light, 100);
+        // The small icon sits 2 pixels into the text band, centred in the caption height.
+        EXPECT_NE(accent, Pixel(img, 4 + 2 + 8, 4 + 3 + 11));
         frame.DestroyWindow();
+        DestroyIcon(frame.m_icon);
     }
 }
 
@@ -266,5 +276,55 @@ TEST_F(VisualManagerTest, CaptionButtonsAndEdges)
     }
     // Below the caption band the buttons' rectangles no longer answer.
     EXPECT_EQ(nullptr, frame.m_impl.HitTestButton(CPoint(close.CenterPoint().x, 30)));
+    frame.DestroyWindow();
+}
+
+namespace
+{
+class MainFrame : public SkinnedFrame, public ISkinnedWindow
+{
+public:
+    Kind GetSkinnedKind() const override { return kMainFrame; }
+};
+} // namespace
+
+// Only the main frame gets the rounded region, and loses it when maximized.
+TEST_F(VisualManagerTest, WindowRegionOnlyForTheMainFrame)
+{
+    MainFrame main;
+    ASSERT_TRUE(main.CreateEx(0, u"Main", u"main", kFrameStyle, CRect(0, 0, 300, 200), nullptr, 0));
+    EXPECT_TRUE(vm->OnSetWindowRegion(&main, CSize(300, 200)));
+    const QRegion mask = ui_qt::WidgetOf(&main)->mask();
+    EXPECT_FALSE(mask.contains(QPoint(0, 0)));
+    EXPECT_FALSE(mask.contains(QPoint(299, 199)));
+    EXPECT_TRUE(mask.contains(QPoint(6, 0)));
+    EXPECT_TRUE(mask.contains(QPoint(150, 100)));
+
+    SkinnedFrame dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, u"Dialog", u"dialog", kFrameStyle, CRect(0, 0, 300, 200), nullptr, 0));
+    EXPECT_FALSE(vm->OnSetWindowRegion(&dialog, CSize(300, 200)));
+    EXPECT_TRUE(ui_qt::WidgetOf(&dialog)->mask().isEmpty());
+    dialog.DestroyWindow();
+    main.DestroyWindow();
+}
+
+// A maximized window: the caption band 4 pixels shorter, no borders, the buttons moved down by the
+// border height.
+TEST_F(VisualManagerTest, MaximizedFrameHasAShorterCaptionAndNoBorders)
+{
+    SkinnedFrame frame;
+    ASSERT_TRUE(
+        frame.CreateEx(0, u"Frame", u"Pellora", kFrameStyle | WS_VISIBLE, CRect(0, 0, 400, 240), nullptr, 0));
+    frame.ShowWindow(SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(frame.GetStyle() & WS_MAXIMIZE);
+    frame.m_impl.UpdateCaption();
+    const QImage img = ui_test::RenderWindow(frame);
+    const int W = img.width(), H = img.height();
+    const COLORREF accent = RGB(0x1F, 0x6F, 0xEB), background = g_Skin->GetColor("dialog_background", 0);
+    EXPECT_EQ(accent, Pixel(img, W / 2, 21));
+    EXPECT_EQ(background, Pixel(img, W / 2, 24));
+    EXPECT_EQ(background, Pixel(img, 0, H / 2));
+    EXPECT_EQ(background, Pixel(img, W - 1, H / 2));
+    EXPECT_EQ(CRect(0, 23, W, H), vm->GetSkinnedClientRect(&frame));
     frame.DestroyWindow();
 }

@@ -38,6 +38,9 @@ TEST_F(VisualManagerTest, PushButtonDrawsTheFrameOfEachState)
         {"pressed", TRUE, TRUE, FALSE, FALSE, kAccentPressed, kWindowLow},
         {"disabled", FALSE, FALSE, TRUE, FALSE, kWindowLow, kWindow},
     };
+    // All four side by side for a look.
+    Canvas sheet(4 * 120 + 20, 48, g_Skin->GetColor("dialog_background", 0));
+    int column = 0;
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -64,7 +67,14 @@ TEST_F(VisualManagerTest, PushButtonDrawsTheFrameOfEachState)
         // Nothing outside the button's rectangle is touched.
         EXPECT_EQ(RGB(10, 20, 30), canvas.At(19, 24));
         EXPECT_EQ(RGB(10, 20, 30), canvas.At(120, 24));
+
+        info.dc = &sheet.dc;
+        info.rect = CRect(20 + 120 * column, 10, 120 + 120 * column, 38);
+        info.text = Utf8ToWide(c.name);
+        vm->PaintSkinnedButton(info);
+        ++column;
     }
+    EXPECT_TRUE(sheet.Save(ui_test::RenderDir().toStdString() + "/skinned_buttons.png"));
 }
 
 // Pieces of distinct sizes and colours: the bottom row takes its column widths from the top corners and
