@@ -195,6 +195,47 @@ void DrawBorderPiece(QPainter& p, const Entry& e, State s, qreal w, qreal h)
     p.drawRoundedRect(box, radius, radius);
 }
 
+// One piece of the tooltip bubble: the part of a white rounded body, kept 12
+// pixels inside the bubble's outer edge, that falls in this piece; "pipe=1"
+// adds the pointer, from the body's edge to the outer corner's side. What is
+// left transparent is cut out of the bubble's window.
+void DrawBubblePiece(QPainter& p, const Entry& e, qreal w, qreal h)
+{
+    const qreal band = 12;
+    const QString at = e.Arg("at");
+    const bool left = at.endsWith(QLatin1Char('l'));
+    const bool right = at.endsWith(QLatin1Char('r'));
+    const bool top = at.startsWith(QLatin1Char('t'));
+    const bool bottom = at.startsWith(QLatin1Char('b'));
+    // Sides of the body outside this piece lie far beyond it.
+    const qreal l = left ? band + 0.5 : -100;
+    const qreal t = top ? band + 0.5 : -100;
+    const qreal r = right ? w - band - 0.5 : w + 100;
+    const qreal b = bottom ? h - band - 0.5 : h + 100;
+    const QRectF body(l, t, r - l, b - t);
+    QPainterPath shape;
+    shape.addRoundedRect(body, 6, 6);
+    if (e.Arg("pipe") == QLatin1String("1"))
+    {
+        // Tip at the outer side, base on the body's edge next to the corner.
+        const qreal tipX = left ? 18 : w - 18;
+        const qreal baseA = left ? 14 : w - 28;
+        const qreal baseB = left ? 28 : w - 14;
+        const qreal edge = top ? band + 1 : h - band - 1;
+        const qreal tip = top ? 0.5 : h - 0.5;
+        QPainterPath pointer;
+        pointer.moveTo(baseA, edge);
+        pointer.lineTo(tipX, tip);
+        pointer.lineTo(baseB, edge);
+        pointer.closeSubpath();
+        shape = shape.united(pointer);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(e.Colour("border", kBorder), 1));
+    p.setBrush(e.Colour("fill", Qt::white));
+    p.drawPath(shape);
+}
+
 void DrawCheck(QPainter& p, const Entry& e, State s, qreal w, qreal h, bool round)
 {
     const QString value = e.Arg("value", "no");
@@ -323,6 +364,8 @@ void DrawFrame(QPainter& p, const Entry& whole, int frame, qreal w, qreal h)
         const qreal radius = e.Arg("radius", "4").toDouble();
         p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), radius, radius);
     }
+    else if (k == QLatin1String("bubble"))
+        DrawBubblePiece(p, e, w, h);
     else if (k == QLatin1String("edge"))
     {
         // A piece of a window or dialog frame: filled, with the border along the named sides.
