@@ -38,6 +38,7 @@ struct SEEN_EVENT
     intptr_t first = 0;
     uintptr_t second = 0;
     std::u16string text; // the wide text a word points to, where the event has one
+    std::thread::id thread;
 };
 
 // Records the events of the given ids, with a wait for one of them.
@@ -46,7 +47,7 @@ class EVENT_LOG final : public ZEV_EVENT_FUNCTOR
 public:
     ZEVSTATUS Invoke(ZEVEventType id, intptr_t first, uintptr_t second) override
     {
-        SEEN_EVENT event{id, first, second, {}};
+        SEEN_EVENT event{id, first, second, {}, std::this_thread::get_id()};
         if (id == ZEV_EVENT_SETTING_CHANGED && first != 0)
             event.text = reinterpret_cast<const char16_t*>(first);
         if (id == ZEV_EVENT_DIR_MOVE_TARGET_OK && second != 0)

@@ -220,9 +220,21 @@ TEST_F(ControlFixture, DirectoryMoveCheckAnswersByEvent)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.what);
-        mEvents.Clear();
-        control.CheckDirectoryMove(c.kind, c.target);
-        const SEEN_EVENT seen = mEvents.WaitFor(c.event);
+        // The last check's worker clears its record just after its answer:
+        // a "busy" answer, given at once on this thread, asks again.
+        SEEN_EVENT seen;
+        for (int attempt = 0; attempt < 500; ++attempt)
+        {
+            mEvents.Clear();
+            control.CheckDirectoryMove(c.kind, c.target);
+            const std::vector<SEEN_EVENT> now = mEvents.Events();
+            if (now.empty() || now[0].thread != std::this_thread::get_id())
+            {
+                seen = mEvents.WaitFor(c.event);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         ASSERT_EQ(seen.id, c.event);
         EXPECT_EQ(seen.first, c.kind);
         if (c.event == ZEV_EVENT_DIR_MOVE_TARGET_OK)
