@@ -23,6 +23,19 @@
 #include "baselib/records/zevobject.h"
 #include "baselib/status/zevstatus.h"
 
+// The first word of ZEV_EVENT_SELF_UPDATE_AVAILABLE, made on the heap; the one
+// receiver that takes it over deletes it.
+struct SELF_UPDATE_REQUEST
+{
+    int32_t code;
+    WSTRING text;
+    uint32_t value;
+    uint32_t reserved1;
+    uint32_t reserved2;
+    uint32_t reserved3;
+    uint32_t reserved4;
+};
+
 class IPackageStateManager;
 class IROOT_FILE;
 class ZEV_EVENT_HUB;

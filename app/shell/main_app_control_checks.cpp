@@ -34,21 +34,9 @@ namespace
 std::atomic<int32_t> g_updateChecks{0};
 std::atomic<char16_t> g_lastLoggedDrive{0};
 
-// The self-update request: the first word of ZEV_EVENT_SELF_UPDATE_AVAILABLE.
-struct SELF_UPDATE_REQUEST
-{
-    int32_t code;
-    WSTRING text;
-    uint32_t value;
-    uint32_t reserved1;
-    uint32_t reserved2;
-    uint32_t reserved3;
-    uint32_t reserved4;
-};
-
 void FireSelfUpdateRequest()
 {
-    // Nothing reads or frees the request; it lives to the end of the process.
+    // The receiver that takes it over (the side bar, into the popup request) frees it.
     auto* request = new SELF_UPDATE_REQUEST{
         CMainAppControl::GetConfigInt("branding", "snapshot_code", 10901), WSTRING(), 1, 0, 1, 0, 0};
     ZEVR_FireEvent(nullptr, ZEV_EVENT_SELF_UPDATE_AVAILABLE, reinterpret_cast<intptr_t>(request), nullptr);

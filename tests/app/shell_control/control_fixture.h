@@ -52,6 +52,9 @@ public:
             event.text = reinterpret_cast<const char16_t*>(first);
         if (id == ZEV_EVENT_DIR_MOVE_TARGET_OK && second != 0)
             event.text = reinterpret_cast<const char16_t*>(second);
+        // The log is the receiver that takes the request over.
+        if (id == ZEV_EVENT_SELF_UPDATE_AVAILABLE)
+            delete reinterpret_cast<SELF_UPDATE_REQUEST*>(first);
         std::lock_guard<std::mutex> lock(mLock);
         mEvents.push_back(event);
         mChanged.notify_all();
