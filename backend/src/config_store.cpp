@@ -11,6 +11,7 @@
 #include <set>
 #include <shared_mutex>
 
+#include "backend/zevr_backup.h"
 #include "backend/zevr_config.h"
 #include "backend_internal.h"
 #include "backend_text.h"
@@ -384,6 +385,9 @@ ZEVSTATUS ZEVR_Initialize(const std::u16string& programName)
     g_initialized = true;
     DebugLog({"backend", 3, __FILE__}, "back end started for %s, working folder \"%s\"",
              U16ToUtf8(programName).c_str(), WorkingDirUtf8().c_str());
+    // A restore or transfer a killed process left is finished or undone now.
+    std::vector<std::u16string> recovered;
+    ZEVR_RecoverInterruptedWork(recovered);
     return status;
 }
 
