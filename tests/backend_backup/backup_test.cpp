@@ -66,7 +66,8 @@ TEST_F(BackupFixture, RestoreOntoADriveRootBringsTheDescriptorAndCopyEvents)
     Backup("7");
     fs::path drive = mDir / "drive";
     fs::create_directories(drive);
-    std::u16string root(drive.string().begin(), drive.string().end());
+    std::string text = drive.string();
+    std::u16string root(text.begin(), text.end());
     ASSERT_TRUE(ZEVR_RestoreDevice(nullptr, Folder("7"), BACKUP_LAYOUT_VERSION, root.c_str()).Succeeded());
     ZEVR_WaitForBackupIdle();
     EXPECT_EQ(Tree(drive), Tree(DeviceDir()));
