@@ -413,17 +413,21 @@ void RecoverJournal(const std::string& path, const std::string& what, std::vecto
     }
     for (const JOURNAL_ENTRY& entry : entries)
     {
+        std::string subject = "an interrupted " + what + (what == "restore" ? "" : " of " + entry.id);
         if (entry.state == JOURNAL_ENTRY::WRITING)
         {
             RemoveParts(root, entry);
-            Report(report, "an interrupted " + what + " of " + entry.id + " onto " + root +
-                               " was undone: the old content stays");
+            Report(report, subject + " onto " + root + " was undone: the old content stays");
+        }
+        else if (entry.state == JOURNAL_ENTRY::PLACING)
+        {
+            PlaceStep(root, entry);
+            Report(report, subject + " onto " + root + " was finished: the new content is in place");
         }
         else
         {
             PlaceStep(root, entry);
-            Report(report, "an interrupted " + what + " of " + entry.id + " onto " + root +
-                               " was finished: the new content is in place");
+            Report(report, "an interrupted removal of " + entry.id + " from " + root + " was finished");
         }
     }
     journal.Clear();

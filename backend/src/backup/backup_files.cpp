@@ -167,11 +167,24 @@ void PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry)
     for (const std::string& path : entry.newFiles)
     {
         std::string target = root + "/" + path;
-        if (::access((target + kPartSuffix).c_str(), F_OK) == 0)
-            RenameDurably(target + kPartSuffix, target);
+        // The parts are on the disk already (flushed before this step was
+        // journalled), so the old file may go first: a rename over it would make
+        // the file system flush the new one again. A crash in between is redone
+        // from the journal.
+        std::string part = target + kPartSuffix;
+        struct stat info
+        {
+        };
+        if (::lstat(part.c_str(), &info) == 0)
+        {
+            ::unlink(target.c_str());
+            ::rename(part.c_str(), target.c_str());
+        }
     }
     for (const std::string& path : entry.oldFiles)
         RemoveFileAndEmptyParents(root, path);
+    // One flush for every rename: the journal that would redo them goes only after it.
+    SyncVolumeOf(root);
 }
 
 } // namespace backend_detail

@@ -60,7 +60,8 @@ bool SyncVolumeOf(const std::string& path);
 
 // Places one journalled step at root: the ".filepart" of every new file that
 // still has one is renamed over its file, in order (object files come last),
-// then the old files are removed (object files first).
+// then the old files are removed (object files first), and the volume is
+// flushed; the caller clears the journal only after that.
 void PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry);
 // Orders paths so that "content/*.object" files come last (first: objectsFirst).
 void OrderObjectFiles(std::vector<std::string>& paths, bool objectsFirst);
