@@ -390,3 +390,57 @@ TEST(BackupRecord, LayoutsRoundTrip)
     EXPECT_EQ(read.Name().size(), 259u);
     EXPECT_EQ(read.Swid().size(), 259u);
 }
+
+TEST_F(BackupManagerTest, StartUpImportsRecordsFromBelowTheSettingsKey)
+{
+    AUTOGCOM<IREGISTRY> registry;
+    const char16_t* source = u"Software\\Quorvex\\Pellora\\old";
+    SYSTEMTIME time{};
+    BACKUP_RECORD old(u"old", u"/somewhere/else/DEV-1/77", time, u"DEV-1", BACKUP_RECORD::STATE_COMPLETE);
+    std::vector<uint8_t> bytes = old.Bytes();
+    for (const char16_t* value : {u"moved", u"copied", u"outside"})
+        ASSERT_TRUE(registry->SetBinary(source, value, bytes.data(), DWORD(bytes.size())));
+    ASSERT_TRUE(registry->SetBinary(u"Software\\Elsewhere", u"outside", bytes.data(), DWORD(bytes.size())));
+    struct CASE
+    {
+        const char16_t* name;
+        const char16_t* text;
+        bool imported;
+        bool sourceStays;
+    };
+    const std::vector<CASE> cases = {
+        {u"ImportMove1", u"Software\\Quorvex\\Pellora\\old moved", true, false},
+        {u"import2", u"Software\\Quorvex\\Pellora\\old copied", true, true},
+        {u"import3", u"Software\\Elsewhere outside", false, true},
+        {u"import4", u"nospace", false, true},
+        {u"import5", u" Software\\Quorvex\\Pellora\\old copied", false, true},
+    };
+    for (const CASE& c : cases)
+        ASSERT_TRUE(registry->SetString(kDeviceKey, c.name, c.text));
+    RunBackupStartupMaintenance();
+    for (const CASE& c : cases)
+    {
+        std::u16string target = std::u16string(c.text).substr(std::u16string(c.text).rfind(u' ') + 1);
+        char16_t text[100] = {};
+        EXPECT_EQ(registry->GetString(kDeviceKey, c.name, text, 100), !c.imported)
+            << "an import value goes once done";
+        if (!c.imported)
+            continue;
+        BACKUP_RECORD read;
+        ASSERT_TRUE(ReadRecord(u"DEV-1", target, read));
+        EXPECT_EQ(read.Folder(), CurrentBackupDir() + u"/DEV-1/77")
+            << "moved under the current backup folder";
+        DWORD size = 8192;
+        std::vector<uint8_t> left(size);
+        EXPECT_EQ(registry->GetBinary(source, target.c_str(), left.data(), &size), c.sourceStays);
+    }
+    EXPECT_TRUE(Value(u"outside").empty()) << "not imported from outside the settings key";
+
+    // A device key without a name gets one only from its own device.
+    BACKUP_RECORD other(u"x", u"", time, u"DEV-9", BACKUP_RECORD::STATE_COMPLETE);
+    char16_t name[260] = {};
+    EXPECT_FALSE(other.GetDeviceName(name, 260));
+    BACKUP_RECORD own(u"x", u"", time, u"DEV-1", BACKUP_RECORD::STATE_COMPLETE);
+    EXPECT_TRUE(own.GetDeviceName(name, 260));
+    EXPECT_EQ(std::u16string(name), u"Test device");
+}
