@@ -395,6 +395,8 @@ void Report(std::vector<std::u16string>& report, const std::string& line)
 // Finishes or undoes the journalled step of the journal at path.
 void RecoverJournal(const std::string& path, const std::string& what, std::vector<std::u16string>& report)
 {
+    // A journal cut while it was written never took effect.
+    ::unlink((path + kPartSuffix).c_str());
     if (::access(path.c_str(), F_OK) != 0)
         return;
     INSTALL_JOURNAL journal(path);
