@@ -459,7 +459,15 @@ void CBackupManager::StartRestore(const std::u16string& name)
     if (!record)
         return;
     mCurrent = record;
-    ZEVR_RestoreDevice(nullptr, record->Folder(), record->version, nullptr);
+    ZEVSTATUS status = ZEVR_RestoreDevice(nullptr, record->Folder(), record->version, nullptr);
+    if (status.Failed())
+    {
+        // Refused at once (no complete backup there): no event would ever end it.
+        mCurrent = nullptr;
+        Fire(ZEV_EVENT_RESTORE_FAILED, reinterpret_cast<intptr_t>(&status));
+        Fire(ZEV_EVENT_RESTORE_FINISHED, 0);
+        return;
+    }
     Fire(ZEV_EVENT_RESTORE_STARTED, 0);
 }
 

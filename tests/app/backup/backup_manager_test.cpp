@@ -260,6 +260,19 @@ TEST_F(BackupManagerTest, ARestoreReconnectsTheDeviceWithoutAConnectionLoss)
     EXPECT_NE(ReadText(DeviceDir() / "maps/a1.map"), "changed");
     EXPECT_TRUE(mManager->FindBackup(u"before")) << "a restore keeps its backup";
 
+    // A backup whose data lost their manifest is refused at once and ends the restore.
+    fs::path folder = BackupDir() / "DEV-1";
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::rename(entry.path() / "backup.manifest", entry.path() / "manifest.away");
+    mApp.Clear();
+    mManager->StartRestore(u"before");
+    EXPECT_FALSE(mManager->IsRestoreRunning());
+    EXPECT_EQ(mApp.Count(ZEV_EVENT_RESTORE_STARTED), 0);
+    EXPECT_EQ(mApp.Count(ZEV_EVENT_RESTORE_FAILED), 1);
+    EXPECT_EQ(mApp.Last(ZEV_EVENT_RESTORE_FINISHED), 0);
+    for (const auto& entry : fs::directory_iterator(folder))
+        fs::rename(entry.path() / "manifest.away", entry.path() / "backup.manifest");
+
     // A stopped restore keeps its backup too.
     mManager->StartRestore(u"before");
     EXPECT_TRUE(mManager->Stop(true));
