@@ -111,6 +111,9 @@ struct SCENE
         ZEVR_CreateBackupDeviceZEV();
     }
 
+    // The back end lets go of the folders before they are removed.
+    ~SCENE() { ZEVR_Shutdown(); }
+
     std::u16string Folder(int number) const
     {
         std::string path = (dir / "xdg/quorvex/backups/BENCH" / std::to_string(number)).string();
@@ -120,8 +123,9 @@ struct SCENE
 
 SCENE& Scene()
 {
-    static SCENE* scene = new SCENE();
-    return *scene;
+    // Destroyed at exit, which removes its folder of some hundred megabytes.
+    static SCENE scene;
+    return scene;
 }
 
 void BM_CopyTreeWithCp(benchmark::State& state)

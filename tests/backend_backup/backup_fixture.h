@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -158,8 +162,12 @@ class BackupFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A child of the kill tests works in its parent's folder and makes none
+        // of its own: it is killed, so nothing would remove one.
         const char* child = std::getenv("QUORVEX_BACKUP_CHILD_DIR");
-        mDir = child != nullptr ? fs::path(child) : mTemp.Path();
+        if (child == nullptr)
+            mTemp = std::make_unique<TempDir>("quorvex-backup");
+        mDir = child != nullptr ? fs::path(child) : mTemp->Path();
         if (child == nullptr)
         {
             MakeDevice(DeviceDir());
@@ -254,7 +262,7 @@ protected:
         return 0;
     }
 
-    TempDir mTemp{"quorvex-backup"};
+    std::unique_ptr<TempDir> mTemp;
     fs::path mDir;
     BACKUP_RECORDER mRecorder;
     bool mStarted = false;

@@ -75,6 +75,33 @@ TEST_F(BackupFixture, RestoreOntoADriveRootBringsTheDescriptorAndCopyEvents)
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_RESTORE_DONE), 1);
 }
 
+// A folder of the device that is a link must not lead a restore or a transfer elsewhere.
+TEST_F(BackupFixture, LinksOnTheTargetLeadNoWriteOutOfIt)
+{
+    Start();
+    Backup("3");
+    fs::path outside = mDir / "outside";
+    fs::create_directories(outside);
+    fs::remove_all(DeviceDir() / "maps");
+    fs::create_directory_symlink(outside, DeviceDir() / "maps");
+    ASSERT_TRUE(ZEVR_RestoreDevice(nullptr, Folder("3"), BACKUP_LAYOUT_VERSION, nullptr).Succeeded());
+    ZEVR_WaitForBackupIdle();
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_RESTORE_DONE), 0);
+    std::vector<BACKUP_EVENT> events = mRecorder.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, BACKUP_KIND_RESTORE);
+    EXPECT_TRUE(ZEVSTATUS(events.back().status).Failed());
+    EXPECT_TRUE(fs::is_empty(outside));
+
+    fs::create_directories(StoreDir());
+    fs::create_directory_symlink(outside, StoreDir() / "voice");
+    uint32_t code = 0;
+    ZEVR_SaveObject(HandleOf("voice_b", u"DEVICE"), 0, u"Copy", new KEPT_COMPLETION(&code), nullptr);
+    ZEVR_WaitForBackupIdle();
+    EXPECT_TRUE(ZEVSTATUS(code).Failed());
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
 TEST_F(BackupFixture, RestoreRefusesWhatIsNoCompleteBackup)
 {
     Start();

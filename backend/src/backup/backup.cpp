@@ -174,6 +174,11 @@ bool CopyFiles(const std::string& from, const std::string& to, const std::vector
     for (const TREE_FILE& file : list)
     {
         std::string target = to + "/" + file.path + suffix;
+        if (!StaysInside(to, file.path))
+        {
+            status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, file.path + " leads out of " + to);
+            return false;
+        }
         MakeParents(target);
         uint64_t reported = 0;
         bool ok = CopyFileFast(from + "/" + file.path, target, &op.stop,

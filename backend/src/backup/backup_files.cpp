@@ -139,6 +139,19 @@ bool CopyFileFast(const std::string& from, const std::string& to, const std::ato
     return ok;
 }
 
+bool StaysInside(const std::string& root, const std::string& relative)
+{
+    std::error_code error;
+    fs::path base = fs::canonical(root, error);
+    if (error)
+        return false;
+    fs::path folder = fs::weakly_canonical(fs::path(root) / relative, error).parent_path();
+    if (error)
+        return false;
+    std::string inside = folder.string() + "/";
+    return inside.compare(0, base.string().size() + 1, base.string() + "/") == 0;
+}
+
 bool SyncVolumeOf(const std::string& path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

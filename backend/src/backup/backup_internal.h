@@ -55,6 +55,9 @@ std::vector<TREE_FILE> ListTree(const std::string& root);
 // write or the stop flag ends it.
 bool CopyFileFast(const std::string& from, const std::string& to, const std::atomic<bool>* stop,
                   const std::function<void(uint64_t)>& progress);
+// Whether root/relative lies in root when its folders' links are followed
+// (a link on a device must not lead a write elsewhere).
+bool StaysInside(const std::string& root, const std::string& relative);
 // Flushes the whole file system that holds path.
 bool SyncVolumeOf(const std::string& path);
 

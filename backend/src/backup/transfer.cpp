@@ -135,6 +135,8 @@ ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
     {
         if (others.count(path))
             return Failed(ZEVSTATUS_TRANSFER_RELATED_FAILED, path + " belongs to another object");
+        if (!StaysInside(targetRoot, path))
+            return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, path + " leads out of " + targetRoot);
         std::error_code error;
         uint64_t size = fs::file_size(sourceRoot + "/" + path, error);
         if (error)
