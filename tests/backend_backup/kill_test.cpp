@@ -95,8 +95,8 @@ TEST_F(BackupFixture, ChildWorksUntilKilled)
 class KillFixture : public BackupFixture
 {
 protected:
-    // Runs the child's work and kills it after a random time; then recovers as
-    // the next start does. True when a journal was left and the recovery said so.
+    // Runs the child's work, kills it after a random time and starts the back
+    // end again, which must say what it recovered.
     void RunAndKill(const std::string& work, int round)
     {
         std::string self = fs::read_symlink("/proc/self/exe").string();
@@ -119,8 +119,10 @@ protected:
         ::waitpid(child, &status, 0);
         bool journal = fs::exists(mDir / "xdg/quorvex/workingdir/backup/restore.journal") ||
                        fs::exists(mDir / "xdg/quorvex/workingdir/transfer/transfer.journal");
-        std::vector<std::u16string> report;
-        ZEVR_RecoverInterruptedWork(report);
+        // The next start.
+        ZEVR_LoadConfig();
+        ASSERT_TRUE(ZEVR_Initialize(u"tests").Succeeded());
+        std::vector<std::u16string> report = ZEVR_GetRecoveryReport();
         EXPECT_EQ(journal, !report.empty()) << "the start says what it found";
         for (const std::u16string& line : report)
             std::cout << "  recovered: " << std::string(line.begin(), line.end()) << "\n";

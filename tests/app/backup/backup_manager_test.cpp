@@ -1,12 +1,22 @@
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstring>
+#include <random>
+#include <set>
+#include <thread>
 
 #include "backup/backup_manager.h"
 #include "backup_fixture.h"
+#include "baselib/listof.h"
 #include "baselib/lumcore/autogcom.h"
 #include "framework/gcom_init.h"
 #include "registry/iregistry.h"
 #include "shell/module_exports.h"
 #include "win32/registry_store.h"
+
+extern char** environ;
 
 namespace
 {
@@ -456,4 +466,75 @@ TEST_F(BackupManagerTest, StartUpImportsRecordsFromBelowTheSettingsKey)
     BACKUP_RECORD own(u"x", u"", time, u"DEV-1", BACKUP_RECORD::STATE_COMPLETE);
     EXPECT_TRUE(own.GetDeviceName(name, 260));
     EXPECT_EQ(std::u16string(name), u"Test device");
+}
+
+// The child of the kill test: makes backups one after the other until it is killed.
+TEST_F(BackupManagerTest, ChildBacksUpUntilKilled)
+{
+    if (std::getenv("QUORVEX_BACKUP_CHILD_DIR") == nullptr)
+        GTEST_SKIP() << "runs as the child of the kill test";
+    mManager->CreateBackup();
+    for (int round = 0;; ++round)
+    {
+        mManager->StartBackup(u"backup " + std::u16string(1, char16_t(u'a' + round % 26)) +
+                              std::u16string(1, char16_t(u'a' + round / 26 % 26)));
+        Idle();
+    }
+}
+
+// A backup killed at any point is never listed as complete, and the next start
+// deletes its partial data with its record.
+TEST_F(BackupManagerTest, AKilledBackupIsNeverListedAndIsCleanedUp)
+{
+    fs::remove_all(DeviceDir() / "maps");
+    MakeDevice(DeviceDir(), 60);
+    ZEVR_RescanDevices();
+    std::map<std::string, std::string> device = Tree(DeviceDir());
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=BackupManagerTest.ChildBacksUpUntilKilled";
+    std::vector<std::string> envs = {"QUORVEX_BACKUP_CHILD_DIR=" + mDir.string()};
+    for (char** e = environ; *e != nullptr; ++e)
+        envs.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : envs)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    size_t seen = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        std::mt19937 random(std::random_device{}() + unsigned(round));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 + random() % 500));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        win32::RegistryStoreReopen();
+
+        // The next start.
+        mManager = std::make_unique<CBackupManager>();
+        mManager->CreateBackup();
+        Idle();
+        std::vector<BACKUP_RECORD_PTR> backups;
+        mManager->GetBackups(backups);
+        std::set<std::string> listed;
+        seen += backups.size();
+        for (const BACKUP_RECORD_PTR& record : backups)
+        {
+            std::u16string text = record->Folder();
+            fs::path folder(std::string(text.begin(), text.end()));
+            EXPECT_TRUE(fs::exists(folder / "backup.manifest")) << folder;
+            EXPECT_EQ(Tree(folder / "drive0"), device) << folder;
+            listed.insert(folder.filename().string());
+        }
+        for (const auto& entry : fs::directory_iterator(BackupDir() / "DEV-1"))
+            EXPECT_TRUE(listed.count(entry.path().filename().string())) << "left over: " << entry.path();
+        AUTOGCOM<IREGISTRY> registry;
+        LISTOF<WSTRING*> values;
+        registry->EnumValues(kDeviceKey, values);
+        for (int i = 0; i < values.GetCount(); ++i)
+            EXPECT_NE(StateOf(Value(values[i]->c_str())), 0) << "no incomplete record stays";
+    }
+    EXPECT_GT(seen, 0u) << "the child made backups";
 }
