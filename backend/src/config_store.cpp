@@ -12,6 +12,7 @@
 #include <shared_mutex>
 
 #include "backend/zevr_account.h"
+#include "backend/zevr_backup.h"
 #include "backend/zevr_config.h"
 #include "backend/zevr_update.h"
 #include "backend_internal.h"
@@ -388,6 +389,9 @@ ZEVSTATUS ZEVR_Initialize(const std::u16string& programName)
     ZEVR_RegisterAccountComponents();
     DebugLog({"backend", 3, __FILE__}, "back end started for %s, working folder \"%s\"",
              U16ToUtf8(programName).c_str(), WorkingDirUtf8().c_str());
+    // A restore or transfer a killed process left is finished or undone now.
+    std::vector<std::u16string> recovered;
+    ZEVR_RecoverInterruptedWork(recovered);
     return status;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "backend/zev_event_hub.h"
+#include "backend/zevr_backup.h"
 #include "backend/zevr_device.h"
 #include "backend/zevr_events.h"
 #include "backend/zevr_language.h"

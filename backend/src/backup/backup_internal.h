@@ -1,0 +1,79 @@
+// What the backup and the transfer sides share: their thread, the file copy,
+// the listing of a tree and the placing of journalled ".filepart" copies.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../install/install_files.h"
+
+namespace backend_detail
+{
+
+// One serial thread for backups, restores, deletions and transfers: a
+// deletion queued after a stopped backup runs only once that backup let go of
+// its folder. Started on first use; it lives until the process ends.
+class BACKUP_WORKER
+{
+public:
+    void Post(std::function<void()> task);
+    void WaitIdle();
+    bool IsOwnThread() const { return std::this_thread::get_id() == mThreadId.load(); }
+
+private:
+    void Run();
+
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    std::deque<std::function<void()>> mQueue;
+    bool mBusy = false;
+    bool mStarted = false;
+    std::atomic<std::thread::id> mThreadId{};
+};
+BACKUP_WORKER& BackupWorker();
+
+// A regular file of a tree: its path relative to the root and its size.
+struct TREE_FILE
+{
+    std::string path;
+    uint64_t size = 0;
+};
+// The regular files below root in path order; links, ".filepart" files and
+// what is not a plain relative path are left out.
+std::vector<TREE_FILE> ListTree(const std::string& root);
+
+// Copies from into to (made anew) without flushing (the caller flushes the
+// volume once); progress gets the bytes of this file. False when a read, a
+// write or the stop flag ends it.
+bool CopyFileFast(const std::string& from, const std::string& to, const std::atomic<bool>* stop,
+                  const std::function<void(uint64_t)>& progress);
+// Whether root/relative lies in root when its folders' links are followed
+// (a link on a device must not lead a write elsewhere).
+bool StaysInside(const std::string& root, const std::string& relative);
+// Flushes the whole file system that holds path.
+bool SyncVolumeOf(const std::string& path);
+
+// Places one journalled step at root: the ".filepart" of every new file that
+// still has one is renamed over its file, in order (object files come last),
+// then the old files are removed (object files first), and the volume is
+// flushed; the caller clears the journal only after that.
+void PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry);
+// Orders paths so that "content/*.object" files come last (first: objectsFirst).
+void OrderObjectFiles(std::vector<std::string>& paths, bool objectsFirst);
+bool IsObjectFile(const std::string& path);
+
+// The "files" list of the object id at root (the install side's reader).
+std::vector<std::string> ObjectFiles(const std::string& root, const std::string& id);
+
+// The journal of the running transfer.
+std::string TransferJournalPath();
+
+} // namespace backend_detail

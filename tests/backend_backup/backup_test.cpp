@@ -1,0 +1,277 @@
+#include <unistd.h>
+
+#include "backup_fixture.h"
+
+namespace
+{
+
+int CountParts(const fs::path& root)
+{
+    int parts = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+    {
+        std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.size() > 9 && name.substr(name.size() - 9) == ".filepart")
+            ++parts;
+    }
+    return parts;
+}
+
+} // namespace
+
+TEST_F(BackupFixture, BackupCopiesTheDeviceAndRestoreBringsItBack)
+{
+    Start();
+    std::map<std::string, std::string> original = Tree(DeviceDir());
+    Backup("100");
+    fs::path folder = BackupDir() / "DEV-1/100";
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_BACKUP_DONE), 1);
+    EXPECT_EQ(Tree(folder / "drive0"), original);
+    EXPECT_TRUE(fs::exists(folder / "backup.manifest"));
+    std::vector<BACKUP_EVENT> events = mRecorder.Events();
+    auto last =
+        std::find_if(events.rbegin(), events.rend(), [](auto& e) { return e.id == ZEV_EVENT_BACKUP_STATUS; });
+    ASSERT_NE(last, events.rend());
+    EXPECT_EQ(last->kind, BACKUP_KIND_BACKUP);
+    EXPECT_GT(last->total, 60000);
+    EXPECT_EQ(last->done, last->total);
+    std::set<std::u16string> swids;
+    EXPECT_TRUE(ZEVR_GetBackupSWIDs(swids).Succeeded());
+    EXPECT_EQ(swids, std::set<std::u16string>{u"DEV-1"});
+    int64_t bytes = 0;
+    int64_t files = 0;
+    ZEVR_GetDirectoryData(Folder("100"), bytes, files, nullptr);
+    EXPECT_EQ(files, int64_t(original.size()) + 1);
+
+    // Changed, removed and added objects all come back to the backed-up state.
+    WriteText(DeviceDir() / "maps/a1.map", "changed");
+    fs::remove(DeviceDir() / "content/poi_c.object");
+    fs::remove(DeviceDir() / "poi/c.poi");
+    WriteObject(DeviceDir(), "skin_d", "x-skin/skin", {{"skins/d.skin", 100}}, 'd');
+    WriteText(DeviceDir() / "notes.txt", "a file of no object stays");
+    mRecorder.Clear();
+    ASSERT_TRUE(ZEVR_RestoreDevice(nullptr, Folder("100"), BACKUP_LAYOUT_VERSION, nullptr).Succeeded());
+    ZEVR_WaitForBackupIdle();
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_RESTORE_DONE), 1);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_DEVICE_DISCONNECTED), 0) << "the descriptor is left alone";
+    std::map<std::string, std::string> expected = original;
+    expected["notes.txt"] = "a file of no object stays";
+    EXPECT_EQ(Tree(DeviceDir()), expected);
+    EXPECT_TRUE(ZEVR_GetRecoveryReport().empty());
+}
+
+TEST_F(BackupFixture, RestoreOntoADriveRootBringsTheDescriptorAndCopyEvents)
+{
+    Start();
+    Backup("7");
+    fs::path drive = mDir / "drive";
+    fs::create_directories(drive);
+    std::string text = drive.string();
+    std::u16string root(text.begin(), text.end());
+    ASSERT_TRUE(ZEVR_RestoreDevice(nullptr, Folder("7"), BACKUP_LAYOUT_VERSION, root.c_str()).Succeeded());
+    ZEVR_WaitForBackupIdle();
+    EXPECT_EQ(Tree(drive), Tree(DeviceDir()));
+    EXPECT_GT(mRecorder.Count(ZEV_EVENT_COPY_PROGRESS), 0);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_RESTORE_DONE), 1);
+}
+
+// A folder of the device that is a link must not lead a restore or a transfer elsewhere.
+TEST_F(BackupFixture, LinksOnTheTargetLeadNoWriteOutOfIt)
+{
+    Start();
+    Backup("3");
+    fs::path outside = mDir / "outside";
+    fs::create_directories(outside);
+    fs::remove_all(DeviceDir() / "maps");
+    fs::create_directory_symlink(outside, DeviceDir() / "maps");
+    ASSERT_TRUE(ZEVR_RestoreDevice(nullptr, Folder("3"), BACKUP_LAYOUT_VERSION, nullptr).Succeeded());
+    ZEVR_WaitForBackupIdle();
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_RESTORE_DONE), 0);
+    std::vector<BACKUP_EVENT> events = mRecorder.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, BACKUP_KIND_RESTORE);
+    EXPECT_TRUE(ZEVSTATUS(events.back().status).Failed());
+    EXPECT_TRUE(fs::is_empty(outside));
+
+    fs::create_directories(StoreDir());
+    fs::create_directory_symlink(outside, StoreDir() / "voice");
+    uint32_t code = 0;
+    ZEVR_SaveObject(HandleOf("voice_b", u"DEVICE"), 0, u"Copy", new KEPT_COMPLETION(&code), nullptr);
+    ZEVR_WaitForBackupIdle();
+    EXPECT_TRUE(ZEVSTATUS(code).Failed());
+    EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST_F(BackupFixture, RestoreRefusesWhatIsNoCompleteBackup)
+{
+    Start();
+    fs::create_directories(BackupDir() / "DEV-1/5/drive0/content");
+    WriteText(BackupDir() / "DEV-1/5/drive0/content/x.object", "format = 1\n");
+    EXPECT_TRUE(ZEVR_RestoreDevice(nullptr, Folder("5"), 2, nullptr).Failed()) << "no manifest";
+    EXPECT_TRUE(ZEVR_RestoreDevice(nullptr, Folder("6"), 2, nullptr).Failed()) << "no folder";
+    ZEVR_WaitForBackupIdle();
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_RESTORE_DONE), 0);
+}
+
+TEST_F(BackupFixture, StopEndsABackupOrRestoreWithoutAnEnd)
+{
+    Start();
+    // Stopped from its first progress event, on the backup thread.
+    uint32_t stopCode = 0;
+    mRecorder.SetHook(
+        [&](const BACKUP_EVENT& event)
+        {
+            if (event.id == ZEV_EVENT_BACKUP_STATUS && stopCode == 0)
+                stopCode = ZEVR_StopBackupOrRestore(nullptr).code;
+        });
+    Backup("1");
+    EXPECT_EQ(stopCode, ZEVSTATUS_SYSTEM_SUCCESS.code);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_BACKUP_DONE), 0);
+    EXPECT_FALSE(fs::exists(BackupDir() / "DEV-1/1/backup.manifest"));
+    EXPECT_TRUE(ZEVR_StopBackupOrRestore(nullptr).Failed()) << "nothing runs any more";
+
+    mRecorder.SetHook(nullptr);
+    Backup("2");
+    WriteText(DeviceDir() / "maps/a1.map", "changed");
+    std::map<std::string, std::string> changed = Tree(DeviceDir());
+    stopCode = 0;
+    mRecorder.SetHook(
+        [&](const BACKUP_EVENT& event)
+        {
+            if (event.id == ZEV_EVENT_BACKUP_STATUS && event.done > 0 && stopCode == 0)
+                stopCode = ZEVR_StopBackupOrRestore(nullptr).code;
+        });
+    mRecorder.Clear();
+    ASSERT_TRUE(ZEVR_RestoreDevice(nullptr, Folder("2"), 2, nullptr).Succeeded());
+    ZEVR_WaitForBackupIdle();
+    EXPECT_EQ(stopCode, ZEVSTATUS_SYSTEM_SUCCESS.code);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_RESTORE_DONE), 0);
+    EXPECT_EQ(Tree(DeviceDir()), changed) << "a stopped restore changes nothing";
+}
+
+// Backup and delete take only "<backup folder>/<swid>/<digits>" folders.
+TEST_F(BackupFixture, FoldersOutsideTheBackupFolderAreRefused)
+{
+    Start();
+    fs::path elsewhere = mDir / "elsewhere";
+    fs::create_directories(elsewhere / "DEV-1/5");
+    WriteText(elsewhere / "DEV-1/5/keep.txt", "keep");
+    fs::create_directories(BackupDir());
+    fs::create_symlink(elsewhere, BackupDir() / "LINK");
+    fs::create_directories(BackupDir() / "DEV-1/abc");
+    struct CASE
+    {
+        fs::path folder;
+        fs::path mustStay;
+    };
+    const std::vector<CASE> cases = {
+        {elsewhere / "DEV-1/5", elsewhere / "DEV-1/5/keep.txt"},
+        {BackupDir(), BackupDir() / "LINK"},
+        {BackupDir() / "DEV-1", BackupDir() / "DEV-1/abc"},
+        {BackupDir() / "DEV-1/abc", BackupDir() / "DEV-1/abc"},
+        {BackupDir() / "DEV-1/../../../elsewhere/DEV-1/5", elsewhere / "DEV-1/5/keep.txt"},
+        {BackupDir() / "LINK/DEV-1/5", elsewhere / "DEV-1/5/keep.txt"},
+        {"DEV-1/5", elsewhere / "DEV-1/5/keep.txt"},
+    };
+    for (const CASE& c : cases)
+    {
+        std::string text = c.folder.string();
+        std::u16string folder(text.begin(), text.end());
+        uint32_t code = 0;
+        ZEVR_DeleteBackup(nullptr, folder, new KEPT_COMPLETION(&code));
+        mRecorder.Clear();
+        ZEVR_BackupDevice(nullptr, folder, nullptr);
+        ZEVR_WaitForBackupIdle();
+        EXPECT_EQ(code, ZEVSTATUS_SYSTEM_EMISUSAGE.code) << text;
+        EXPECT_TRUE(fs::exists(c.mustStay)) << text;
+        EXPECT_EQ(mRecorder.Count(ZEV_EVENT_BACKUP_DONE), 0) << text;
+        std::vector<BACKUP_EVENT> events = mRecorder.Events();
+        ASSERT_FALSE(events.empty()) << text;
+        EXPECT_EQ(events.back().id, ZEV_EVENT_BACKUP_STATUS) << text;
+        EXPECT_TRUE(ZEVSTATUS(events.back().status).Failed()) << text;
+    }
+    EXPECT_EQ(Tree(elsewhere), (std::map<std::string, std::string>{{"DEV-1/5/keep.txt", "keep"}}));
+
+    Backup("9");
+    uint32_t code = 1;
+    ZEVR_DeleteBackup(nullptr, Folder("9"), new KEPT_COMPLETION(&code));
+    ZEVR_WaitForBackupIdle();
+    EXPECT_EQ(code, ZEVSTATUS_SYSTEM_SUCCESS.code);
+    EXPECT_FALSE(fs::exists(BackupDir() / "DEV-1/9"));
+}
+
+TEST_F(BackupFixture, AMoveToThePcAndBackLandsWholeAndRemovesTheSource)
+{
+    Start();
+    std::map<std::string, std::string> original = Tree(DeviceDir());
+    uint32_t handle = HandleOf("map_a", u"DEVICE");
+    ASSERT_NE(handle, 0u);
+    _TRANSFERDETAILS asked;
+    asked.handle = handle;
+    asked.target = u"auto";
+    asked.locationKind = TRANSFER_LOCATION_DEVICE;
+    std::list<_TRANSFERDETAILS> details = {asked};
+    std::map<std::u16string, uint64_t> drives;
+    EXPECT_TRUE(ZEVR_CopyFilePlacementChecker(details, drives).Succeeded());
+    EXPECT_EQ(details.front().target, u"internal");
+    EXPECT_EQ(details.front().size, 43000);
+
+    uint32_t code = 1;
+    ASSERT_TRUE(ZEVR_SaveObject(handle, 0, u"Move", new KEPT_COMPLETION(&code), nullptr).Succeeded());
+    ZEVR_WaitForBackupIdle();
+    EXPECT_EQ(code, ZEVSTATUS_TRANSFER_SUCCESS.code);
+    EXPECT_EQ(ReadText(StoreDir() / "maps/a1.map"), original["maps/a1.map"]);
+    EXPECT_TRUE(fs::exists(StoreDir() / "content/map_a.object"));
+    EXPECT_GT(mRecorder.Count(ZEV_EVENT_TRANSFER_OBJECT_STATUS), 1);
+    EXPECT_TRUE(fs::exists(DeviceDir() / "content/map_a.object")) << "the source goes at the close";
+    EXPECT_TRUE(ZEVR_CloseObject(handle, 0).Succeeded());
+    EXPECT_FALSE(fs::exists(DeviceDir() / "content/map_a.object"));
+    EXPECT_FALSE(fs::exists(DeviceDir() / "maps/a1.map"));
+
+    uint32_t stored = HandleOf("map_a", u"STORE");
+    ASSERT_NE(stored, 0u);
+    code = 1;
+    ZEVR_RestoreObject(stored, 0, u"Move", u"internal", IMOUNT_INFO::ROOT_TYPE_INTERNAL,
+                       new KEPT_COMPLETION(&code), nullptr);
+    ZEVR_WaitForBackupIdle();
+    EXPECT_EQ(code, ZEVSTATUS_TRANSFER_SUCCESS.code);
+    ZEVR_CloseObject(stored, 0);
+    EXPECT_EQ(Tree(DeviceDir()), original);
+    EXPECT_FALSE(fs::exists(StoreDir() / "content/map_a.object"));
+    EXPECT_EQ(CountParts(mDir), 0);
+}
+
+TEST_F(BackupFixture, AFailedTransferIsClearedAndKeepsTheSource)
+{
+    Start();
+    std::map<std::string, std::string> original = Tree(DeviceDir());
+    // The second file's copy cannot be made: the first is written by then.
+    fs::create_directories(StoreDir() / "maps/a2.map.filepart");
+    uint32_t handle = HandleOf("map_a", u"DEVICE");
+    uint32_t code = 0;
+    ZEVR_SaveObject(handle, 0, u"Move", new KEPT_COMPLETION(&code), nullptr);
+    ZEVR_WaitForBackupIdle();
+    EXPECT_TRUE(ZEVSTATUS(code).Failed());
+    std::vector<BACKUP_EVENT> events = mRecorder.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().id, ZEV_EVENT_TRANSFER_OBJECT_STATUS);
+    EXPECT_EQ(events.back().handle, handle);
+    EXPECT_TRUE(ZEVSTATUS(events.back().status).Failed());
+    // The page clears the partial copy; a complete object of the store stays.
+    EXPECT_TRUE(ZEVR_ClearStoreObject(handle).Succeeded());
+    EXPECT_TRUE(ZEVR_CloseObject(handle, 0).Succeeded());
+    fs::remove(StoreDir() / "maps/a2.map.filepart");
+    EXPECT_EQ(CountParts(mDir), 0);
+    EXPECT_FALSE(fs::exists(StoreDir() / "content/map_a.object"));
+    EXPECT_EQ(Tree(DeviceDir()), original);
+
+    // A delete of a store object: object file and files go.
+    WriteObject(StoreDir(), "skin_s", "x-skin/skin", {{"skins/s.skin", 10}}, 's');
+    ZEVR_RefreshDeviceContents(nullptr);
+    uint32_t skin = HandleOf("skin_s", u"STORE");
+    ASSERT_NE(skin, 0u);
+    EXPECT_TRUE(ZEVR_ClearStoreObject(skin).Succeeded());
+    EXPECT_FALSE(fs::exists(StoreDir() / "content/skin_s.object"));
+    EXPECT_FALSE(fs::exists(StoreDir() / "skins/s.skin"));
+    EXPECT_EQ(ZEVR_ClearDeviceObject(0xFFFFFFu).code, ZEVSTATUS_CONTENT_ENOT_FOUND.code);
+}
