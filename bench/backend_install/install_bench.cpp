@@ -113,7 +113,17 @@ struct SCENE
 
 SCENE& Scene()
 {
-    static SCENE* scene = new SCENE();
+    // The scene lives to the end (the back end's threads use it); its folder,
+    // hundreds of megabytes, goes at exit.
+    static SCENE* scene = [] {
+        auto* made = new SCENE();
+        static const std::string folder = made->dir.String();
+        std::atexit([] {
+            std::error_code error;
+            fs::remove_all(folder, error);
+        });
+        return made;
+    }();
     return *scene;
 }
 
