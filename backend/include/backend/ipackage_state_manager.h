@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
+
+#include "backend/install_records.h"
+#include "baselib/status/zevstatus.h"
 
 // The state of one package; its owner deletes it.
 class PACKAGE_STATE
@@ -44,6 +48,9 @@ public:
     virtual PACKAGE_STATE* GetPackageState(uint32_t handle) = 0;
     // Replaces softwares with the connected device's objects by id (empty without a device).
     virtual void GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>& softwares) = 0;
+    // The rows of the last import placement check (zevr_import.h), kept apart
+    // from the install plan's sizes.
+    virtual void GetDriveSizes(std::list<_DRIVESIZEDETAILS>& sizes) = 0;
 
 protected:
     ~IPackageStateManager() = default;
