@@ -39,7 +39,11 @@ public:
     void DumpPackageList(int) override;
     PACKAGE_STATE* GetPackageState(uint32_t handle) override;
     void GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>& softwares) override;
-    // The import placement (folders/).
+    // The operations, the cache and the import placement (folders/).
+    bool IsOperationInProgress() override { return IsOperationRunning(); }
+    void SetDiscardCache(bool discard) override { backend_detail::SetDiscardCache(discard); }
+    ZEVSTATUS ClearDownloadCache() override { return backend_detail::ClearDownloadCache(); }
+    void SyncCatalogWithTracklog() override { backend_detail::SyncCatalogWithTracklog(); }
     void GetDriveSizes(std::list<_DRIVESIZEDETAILS>& sizes) override { GetImportPlacement(sizes); }
 
 private:

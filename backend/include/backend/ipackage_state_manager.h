@@ -48,6 +48,18 @@ public:
     virtual PACKAGE_STATE* GetPackageState(uint32_t handle) = 0;
     // Replaces softwares with the connected device's objects by id (empty without a device).
     virtual void GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>& softwares) = 0;
+    // True while a folder move, a file import or a contacts download runs.
+    virtual bool IsOperationInProgress() = 0;
+    // true: the download cache is emptied after every install that succeeded.
+    virtual void SetDiscardCache(bool discard) = 0;
+    // Empties the download cache (the working folder's "downloads"). Refused
+    // (ZEVSTATUS_SYSTEM_EMISUSAGE) while an install, a download or an
+    // operation runs; a file that cannot be removed fails it.
+    virtual ZEVSTATUS ClearDownloadCache() = 0;
+    // Returns at once; the back end's thread brings the catalogue in line with
+    // the device's track-log choice (a content refresh) and then fires
+    // ZEV_EVENT_900050, whatever came of it.
+    virtual void SyncCatalogWithTracklog() = 0;
     // The rows of the last import placement check (zevr_import.h), kept apart
     // from the install plan's sizes.
     virtual void GetDriveSizes(std::list<_DRIVESIZEDETAILS>& sizes) = 0;
