@@ -33,6 +33,7 @@ TEST(FolderRules, StrictlyInsideComparesWholeParts)
 
 TEST(FolderRules, OldFolderRemovalNeedsASafePath)
 {
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     ::setenv("HOME", "/home/user", 1);
     struct CASE
     {
@@ -59,6 +60,7 @@ TEST(FolderRules, OldFolderRemovalNeedsASafePath)
         EXPECT_EQ(ZEVR_MayRemoveOldFolder(c.old, c.moved, c.keep), c.allowed)
             << std::string(c.old, c.old + std::char_traits<char16_t>::length(c.old)) << " -> "
             << std::string(c.moved, c.moved + std::char_traits<char16_t>::length(c.moved));
+    ::setenv("HOME", home.c_str(), 1);
 }
 
 class FolderMove : public FoldersFixture
@@ -260,6 +262,26 @@ TEST_F(FolderMove, MoveCutShortByACrashIsFinishedOrRolledBackAtTheNextStart)
             fs::remove_all(old);
         }
         EXPECT_EQ(ZEVR_CheckBackupDirectory(), 1);
+    }
+}
+
+TEST_F(FolderMove, DamagedJournalRemovesNothing)
+{
+    FillWorking();
+    WriteText(Dir() / "top.txt", "the user's own file of the same name");
+    const fs::path journal = Dir() / "xdg/quorvex/folder_move.txt";
+    for (const std::string& to : {std::string("/"), Dir().string()})
+    {
+        // A journal naming a folder around the one moved, and one cut short.
+        for (const std::string& end : {std::string("end\n"), std::string()})
+        {
+            WriteText(journal, "kind working\nfrom " + Working() + "\nto " + to +
+                                   "\ncreated 0\nstate copying\n" + end);
+            ASSERT_TRUE(ZEVR_Initialize(u"tests").Succeeded());
+            EXPECT_FALSE(fs::exists(journal));
+            EXPECT_EQ(ReadText(Dir() / "top.txt"), "the user's own file of the same name");
+            ExpectMovedContent(Working());
+        }
     }
 }
 

@@ -236,6 +236,15 @@ void RemoveCopied(const std::string& from, const std::string& to)
 // when the move made it and it is left empty.
 void RemoveCopies(const MOVE_JOURNAL& journal)
 {
+    // The same rules as for an old folder: a damaged journal never names
+    // the root, the home folder or a folder around the one moved.
+    if (!ZEVR_MayRemoveOldFolder(Utf8ToU16(journal.to).value_or(u""), Utf8ToU16(journal.from).value_or(u""),
+                                 {}))
+    {
+        DebugLog({"backend", 1, __FILE__}, "the copies in %s are kept: the rules do not allow removing them",
+                 journal.to.c_str());
+        return;
+    }
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(journal.to, error)))
         return;
