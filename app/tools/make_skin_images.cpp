@@ -36,6 +36,7 @@ const QColor kAccent("#1F6FEB");
 const QColor kAccentPressed("#1858BC");
 const QColor kAccentHover("#3B82F0");
 const QColor kAccentTint("#DCE8FC");
+const QColor kError("#CF222E");
 
 enum State
 {
@@ -134,6 +135,19 @@ void DrawButton(QPainter& p, const Entry& e, State s, qreal w, qreal h)
         fill = s == kHover ? kAccentHover : s == kPressed ? kAccentPressed : kAccent;
         border = s == kPressed ? kAccentPressed : fill;
     }
+    else if (style == QLatin1String("caption") || style == QLatin1String("captionclose"))
+    {
+        // Caption buttons sit on the accent band edge to edge: a light veil on hover, a dark one
+        // pressed; the close button turns red.
+        const bool close = style == QLatin1String("captionclose");
+        QColor veil = Qt::transparent;
+        if (s == kHover)
+            veil = close ? kError : QColor(255, 255, 255, 46);
+        else if (s == kPressed)
+            veil = close ? kError.darker(120) : QColor(0, 0, 0, 46);
+        p.fillRect(QRectF(0, 0, w, h), veil);
+        return;
+    }
     else if (style == QLatin1String("side") || style == QLatin1String("tool"))
     {
         fill = s == kHover ? kWindowLow : s == kPressed ? kAccentTint : QColor(Qt::transparent);
@@ -157,34 +171,69 @@ void DrawButton(QPainter& p, const Entry& e, State s, qreal w, qreal h)
     }
 }
 
-// One piece of a button's border: the corner arcs and edge lines that the
-// visual manager lays around a button's gradient.
+// One piece of a button's border: its part of one rounded, filled rectangle
+// (the state's fill inside, the state's border line along the outside), so
+// that the pieces and the gradient between them make one button.
 void DrawBorderPiece(QPainter& p, const Entry& e, State s, qreal w, qreal h)
 {
-    QColor c = s == kHover ? kAccentHover : s == kPressed ? kAccentPressed : kBorder;
+    QColor line = s == kHover ? kAccentHover : s == kPressed ? kAccentPressed : kBorder;
+    QColor fill = s == kHover           ? kWindow
+                  : s == kPressed       ? kWindowLow
+                  : s == kDisabledState ? kWindow
+                                        : Qt::white;
     if (s == kDisabledState)
-        c = kWindowLow;
+        line = kWindowLow;
     const QString at = e.Arg("at");
-    p.setPen(QPen(c, 1));
-    p.setBrush(Qt::NoBrush);
-    const qreal r = std::min(w, h);
-    if (at == QLatin1String("t"))
-        p.drawLine(QPointF(0, 0.5), QPointF(w, 0.5));
-    else if (at == QLatin1String("b"))
-        p.drawLine(QPointF(0, h - 0.5), QPointF(w, h - 0.5));
-    else if (at == QLatin1String("l"))
-        p.drawLine(QPointF(0.5, 0), QPointF(0.5, h));
-    else if (at == QLatin1String("r"))
-        p.drawLine(QPointF(w - 0.5, 0), QPointF(w - 0.5, h));
-    else
+    const bool left = at.contains(QLatin1Char('l')), right = at.contains(QLatin1Char('r'));
+    const bool top = at.contains(QLatin1Char('t')), bottom = at.contains(QLatin1Char('b'));
+    // The rectangle reaches past the sides the piece does not lie on.
+    QRectF box(QPointF(left ? 0.5 : -2 * w, top ? 0.5 : -2 * h),
+               QPointF(right ? w - 0.5 : 3 * w, bottom ? h - 0.5 : 3 * h));
+    const qreal radius = e.Arg("radius", "4").toDouble();
+    p.setPen(QPen(line, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(box, radius, radius);
+}
+
+// One piece of the tooltip bubble: the part of a white rounded body, kept 12
+// pixels inside the bubble's outer edge, that falls in this piece; "pipe=1"
+// adds the pointer, from the body's edge to the outer corner's side. What is
+// left transparent is cut out of the bubble's window.
+void DrawBubblePiece(QPainter& p, const Entry& e, qreal w, qreal h)
+{
+    const qreal band = 12;
+    const QString at = e.Arg("at");
+    const bool left = at.endsWith(QLatin1Char('l'));
+    const bool right = at.endsWith(QLatin1Char('r'));
+    const bool top = at.startsWith(QLatin1Char('t'));
+    const bool bottom = at.startsWith(QLatin1Char('b'));
+    // Sides of the body outside this piece lie far beyond it.
+    const qreal l = left ? band + 0.5 : -100;
+    const qreal t = top ? band + 0.5 : -100;
+    const qreal r = right ? w - band - 0.5 : w + 100;
+    const qreal b = bottom ? h - band - 0.5 : h + 100;
+    const QRectF body(l, t, r - l, b - t);
+    QPainterPath shape;
+    shape.addRoundedRect(body, 6, 6);
+    if (e.Arg("pipe") == QLatin1String("1"))
     {
-        // A corner: the quarter circle that joins its two edges.
-        const bool left = at.endsWith(QLatin1Char('l'));
-        const bool top = at.startsWith(QLatin1Char('t'));
-        QRectF circle(left ? 0.5 : w - 2 * r + 0.5, top ? 0.5 : h - 2 * r + 0.5, 2 * r - 1, 2 * r - 1);
-        int start = top ? (left ? 90 : 0) : (left ? 180 : 270);
-        p.drawArc(circle, start * 16, 90 * 16);
+        // Tip at the outer side, base on the body's edge next to the corner.
+        const qreal tipX = left ? 18 : w - 18;
+        const qreal baseA = left ? 14 : w - 28;
+        const qreal baseB = left ? 28 : w - 14;
+        const qreal edge = top ? band + 1 : h - band - 1;
+        const qreal tip = top ? 0.5 : h - 0.5;
+        QPainterPath pointer;
+        pointer.moveTo(baseA, edge);
+        pointer.lineTo(tipX, tip);
+        pointer.lineTo(baseB, edge);
+        pointer.closeSubpath();
+        shape = shape.united(pointer);
     }
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(e.Colour("border", kBorder), 1));
+    p.setBrush(e.Colour("fill", Qt::white));
+    p.drawPath(shape);
 }
 
 void DrawCheck(QPainter& p, const Entry& e, State s, qreal w, qreal h, bool round)
@@ -273,7 +322,8 @@ void DrawFrame(QPainter& p, const Entry& whole, int frame, qreal w, qreal h)
 {
     bool perFrame = false;
     const Entry e = ForFrame(whole, frame, perFrame);
-    const State s = perFrame ? kNormal : StateOf(frame, e.frames);
+    // "first" names the state of frame 0 (a strip of hover and pressed frames says first=1).
+    const State s = perFrame ? kNormal : State((StateOf(frame, e.frames) + e.Arg("first", "0").toInt()) % 4);
     const QString& k = e.kind;
     if (k == QLatin1String("button"))
         DrawButton(p, e, s, w, h);
@@ -314,6 +364,8 @@ void DrawFrame(QPainter& p, const Entry& whole, int frame, qreal w, qreal h)
         const qreal radius = e.Arg("radius", "4").toDouble();
         p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), radius, radius);
     }
+    else if (k == QLatin1String("bubble"))
+        DrawBubblePiece(p, e, w, h);
     else if (k == QLatin1String("edge"))
     {
         // A piece of a window or dialog frame: filled, with the border along the named sides.

@@ -11,6 +11,7 @@
 #include <set>
 #include <shared_mutex>
 
+#include "backend/zevr_account.h"
 #include "backend/zevr_config.h"
 #include "backend/zevr_update.h"
 #include "backend_internal.h"
@@ -375,6 +376,7 @@ ZEVSTATUS ZEVR_Initialize(const std::u16string& programName)
     if (MakeFolder(BackupDirUtf8()).Failed())
         status = ZEVSTATUS_SYSTEM_ERROR;
     g_initialized = true;
+    ZEVR_RegisterAccountComponents();
     DebugLog({"backend", 3, __FILE__}, "back end started for %s, working folder \"%s\"",
              U16ToUtf8(programName).c_str(), WorkingDirUtf8().c_str());
     return status;

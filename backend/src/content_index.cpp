@@ -50,6 +50,7 @@ void CONTENT_INDEX::Connect(const std::string& root, const std::string& swid)
     std::lock_guard<std::mutex> lock(mLock);
     mDeviceObjects = Number(std::move(device), "DEVICE:" + swid + "/");
     mStoreObjects = Number(std::move(store), "STORE:");
+    ++mGeneration;
     Index();
 }
 
@@ -60,7 +61,9 @@ bool CONTENT_INDEX::Refresh(const std::string* root, const std::string& swid)
     if (root != nullptr)
         device = ReadContentObjects(*root, &mDeviceCache);
     std::lock_guard<std::mutex> lock(mLock);
-    mStoreObjects = Number(std::move(store), "STORE:");
+    std::vector<OBJECT_PTR> storeObjects = Number(std::move(store), "STORE:");
+    const bool storeChanged = !SameObjects(storeObjects, mStoreObjects);
+    mStoreObjects = std::move(storeObjects);
     bool changed = false;
     if (root != nullptr)
     {
@@ -68,6 +71,8 @@ bool CONTENT_INDEX::Refresh(const std::string* root, const std::string& swid)
         changed = !SameObjects(deviceObjects, mDeviceObjects);
         mDeviceObjects = std::move(deviceObjects);
     }
+    if (changed || storeChanged)
+        ++mGeneration;
     Index();
     return changed;
 }
@@ -77,6 +82,7 @@ void CONTENT_INDEX::DropDevice()
     mDeviceCache = CONTENT_CACHE();
     std::lock_guard<std::mutex> lock(mLock);
     mDeviceObjects.clear();
+    ++mGeneration;
     Index();
 }
 
@@ -88,12 +94,19 @@ void CONTENT_INDEX::Clear()
     mDeviceObjects.clear();
     mStoreObjects.clear();
     mByHandle.clear();
+    ++mGeneration;
 }
 
 std::vector<OBJECT_PTR> CONTENT_INDEX::GetObjects(bool device)
 {
     std::lock_guard<std::mutex> lock(mLock);
     return device ? mDeviceObjects : mStoreObjects;
+}
+
+uint64_t CONTENT_INDEX::GetGeneration()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mGeneration;
 }
 
 OBJECT_PTR CONTENT_INDEX::Find(uint32_t handle)

@@ -32,6 +32,8 @@ public:
     void Clear();
 
     std::vector<OBJECT_PTR> GetObjects(bool device);
+    // Raised whenever the objects of either location changed.
+    uint64_t GetGeneration();
     OBJECT_PTR Find(uint32_t handle);
 
     bool IsInstallInProgress() override { return IsInstallRunning(); }
@@ -62,6 +64,7 @@ private:
     std::unordered_map<uint32_t, OBJECT_PTR> mByHandle;
     std::map<std::string, uint32_t> mHandles;
     uint32_t mNextHandle = 1;
+    uint64_t mGeneration = 1;
 };
 
 } // namespace backend_detail

@@ -1,5 +1,6 @@
 // The device and content calls of zevr_device.h, answered by the connector.
 #include "backend/zevr_device.h"
+#include "backend/zevr_shell.h"
 
 #include <sys/statvfs.h>
 
@@ -147,6 +148,11 @@ ZEVSTATUS ZEVR_GetPackages(std::list<_ZEVROBJECT>& packages, const std::u16strin
     for (const OBJECT_PTR& object : Connector().Content().GetObjects(device))
         FillObject(*object, packages.emplace_back());
     return ZEVSTATUS_SYSTEM_SUCCESS;
+}
+
+uint64_t ZEVR_GetContentGeneration()
+{
+    return Connector().Content().GetGeneration();
 }
 
 ZEVSTATUS ZEVR_GetContentInfo(const _ZEVROBJECT& object, std::map<std::u16string, std::u16string>& info)

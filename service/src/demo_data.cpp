@@ -244,6 +244,10 @@ bool MakeDemoServiceData(const QString& templateDir, const QString& outDir, QStr
         !CopyJson(templateDir + "/languages.json", outDir + "/languages.json", error) ||
         !MakeRegions(templateDir + "/regions.json", outDir + "/regions.json", error))
         return false;
+    if (QFileInfo::exists(templateDir + "/account/account.json") &&
+        (!QDir().mkpath(outDir + "/account") ||
+         !CopyJson(templateDir + "/account/account.json", outDir + "/account/account.json", error)))
+        return false;
     const QDir devices(templateDir + "/devices");
     for (const QString& swid : devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
     {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 
+#include "account_routes.h"
 #include "connection_writer.h"
 #include "service_paths.h"
 #include "update_routes.h"
@@ -246,6 +247,8 @@ Answer FileAnswer(ServiceState& state, const QHttpServerRequest& request, const 
 Answer Respond(ServiceState& state, const QHttpServerRequest& request)
 {
     const bool close = HeaderValue(request, "Connection").toLower().contains("close");
+    if (std::optional<Answer> answer = AccountRoute(state, request, close))
+        return std::move(*answer);
     const bool head = request.method() == QHttpServerRequest::Method::Head;
     if (std::optional<Answer> routed = UpdateRoute(state, request, close))
         return std::move(*routed);

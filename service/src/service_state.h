@@ -8,7 +8,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
+
+struct AccountState;
 
 struct ServiceState
 {
@@ -26,6 +29,7 @@ struct ServiceState
     int64_t cutAfter = 0;
     int64_t rateLimit = 0;
     QStringList log;
+    std::shared_ptr<AccountState> account; // made at the first account request
 
     int64_t RateLimit() const
     {

@@ -155,6 +155,11 @@ struct VERSION_DEF
     std::list<std::u16string> dealTypes;
     std::list<RIGHT_INFO> rights;
     std::list<std::u16string> packageNames;
+
+    // True when this version is newer than ver: by time stamp for the same
+    // content id, else by the content ids' low bits under the rule their top
+    // two bits select (mixed rules are reported and compared all the same).
+    bool IsNewerThan(const VERSION_DEF& ver) const;
 };
 
 // The actions an item's choice may hold (INSTALL_ITEM::action).

@@ -458,6 +458,99 @@ ZEVSTATUS SERVICE_CLIENT::Fetch(const std::string& url, size_t maxBytes, std::st
     }
 }
 
+std::string HTTP_ANSWER::Header(const std::string& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (QByteArray::fromStdString(key).compare(QByteArray::fromStdString(name), Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+ZEVSTATUS SERVICE_CLIENT::Exchange(const HTTP_REQUEST& request, HTTP_ANSWER& answer)
+{
+    for (int attempt = 0;; ++attempt)
+    {
+        auto exchange = std::make_shared<EXCHANGE>();
+        auto result = std::make_shared<HTTP_ANSWER>();
+        Net().Post(
+            [request, exchange, result]
+            {
+                QNetworkRequest out{QUrl(QString::fromStdString(request.url))};
+                out.setTransferTimeout(request.options.timeoutMs);
+                out.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                 QNetworkRequest::ManualRedirectPolicy);
+                // The manager's cookie jar stays out of it: the session is the caller's.
+                out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+                out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+                for (const auto& [name, value] : request.headers)
+                    out.setRawHeader(QByteArray::fromStdString(name), QByteArray::fromStdString(value));
+                QNetworkReply* reply =
+                    request.method == "POST"
+                        ? Net().Manager()->post(out, QByteArray::fromStdString(request.body))
+                        : Net().Manager()->get(out);
+                auto tooLarge = std::make_shared<bool>(false);
+                const size_t maxBytes = request.maxBytes;
+                QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                                 [=]
+                                 {
+                                     QByteArray data = reply->readAll();
+                                     if (result->body.size() + size_t(data.size()) > maxBytes)
+                                     {
+                                         *tooLarge = true;
+                                         reply->abort();
+                                         return;
+                                     }
+                                     result->body.append(data.constData(), size_t(data.size()));
+                                 });
+                QObject::connect(
+                    reply, &QNetworkReply::finished, reply,
+                    [=]
+                    {
+                        if (!*tooLarge)
+                            result->body.append(reply->readAll().toStdString());
+                        result->http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+                        for (const auto& [name, value] : reply->rawHeaderPairs())
+                            result->headers.emplace_back(name.toStdString(), value.toStdString());
+                        std::lock_guard<std::mutex> lock(exchange->lock);
+                        const int http = result->http;
+                        if (*tooLarge)
+                            exchange->status = Failure(ZEVSTATUS_SERVER_EDATA_PROBLEM,
+                                                       "answer larger than " + std::to_string(maxBytes));
+                        else if (http == 0)
+                        {
+                            exchange->retryable = true;
+                            exchange->status = Failure(ZEVSTATUS_SERVER_ESERVICE_UNAVAILABLE,
+                                                       reply->errorString().toStdString());
+                        }
+                        else if (http >= 500)
+                        {
+                            exchange->retryable = true;
+                            exchange->status =
+                                Failure(ZEVSTATUS_SERVER_ERROR, "HTTP " + std::to_string(http));
+                        }
+                        else if (http == 401 || http == 403)
+                            exchange->status =
+                                Failure(ZEVSTATUS_SERVER_EAUTH_FAILED, "HTTP " + std::to_string(http));
+                        else if (http == 404 || http == 410)
+                            exchange->status =
+                                Failure(ZEVSTATUS_TRANSFER_ESOURCE_NOT_FOUND, "HTTP " + std::to_string(http));
+                        else if (http >= 400)
+                            exchange->status =
+                                Failure(ZEVSTATUS_SERVER_ERROR, "HTTP " + std::to_string(http));
+                        exchange->finished = true;
+                        exchange->changed.notify_all();
+                        reply->deleteLater();
+                    });
+            });
+        Wait(*exchange, nullptr);
+        answer = std::move(*result);
+        if (!exchange->status.Failed())
+            return ZEVSTATUS_SERVER_SUCCESS;
+        if (!exchange->retryable || attempt >= request.options.retries)
+            return exchange->status;
+    }
+}
+
 ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
 {
     HTTP_OPTIONS options = GetOptions();

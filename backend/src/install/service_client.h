@@ -44,6 +44,27 @@ struct DOWNLOAD_JOB
     std::function<void(uint64_t done)> progress;
 };
 
+// One request with a body and headers of the caller's (the account calls).
+// Cookies are the caller's too: the client keeps none and sends none of its own.
+struct HTTP_REQUEST
+{
+    std::string method = "GET"; // GET or POST
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    size_t maxBytes = 1u << 20; // a longer answer fails with ZEVSTATUS_SERVER_EDATA_PROBLEM
+    HTTP_OPTIONS options;
+};
+
+struct HTTP_ANSWER
+{
+    int http = 0; // 0 when no answer came
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    // The first header of that name (without regard to case), empty when none.
+    std::string Header(const std::string& name) const;
+};
+
 class SERVICE_CLIENT
 {
 public:
@@ -62,6 +83,11 @@ public:
                     const std::atomic<bool>* cancel = nullptr);
     // Downloads job.url into job.partPath until it holds job.expectedSize bytes.
     ZEVSTATUS Download(const DOWNLOAD_JOB& job);
+    // Sends request and fills answer: success for a 2xx answer; a 4xx answer
+    // fails with ZEVSTATUS_SERVER_EAUTH_FAILED (401, 403), _ESOURCE_NOT_FOUND
+    // (404) or ZEVSTATUS_SERVER_ERROR, its body kept; no answer or a 5xx one
+    // is tried again as the request's options say. Redirects are not followed.
+    ZEVSTATUS Exchange(const HTTP_REQUEST& request, HTTP_ANSWER& answer);
 
     // One POST of body (contentType, extra headers) to url, never repeated (the
     // service may have acted on it): the answer's body, at most maxBytes, and its

@@ -211,6 +211,9 @@ BOOL CBCGPPopupWindow::Create(CWnd* owner, UINT dialogTemplateId, HMENU, CPoint 
         return FALSE;
     }
     dlg->ModifyStyle(WS_POPUP, WS_CHILD);
+    // A template made as a popup is a window of its own until it moves into the alert.
+    if (QWidget* dw = ui_qt::WidgetOf(dlg); dw && dw->isWindow())
+        dlg->SetParent(this);
     dlg->MoveWindow(1, caption + 1, dlgSize.cx, dlgSize.cy);
     dlg->ShowWindow(SW_SHOWNOACTIVATE);
 

@@ -1,6 +1,7 @@
 // A window's messages: sending, posting, dispatch through the message map, default processing, timers.
 #include "ui/dialog.h"
 #include "ui/gdi.h"
+#include "ui/kit_frame.h"
 #include "ui/shell.h"
 #include "wnd_internal.h"
 
@@ -104,6 +105,26 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case WM_NCACTIVATE:
         return TRUE;
+    case WM_SYSCOMMAND:
+        // The caption buttons of client-drawn frames send these.
+        switch (wParam & 0xFFF0)
+        {
+        case SC_CLOSE:
+            SendMessage(WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            ShowWindow(SW_MINIMIZE);
+            break;
+        case SC_MAXIMIZE:
+            ShowWindow(SW_SHOWMAXIMIZED);
+            break;
+        case SC_RESTORE:
+            ShowWindow(SW_RESTORE);
+            break;
+        default:
+            break;
+        }
+        return 0;
     case WM_SETTEXT:
         SetWindowText(reinterpret_cast<LPCTSTR>(lParam));
         return TRUE;

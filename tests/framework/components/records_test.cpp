@@ -139,3 +139,28 @@ TEST_F(RecordsTest, TimeManagerGivesASetMoment)
     EXPECT_TRUE(now.GetTime().IsSet());
     GCOMInit()->Release(clock);
 }
+
+TEST_F(RecordsTest, TimeManagerFollowsTheServiceClock)
+{
+    ITIME_MANAGER* clock = GCOMInit()->Get<ITIME_MANAGER>();
+    ASSERT_NE(clock, nullptr);
+    DATETIMETYPE before;
+    clock->GetCurrentTime(before);
+    // A clock before 2000 is broken and changes nothing.
+    clock->SetServiceTime(86400);
+    DATETIMETYPE now;
+    clock->GetCurrentTime(now);
+    EXPECT_GE(now.GetDate().GetYear(), 2024);
+
+    // Ten days ahead of the system, then back to it (local times: a summer-time
+    // change in between moves the reading by an hour).
+    const int64_t system = static_cast<int64_t>(before.ToUnixTime());
+    clock->SetServiceTime(system + 10 * 86400);
+    EXPECT_TRUE(clock->HasServiceTime());
+    clock->GetCurrentTime(now);
+    EXPECT_NEAR(static_cast<double>(now.ToUnixTime()), static_cast<double>(system + 10 * 86400), 3720.0);
+    clock->SetServiceTime(system);
+    clock->GetCurrentTime(now);
+    EXPECT_NEAR(static_cast<double>(now.ToUnixTime()), static_cast<double>(system), 120.0);
+    GCOMInit()->Release(clock);
+}

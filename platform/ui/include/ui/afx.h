@@ -13,6 +13,7 @@
 #include "ui/image_list.h"
 #include "ui/kit.h"
 #include "ui/kit_button.h"
+#include "ui/kit_frame.h"
 #include "ui/kit_grid.h"
 #include "ui/kit_popup.h"
 #include "ui/kit_scrollbar.h"

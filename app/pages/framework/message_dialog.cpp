@@ -1,0 +1,269 @@
+#include "pages/framework/message_dialog.h"
+
+#include <memory>
+
+#include "baselib/debugtools/assert.h"
+#include "baselib/lumcore/autogcom.h"
+#include "baselib/pcre/regexp.h"
+#include "registry/iregistry.h"
+#include "shell/main_app_control.h"
+#include "skin/pellora_skin.h"
+#include "skin/skin_resources.h"
+#include "ui/afx.h"
+
+namespace
+{
+constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+
+const DialogTemplateRegistrar s_template(
+    {CMessageDialog::IDD,
+     364,
+     236,
+     WS_POPUP,
+     0,
+     u"",
+     u"Microsoft Sans Serif",
+     8,
+     {
+         {CMessageDialog::IDC_SEVERITY, u"Static", u"", 8, 3, 35, 40, WS_CHILD | WS_VISIBLE | SS_OWNERDRAW},
+         {CMessageDialog::IDC_BACKGROUND, u"Static", u"", 98, 35, 157, 107,
+          WS_CHILD | WS_VISIBLE | SS_OWNERDRAW},
+         {CMessageDialog::IDC_OK, u"Button", u"{:OK:}", 136, 202, 90, 22, kButton},
+         {CMessageDialog::IDC_TITLE, u"Static", u"Static", 7, 9, 350, 37,
+          WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER | SS_NOPREFIX},
+         {CMessageDialog::IDC_YES, u"Button", u"{:Yes:}", 18, 202, 90, 22, kButton},
+         {CMessageDialog::IDC_NO, u"Button", u"{:No:}", 254, 202, 90, 22, kButton},
+         {CMessageDialog::IDC_QUIT, u"Button", u"{:Quit:}", 254, 202, 90, 22,
+          WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON},
+         {CMessageDialog::IDC_CHECKBOX, u"Button", u"{:Do not display this in the future.:}", 20, 164, 317,
+          23, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE},
+         {CMessageDialog::IDC_COPY, u"Button", u"{:Copy data to clipboard:}", 17, 202, 90, 22, kButton},
+         {CMessageDialog::IDC_TEXT, u"RichEdit20W", u"", 23, 43, 312, 113,
+          WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_CENTER | ES_READONLY | ES_WANTRETURN | ES_AUTOVSCROLL},
+     }});
+
+constexpr COLORREF kTitleText = RGB(101, 125, 151);
+constexpr COLORREF kTextBackground = RGB(240, 251, 255);
+constexpr COLORREF kTextColour = 0xFCF7E4;
+constexpr int kMultiLine = 2; // PCRE's multi-line option
+
+const char16_t* SkinImage(const char* key)
+{
+    return g_Skin ? g_Skin->GetImagePath(key, u"") : u"";
+}
+int SkinFrames(const char* key, int def)
+{
+    return g_Skin ? g_Skin->GetImageFrames(key, def) : def;
+}
+COLORREF SkinColour(const char* key, COLORREF def)
+{
+    return g_Skin ? g_Skin->GetColor(key, def) : def;
+}
+
+// Writes a DWORD user setting under the program's settings key.
+void SetUserFlag(const CString& name, bool value)
+{
+    AUTOGCOM<IREGISTRY> registry;
+    if (!registry)
+        return;
+    std::u16string key =
+        CMainAppControl::GetConfigString("registry", "regpath_settings", u"Software\\Quorvex\\Pellora\\");
+    while (!key.empty() && key.back() == u'\\')
+        key.pop_back();
+    registry->SetDWORD(key.c_str(), name.c_str(), value ? 1 : 0);
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CMessageDialog, CMyModalDialog)
+ON_BN_CLICKED(IDC_OK, OnOkButton)
+ON_BN_CLICKED(IDC_YES, OnYesButton)
+ON_BN_CLICKED(IDC_NO, OnNoButton)
+ON_BN_CLICKED(IDC_QUIT, OnQuitButton)
+ON_BN_CLICKED(IDC_COPY, OnCopyButton)
+ON_BN_CLICKED(IDC_CHECKBOX, OnCheckBox)
+END_MESSAGE_MAP()
+
+CMessageDialog::CMessageDialog(CWnd* parent) : CMyModalDialog(IDD, parent)
+{
+    ASSERT_AS(parent != nullptr, "pParent");
+    m_severityImage = SkinImage("message_severity_warning");
+    EnableVisualManagerStyle(TRUE, FALSE);
+}
+
+CMessageDialog::~CMessageDialog() = default;
+
+void CMessageDialog::SetSeverity(int severity)
+{
+    static const char* const keys[] = {"message_severity_error", "message_severity_warning",
+                                       "message_severity_question", "message_severity_info"};
+    const bool known = severity >= SEVERITY_ERROR && severity <= SEVERITY_INFO;
+    m_severityImage = SkinImage(keys[known ? severity : SEVERITY_WARNING]);
+}
+
+void CMessageDialog::SetButtonText(int maskBit, const CString& caption)
+{
+    switch (maskBit)
+    {
+    case BUTTON_OK:
+        m_okText = caption;
+        break;
+    case BUTTON_NO:
+        m_noText = caption;
+        break;
+    case BUTTON_YES:
+        m_yesText = caption;
+        break;
+    case BUTTON_QUIT:
+        m_quitText = caption;
+        break;
+    case BUTTON_COPY:
+        m_copyText = caption;
+        break;
+    default:
+        break;
+    }
+}
+
+void CMessageDialog::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, IDC_SEVERITY, m_severityPicture);
+    DDX_Control(dx, IDC_BACKGROUND, m_backgroundPicture);
+    DDX_Control(dx, IDC_OK, m_okButton);
+    DDX_Control(dx, IDC_YES, m_yesButton);
+    DDX_Control(dx, IDC_NO, m_noButton);
+    DDX_Control(dx, IDC_TEXT, m_messageText);
+    DDX_Control(dx, IDC_TITLE, m_titleLabel);
+    DDX_Control(dx, IDC_CHECKBOX, m_checkBox);
+    DDX_Control(dx, IDC_COPY, m_copyButton);
+}
+
+BOOL CMessageDialog::OnInitDialog()
+{
+    CMyModalDialog::OnInitDialog();
+    CViewPart& view = GetViewPart();
+    CFont* buttonFont = g_SkinResources ? g_SkinResources->buttonfont : nullptr;
+
+    // Pictures: the background centred at the top, the severity at the top left.
+    m_backgroundPicture.ModifyStyle(0, SS_NOPREFIX);
+    m_backgroundPicture.SetImage(SkinImage("message_background"), SkinFrames("message_background", 1));
+    view.AddToResizer(&m_backgroundPicture, 0x0C, 21);
+    m_severityPicture.ModifyStyle(0, SS_NOPREFIX);
+    m_severityPicture.SetImage(m_severityImage.c_str(), SkinFrames("message_severity", 1));
+    view.AddToResizer(&m_severityPicture, 0x09, 21);
+    // The title label spans the picture's corner; the picture stays in front of it.
+    m_severityPicture.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    for (CBCGPButton* button : {&m_okButton, &m_yesButton, &m_noButton})
+    {
+        if (buttonFont)
+            button->SetFont(buttonFont);
+        TranslateWindowText(*button);
+        view.AddToResizer(button, 0x90, 21);
+    }
+    if (buttonFont)
+        m_copyButton.SetFont(buttonFont);
+    TranslateWindowText(m_copyButton);
+    view.AddToResizer(&m_copyButton, 0x91, 21);
+    TranslateWindowText(m_checkBox);
+
+    // The message, wrapped at its break marks within the text control's width.
+    CString text = m_text;
+    CRect textRect;
+    m_messageText.GetClientRect(&textRect);
+    if (CDC* dc = m_messageText.GetDC())
+    {
+        WrapAtBreakMarks(dc, textRect.Width(), text, true);
+        m_messageText.ReleaseDC(dc);
+    }
+    m_messageText.SetWindowText(text.c_str());
+
+    // Captions that replace the template's; the Quit button has no window, so its caption goes nowhere.
+    struct Caption
+    {
+        const CString& text;
+        CWnd& button;
+    } captions[] = {
+        {m_okText, m_okButton}, {m_yesText, m_yesButton}, {m_noText, m_noButton}, {m_copyText, m_copyButton}};
+    for (const Caption& c : captions)
+        if (!c.text.IsEmpty())
+            c.button.SetWindowText(c.text.c_str());
+
+    // The title over the top of the window.
+    const COLORREF titleColour = SkinColour("titletext", kTitleText);
+    m_titleLabel.ModifyStyle(0, SS_OWNERDRAW | SS_NOPREFIX);
+    m_titleLabel.Renderer().SetStyle(g_SkinResources ? g_SkinResources->titlefont : nullptr,
+                                     g_SkinResources ? g_SkinResources->btnsubfont : nullptr, &titleColour,
+                                     0x14, 1, 0, 0x1F);
+    m_titleLabel.SetLabelText(m_title.c_str());
+    view.AddToResizer(&m_titleLabel, 0x88, 21);
+    view.AddToResizer(&m_messageText, 0x88, 21);
+
+    // Message colours: the skin's information text on the dialog background.
+    m_messageText.SetBackgroundColor(FALSE, SkinColour("dialog_background", kTextBackground));
+    CHARFORMAT2 format;
+    format.dwMask = CFM_COLOR;
+    format.crTextColor = SkinColour("text_info", kTextColour);
+    m_messageText.SetDefaultCharFormat(format);
+    AlignNumberedParagraphs();
+
+    view.AddToResizer(&m_checkBox, 0x41, 21);
+
+    m_copyButton.ShowWindow(m_buttonMask & BUTTON_COPY ? SW_SHOW : SW_HIDE);
+    m_okButton.ShowWindow(m_buttonMask & BUTTON_OK ? SW_SHOW : SW_HIDE);
+    m_yesButton.ShowWindow(m_buttonMask & BUTTON_YES ? SW_SHOW : SW_HIDE);
+    m_noButton.ShowWindow(m_buttonMask & BUTTON_NO ? SW_SHOW : SW_HIDE);
+    m_checkBox.ShowWindow(m_settingName.IsEmpty() ? SW_HIDE : SW_SHOW);
+
+    view.SetOwner(this);
+    StartControl();
+    if (IControls* control = view.GetControl())
+        control->OnViewCreated();
+    return TRUE;
+}
+
+// Paragraphs that start with a number and a period are set flush left; the template centres the rest.
+// The search runs over the text as the control shows it, so the positions are the control's own.
+void CMessageDialog::AlignNumberedParagraphs()
+{
+    REGEXP numbered;
+    if (!numbered.Compile(WSTRING(u"^[1-9][0-9]*\\."), kMultiLine))
+        return;
+    CString shown;
+    m_messageText.GetTextRange(0, int(m_messageText.GetTextLength()), shown);
+    int start = 0;
+    while (true)
+    {
+        std::unique_ptr<REGEXP_MATCH> match(numbered.Match(shown, start));
+        if (!match || match->start < 0)
+            break;
+        const int end = match->start + match->length;
+        m_messageText.SetSel(end, end);
+        PARAFORMAT2 paragraph;
+        paragraph.dwMask = PFM_ALIGNMENT;
+        paragraph.wAlignment = PFA_LEFT;
+        m_messageText.SetParaFormat(paragraph);
+        m_messageText.SetSel(0, 0);
+        start = std::max(end, start + 1);
+    }
+}
+
+void CMessageDialog::OnQuitButton()
+{
+    EndDialog(BUTTON_QUIT);
+    if (CWnd* main = AfxGetMainWnd())
+        main->PostMessage(WM_CLOSE);
+}
+
+void CMessageDialog::OnCopyButton()
+{
+    CString shown;
+    m_messageText.GetTextRange(0, int(m_messageText.GetTextLength()), shown);
+    if (SetClipboardText(shown))
+        Beep(300, 30);
+}
+
+void CMessageDialog::OnCheckBox()
+{
+    SetUserFlag(m_settingName, !m_checkBox.IsChecked());
+}

@@ -1,0 +1,46 @@
+#include "pages/framework/modal_counter.h"
+
+#include "baselib/debugtools/assert.h"
+#include "ui/afx.h"
+
+namespace
+{
+int g_count = 0;
+bool g_closePending = false;
+} // namespace
+
+void CModalCounter::SetModalRunning(bool running)
+{
+    if (running)
+    {
+        ++g_count;
+        return;
+    }
+    // An unbalanced lowering is a caller's fault; the count stays at 0 so later popups still count.
+    if (!ASSERT_AS(g_count > 0, "modal count > 0"))
+        return;
+    if (--g_count == 0 && g_closePending)
+    {
+        g_closePending = false;
+        if (CWnd* main = AfxGetMainWnd())
+            main->PostMessage(WM_CLOSE);
+    }
+}
+
+int CModalCounter::GetCount()
+{
+    return g_count;
+}
+
+bool CModalCounter::DeferClose()
+{
+    if (g_count == 0)
+        return false;
+    g_closePending = true;
+    return true;
+}
+
+bool CModalCounter::IsClosePending()
+{
+    return g_closePending;
+}

@@ -1,0 +1,353 @@
+#include "account_state.h"
+
+#include <pthread.h>
+
+#include <chrono>
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QUrl>
+
+#include "../backend_internal.h"
+#include "../backend_text.h"
+#include "backend/zevr_device.h"
+#include "backend/zevr_events.h"
+#include "baselib/debugtools/debug_logger.h"
+#include "baselib/lumcore/autogcom.h"
+#include "baselib/lumcore/itime_manager.h"
+
+namespace backend_detail
+{
+
+namespace
+{
+
+constexpr int64_t kProbeIntervalMs = 30000;
+
+int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::u16string U16(const QString& text)
+{
+    return text.toStdU16String();
+}
+
+// The answer's "Date" header sets the framework's clock to the service's.
+void TakeServiceTime(const HTTP_ANSWER& answer)
+{
+    const std::string date = answer.Header("Date");
+    if (date.empty())
+        return;
+    QString text = QString::fromStdString(date);
+    if (text.endsWith(" GMT"))
+        text.chop(4);
+    const QDateTime read = QLocale::c().toDateTime(text, "ddd, dd MMM yyyy hh:mm:ss");
+    if (!read.isValid())
+        return;
+    const QDateTime when(read.date(), read.time(), Qt::UTC);
+    if (g_pRepository == nullptr)
+        return;
+    if (auto* clock = g_pRepository->Get<ITIME_MANAGER>())
+    {
+        clock->SetServiceTime(when.toSecsSinceEpoch());
+        g_pRepository->Release(clock);
+    }
+}
+
+} // namespace
+
+ACCOUNT& ACCOUNT::Get()
+{
+    // Lives until the process ends, like the service client it uses.
+    static ACCOUNT* account = new ACCOUNT();
+    return *account;
+}
+
+void ACCOUNT::Post(std::function<void()> task)
+{
+    std::lock_guard<std::mutex> hold(mQueueLock);
+    mQueue.push_back(std::move(task));
+    if (!mThread.joinable())
+        mThread = std::thread([this] { Run(); });
+    mQueued.notify_one();
+}
+
+void ACCOUNT::Run()
+{
+    pthread_setname_np(pthread_self(), "backend-account");
+    mThreadId = std::this_thread::get_id();
+    for (;;)
+    {
+        std::function<void()> task;
+        {
+            std::unique_lock<std::mutex> hold(mQueueLock);
+            mQueued.wait(hold, [this] { return !mQueue.empty(); });
+            task = std::move(mQueue.front());
+            mQueue.pop_front();
+        }
+        task();
+    }
+}
+
+void ACCOUNT::WaitIdle()
+{
+    if (IsOwnThread())
+        return;
+    std::mutex doneLock;
+    std::condition_variable doneSignal;
+    bool done = false;
+    Post(
+        [&]
+        {
+            std::lock_guard<std::mutex> hold(doneLock);
+            done = true;
+            doneSignal.notify_all();
+        });
+    std::unique_lock<std::mutex> hold(doneLock);
+    doneSignal.wait(hold, [&] { return done; });
+}
+
+HTTP_OPTIONS ACCOUNT::Options() const
+{
+    HTTP_OPTIONS options;
+    options.timeoutMs = static_cast<int>(GetConfigNumber("service", "account_timeout_ms", 5000));
+    if (options.timeoutMs < 100 || options.timeoutMs > 120000)
+        options.timeoutMs = 5000;
+    options.retries = 1;
+    return options;
+}
+
+ZEVSTATUS ServiceBase(std::string& base)
+{
+    return SERVICE_CLIENT::Instance().GetBaseUrl(base);
+}
+
+bool IsPlainToken(const std::string& text)
+{
+    if (text.empty() || text.size() > 128)
+        return false;
+    for (char c : text)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '_' || c == '.'))
+            return false;
+    return true;
+}
+
+std::string RedactedUrl(const std::string& url)
+{
+    const size_t cut = url.find_first_of("?#;");
+    return cut == std::string::npos ? url : url.substr(0, cut);
+}
+
+ZEVSTATUS ACCOUNT::Call(const std::string& method, const std::string& path, const std::string& body,
+                        bool withSession, HTTP_ANSWER& answer)
+{
+    std::string base;
+    ZEVSTATUS status = ServiceBase(base);
+    if (!status.Succeeded())
+    {
+        reachable = 0;
+        return status;
+    }
+    HTTP_REQUEST request;
+    request.method = method;
+    request.url = base + "/" + path;
+    request.body = body;
+    request.options = Options();
+    request.maxBytes = 256 * 1024;
+    if (!body.empty())
+        request.headers.emplace_back("Content-Type", "application/json");
+    if (withSession)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (sessionId.empty())
+            return ZEVSTATUS_SERVER_EAUTH_FAILED;
+        request.headers.emplace_back("Cookie", "JSESSIONID=" + sessionId);
+    }
+    status = SERVICE_CLIENT::Instance().Exchange(request, answer);
+    reachable = answer.http != 0 ? 1 : 0;
+    lastProbeMs = NowMs();
+    if (answer.http != 0)
+        TakeServiceTime(answer);
+    if (!status.Succeeded())
+        DebugLog({"backend", 2, __FILE__}, "service %s %s: HTTP %d", method.c_str(),
+                 RedactedUrl(request.url).c_str(), answer.http);
+    return status;
+}
+
+ZEVSTATUS ACCOUNT::Probe()
+{
+    HTTP_ANSWER answer;
+    ZEVSTATUS status = Call("GET", "shop/api/ping", "", false, answer);
+    probing = false;
+    return status;
+}
+
+void ACCOUNT::ProbeIfStale()
+{
+    const int64_t last = lastProbeMs.load();
+    if (last >= 0 && NowMs() - last < kProbeIntervalMs)
+        return;
+    bool expected = false;
+    if (!probing.compare_exchange_strong(expected, true))
+        return;
+    Post([this] { Probe(); });
+}
+
+void ACCOUNT::LoadRegistration(const std::u16string& deviceSwid)
+{
+    HTTP_ANSWER answer;
+    const std::string swidText = U16ToUtf8(deviceSwid);
+    ZEVSTATUS status = Call(
+        "GET", "shop/api/devices/" + QUrl::toPercentEncoding(QString::fromStdString(swidText)).toStdString(),
+        "", false, answer);
+    if (!status.Succeeded())
+        return;
+    const QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(answer.body)).object();
+    auto record = std::make_shared<DEVICE_TO>();
+    const QString vin = document.value("vin").toString();
+    if (vin.size() > 64)
+        return;
+    record->vin = WSTRING(U16(vin).c_str());
+    record->purchaseDate = static_cast<int64_t>(document.value("purchase_date").toDouble());
+    record->modelCode = static_cast<uint64_t>(document.value("model_code").toDouble());
+    record->code = static_cast<uint64_t>(document.value("code").toDouble());
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        // The device may have gone while the service answered.
+        if (swid != deviceSwid)
+            return;
+        deviceTO = record;
+    }
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_DEVICE_REGISTERED, 0, nullptr);
+    if (document.value("vindop_required").toBool())
+    {
+        // The firer keeps the texts; receivers copy them.
+        WSTRING kind(u"VinDop");
+        WSTRING text(U16(document.value("vindop_text").toString().left(1024)).c_str());
+        ZEVR_FireEvent2(nullptr, ZEV_EVENT_VINDOP_REQUEST, reinterpret_cast<intptr_t>(&kind),
+                        reinterpret_cast<uintptr_t>(&text));
+    }
+}
+
+ZEVSTATUS ACCOUNT::LoadRights()
+{
+    std::string swidText;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (user.empty())
+            return ZEVSTATUS_SYSTEM_EMISUSAGE;
+        swidText = U16ToUtf8(swid);
+    }
+    if (swidText.empty())
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        rights.clear();
+        rightsLoaded = false;
+        return ZEVSTATUS_DEVICE_ENOT_CONNECTED;
+    }
+    HTTP_ANSWER answer;
+    ZEVSTATUS status = Call("GET",
+                            "shop/api/rights?swid=" +
+                                QUrl::toPercentEncoding(QString::fromStdString(swidText)).toStdString(),
+                            "", true, answer);
+    if (!status.Succeeded())
+        return status;
+    std::vector<ACCOUNT_RIGHT> loaded;
+    for (const QJsonValue& value :
+         QJsonDocument::fromJson(QByteArray::fromStdString(answer.body)).object().value("rights").toArray())
+    {
+        const QJsonObject right = value.toObject();
+        const std::string package = right.value("package").toString().toStdString();
+        if (!IsPlainToken(package) || loaded.size() >= 4096)
+            continue;
+        loaded.push_back({WSTRING(U16(right.value("package").toString()).c_str()),
+                          static_cast<int64_t>(right.value("expiry").toDouble())});
+    }
+    bool added = false;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (user.empty() || U16ToUtf8(swid) != swidText)
+            return ZEVSTATUS_SYSTEM_EMISUSAGE;
+        for (const ACCOUNT_RIGHT& right : loaded)
+        {
+            bool known = false;
+            for (const ACCOUNT_RIGHT& old : rights)
+                known = known || std::u16string_view(old.packageId.c_str()) == right.packageId.c_str();
+            added = added || !known;
+        }
+        // The first load of a session or device finds rights, it adds none.
+        added = added && rightsLoaded;
+        rights = std::move(loaded);
+        rightsLoaded = true;
+    }
+    if (added)
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_SUBSCRIPTIONS_EXTENDED, 0, nullptr);
+    return ZEVSTATUS_SERVER_SUCCESS;
+}
+
+ZEVSTATUS ACCOUNT::LoadConfig()
+{
+    HTTP_ANSWER answer;
+    ZEVSTATUS status = Call("GET", "shop/api/config", "", false, answer);
+    if (!status.Succeeded())
+        return status;
+    const QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(answer.body)).object();
+    const QJsonObject versionObject = document.value("version").toObject();
+    const int major = versionObject.value("major").toInt(-1), minor = versionObject.value("minor").toInt(-1);
+    std::vector<std::u16string> hosts;
+    for (const QJsonValue& value : document.value("allowed_hosts").toArray())
+    {
+        const QString host = value.toString();
+        if (!host.isEmpty() && host.size() <= 253 && hosts.size() < 256)
+            hosts.push_back(U16(host.toLower()));
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    if (major >= 0 && major <= 0xFFFF && minor >= 0 && minor <= 0xFFFF)
+        version = (uint32_t(major) << 16) | uint32_t(minor);
+    allowedHosts = std::move(hosts);
+    configLoaded = true;
+    return ZEVSTATUS_SERVER_SUCCESS;
+}
+
+void ACCOUNT::Logout(bool tellService)
+{
+    std::string endedSession;
+    bool wasLoggedIn;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        wasLoggedIn = !user.empty();
+        endedSession = std::move(sessionId);
+        sessionId.clear();
+        user.clear();
+        rights.clear();
+        rightsLoaded = false;
+    }
+    if (tellService && !endedSession.empty())
+        Post(
+            [this, endedSession]
+            {
+                std::string base;
+                if (!ServiceBase(base).Succeeded())
+                    return;
+                HTTP_REQUEST request;
+                request.method = "POST";
+                request.url = base + "/shop/api/logout";
+                request.options = Options();
+                request.headers.emplace_back("Cookie", "JSESSIONID=" + endedSession);
+                HTTP_ANSWER answer;
+                SERVICE_CLIENT::Instance().Exchange(request, answer);
+                reachable = answer.http != 0 ? 1 : 0;
+            });
+    if (wasLoggedIn)
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_USER_LOGGED_OUT, 0, nullptr);
+}
+
+} // namespace backend_detail

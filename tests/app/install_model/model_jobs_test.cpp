@@ -1,0 +1,165 @@
+// The install model's jobs and install-time queries on a scripted install
+// manager: a result nobody fetches, the system-software report, flagged items
+// and the defaults checks.
+#include <chrono>
+#include <thread>
+
+#include "baselib/debugtools/assert.h"
+#include "install_model/idevice_softwares.h"
+#include "model_fixture.h"
+
+namespace
+{
+
+class RECORDING_SOFTWARES final : public IDEVICE_SOFTWARES
+{
+public:
+    void RegisterSoftware(uint32_t softwareKey, uint32_t timestamp) override
+    {
+        calls.emplace_back(softwareKey, timestamp);
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> calls;
+};
+
+// A repository serving only the device-softwares component.
+class ONE_COMPONENT_REPOSITORY final : public IREPOSITORY
+{
+public:
+    void* Get(const GCOM_KEY* key) override
+    {
+        return key == IDEVICE_SOFTWARES::NAME() ? &softwares : nullptr;
+    }
+    void Release(const GCOM_KEY*, void*) override {}
+    void AddFactories(const FACTORY_RECORD*, int) override {}
+    void AddFactoriesTo(int, const FACTORY_RECORD*, int) override {}
+    void AddModule(const void*) override {}
+    void AddInitPhases(PHASE_REGISTRY* const*, int) override {}
+    RECORDING_SOFTWARES softwares;
+};
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 400; ++i)
+    {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
+
+ITEM_SETUP SystemItem(int32_t current)
+{
+    ITEM_SETUP setup{u"os", 1};
+    setup.system = true;
+    setup.current = current;
+    setup.versions[1].m_softwareKey = 5001;
+    setup.versions[1].m_timestamp = (int64_t(7) << 32) | 1234;
+    setup.versions[1].m_handle = 77;
+    setup.flags = 1;
+    return setup;
+}
+
+} // namespace
+
+TEST_F(ModelFixture, UnfetchedSpaceResultDoesNotBlockTheNextRequestForEver)
+{
+    Add(ITEM_SETUP{u"a"});
+    Build();
+    mModel->SetSpaceResultTimeout(200);
+    int gone = 0, waiting = 0;
+    mModel->RequestSpaceCalculation(&gone); // its page never fetches
+    mModel->RequestSpaceCalculation(&waiting);
+    EXPECT_TRUE(WaitUntil([&] { return mManager.CalculationCount() == 2; }));
+    std::list<_DRIVESIZEDETAILS> sizes;
+    EXPECT_TRUE(mModel->GetSizes(&waiting, sizes));
+    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_TRUE(CBackgroundJobs::GetInstance().WaitForIdle(10000));
+}
+
+TEST_F(ModelFixture, JobsReachTheInstallManager)
+{
+    Build();
+    ASSERT_TRUE(CBackgroundJobs::GetInstance().StartJob3());
+    ASSERT_TRUE(CBackgroundJobs::GetInstance().StartJob6());
+    ASSERT_TRUE(CBackgroundJobs::GetInstance().WaitForIdle(10000));
+    EXPECT_EQ(mManager.prepared, 1);
+    EXPECT_EQ(mManager.regionsPrepared, 1);
+    EXPECT_EQ(CBackgroundJobs::GetInstance().GetRunningCount(), 0);
+
+    // Without a model a space job reports and ends.
+    CInstallData* model = g_InstallData;
+    g_InstallData = nullptr;
+    ASSERTION_CAPTURE capture;
+    ASSERT_TRUE(CBackgroundJobs::GetInstance().StartJob5());
+    ASSERT_TRUE(CBackgroundJobs::GetInstance().WaitForIdle(10000));
+    EXPECT_EQ(capture.Count(), 1u);
+    g_InstallData = model;
+}
+
+TEST_F(ModelFixture, SystemSoftwareIsReportedUntilItsVersionIsDone)
+{
+    INSTALL_ITEM* os = Add(SystemItem(0));
+    Build();
+    IREPOSITORY* previous = GetRepositorySlot();
+    ONE_COMPONENT_REPOSITORY repository;
+    GetRepositorySlot() = &repository;
+
+    EXPECT_TRUE(mModel->HasFlaggedLatestItem(true));
+    ASSERT_TRUE(mModel->RegisterSystemSoftware());
+    ASSERT_EQ(repository.softwares.calls.size(), 1u);
+    EXPECT_EQ(repository.softwares.calls[0], std::make_pair(5001u, 1234u)) << "the time stamp's low 32 bits";
+
+    mModel->MarkVersionDone(0); // handle 0 names no version
+    EXPECT_FALSE(os->versions[0].m_done);
+    mModel->MarkVersionDone(77);
+    EXPECT_TRUE(os->versions[1].m_done);
+    EXPECT_FALSE(mModel->HasFlaggedLatestItem(true));
+    EXPECT_TRUE(mModel->HasFlaggedLatestItem(false));
+    EXPECT_FALSE(mModel->RegisterSystemSoftware());
+    EXPECT_EQ(repository.softwares.calls.size(), 1u);
+
+    // Without the component nothing is reported, and nothing breaks.
+    os->versions[1].m_done = false;
+    GetRepositorySlot() = nullptr;
+    {
+        ASSERTION_CAPTURE capture;
+        EXPECT_FALSE(mModel->RegisterSystemSoftware());
+    }
+    GetRepositorySlot() = previous;
+}
+
+TEST_F(ModelFixture, NothingToDoAndDefaults)
+{
+    ITEM_SETUP updatable{u"a", 1};
+    updatable.current = 0;
+    ITEM_SETUP offered{u"b", 2};
+    Add(updatable);
+    Add(offered);
+    Build();
+    EXPECT_TRUE(mModel->AllAtDefaults());
+    EXPECT_FALSE(mModel->NothingToDo());
+    for (INSTALL_ITEM* item : mModel->GetItems())
+        mModel->SetItemAction(*item, L(u"Keep"));
+    EXPECT_TRUE(mModel->NothingToDo()) << "kept and not installed";
+    EXPECT_FALSE(mModel->AllAtDefaults());
+    mModel->SetInstallRoundMode(1);
+    EXPECT_TRUE(mModel->AllAtDefaults());
+}
+
+TEST_F(ModelFixture, StartInstallAsksWhenNoModeWasDecided)
+{
+    ITEM_SETUP on{u"a", 1};
+    on.current = 1;
+    INSTALL_ITEM* item = Add(on);
+    Build();
+    mModel->SetItemAction(*item, L(u"Remove"));
+    mPort.answers = {INSTALL_MODEL_PORT::QUESTION_YES};
+    ASSERTION_CAPTURE capture;
+    EXPECT_EQ(mModel->StartInstall(), 1);
+    EXPECT_EQ(mPort.asked, std::vector<std::u16string>{L(u"Deleting")});
+    EXPECT_EQ(mManager.installs, std::vector<bool>{true});
+    mModel->SetDeleteMode(PLSETTINGS::DELETEMODE_DELETE);
+    mModel->StartInstall();
+    EXPECT_EQ(mManager.installs, (std::vector<bool>{true, false}));
+}

@@ -1,0 +1,252 @@
+// The message box: buttons by mask and their results, replaced captions,
+// numbered paragraphs flush left, copy to the clipboard, the remembered check
+// box, the severity pictures; each severity saved as a PNG for a look.
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "baselib/lumcore/autogcom.h"
+#include "pages/framework/message_dialog.h"
+#include "program_fixture.h"
+#include "registry/iregistry.h"
+#include "shell/main_app_control.h"
+#include "ui/qt_interop.h"
+#include "ui_render.h"
+
+namespace fs = std::filesystem;
+using namespace windows_test;
+
+namespace
+{
+class MessageDialog : public SkinnedSuite
+{
+protected:
+    // Runs the dialog; act runs inside its loop once the window is up.
+    static int Run(CMessageDialog& dialog, const std::function<void(CMessageDialog&)>& act)
+    {
+        auto* control = new ScriptedControl(dialog.GetView());
+        bool done = false;
+        control->onProcessEvents = [&](ScriptedControl&)
+        {
+            if (!std::exchange(done, true))
+                act(dialog);
+        };
+        return int(dialog.DoModal());
+    }
+    static bool Visible(CWnd& dialog, int id) { return dialog.GetDlgItem(id)->GetStyle() & WS_VISIBLE; }
+    static void Click(CWnd& dialog, int id)
+    {
+        qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(dialog.GetDlgItem(id)))->click();
+    }
+    static void Key(CWnd& dialog, Qt::Key key)
+    {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(ui_qt::WidgetOf(dialog.GetDlgItem(CMessageDialog::IDC_TITLE)), &press);
+    }
+    static CString Caption(CWnd& dialog, int id)
+    {
+        CString text;
+        dialog.GetDlgItem(id)->GetWindowText(text);
+        return text;
+    }
+};
+} // namespace
+
+TEST_F(MessageDialog, MaskShowsItsButtonsAndEachButtonGivesItsResult)
+{
+    constexpr int ok = CMessageDialog::IDC_OK, yes = CMessageDialog::IDC_YES, no = CMessageDialog::IDC_NO,
+                  copy = CMessageDialog::IDC_COPY;
+    struct Case
+    {
+        int mask;
+        bool ok, yes, no, copy;
+        std::function<void(CMessageDialog&)> press;
+        int result;
+    } cases[] = {
+        {14, false, true, true, false, [](CMessageDialog& d) { Click(d, yes); }, 4},
+        {14, false, true, true, false, [](CMessageDialog& d) { Click(d, no); }, 2},
+        {1, true, false, false, false, [](CMessageDialog& d) { Click(d, ok); }, 1},
+        {0, false, false, false, false, [](CMessageDialog& d) { Key(d, Qt::Key_Return); }, 1},
+        {0, false, false, false, false, [](CMessageDialog& d) { Key(d, Qt::Key_Escape); }, 2},
+        {17, true, false, false, true, [](CMessageDialog& d) { Click(d, ok); }, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mask);
+        CMessageDialog dialog(&Main());
+        dialog.SetTitle(u"Title");
+        dialog.SetText(u"Text");
+        dialog.SetButtons(c.mask);
+        bool shown[4] = {};
+        const int result = Run(dialog,
+                               [&](CMessageDialog& d)
+                               {
+                                   shown[0] = Visible(d, ok), shown[1] = Visible(d, yes),
+                                   shown[2] = Visible(d, no);
+                                   shown[3] = Visible(d, copy);
+                                   EXPECT_FALSE(Visible(d, CMessageDialog::IDC_QUIT));
+                                   EXPECT_FALSE(Visible(d, CMessageDialog::IDC_CHECKBOX)); // no setting name
+                                   c.press(d);
+                               });
+        EXPECT_EQ(c.result, result);
+        EXPECT_EQ(c.ok, shown[0]);
+        EXPECT_EQ(c.yes, shown[1]);
+        EXPECT_EQ(c.no, shown[2]);
+        EXPECT_EQ(c.copy, shown[3]);
+        EXPECT_EQ(0, CModalCounter::GetCount());
+    }
+}
+
+TEST_F(MessageDialog, CaptionsReplaceTheTemplatesAndKeysAreTranslated)
+{
+    CMessageDialog dialog(&Main());
+    dialog.SetButtons(14);
+    dialog.SetButtonText(CMessageDialog::BUTTON_YES, u"Backup now!");
+    dialog.SetButtonText(CMessageDialog::BUTTON_NO, u"Later");
+    dialog.SetButtonText(CMessageDialog::BUTTON_QUIT, u"Leave"); // the Quit button shows nothing
+    dialog.SetButtonText(3, u"ignored");
+    Run(dialog,
+        [](CMessageDialog& d)
+        {
+            EXPECT_EQ(CString(u"Backup now!"), Caption(d, CMessageDialog::IDC_YES));
+            EXPECT_EQ(CString(u"Later"), Caption(d, CMessageDialog::IDC_NO));
+            EXPECT_EQ(CString(CMainAppControl::TranslateText(u"OK")), Caption(d, CMessageDialog::IDC_OK));
+            EXPECT_EQ(std::u16string::npos,
+                      std::u16string(Caption(d, CMessageDialog::IDC_COPY).c_str()).find(u"{:"));
+            EXPECT_FALSE(Visible(d, CMessageDialog::IDC_QUIT));
+            d.EndDialog(2);
+        });
+}
+
+TEST_F(MessageDialog, NumberedParagraphsAreFlushLeftTheRestCentred)
+{
+    CMessageDialog dialog(&Main());
+    dialog.SetButtons(1);
+    dialog.SetText(
+        u"Please note:\n1. Connect the device.\n2. Start again.\n0. Not a step.\n12 steps, no period.");
+    Run(dialog,
+        [](CMessageDialog& d)
+        {
+            auto* text = static_cast<CRichEditCtrl*>(d.GetDlgItem(CMessageDialog::IDC_TEXT));
+            CRect box;
+            text->GetClientRect(&box);
+            // Where each paragraph starts: flush left near the edge, centred further in.
+            CString shown;
+            text->GetTextRange(0, int(text->GetTextLength()), shown);
+            std::u16string all = shown.c_str();
+            auto startOf = [&](const char16_t* para) { return text->PosFromChar(UINT(all.find(para))).x; };
+            EXPECT_GT(startOf(u"Please"), 20);
+            EXPECT_LT(startOf(u"1. Connect"), 10);
+            EXPECT_LT(startOf(u"2. Start"), 10);
+            EXPECT_GT(startOf(u"0. Not"), 20);
+            EXPECT_GT(startOf(u"12 steps"), 20);
+            d.EndDialog(1);
+        });
+}
+
+TEST_F(MessageDialog, BreakMarksAreRemovedFromTheShownText)
+{
+    CMessageDialog dialog(&Main());
+    dialog.SetButtons(1);
+    dialog.SetText(u"A\u200Blong\u200Bword\u200Bsequence");
+    Run(dialog,
+        [](CMessageDialog& d)
+        {
+            auto* text = static_cast<CRichEditCtrl*>(d.GetDlgItem(CMessageDialog::IDC_TEXT));
+            CString shown;
+            text->GetTextRange(0, int(text->GetTextLength()), shown);
+            EXPECT_EQ(std::u16string::npos, std::u16string(shown.c_str()).find(u'\u200B'));
+            EXPECT_NE(std::u16string::npos, std::u16string(shown.c_str()).find(u"sequence"));
+            d.EndDialog(1);
+        });
+}
+
+TEST_F(MessageDialog, CopyPutsTheShownTextOnTheClipboardAndStaysOpen)
+{
+    SetClipboardText(u"");
+    CMessageDialog dialog(&Main());
+    dialog.SetButtons(1 | 16);
+    dialog.SetText(u"Error 42 while copying");
+    bool open = false;
+    EXPECT_EQ(1, Run(dialog,
+                     [&](CMessageDialog& d)
+                     {
+                         Click(d, CMessageDialog::IDC_COPY);
+                         open = d.GetSafeHwnd() && d.IsWindowVisible();
+                         Click(d, CMessageDialog::IDC_OK);
+                     }));
+    EXPECT_TRUE(open);
+    EXPECT_EQ(CString(u"Error 42 while copying"), GetClipboardText());
+}
+
+TEST_F(MessageDialog, CheckBoxShowsOnlyWithASettingAndWritesItsState)
+{
+    AUTOGCOM<IREGISTRY> registry;
+    ASSERT_TRUE(registry);
+    CMessageDialog dialog(&Main());
+    dialog.SetButtons(1);
+    dialog.SetCheckboxSetting(u"hide_test_notice");
+    DWORD afterCheck = 7, afterUncheck = 7;
+    const std::u16string key = u"Software\\Quorvex\\Pellora";
+    Run(dialog,
+        [&](CMessageDialog& d)
+        {
+            EXPECT_TRUE(Visible(d, CMessageDialog::IDC_CHECKBOX));
+            Click(d, CMessageDialog::IDC_CHECKBOX);
+            registry->GetDWORD(key.c_str(), u"hide_test_notice", &afterCheck);
+            Click(d, CMessageDialog::IDC_CHECKBOX);
+            registry->GetDWORD(key.c_str(), u"hide_test_notice", &afterUncheck);
+            Click(d, CMessageDialog::IDC_CHECKBOX);
+            d.EndDialog(1);
+        });
+    EXPECT_EQ(0u, afterCheck);
+    EXPECT_EQ(1u, afterUncheck);
+    EXPECT_TRUE(dialog.IsCheckBoxChecked()); // read after the window is gone
+}
+
+TEST_F(MessageDialog, EachSeverityShowsItsPictureAndIsSavedForALook)
+{
+    struct Case
+    {
+        int severity;
+        const char* key;
+        const char* name;
+        int mask;
+    } cases[] = {
+        {0, "message_severity_error", "message_error", 1},
+        {1, "message_severity_warning", "message_warning", 1},
+        {2, "message_severity_question", "message_question", 14},
+        {3, "message_severity_info", "message_info", 1 | 16},
+        {7, "message_severity_warning", nullptr, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.severity);
+        CMessageDialog dialog(&Main());
+        dialog.SetTitle(u"Install updates");
+        dialog.SetText(
+            u"The update needs 1.8 GB on the device; 2.4 GB are free.\n1. Keep the device connected.\n"
+            u"2. Do not remove the memory card until the update has finished.");
+        dialog.SetButtons(c.mask);
+        dialog.SetSeverity(c.severity);
+        dialog.SetCheckboxSetting(c.severity == 2 ? u"test_question_setting" : u"");
+        EXPECT_EQ(CString(g_Skin->GetImagePath(c.key, u"")), dialog.GetSeverityImage());
+        EXPECT_FALSE(dialog.GetSeverityImage().IsEmpty());
+        if (!c.name)
+            continue;
+        std::string png;
+        Run(dialog,
+            [&](CMessageDialog& d)
+            {
+                Drain();
+                png = ui_test::RenderWindowToPng(d, c.name);
+                d.EndDialog(1);
+            });
+        EXPECT_FALSE(png.empty());
+    }
+}

@@ -1,0 +1,249 @@
+// The modal dialog base: the start sequence, the modal counter around every
+// loop (nested ones and an early end included), the deferred close of the main
+// window, the timers, and the cached background.
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "baselib/debugtools/debug_logger.h"
+#include "pages/framework/modal_dialog.h"
+#include "windows_fixture.h"
+
+using namespace windows_test;
+
+namespace
+{
+constexpr UINT kTemplate = 9402;
+const DialogTemplateRegistrar
+    s_template({kTemplate, 200, 100, WS_POPUP, 0, u"", u"Microsoft Sans Serif", 8, {}});
+
+class LogLines : public DEBUG_LOG_SINK
+{
+public:
+    void Write(const LOG_RECORD& record) override
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        Lines().push_back(record.text);
+    }
+    const char* GetName() const override { return "pages_windows"; }
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static int Count(const std::string& text)
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        int n = 0;
+        for (const std::string& line : Lines())
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
+
+// A popup as the application's popups are built: controls set up, owner, start, controller told.
+class Popup : public CMyModalDialog
+{
+public:
+    Popup() : CMyModalDialog(kTemplate, &Main()) {}
+    ScriptedControl* control = nullptr;
+    BOOL OnInitDialog() override
+    {
+        CMyModalDialog::OnInitDialog();
+        GetViewPart().SetOwner(this);
+        StartControl();
+        if (IControls* c = GetViewPart().GetControl())
+            c->OnViewCreated();
+        return TRUE;
+    }
+    ScriptedControl& Attach()
+    {
+        control = new ScriptedControl(GetView());
+        return *control;
+    }
+};
+
+// A view part whose slide runs for a set number of steps.
+class SlidePart : public CMyModalDialog::CViewPart
+{
+public:
+    SlidePart(CMyModalDialog* dialog, int steps) : CViewPart(dialog, kTemplate), m_steps(steps) {}
+    bool AnimationStep() override { return ++calls < m_steps; }
+    int calls = 0;
+
+private:
+    int m_steps;
+};
+
+class SlidingPopup : public CMyModalDialog
+{
+public:
+    explicit SlidingPopup(int steps)
+        : CMyModalDialog(kTemplate, &Main(), std::make_unique<SlidePart>(this, steps))
+    {
+    }
+    SlidePart& Part() { return static_cast<SlidePart&>(GetViewPart()); }
+    BOOL OnInitDialog() override
+    {
+        CMyModalDialog::OnInitDialog();
+        GetViewPart().SetOwner(this);
+        StartControl();
+        GetViewPart().GetControl()->OnViewCreated();
+        return TRUE;
+    }
+};
+
+class ModalDialog : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Main();
+        static bool sink = []
+        {
+            DEBUG_LOGGER::GetInstance()->AddSink(new LogLines);
+            return true;
+        }();
+        (void)sink;
+    }
+};
+} // namespace
+
+TEST_F(ModalDialog, EndViewEndsWithItsReasonAndLogsIt)
+{
+    const int before = LogLines::Count("EndView - reason=4");
+    Popup popup;
+    ScriptedControl& control = popup.Attach();
+    control.onProcessEvents = [](ScriptedControl& c) { c.View()->EndView(4); };
+    EXPECT_EQ(4, popup.DoModal());
+    EXPECT_EQ(1, control.registered);
+    EXPECT_EQ(1, control.viewCreated);
+    EXPECT_EQ(0, CModalCounter::GetCount());
+    EXPECT_EQ(before + 1, LogLines::Count("EndView - reason=4"));
+}
+
+TEST_F(ModalDialog, EndingInOnViewCreatedStillBalancesTheCounter)
+{
+    Popup popup;
+    int during = -1;
+    popup.Attach().onViewCreated = [&](ScriptedControl& c)
+    {
+        during = CModalCounter::GetCount();
+        c.View()->EndView(2);
+    };
+    EXPECT_EQ(2, popup.DoModal());
+    EXPECT_EQ(1, during);
+    EXPECT_EQ(0, CModalCounter::GetCount());
+}
+
+TEST_F(ModalDialog, NestedPopupsDeferTheMainWindowsCloseUntilTheOuterEnds)
+{
+    MainWindow& main = Main();
+    const int closes = main.closes;
+    int innerCount = -1, outerAfterInner = -1;
+    bool closedWhileOpen = true;
+
+    bool opened = false;
+    Popup outer;
+    outer.Attach().onProcessEvents = [&](ScriptedControl& c)
+    {
+        if (std::exchange(opened, true))
+            return;
+        Popup inner;
+        inner.Attach().onViewCreated = [&](ScriptedControl& ic)
+        {
+            innerCount = CModalCounter::GetCount();
+            main.SendMessage(WM_CLOSE);
+            ic.View()->EndView(4);
+        };
+        EXPECT_EQ(4, inner.DoModal());
+        outerAfterInner = CModalCounter::GetCount();
+        Drain();
+        closedWhileOpen = main.closes != closes;
+        c.View()->EndView(0);
+    };
+    EXPECT_EQ(0, outer.DoModal());
+
+    EXPECT_EQ(2, innerCount);
+    EXPECT_EQ(1, outerAfterInner);
+    EXPECT_FALSE(closedWhileOpen);
+    EXPECT_EQ(0, CModalCounter::GetCount());
+    EXPECT_FALSE(CModalCounter::IsClosePending());
+    ASSERT_TRUE(RunUntil([&] { return main.closes == closes + 1; }));
+    Drain();
+    EXPECT_EQ(closes + 1, main.closes); // once, not once per popup
+}
+
+TEST_F(ModalDialog, ControllerTimersCloseWithZeroAndTooltipsShowOnce)
+{
+    Popup popup;
+    ScriptedControl& control = popup.Attach();
+    control.onViewCreated = [](ScriptedControl& c)
+    {
+        c.View()->SetTimer(7777, 10); // a derived window's timer: the base ignores it
+        c.View()->SetTimer(TIMER_CLOSE_2, 650);
+    };
+    EXPECT_EQ(0, popup.DoModal());
+    EXPECT_EQ(1, popup.GetViewPart().GetTooltipShowCount());
+    EXPECT_GE(control.drained, 2); // 67432 every 200 ms until the close at 650 ms
+}
+
+TEST_F(ModalDialog, BackgroundIsRebuiltOnlyWhenForcedOrOutgrown)
+{
+    Popup popup;
+    CDC screen;
+    screen.CreateCompatibleDC(nullptr);
+    CDC* first = popup.GetBackgroundDC(FALSE, &screen, CRect(0, 0, 100, 80));
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(RGB(240, 251, 255), first->GetPixel(50, 40)); // no skin: the default background
+    EXPECT_EQ(first, popup.GetBackgroundDC(FALSE, &screen, CRect(0, 0, 60, 40)));
+    first->SetPixel(1, 1, RGB(1, 2, 3));
+
+    CDC* wider = popup.GetBackgroundDC(FALSE, &screen, CRect(0, 0, 120, 80));
+    EXPECT_EQ(RGB(240, 251, 255), wider->GetPixel(1, 1));
+    EXPECT_EQ(RGB(240, 251, 255), wider->GetPixel(110, 70));
+    wider->SetPixel(1, 1, RGB(1, 2, 3));
+    EXPECT_EQ(RGB(1, 2, 3), popup.GetBackgroundDC(FALSE, &screen, CRect(0, 0, 120, 80))->GetPixel(1, 1));
+    EXPECT_EQ(RGB(240, 251, 255), popup.GetBackgroundDC(TRUE, &screen, CRect(0, 0, 120, 80))->GetPixel(1, 1));
+}
+
+TEST_F(ModalDialog, ModelessPopupShowsDrainsAndEndsWithoutALoop)
+{
+    const int logged = LogLines::Count("EndView - reason=");
+    CMyModelessDialog popup(kTemplate, nullptr);
+    auto* control = new ScriptedControl(popup.GetView());
+    EXPECT_EQ(0, popup.Show());
+    ASSERT_TRUE(popup.GetSafeHwnd());
+    EXPECT_TRUE(popup.IsWindowVisible());
+    EXPECT_EQ(0, CModalCounter::GetCount()); // not a modal popup
+    popup.GetViewPart().SetOwner(&popup);
+    popup.StartControl();
+    EXPECT_EQ(1, control->registered);
+    EXPECT_TRUE(RunUntil([&] { return control->drained >= 1; }));
+    control->View()->EndView(4);
+    EXPECT_TRUE(RunUntil([&] { return !popup.GetSafeHwnd() || !popup.IsWindowVisible(); }));
+    EXPECT_EQ(logged, LogLines::Count("EndView - reason="));
+}
+
+TEST_F(ModalDialog, SlideTimerStepsUntilTheViewPartSaysStop)
+{
+    for (int steps : {1, 3})
+    {
+        SCOPED_TRACE(steps);
+        SlidingPopup popup(steps);
+        auto* control = new ScriptedControl(popup.GetView());
+        control->onViewCreated = [](ScriptedControl& c)
+        {
+            c.View()->SetTimer(TIMER_SLIDE, 5);
+            c.View()->SetTimer(TIMER_CLOSE, 300);
+        };
+        EXPECT_EQ(0, popup.DoModal());
+        EXPECT_EQ(steps, popup.Part().calls);
+    }
+}

@@ -1,0 +1,569 @@
+// The account side against the demo service in this process: the test plays
+// the embedded browser (login form, purchase form, cookie) with Qt Network and
+// the program (components, back-end calls, events).
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTcpServer>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include "backend/zevr.h"
+#include "backend/zevr_account.h"
+#include "backend/zevr_config.h"
+#include "backend/zevr_install.h"
+#include "baselib/lumcore/irk_config.h"
+#include "baselib/lumcore/irk_session.h"
+#include "baselib/lumcore/itapi_stub.h"
+#include "baselib/lumcore/itime_manager.h"
+#include "baselib/lumcore/izevrapi_proxy.h"
+#include "service/demo_service.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const char kUser[] = "demo";
+const char kPassword[] = "demo-pass-2026";
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "backend_account_tests";
+    static char* argv[] = {name, nullptr};
+    static auto* app = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+}
+
+// What the embedded browser got for one request.
+struct PAGE
+{
+    int status = 0;
+    QByteArray body;
+    QByteArray location;
+    QByteArray cookie; // the JSESSIONID value the answer set, empty when none
+};
+
+PAGE Browse(const QUrl& url, const QByteArray& form = {}, const QByteArray& cookie = {})
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!cookie.isEmpty())
+        request.setRawHeader("Cookie", "JSESSIONID=" + cookie);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    std::unique_ptr<QNetworkReply> reply(form.isNull() ? manager.get(request) : manager.post(request, form));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    PAGE page;
+    page.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    page.body = reply->readAll();
+    page.location = reply->rawHeader("Location");
+    const QByteArray set = reply->rawHeader("Set-Cookie");
+    if (set.startsWith("JSESSIONID="))
+        page.cookie = set.mid(11, set.indexOf(';') - 11);
+    return page;
+}
+
+// Records the account events.
+class RECORDER final : public ZEV_EVENT_FUNCTOR
+{
+public:
+    ZEVSTATUS Invoke(ZEVEventType id, intptr_t first, uintptr_t second) override
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        mIds.push_back(id);
+        if (id == ZEV_EVENT_VINDOP_REQUEST)
+        {
+            mKind = first != 0 ? reinterpret_cast<const WSTRING*>(first)->c_str() : u"";
+            mText = second != 0 ? reinterpret_cast<const WSTRING*>(second)->c_str() : u"";
+        }
+        mChanged.notify_all();
+        return ZEVSTATUS_SYSTEM_SUCCESS;
+    }
+    bool IsBoundTo(const void*) const override { return false; }
+
+    int Count(ZEVEventType id)
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        int count = 0;
+        for (ZEVEventType seen : mIds)
+            count += seen == id ? 1 : 0;
+        return count;
+    }
+    bool WaitFor(ZEVEventType id)
+    {
+        std::unique_lock<std::mutex> hold(mLock);
+        return mChanged.wait_for(hold, std::chrono::seconds(20),
+                                 [&]
+                                 {
+                                     for (ZEVEventType seen : mIds)
+                                         if (seen == id)
+                                             return true;
+                                     return false;
+                                 });
+    }
+    std::u16string Kind()
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        return mKind;
+    }
+    std::u16string Text()
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        return mText;
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    std::vector<ZEVEventType> mIds;
+    std::u16string mKind, mText;
+};
+
+// A completion that keeps its status and first word and frees the nick.
+struct DONE
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool called = false;
+    uint32_t code = 0;
+    bool failed = false;
+    intptr_t first = 0;
+
+    bool Wait()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        return changed.wait_for(hold, std::chrono::seconds(30), [&] { return called; });
+    }
+    bool Called()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return called;
+    }
+};
+
+class COMPLETION final : public ZEV_COMPLETION_FUNCTOR
+{
+public:
+    COMPLETION(std::shared_ptr<DONE> done, bool ownsNick) : mDone(std::move(done)), mOwnsNick(ownsNick) {}
+    ZEVSTATUS Invoke(const ZEVSTATUS& status, intptr_t first, uintptr_t) override
+    {
+        if (mOwnsNick)
+            delete reinterpret_cast<WSTRING*>(first);
+        std::lock_guard<std::mutex> hold(mDone->lock);
+        mDone->called = true;
+        mDone->code = status.code;
+        mDone->failed = status.Failed();
+        mDone->first = mOwnsNick ? 0 : first;
+        mDone->changed.notify_all();
+        return ZEVSTATUS_SERVER_SUCCESS;
+    }
+    bool IsBoundTo(const void*) const override { return false; }
+
+private:
+    std::shared_ptr<DONE> mDone;
+    bool mOwnsNick;
+};
+
+const std::vector<ZEVEventType>& AccountEvents()
+{
+    static const std::vector<ZEVEventType> ids = {ZEV_EVENT_USER_LOGGED_IN, ZEV_EVENT_USER_LOGGED_OUT,
+                                                  ZEV_EVENT_DEVICE_REGISTERED, ZEV_EVENT_VINDOP_REQUEST,
+                                                  ZEV_EVENT_SUBSCRIPTIONS_EXTENDED};
+    return ids;
+}
+
+template <class I> struct COMPONENT
+{
+    I* p = g_pRepository != nullptr ? g_pRepository->Get<I>() : nullptr;
+    ~COMPONENT()
+    {
+        if (p != nullptr)
+            g_pRepository->Release(p);
+    }
+    I* operator->() const { return p; }
+};
+
+class AccountTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        mBase = mService.Start(DemoService::DefaultDataDir());
+        ASSERT_FALSE(mBase.isEmpty()) << mService.LastError().toStdString();
+        fs::create_directories(mDir.Path() / "runtime/config");
+        fs::create_directories(mDir.Path() / "xdg");
+        ::setenv("QUORVEX_RUNTIME_DIR", (mDir.Path() / "runtime").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (mDir.Path() / "xdg").c_str(), 1);
+        std::ofstream(mDir.Path() / "mounts") << "";
+    }
+
+    void TearDown() override
+    {
+        ZEVR_LogoutUser();
+        ZEVR_WaitForAccountIdle();
+        for (ZEVEventType id : AccountEvents())
+            ZEVR_UnsubscribeEvent(nullptr, id, &mRecorder, false);
+        if (mStarted)
+            ZEVR_Shutdown();
+    }
+
+    // Starts the back end against url (default: the test's service), with
+    // the demo device when asked for.
+    void StartBackend(bool withDevice, const std::string& url = {}, const std::string& extra = {})
+    {
+        std::string devices = "[devices]\nmount_table = \"" + (mDir.Path() / "mounts").string() + "\"\n";
+        if (withDevice)
+        {
+            const char* device = std::getenv("QUORVEX_TEST_DEMO_DEVICE");
+            ASSERT_NE(device, nullptr);
+            fs::copy(device, mDir.Path() / "device", fs::copy_options::recursive);
+            devices += "folder_1 = \"" + (mDir.Path() / "device").string() + "\"\n";
+        }
+        std::ofstream(mDir.Path() / "runtime/config/backend.cfg")
+            << devices << "[service]\nurl = \"" << (url.empty() ? mBase.toString().toStdString() : url)
+            << "\"\naccount_timeout_ms = 1000\n"
+            << extra;
+        ZEVR_LoadConfig();
+        ZEVR_ResetServiceUrl();
+        ASSERT_TRUE(ZEVR_Initialize(u"tests").Succeeded());
+        for (ZEVEventType id : AccountEvents())
+            ZEVR_SubscribeEvent(nullptr, id, &mRecorder, false);
+        mStarted = true;
+        ZEVR_RestartDeviceManager();
+        ZEVR_RescanDevices();
+        ZEVR_WaitForAccountIdle();
+        ASSERT_EQ(ZEVR_IsDeviceConnected() != 0, withDevice);
+    }
+
+    // The login form as the browser posts it; the page the service sends to.
+    PAGE LogIn(const char* password)
+    {
+        return Browse(mBase.resolved(QUrl("/shop/login")),
+                      "user=" + QByteArray(kUser) + "&password=" + QUrl::toPercentEncoding(password));
+    }
+
+    // What the web view does after a login page: hand over the cookie, then
+    // the nick of the page it was sent to.
+    std::shared_ptr<DONE> TakeOver(const PAGE& page)
+    {
+        COMPONENT<ITAPI_STUB> tapi;
+        EXPECT_TRUE(tapi->SetSessionIdForPage(WSTRING(mBase.toString().toStdU16String().c_str()),
+                                              CSTRING(page.cookie.constData())));
+        const QString nick = QUrlQuery(QUrl(QString::fromLatin1(page.location))).queryItemValue("tempNick");
+        auto done = std::make_shared<DONE>();
+        ZEVR_GetUser(new WSTRING(nick.toStdU16String().c_str()), new COMPLETION(done, true));
+        EXPECT_TRUE(done->Wait());
+        ZEVR_WaitForAccountIdle();
+        return done;
+    }
+
+    std::vector<std::u16string> RightIds()
+    {
+        std::vector<ACCOUNT_RIGHT> rights;
+        ZEVR_GetRights(rights);
+        std::vector<std::u16string> ids;
+        for (const ACCOUNT_RIGHT& right : rights)
+            ids.emplace_back(right.packageId.c_str());
+        return ids;
+    }
+
+    TempDir mDir{"account"};
+    DemoService mService;
+    QUrl mBase;
+    RECORDER mRecorder;
+    bool mStarted = false;
+};
+
+bool Has(const std::vector<std::u16string>& ids, const std::u16string& id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+} // namespace
+
+TEST_F(AccountTest, LoginTakesOverTheUserOnlyWithTheRightPassword)
+{
+    StartBackend(false);
+    COMPONENT<IRK_SESSION> session;
+    ASSERT_NE(session.p, nullptr);
+
+    const PAGE refused = LogIn("demo-pass-2025");
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_TRUE(refused.cookie.isEmpty());
+    EXPECT_TRUE(refused.location.isEmpty());
+    EXPECT_FALSE(session->HasUserSession());
+
+    const PAGE page = LogIn(kPassword);
+    ASSERT_EQ(page.status, 303);
+    ASSERT_FALSE(page.cookie.isEmpty());
+    EXPECT_TRUE(page.location.contains("msg2pellora=successLogin"));
+    auto done = TakeOver(page);
+    EXPECT_FALSE(done->failed);
+    EXPECT_TRUE(mRecorder.WaitFor(ZEV_EVENT_USER_LOGGED_IN));
+    EXPECT_TRUE(session->HasUserSession());
+    EXPECT_EQ(std::u16string(session->GetUserName().c_str()), u"demo");
+    EXPECT_EQ(std::u16string(ZEVR_GetUserLoginName().c_str()), u"demo");
+
+    // A nick is good for one take-over.
+    const QString nick = QUrlQuery(QUrl(QString::fromLatin1(page.location))).queryItemValue("tempNick");
+    auto again = std::make_shared<DONE>();
+    ZEVR_GetUser(new WSTRING(nick.toStdU16String().c_str()), new COMPLETION(again, true));
+    ASSERT_TRUE(again->Wait());
+    EXPECT_TRUE(again->failed);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_USER_LOGGED_IN), 1);
+
+    // The exchanges set the framework's clock to the service's.
+    COMPONENT<ITIME_MANAGER> clock;
+    EXPECT_TRUE(clock->HasServiceTime());
+}
+
+TEST_F(AccountTest, LogoutEndsTheSessionHereAndAtTheService)
+{
+    StartBackend(false);
+    const PAGE page = LogIn(kPassword);
+    ASSERT_FALSE(TakeOver(page)->failed);
+    EXPECT_EQ(Browse(mBase.resolved(QUrl("/shop/api/whoami")), QByteArray(), page.cookie).status, 200);
+
+    COMPONENT<IRK_SESSION> session;
+    COMPONENT<ITAPI_STUB> tapi;
+    ZEVR_LogoutUser();
+    EXPECT_FALSE(session->HasUserSession());
+    EXPECT_TRUE(ZEVR_GetUserLoginName().IsEmpty());
+    EXPECT_TRUE(tapi->GetSessionId().IsEmpty());
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_USER_LOGGED_OUT), 1);
+    ZEVR_WaitForAccountIdle();
+    EXPECT_EQ(Browse(mBase.resolved(QUrl("/shop/api/whoami")), QByteArray(), page.cookie).status, 401);
+
+    // A second logout has nobody to log out.
+    ZEVR_LogoutUser();
+    session->SetLoggedIn(false);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_USER_LOGGED_OUT), 1);
+}
+
+TEST_F(AccountTest, PurchaseAddsARightForTheDevice)
+{
+    StartBackend(true);
+    const PAGE page = LogIn(kPassword);
+    ASSERT_FALSE(TakeOver(page)->failed);
+    EXPECT_TRUE(Has(RightIds(), u"map_central_europe"));
+    EXPECT_FALSE(Has(RightIds(), u"map_northern_europe"));
+
+    // Without a session the shop sells nothing.
+    EXPECT_EQ(Browse(mBase.resolved(QUrl("/shop/purchase")), "package=map_northern_europe&swid=DEMO-NAV-0001")
+                  .status,
+              401);
+    const PAGE bought = Browse(mBase.resolved(QUrl("/shop/purchase")),
+                               "package=map_northern_europe&swid=DEMO-NAV-0001", page.cookie);
+    ASSERT_EQ(bought.status, 303);
+    EXPECT_TRUE(bought.location.contains("msg2pellora=endPurchase"));
+    const PAGE catalogue =
+        Browse(mBase.resolved(QUrl(QString::fromLatin1(bought.location))), QByteArray(), page.cookie);
+    EXPECT_TRUE(catalogue.body.contains("<!-- msg2pellora=rightsUpdated -->"));
+
+    // The web view's job-ended event (shopping) reloads the rights.
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_RIGHTS_UPDATED, 4, nullptr);
+    ZEVR_WaitForAccountIdle();
+    EXPECT_TRUE(Has(RightIds(), u"map_northern_europe"));
+    EXPECT_TRUE(Has(RightIds(), u"map_central_europe"));
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 1);
+
+    // The device's catalogue now holds the bought right, so the map can be installed.
+    const QJsonObject offered =
+        QJsonDocument::fromJson(Browse(mBase.resolved(QUrl("/devices/DEMO-NAV-0001/catalogue.json"))).body)
+            .object();
+    int purchaseRights = 0;
+    for (const QJsonValue& package : offered.value("packages").toArray())
+        for (const QJsonValue& version : package.toObject().value("versions").toArray())
+            for (const QJsonValue& right : version.toObject().value("rights").toArray())
+                if (package.toObject().value("id") == "map_northern_europe" &&
+                    right.toObject().value("deal") == "purchase" &&
+                    right.toObject().value("expiry").toInt() == 0)
+                    ++purchaseRights;
+    EXPECT_EQ(purchaseRights, 1);
+
+    // Buying it again adds nothing.
+    Browse(mBase.resolved(QUrl("/shop/purchase")), "package=map_northern_europe&swid=DEMO-NAV-0001",
+           page.cookie);
+    COMPONENT<IRK_SESSION> session;
+    EXPECT_TRUE(session->RefreshRights().Succeeded());
+    ZEVR_WaitForAccountIdle();
+    EXPECT_EQ(RightIds().size(), 2u);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 1);
+}
+
+TEST_F(AccountTest, DeviceRegistrationAsksForAndTakesTheVehicleData)
+{
+    StartBackend(true);
+    ASSERT_TRUE(mRecorder.WaitFor(ZEV_EVENT_VINDOP_REQUEST));
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_DEVICE_REGISTERED), 1);
+    EXPECT_EQ(mRecorder.Kind(), u"VinDop");
+    EXPECT_FALSE(mRecorder.Text().empty());
+    _DEVICECONNACTION_DATA connection = ZEVR_GetDeviceConnectionCopy();
+    ASSERT_NE(connection.pDeviceTO, nullptr);
+    ASSERT_NE(connection.pDevice, nullptr);
+    EXPECT_EQ(connection.pDeviceTO->modelCode, 4711u);
+    EXPECT_TRUE(connection.pDeviceTO->vin.IsEmpty());
+
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    struct CASE
+    {
+        const char16_t* vin;
+        int64_t date;
+        bool taken;
+    };
+    // The service checks what the side bar sends; refused data changes nothing.
+    for (const CASE& c : {CASE{u"WDB12345678ABCDEF", now - 86400 * 200, false}, // letters in the last six
+                          CASE{u"WDB1234567812345", now - 86400 * 200, false},  // 16 characters
+                          CASE{u"WDB12345678123456", now + 86400 * 2, false},   // in the future
+                          CASE{u"WDB12345678123456", 1000000000, false},        // before 2012
+                          CASE{u"WDB12345678123456", now - 86400 * 200, true}})
+    {
+        ZEVR_FireEvent2(nullptr, ZEV_EVENT_VINDOP_ANSWER, reinterpret_cast<intptr_t>(new WSTRING(c.vin)),
+                        static_cast<uintptr_t>(c.date));
+        ZEVR_WaitForAccountIdle();
+        connection = ZEVR_GetDeviceConnectionCopy();
+        ASSERT_NE(connection.pDeviceTO, nullptr);
+        EXPECT_EQ(std::u16string(connection.pDeviceTO->vin.c_str()) == c.vin, c.taken);
+    }
+    EXPECT_EQ(connection.pDeviceTO->purchaseDate, now - 86400 * 200);
+    const PAGE registered = Browse(mBase.resolved(QUrl("/shop/api/devices/DEMO-NAV-0001")));
+    const QJsonObject document = QJsonDocument::fromJson(registered.body).object();
+    EXPECT_EQ(document.value("vin").toString(), "WDB12345678123456");
+    EXPECT_FALSE(document.value("vindop_required").toBool());
+
+    // A disconnect drops both records.
+    ZEVR_Shutdown();
+    mStarted = false;
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_DEVICE_DISCONNECTED, 0, nullptr);
+    ZEVR_WaitForAccountIdle();
+    connection = ZEVR_GetDeviceConnectionCopy();
+    EXPECT_EQ(connection.pDeviceTO, nullptr);
+    EXPECT_EQ(connection.pDevice, nullptr);
+}
+
+TEST_F(AccountTest, SessionCookieAndShopMessagesCountOnlyFromTheServiceOrigin)
+{
+    StartBackend(false);
+    const std::string base = mBase.toString().toStdString(); // "http://127.0.0.1:<port>/"
+    const std::string port = std::to_string(mBase.port());
+    struct CASE
+    {
+        std::string url;
+        bool own;
+    };
+    for (const CASE& c : {CASE{base + "shop/plNewCover?msg2pellora=successLogin", true},
+                          CASE{"http://127.0.0.1:" + port, true},
+                          CASE{"https://127.0.0.1:" + port + "/shop/", false}, // other scheme
+                          CASE{"http://127.0.0.1:1/shop/", false},             // other port
+                          CASE{"http://localhost:" + port + "/shop/", false},  // other host name
+                          CASE{"http://evil.example/?u=http://127.0.0.1:" + port, false},
+                          CASE{"http://127.0.0.1:" + port + "@evil.example/shop/", false},
+                          CASE{"http://user@127.0.0.1:" + port + "/shop/", false},
+                          CASE{"file:///shop/", false}, CASE{"javascript:alert(1)", false}, CASE{"", false}})
+    {
+        const WSTRING url(QString::fromStdString(c.url).toStdU16String().c_str());
+        EXPECT_EQ(ZEVR_IsServiceOrigin(url), c.own) << c.url;
+    }
+
+    COMPONENT<ITAPI_STUB> tapi;
+    ASSERT_NE(tapi.p, nullptr);
+    EXPECT_FALSE(tapi->SetSessionIdForPage(WSTRING(u"http://evil.example/shop/"), CSTRING("fixated")));
+    EXPECT_TRUE(tapi->GetSessionId().IsEmpty());
+    // A value that is not a plain token is no session id, from any page.
+    EXPECT_FALSE(tapi->SetSessionIdForPage(WSTRING(QString::fromStdString(base).toStdU16String().c_str()),
+                                           CSTRING("a\r\nSet-Cookie: x")));
+    EXPECT_TRUE(tapi->GetSessionId().IsEmpty());
+
+    // The real cookie, then a foreign one that must not replace it.
+    const PAGE page = LogIn(kPassword);
+    ASSERT_FALSE(TakeOver(page)->failed);
+    EXPECT_EQ(std::string(tapi->GetSessionId().c_str()), page.cookie.toStdString());
+    EXPECT_FALSE(tapi->SetSessionIdForPage(WSTRING(u"http://evil.example/shop/"), CSTRING("fixated")));
+    EXPECT_EQ(std::string(tapi->GetSessionId().c_str()), page.cookie.toStdString());
+
+    // Page addresses are the service's, for plain page names only.
+    COMPONENT<IRK_SESSION> session;
+    session->Start(ZEVR_GetChannel(), ZEVR_GetServiceUrl());
+    EXPECT_EQ(QString::fromStdU16String(session->GetPageUrl(CSTRING("plNewCover")).c_str()).toStdString(),
+              base + "shop/plNewCover?channel=pellora");
+    EXPECT_TRUE(session->GetPageUrl(CSTRING("../account/account.json")).IsEmpty());
+    EXPECT_EQ(Browse(mBase.resolved(QUrl("/account/account.json"))).status, 404);
+}
+
+// The service gone, or hanging: every call answers, the callers' calls return
+// before any answer could have come, and the completions carry a failure.
+TEST_F(AccountTest, EveryCallAnswersWithoutAService)
+{
+    // A listener that accepts and never answers stands for a hanging service;
+    // a stopped one refuses at once.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QUrl stoppedUrl = mBase;
+    mService.Stop();
+    for (const std::string& url :
+         {stoppedUrl.toString().toStdString(), "http://127.0.0.1:" + std::to_string(silent.serverPort())})
+    {
+        SCOPED_TRACE(url);
+        StartBackend(true, url);
+        COMPONENT<IRK_SESSION> session;
+        COMPONENT<IRK_CONFIG> config;
+        COMPONENT<ITAPI_STUB> tapi;
+        COMPONENT<IZEVRAPI_PROXY> proxy;
+        tapi->SetSessionId(CSTRING("0123456789abcdef"));
+
+        auto user = std::make_shared<DONE>();
+        auto probe = std::make_shared<DONE>();
+        EXPECT_TRUE(ZEVR_GetUser(new WSTRING(u"0123abcd"), new COMPLETION(user, true)).Succeeded());
+        EXPECT_TRUE(ZEVR_CheckServiceConnection(new COMPLETION(probe, false)).Succeeded());
+        EXPECT_TRUE(config->Load().Succeeded());
+        EXPECT_EQ(session->RefreshRights().code, ZEVSTATUS(ZEVSTATUS_SYSTEM_EMISUSAGE).code);
+        EXPECT_TRUE(ZEVR_LogoutUser().Succeeded());
+        EXPECT_FALSE(session->HasUserSession());
+        EXPECT_FALSE(proxy->IsActive());
+        EXPECT_FALSE(ZEVR_IsServiceReachable());
+        EXPECT_FALSE(ZEVR_GetServiceUrl().IsEmpty());
+        std::vector<WSTRING> hosts;
+        config->GetAllowedUrls(hosts);
+        EXPECT_TRUE(hosts.empty());
+        EXPECT_EQ(config->GetVersion(), 0x00010000u);
+
+        ASSERT_TRUE(user->Wait());
+        EXPECT_TRUE(user->failed);
+        ASSERT_TRUE(probe->Wait());
+        EXPECT_TRUE(probe->failed);
+        EXPECT_EQ(probe->first, 0);
+        EXPECT_EQ(ZEVR_RPCStubConnected(), 0);
+        ZEVR_WaitForAccountIdle();
+        // The device's registration could not be read.
+        EXPECT_EQ(ZEVR_GetDeviceConnectionCopy().pDeviceTO, nullptr);
+        EXPECT_EQ(mRecorder.Count(ZEV_EVENT_USER_LOGGED_IN), 0);
+        TearDown();
+        mStarted = false;
+        fs::remove_all(mDir.Path() / "device");
+    }
+}
