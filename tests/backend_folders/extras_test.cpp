@@ -147,7 +147,7 @@ TEST_F(Extras, CacheClearAndBusyQueriesFollowTheRunningOperations)
     EXPECT_TRUE(refused);
     EXPECT_FALSE(manager->IsOperationInProgress());
 
-    const fs::path movedCache = Dir() / "moved/downloads";
+    const fs::path movedCache = Dir() / "moved/quorvex/workingdir/downloads";
     ASSERT_TRUE(fs::exists(movedCache / "voice/2/voice.bin"));
     EXPECT_TRUE(manager->ClearDownloadCache().Succeeded());
     EXPECT_TRUE(fs::exists(movedCache));

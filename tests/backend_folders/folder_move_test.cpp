@@ -85,7 +85,7 @@ protected:
 TEST_F(FolderMove, TargetRulesRefuseUnsafeOrBusyFolders)
 {
     const std::string working = Working(), backup = Backup();
-    WriteText(Dir() / "full/file.txt", "x");
+    WriteText(Dir() / "full/quorvex/workingdir/file.txt", "x");
     WriteText(Dir() / "plain-file", "x");
     struct CASE
     {
@@ -95,15 +95,15 @@ TEST_F(FolderMove, TargetRulesRefuseUnsafeOrBusyFolders)
     } cases[] = {
         {"", true, false},
         {"relative/folder", true, false},
-        {"/", true, false},
+        {"/", true, true},                       // gives "/quorvex/workingdir"
+        {(Dir() / "xdg").string(), true, false}, // gives the folder in use
         {working, true, false},
-        {working + "/inside", true, false},
-        {fs::path(working).parent_path().string(), true, false}, // holds both folders
-        {backup + "/inside", true, false},
+        {backup, true, false},
         {(Dir() / "full").string(), true, false},
         {(Dir() / "full").string(), false, true},
         {(Dir() / "plain-file").string(), false, false},
         {(Dir() / "new/deeper").string(), true, true},
+        {(Dir() / "full").string() + "/", false, true},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(ZEVR_CheckFolderMoveTarget(FOLDER_KIND_WORKING, U16(c.target), c.mustBeEmpty).Succeeded(),
@@ -119,7 +119,10 @@ TEST_F(FolderMove, MovesEitherFolderWithProgressAndRemovesOnlyWhatItCopied)
         const fs::path old = kind == FOLDER_KIND_WORKING ? Working() : Backup();
         WriteText(old / "data/one.bin", std::string(200000, '1'));
         WriteText(old / "two.txt", "two");
-        const fs::path target = Dir() / (kind == FOLDER_KIND_WORKING ? "moved-work" : "moved-backups");
+        const fs::path base = Dir() / (kind == FOLDER_KIND_WORKING ? "moved-work" : "moved-backups");
+        WriteText(base / "the-users-own.txt", "kept"); // the chosen folder may hold files
+        const fs::path target =
+            base / (kind == FOLDER_KIND_WORKING ? "quorvex/workingdir" : "quorvex/backups");
         // A file that appears in the old folder once everything was copied is not the move's to remove.
         ZEVR_SetFolderMoveHook(
             [&](const char* stage)
@@ -129,7 +132,7 @@ TEST_F(FolderMove, MovesEitherFolderWithProgressAndRemovesOnlyWhatItCopied)
             });
         EVENT_LOG events({ZEV_EVENT_COPY_PROGRESS, ZEV_EVENT_COPY_MESSAGE});
         COMPLETION_RECORDER done;
-        const std::u16string wide = U16(target.string());
+        const std::u16string wide = U16(base.string());
         ZEVSTATUS started = kind == FOLDER_KIND_WORKING ? ZEVR_MoveWorkingDirectory(wide.c_str(), &done)
                                                         : ZEVR_MoveBackupDirectory(wide.c_str(), &done);
         ASSERT_TRUE(started.Succeeded());
@@ -144,6 +147,7 @@ TEST_F(FolderMove, MovesEitherFolderWithProgressAndRemovesOnlyWhatItCopied)
         EXPECT_FALSE(fs::exists(old / "data"));
         EXPECT_FALSE(fs::exists(old / "two.txt"));
         EXPECT_EQ(ReadText(old / "late.txt"), "late");
+        EXPECT_EQ(ReadText(base / "the-users-own.txt"), "kept");
 
         std::vector<SEEN_EVENT> progress = events.Of(ZEV_EVENT_COPY_PROGRESS);
         ASSERT_FALSE(progress.empty());
@@ -158,15 +162,16 @@ TEST_F(FolderMove, MovesEitherFolderWithProgressAndRemovesOnlyWhatItCopied)
     }
     // The choice outlives the process: a fresh start reads it again.
     ZEVR_Initialize(u"tests");
-    EXPECT_EQ(Working(), (Dir() / "moved-work").string());
-    EXPECT_EQ(Backup(), (Dir() / "moved-backups").string());
+    EXPECT_EQ(Working(), (Dir() / "moved-work/quorvex/workingdir").string());
+    EXPECT_EQ(Backup(), (Dir() / "moved-backups/quorvex/backups").string());
 }
 
 TEST_F(FolderMove, FailedMoveKeepsTheOldFolderAndRemovesTheCopies)
 {
     FillWorking();
     const std::string old = Working();
-    const fs::path target = Dir() / "made/by/move";
+    fs::create_directories(Dir() / "chosen");
+    const fs::path target = Dir() / "chosen/quorvex/workingdir";
     const fs::path away = Dir() / "away";
     // The first copied file takes the others out of reach, so the copy fails half way.
     ZEVR_SetFolderMoveHook(
@@ -183,14 +188,14 @@ TEST_F(FolderMove, FailedMoveKeepsTheOldFolderAndRemovesTheCopies)
             }
         });
     COMPLETION_RECORDER done;
-    const std::u16string wide = U16(target.string());
+    const std::u16string wide = U16((Dir() / "chosen").string());
     ASSERT_TRUE(ZEVR_MoveWorkingDirectory(wide.c_str(), &done).Succeeded());
     ASSERT_TRUE(done.Wait());
     ZEVR_WaitForFolderMove();
     EXPECT_TRUE(done.Statuses()[0].Failed());
     EXPECT_EQ(Working(), old);
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_TRUE(fs::exists(Dir() / "made/by")); // the parents are left as they may be the user's
+    EXPECT_FALSE(fs::exists(Dir() / "chosen/quorvex")); // what the move made goes
+    EXPECT_TRUE(fs::exists(Dir() / "chosen"));          // what it found stays
     for (const char* name : {"top.txt", "downloads", "store"})
     {
         if (fs::exists(away / name))
@@ -225,8 +230,9 @@ TEST_F(FolderMove, MoveCutShortByACrashIsFinishedOrRolledBackAtTheNextStart)
         SCOPED_TRACE(c.stage);
         const std::string old = Working();
         FillWorking();
-        const fs::path target = Dir() / ("crash-" + std::to_string(++round));
-        const std::u16string wide = U16(target.string());
+        const fs::path base = Dir() / ("crash-" + std::to_string(++round));
+        const fs::path target = base / "quorvex/workingdir";
+        const std::u16string wide = U16(base.string());
         EXPECT_EXIT(
             {
                 ZEVR_SetFolderMoveHook(
@@ -256,7 +262,7 @@ TEST_F(FolderMove, MoveCutShortByACrashIsFinishedOrRolledBackAtTheNextStart)
         {
             EXPECT_EQ(Working(), old);
             ExpectMovedContent(old);
-            EXPECT_FALSE(fs::exists(target));
+            EXPECT_FALSE(fs::exists(base));
             EXPECT_EQ(ZEVR_CheckWorkingDirectory(), 0);
             EXPECT_EQ(ZEVR_CheckWorkingDirectory(), 1); // reported once
             fs::remove_all(old);
@@ -276,7 +282,7 @@ TEST_F(FolderMove, DamagedJournalRemovesNothing)
         for (const std::string& end : {std::string("end\n"), std::string()})
         {
             WriteText(journal, "kind working\nfrom " + Working() + "\nto " + to +
-                                   "\ncreated 0\nstate copying\n" + end);
+                                   "\ncreated -\nstate copying\n" + end);
             ASSERT_TRUE(ZEVR_Initialize(u"tests").Succeeded());
             EXPECT_FALSE(fs::exists(journal));
             EXPECT_EQ(ReadText(Dir() / "top.txt"), "the user's own file of the same name");
@@ -291,12 +297,12 @@ TEST_F(FolderMove, SetBackupDirChangesTheSettingOnly)
     WriteText(fs::path(old) / "kept.txt", "kept");
     WriteText(Dir() / "elsewhere/earlier-backup.txt", "earlier");
     EXPECT_TRUE(ZEVR_SetBackupDir(U16((Dir() / "elsewhere").string())).Succeeded());
-    EXPECT_EQ(Backup(), (Dir() / "elsewhere").string());
+    EXPECT_EQ(Backup(), (Dir() / "elsewhere/quorvex/backups").string());
     EXPECT_EQ(ReadText(fs::path(old) / "kept.txt"), "kept");
     EXPECT_EQ(ReadText(Dir() / "elsewhere/earlier-backup.txt"), "earlier");
     EXPECT_TRUE(ZEVR_SetBackupDir(U16(Working() + "/backups")).Failed());
     EXPECT_TRUE(ZEVR_SetBackupDir(u"").Failed());
-    EXPECT_EQ(Backup(), (Dir() / "elsewhere").string());
+    EXPECT_EQ(Backup(), (Dir() / "elsewhere/quorvex/backups").string());
 }
 
 } // namespace

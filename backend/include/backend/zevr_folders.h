@@ -16,6 +16,13 @@
 #include "baselib/callbacks/zev_functor.h"
 #include "baselib/status/zevstatus.h"
 
+// The folder kinds.
+enum FOLDER_KIND
+{
+    FOLDER_KIND_WORKING = 0,
+    FOLDER_KIND_BACKUP = 1,
+};
+
 // COPY_PROGRESS_DATA as the folder moves fill it: word 0 the folder kind (0
 // working, 1 backup), words 1-2 the bytes to copy (low word first), words 3-4
 // the bytes copied, status the step's status, tail the files copied and to copy.
@@ -23,18 +30,17 @@ void SetCopyProgress(COPY_PROGRESS_DATA& data, uint32_t kind, uint64_t total, ui
 uint64_t CopyProgressTotal(const COPY_PROGRESS_DATA& data);
 uint64_t CopyProgressDone(const COPY_PROGRESS_DATA& data);
 
-// Moves the working folder's content to target, which becomes the working
-// folder. Runs on a thread of its own: ZEV_EVENT_COPY_MESSAGE (a WSTRING*, the
-// firer's) when it starts and when it cleans up, ZEV_EVENT_COPY_PROGRESS (a
-// COPY_PROGRESS_DATA*, the firer's) as the bytes are copied, then the
-// completion exactly once: ZEVSTATUS_TRANSFER_SUCCESS, or a failure after
-// which the old folder is in use again, as it was. The old folder loses only
-// the files that were copied, once the new folder is complete and in use; it
+// Moves the working folder's content to the folder the base folder target
+// gives (ZEVR_FolderForTarget), which becomes the working folder. Runs on a thread of its own:
+// ZEV_EVENT_COPY_MESSAGE (a WSTRING*, the firer's) when it starts and when it cleans up,
+// ZEV_EVENT_COPY_PROGRESS (a COPY_PROGRESS_DATA*, the firer's) as the bytes are copied, then the completion
+// exactly once: ZEVSTATUS_TRANSFER_SUCCESS, or a failure after which the old folder is in use again, as it
+// was. The old folder loses only the files that were copied, once the new folder is complete and in use; it
 // goes itself when nothing else is left in it.
 //
-// The target must be an absolute folder that is missing or empty, not the
-// root or the home folder, neither inside nor around the working or the
-// backup folder (ZEVR_CheckFolderMoveTarget). The caller keeps the
+// That folder must be missing or empty, not the root or the home folder,
+// neither inside nor around the working or the backup folder
+// (ZEVR_CheckFolderMoveTarget). The caller keeps the
 // completion: it is called once (also for a refused move, then before the
 // call returns) and never touched again. The returned status is the refusal,
 // or success when the move started.
@@ -42,8 +48,8 @@ ZEVSTATUS ZEVR_MoveWorkingDirectory(const char16_t* target, ZEV_COMPLETION_FUNCT
 // The same for the backup folder.
 ZEVSTATUS ZEVR_MoveBackupDirectory(const char16_t* target, ZEV_COMPLETION_FUNCTOR* completion);
 
-// Makes target the backup folder without moving anything (it is made when
-// missing; what it holds stays). Refused like a move target, except that the
+// Makes the folder the base folder target gives the backup folder without
+// moving anything (it is made when missing; what it holds stays). Refused like a move target, except that the
 // folder may hold files. Synchronous.
 ZEVSTATUS ZEVR_SetBackupDir(const std::u16string& target);
 
@@ -54,13 +60,6 @@ void ZEVR_WaitForFolderMove();
 // Own addition for tests: called on the move's thread at each stage ("copying"
 // after every file, "copied", "switched", "cleaned"); an empty function: none.
 void ZEVR_SetFolderMoveHook(std::function<void(const char* stage)> hook);
-
-// The folder kinds of the checks below.
-enum FOLDER_KIND
-{
-    FOLDER_KIND_WORKING = 0,
-    FOLDER_KIND_BACKUP = 1,
-};
 
 // The path made absolute-lexical: "." and ".." parts resolved, doubled and
 // trailing "/" dropped; empty for an empty or relative path.
@@ -76,7 +75,13 @@ bool ZEVR_IsStrictlyInside(const std::u16string& path, const std::u16string& fol
 // around either of them.
 bool ZEVR_MayRemoveOldFolder(const std::u16string& oldFolder, const std::u16string& newFolder,
                              const std::u16string& keep);
-// Whether target may become the folder of that kind: ZEVSTATUS_SYSTEM_SUCCESS,
-// else ZEVSTATUS_SYSTEM_EMISUSAGE with the reason as its message. With
+// The folder a chosen base folder gives: base, then the configured sub-path
+// (section "paths" key "subpath_workingdir", default "\quorvex\workingdir";
+// "subpath_backupdir", default "\quorvex\backups"; "\" read as "/");
+// empty for an empty or relative base.
+std::u16string ZEVR_FolderForTarget(FOLDER_KIND kind, const std::u16string& base);
+// Whether the folder the base folder target gives (ZEVR_FolderForTarget) may
+// become the folder of that kind: ZEVSTATUS_SYSTEM_SUCCESS, else
+// ZEVSTATUS_SYSTEM_EMISUSAGE with the reason as its message. With
 // mustBeEmpty an existing folder that holds anything is refused.
 ZEVSTATUS ZEVR_CheckFolderMoveTarget(FOLDER_KIND kind, const std::u16string& target, bool mustBeEmpty);

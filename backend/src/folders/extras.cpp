@@ -167,28 +167,36 @@ ZEVSTATUS WriteContacts(const std::string& folder)
     return status;
 }
 
-// Starts work on the contacts thread, after the earlier work ended; false when
-// some still runs.
+// Starts work on the contacts thread once the earlier work ended (a listing
+// that just called back may still be returning).
 bool StartContactsWork(std::function<void()> work)
 {
     CONTACTS& contacts = Contacts();
     std::thread previous;
     {
         std::lock_guard<std::mutex> hold(contacts.lock);
-        if (contacts.running)
-            return false;
-        contacts.running = true;
-        contacts.cancel = false;
         previous.swap(contacts.thread);
-        contacts.thread = std::thread(
-            [work = std::move(work)]
-            {
-                work();
-                Contacts().running = false;
-            });
     }
     if (previous.joinable())
+    {
+        if (previous.get_id() == std::this_thread::get_id())
+        {
+            // Called from one of its own callbacks: it keeps running, nothing starts.
+            std::lock_guard<std::mutex> hold(contacts.lock);
+            contacts.thread.swap(previous);
+            return false;
+        }
         previous.join();
+    }
+    std::lock_guard<std::mutex> hold(contacts.lock);
+    contacts.running = true;
+    contacts.cancel = false;
+    contacts.thread = std::thread(
+        [work = std::move(work)]
+        {
+            work();
+            Contacts().running = false;
+        });
     return true;
 }
 

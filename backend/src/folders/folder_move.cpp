@@ -128,16 +128,17 @@ bool SaveChosen(bool backup, const std::string& folder)
 struct MOVE_JOURNAL
 {
     bool backup = false;
-    bool created = false; // the target was made by the move
-    bool copied = false;  // every file is in the target, flushed
+    std::string created; // the highest folder the move made for the target, empty for none
+    bool copied = false; // every file is in the target, flushed
     std::string from, to;
 };
 
 bool SaveJournal(const MOVE_JOURNAL& journal)
 {
     std::string text = std::string("kind ") + (journal.backup ? "backup" : "working") + "\nfrom " +
-                       journal.from + "\nto " + journal.to + "\ncreated " + (journal.created ? "1" : "0") +
-                       "\nstate " + (journal.copied ? "copied" : "copying") + "\nend\n";
+                       journal.from + "\nto " + journal.to + "\ncreated " +
+                       (journal.created.empty() ? "-" : journal.created) + "\nstate " +
+                       (journal.copied ? "copied" : "copying") + "\nend\n";
     return WriteFileAtomically(JournalFile(), text);
 }
 
@@ -160,8 +161,10 @@ bool LoadJournal(MOVE_JOURNAL& journal)
             journal.from = line.substr(5);
         else if (line.rfind("to /", 0) == 0)
             journal.to = line.substr(3);
-        else if (line == "created 0" || line == "created 1")
-            journal.created = line == "created 1";
+        else if (line == "created -")
+            journal.created.clear();
+        else if (line.rfind("created /", 0) == 0)
+            journal.created = line.substr(8);
         else if (line == "state copying" || line == "state copied")
         {
             journal.copied = line == "state copied";
@@ -266,8 +269,22 @@ void RemoveCopies(const MOVE_JOURNAL& journal)
             fs::remove(path, error);
         error.clear();
     }
-    if (journal.created && fs::is_empty(journal.to, error) && !error)
-        fs::remove(journal.to, error);
+    // The folders the move made, from the target up, as far as they are empty
+    // (a folder that is not empty is never removed).
+    const std::u16string to = Utf8ToU16(journal.to).value_or(u"");
+    const std::u16string made = Utf8ToU16(journal.created).value_or(u"");
+    if (made.empty() ||
+        !(ZEVR_NormalizeFolder(made) == ZEVR_NormalizeFolder(to) || ZEVR_IsStrictlyInside(to, made)))
+        return;
+    error.clear();
+    for (fs::path folder = journal.to;; folder = folder.parent_path())
+    {
+        if (!fs::is_directory(fs::symlink_status(folder, error)) || !fs::is_empty(folder, error) || error)
+            break;
+        fs::remove(folder, error);
+        if (error || folder == fs::path(journal.created) || folder == folder.parent_path())
+            break;
+    }
 }
 
 // After the switch: the originals of the copies go, and the old folder itself
@@ -405,7 +422,10 @@ ZEVSTATUS RunMove(MOVE_JOURNAL journal)
 {
     FireMessage(journal.backup ? u"Copying the backup folder" : u"Copying the working folder");
     std::error_code error;
-    journal.created = !fs::exists(fs::symlink_status(journal.to, error));
+    for (fs::path folder = journal.to;
+         !folder.empty() && folder != folder.root_path() && !fs::exists(fs::symlink_status(folder, error));
+         folder = folder.parent_path())
+        journal.created = folder.string();
     if (!SaveJournal(journal))
         return Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "cannot write the folder move's journal");
     fs::create_directories(journal.to, error);
@@ -449,7 +469,7 @@ ZEVSTATUS StartMove(bool backup, const char16_t* target, ZEV_COMPLETION_FUNCTOR*
     MOVE_JOURNAL journal;
     journal.backup = backup;
     journal.from = backup ? BackupDirUtf8() : WorkingDirUtf8();
-    journal.to = U16ToUtf8(ZEVR_NormalizeFolder(folder));
+    journal.to = U16ToUtf8(ZEVR_FolderForTarget(backup ? FOLDER_KIND_BACKUP : FOLDER_KIND_WORKING, folder));
     MOVER& mover = Mover();
     std::thread previous;
     {
@@ -552,7 +572,7 @@ ZEVSTATUS ZEVR_SetBackupDir(const std::u16string& target)
     ZEVSTATUS status = ZEVR_CheckFolderMoveTarget(FOLDER_KIND_BACKUP, target, false);
     if (status.Failed())
         return status;
-    const std::string folder = U16ToUtf8(ZEVR_NormalizeFolder(target));
+    const std::string folder = U16ToUtf8(ZEVR_FolderForTarget(FOLDER_KIND_BACKUP, target));
     std::error_code error;
     fs::create_directories(folder, error);
     if (!fs::is_directory(folder, error))

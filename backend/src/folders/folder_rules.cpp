@@ -6,6 +6,7 @@
 
 #include "../backend_internal.h"
 #include "../backend_text.h"
+#include "backend/zevr_config.h"
 #include "backend/zevr_folders.h"
 
 namespace fs = std::filesystem;
@@ -108,9 +109,31 @@ bool ZEVR_MayRemoveOldFolder(const std::u16string& oldFolder, const std::u16stri
     return true;
 }
 
+std::u16string ZEVR_FolderForTarget(FOLDER_KIND kind, const std::u16string& base)
+{
+    const bool working = kind == FOLDER_KIND_WORKING;
+    RkStringVariant fallback(working ? u"\\quorvex\\workingdir" : u"\\quorvex\\backups");
+    std::u16string sub =
+        ZEVR_GetConfigData("paths", working ? "subpath_workingdir" : "subpath_backupdir", fallback)
+            .AsString();
+    for (char16_t& c : sub)
+    {
+        if (c == u'\\')
+            c = u'/';
+    }
+    while (!sub.empty() && sub.front() == u'/')
+        sub.erase(0, 1);
+    if (!IsSafeRelativePath(U16ToUtf8(sub)))
+        sub = working ? u"quorvex/workingdir" : u"quorvex/backups";
+    const std::u16string folder = ZEVR_NormalizeFolder(base);
+    if (folder.empty())
+        return {};
+    return folder == u"/" ? u"/" + sub : folder + u"/" + sub;
+}
+
 ZEVSTATUS ZEVR_CheckFolderMoveTarget(FOLDER_KIND kind, const std::u16string& target, bool mustBeEmpty)
 {
-    const std::u16string folder = ZEVR_NormalizeFolder(target);
+    const std::u16string folder = ZEVR_FolderForTarget(kind, target);
     if (folder.empty())
         return Refused("the folder is not an absolute path");
     if (folder == u"/" || folder == HomeFolder())
@@ -128,6 +151,18 @@ ZEVSTATUS ZEVR_CheckFolderMoveTarget(FOLDER_KIND kind, const std::u16string& tar
         return Refused("the folder lies inside or around the working or the backup folder");
     const fs::path path(U16ToUtf8(folder));
     std::error_code error;
+    // The nearest existing folder on the way must be a folder, not a file or a link.
+    for (fs::path above = path.parent_path(); !above.empty() && above != above.root_path();
+         above = above.parent_path())
+    {
+        const fs::file_status kindOf = fs::symlink_status(above, error);
+        if (fs::exists(kindOf))
+        {
+            if (!fs::is_directory(kindOf))
+                return Refused("the path leads through something that is not a folder");
+            break;
+        }
+    }
     const fs::file_status status = fs::symlink_status(path, error);
     if (fs::exists(status))
     {
