@@ -15,8 +15,14 @@ void EnsureRepository();
 std::vector<std::pair<std::string, std::u16string>> GetConfigTexts(const char* section);
 // An integer value of the store, or fallback when missing or not an integer.
 int64_t GetConfigNumber(const char* section, const char* key, int64_t fallback);
+// $XDG_DATA_HOME, else ~/.local/share.
+std::string XdgDataHome();
+// The working and backup folders in use: the chosen ones (folders/), else
+// quorvex/workingdir and quorvex/backups under XdgDataHome().
 std::string WorkingDirUtf8();
 std::string BackupDirUtf8();
+// Finishes or rolls back a folder move a crash cut short (folders/).
+void RecoverFolderMove();
 // Ends the device connector's thread, dropping the connected device silently.
 void StopConnector();
 // The install side (backend/src/install): whether an install runs, stopping it,

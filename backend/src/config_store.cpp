@@ -167,17 +167,6 @@ std::string ConfigFile(const char* name)
     return U16ToUtf8(ZEVR_GetRuntimeDir()) + "/config/" + name;
 }
 
-std::string XdgDataHome()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.local/share";
-    return "/tmp";
-}
-
 ZEVSTATUS MakeFolder(const std::string& folder)
 {
     std::error_code error;
@@ -272,14 +261,15 @@ int64_t GetConfigNumber(const char* section, const char* key, int64_t fallback)
     return value->second.number;
 }
 
-std::string WorkingDirUtf8()
+std::string XdgDataHome()
 {
-    return XdgDataHome() + "/quorvex/workingdir";
-}
-
-std::string BackupDirUtf8()
-{
-    return XdgDataHome() + "/quorvex/backups";
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && xdg[0] == '/')
+        return xdg;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/share";
+    return "/tmp";
 }
 
 } // namespace backend_detail
@@ -380,6 +370,7 @@ ZEVSTATUS ZEVR_Initialize(const std::u16string& programName)
         ZEVR_LoadConfig();
         ZEVR_LoadAreaConfig();
     }
+    RecoverFolderMove();
     ZEVSTATUS status = MakeFolder(WorkingDirUtf8());
     if (status.Succeeded())
         status = MakeFolder(WorkingDirUtf8() + "/store/content");
@@ -439,16 +430,6 @@ std::u16string ZEVR_GetBackupDir()
     std::u16string folder;
     ZEVR_GetBackupDir(folder);
     return folder;
-}
-
-int ZEVR_CheckWorkingDirectory()
-{
-    return 1;
-}
-
-int ZEVR_CheckBackupDirectory()
-{
-    return 1;
 }
 
 int ZEVR_WorkingDirWritable()

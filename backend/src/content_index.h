@@ -11,6 +11,7 @@
 #include "backend/ipackage_state_manager.h"
 #include "backend_internal.h"
 #include "device_files.h"
+#include "folders/folders_internal.h"
 
 namespace backend_detail
 {
@@ -40,6 +41,12 @@ public:
     void DumpPackageList(int) override;
     PACKAGE_STATE* GetPackageState(uint32_t handle) override;
     void GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>& softwares) override;
+    // The operations, the cache and the import placement (folders/).
+    bool IsOperationInProgress() override { return IsOperationRunning(); }
+    void SetDiscardCache(bool discard) override { backend_detail::SetDiscardCache(discard); }
+    ZEVSTATUS ClearDownloadCache() override { return backend_detail::ClearDownloadCache(); }
+    void SyncCatalogWithTracklog() override { backend_detail::SyncCatalogWithTracklog(); }
+    void GetDriveSizes(std::list<_DRIVESIZEDETAILS>& sizes) override { GetImportPlacement(sizes); }
 
 private:
     uint32_t HandleFor(const std::string& key);

@@ -1,6 +1,4 @@
 // Error reports against the demo service's upload box.
-#include <zip.h>
-
 #include <condition_variable>
 
 #include "baselib/lumcore/ierror_report.h"
@@ -8,31 +6,6 @@
 
 namespace
 {
-
-// Every entry of a zip archive by name.
-std::map<std::string, std::string> ReadZip(const fs::path& path)
-{
-    std::map<std::string, std::string> entries;
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
-    if (archive == nullptr)
-        return entries;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
-    {
-        zip_stat_t stat;
-        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
-        std::string bytes(size_t(stat.size), '\0');
-        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        if (file != nullptr)
-        {
-            zip_fread(file, bytes.data(), stat.size);
-            zip_fclose(file);
-        }
-        entries[stat.name] = bytes;
-    }
-    zip_close(archive);
-    return entries;
-}
 
 class DONE_RECORDER final : public ZEV_COMPLETION_FUNCTOR
 {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
+#include <zip.h>
 
 #include "backend/zevr.h"
 #include "backend/zevr_config.h"
@@ -46,6 +48,31 @@ inline std::string ReadText(const fs::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Every entry of a zip archive by name.
+inline std::map<std::string, std::string> ReadZip(const fs::path& path)
+{
+    std::map<std::string, std::string> entries;
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    if (archive == nullptr)
+        return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+    {
+        zip_stat_t stat;
+        zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
+        std::string bytes(size_t(stat.size), '\0');
+        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        if (file != nullptr)
+        {
+            zip_fread(file, bytes.data(), stat.size);
+            zip_fclose(file);
+        }
+        entries[stat.name] = bytes;
+    }
+    zip_close(archive);
+    return entries;
 }
 
 inline void WriteText(const fs::path& path, const std::string& text)

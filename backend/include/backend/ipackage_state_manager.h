@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <map>
 #include <string>
+
+#include "backend/install_records.h"
+#include "baselib/status/zevstatus.h"
 
 // The state of one package; its owner deletes it.
 class PACKAGE_STATE
@@ -44,6 +48,24 @@ public:
     virtual PACKAGE_STATE* GetPackageState(uint32_t handle) = 0;
     // Replaces softwares with the connected device's objects by id (empty without a device).
     virtual void GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>& softwares) = 0;
+    // The members below do nothing in a manager that does not say otherwise
+    // (test fakes); the back end's own implements them all.
+
+    // True while a folder move, a file import or a contacts download runs.
+    virtual bool IsOperationInProgress() { return false; }
+    // true: the download cache is emptied after every install that succeeded.
+    virtual void SetDiscardCache(bool discard) {}
+    // Empties the download cache (the working folder's "downloads"). Refused
+    // (ZEVSTATUS_SYSTEM_EMISUSAGE) while an install, a download or an
+    // operation runs; a file that cannot be removed fails it.
+    virtual ZEVSTATUS ClearDownloadCache() { return ZEVSTATUS_SYSTEM_ENOT_IMPLEMENTED; }
+    // Returns at once; the back end's thread brings the catalogue in line with
+    // the device's track-log choice (a content refresh) and then fires
+    // ZEV_EVENT_900050, whatever came of it.
+    virtual void SyncCatalogWithTracklog() {}
+    // The rows of the last import placement check (zevr_import.h), kept apart
+    // from the install plan's sizes.
+    virtual void GetDriveSizes(std::list<_DRIVESIZEDETAILS>& sizes) { sizes.clear(); }
 
 protected:
     ~IPackageStateManager() = default;

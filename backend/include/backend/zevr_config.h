@@ -43,13 +43,14 @@ void ZEVR_Shutdown();
 
 // The runtime folder (no trailing "/").
 std::u16string ZEVR_GetRuntimeDir();
-// The working folder; the status says whether it exists or could be made.
+// The working folder (the chosen one, zevr_folders.h); the status says whether
+// it exists or could be made.
 ZEVSTATUS ZEVR_GetWorkingDir(std::u16string& folder);
 // The backup folder; the status says whether it exists or could be made.
 ZEVSTATUS ZEVR_GetBackupDir(std::u16string& folder);
 std::u16string ZEVR_GetBackupDir();
-// 0 when the last move of that folder failed and was rolled back, else 1.
-// Folders are not moved by this back end yet, so these answer 1.
+// 0 once after ZEVR_Initialize rolled back a move of that folder that a crash
+// cut short (the old folder stays in use), else 1 (zevr_folders.h).
 int ZEVR_CheckWorkingDirectory();
 int ZEVR_CheckBackupDirectory();
 // Non-zero when a file can be created in the working folder.

@@ -17,6 +17,7 @@
 
 #include "../backend_internal.h"
 #include "../backend_text.h"
+#include "../folders/folders_internal.h"
 #include "backend/iinstall_manager.h"
 #include "backend/zev_device_events.h"
 #include "backend/zevr.h"
@@ -245,6 +246,8 @@ public:
             [this, plan = std::move(plan), root, discRoot, transferRemoved, total]
             {
                 ZEVSTATUS status = Run(plan, root, discRoot, transferRemoved, total);
+                if (status.Succeeded() && DiscardCache())
+                    ClearCacheFolder();
                 ZEVR_FireEvent(nullptr, ZEV_EVENT_INSTALL_STATUS, intptr_t(status.code), nullptr);
                 ZEVR_RefreshDeviceContents(nullptr);
                 ZEVR_FireEvent(nullptr, ZEV_EVENT_INSTALL_DONE, intptr_t(status.code), nullptr);
