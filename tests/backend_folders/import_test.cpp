@@ -173,8 +173,8 @@ TEST_F(Import, PlacementCheckTakesFullPathsFromSeveralFoldersAndSaysWhatDoesNotF
     EXPECT_EQ(sizes.front().m_addedSize, 1000 + 3000 - 500);
     EXPECT_EQ(sizes.front().m_remainingSpaceAfterInstall, sizes.front().m_freeSpace - 3500);
     ASSERT_EQ(details.size(), 2u);
-    EXPECT_EQ(details.back().placementPath, u"userdata/poi/two.kml");
-    EXPECT_EQ(details.back().size, 3000u);
+    EXPECT_EQ(details.back().path, u"userdata/poi/two.kml");
+    EXPECT_EQ(details.back().size, 3000);
 
     IPackageStateManager* manager = nullptr;
     ZEVR_GetAbstractionLayer(manager);

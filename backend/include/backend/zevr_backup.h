@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/transfer_details.h"
 #include "baselib/callbacks/zev_functor.h"
 
 // Payload of ZEV_EVENT_BACKUP_STATUS and ZEV_EVENT_COPY_PROGRESS (first word,
@@ -69,28 +70,6 @@ ZEVSTATUS ZEVR_CheckBackupSpace(int64_t& amount);
 ZEVSTATUS ZEVR_GetDirectoryData(const std::u16string& folder, int64_t& bytes, int64_t& files, void* reserved);
 
 // --- transfer ------------------------------------------------------------------
-struct IMOUNT_INFO
-{
-    enum ROOT_TYPE : int32_t
-    {
-        ROOT_TYPE_UNKNOWN = 0,
-        ROOT_TYPE_INTERNAL = 1, // the device's own storage
-    };
-};
-
-// One object of a placement check: in, the handle, the target drive ("auto")
-// and the location kind (2 the device); out, its size, the storage it goes to
-// (target), a path (empty: its own place) and the root type. An answer with
-// location kind 12 would be an object to move along; this back end has none.
-struct _TRANSFERDETAILS
-{
-    uint32_t handle = 0;
-    std::u16string target;
-    int32_t locationKind = 0;
-    int64_t size = 0;
-    std::u16string path;
-    IMOUNT_INFO::ROOT_TYPE rootType = IMOUNT_INFO::ROOT_TYPE_UNKNOWN;
-};
 inline constexpr int32_t TRANSFER_LOCATION_DEVICE = 2;
 inline constexpr int32_t TRANSFER_LOCATION_EXTRA = 12;
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "backend/install_records.h"
+#include "backend/transfer_details.h"
 #include "baselib/callbacks/zev_functor.h"
 #include "baselib/status/zevstatus.h"
 
@@ -19,18 +20,6 @@ struct _FILEINFO
 {
     std::u16string path; // full path
     uint64_t size = 0;   // bytes; 0 when the file cannot be read
-};
-
-// Where one file of a placement check goes.
-struct _TRANSFERDETAILS
-{
-    uint32_t handle = 0;            // 0 for an outside file
-    std::u16string targetDrive;     // the storage's name
-    uint32_t locationKind = 2;      // 2: the device
-    uint64_t size = 0;              // bytes the file adds
-    std::u16string placementTarget; // the storage's name
-    std::u16string placementPath;   // the path below the device's root
-    uint32_t rootType = 0;
 };
 
 // Fills the size of every element (0 for a file that is not a readable

@@ -241,10 +241,10 @@ ZEVSTATUS ZEVR_CopyFilePlacementChecker_Import(const std::u16string& folder,
         if (details != nullptr)
         {
             _TRANSFERDETAILS row;
-            row.targetDrive = storage;
-            row.size = uint64_t(size);
+            row.target = storage;
+            row.size = int64_t(size);
             row.placementTarget = storage;
-            row.placementPath = Utf8ToU16(ImportFolder()).value_or(u"") + u"/" + fileName;
+            row.path = Utf8ToU16(ImportFolder()).value_or(u"") + u"/" + fileName;
             details->push_back(row);
         }
     }
