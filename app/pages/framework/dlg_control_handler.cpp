@@ -214,6 +214,8 @@ void CDlgControlHandler::RegisterGrid(CWnd* parent, CPelloraGridCtrl* grid, cons
         widths.push_back(c->width);
     }
     grid->SetColumnWidths(widths);
+    // The grid was placed before it had columns; share its width now rather than on the next resize.
+    grid->AdjustColumnWidths();
     if (noRedraw)
         grid->SendMessage(WM_SETREDRAW, 1, 0);
     m_resizer->Add(grid, anchors, kPlacedExtra);
