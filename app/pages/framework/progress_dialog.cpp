@@ -33,6 +33,7 @@ constexpr int kItemIds[CMyProgressDlg::kItemCount] = {IDCANCEL, IDOK, CMyProgres
                                                       CMyProgressDlg::IDC_PROGRESS, CMyProgressDlg::IDC_TEXT};
 constexpr int kBarRange = 1000;
 constexpr COLORREF kPictureBackground = RGB(214, 243, 252);
+constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
 
 } // namespace
 
@@ -94,15 +95,18 @@ BOOL CMyProgressDlg::OnInitDialog()
                                         : kPictureBackground);
     view.AddToResizer(&m_picture, 0x0C, 21);
 
-    CFont* buttonFont = g_SkinResources ? g_SkinResources->buttonfont : nullptr;
-    for (CBCGPButton* button : {&m_cancelButton, &m_okButton})
+    // Skinned buttons: the skin's button strip and caption colours, highlighted in "button_text_high".
+    const CString background(g_Skin ? g_Skin->GetImagePath("button_background", u"") : u"");
+    const int backgroundFrames = g_Skin ? g_Skin->GetImageFrames("button_background", 1) : 1;
+    const COLORREF high = g_Skin ? g_Skin->GetColor("button_text_high", kButtonTextHigh) : kButtonTextHigh;
+    for (CPelloraButton* button : {&m_cancelButton, &m_okButton})
     {
-        if (buttonFont)
-            button->SetFont(buttonFont);
+        button->Setup(backgroundFrames, background, 0, 0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour,
+                      CPelloraButton::kSkinColour, high);
         TranslateWindowText(*button);
     }
-    view.AddToResizer(&m_cancelButton, 0x52, 21);
-    view.AddToResizer(&m_okButton, 0x14, 21);
+    view.RegisterButton(&m_cancelButton, 0x52, nullptr, 21);
+    view.RegisterButton(&m_okButton, 0x14, nullptr, 21);
 
     CString text;
     m_textLine.GetWindowText(text);

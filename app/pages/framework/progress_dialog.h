@@ -5,6 +5,7 @@
 // pairs the popup's five logical items with their dialog items. UI thread only.
 #pragma once
 
+#include "controls/pellora_button.h"
 #include "pages/framework/framework_statics.h"
 #include "pages/framework/modal_dialog.h"
 #include "pages/framework/page_control.h"
@@ -54,8 +55,8 @@ private:
     CFrameworkLabel m_textLine;
     CFrameworkPicture m_picture;
     CProgressCtrl m_progressBar;
-    CBCGPButton m_cancelButton;
-    CBCGPButton m_okButton;
+    CPelloraButton m_cancelButton;
+    CPelloraButton m_okButton;
     CString m_caption;
     bool m_initialized = false;
     uint64_t m_total = 0;

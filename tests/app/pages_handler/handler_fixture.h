@@ -1,5 +1,5 @@
-// Set-up of the view-part tests: the program's module and default skin (the
-// window tests' fixture), the application's visual manager, and a page made
+// Set-up of the view-part tests: the program's module, default skin and visual
+// manager (the window tests' fixture), and a page made
 // from a template whose busy picture the view part binds.
 #pragma once
 
@@ -50,11 +50,6 @@ public:
 class HandlerSuite : public SkinnedSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        SkinnedSuite::SetUpTestSuite();
-        CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CVisualManager));
-    }
     void SetUp() override
     {
         page = std::make_unique<TestPage>();
