@@ -6,7 +6,8 @@
 #pragma once
 
 #include "controls/pellora_button.h"
-#include "pages/framework/framework_statics.h"
+#include "controls/pellora_image_static.h"
+#include "controls/pellora_label.h"
 #include "pages/framework/modal_dialog.h"
 #include "pages/framework/page_control.h"
 #include "ui/kit_button.h"
@@ -52,8 +53,8 @@ private:
     void ShowProgress(uint64_t total, uint64_t done, const char16_t* caption);
     std::u16string FormatProgress() const;
 
-    CFrameworkLabel m_textLine;
-    CFrameworkPicture m_picture;
+    CPelloraLabel m_textLine;
+    CPelloraImageStatic m_picture;
     CProgressCtrl m_progressBar;
     CPelloraButton m_cancelButton;
     CPelloraButton m_okButton;
