@@ -43,6 +43,10 @@ CRect CVisualManager::GetSkinnedClientRect(CWnd* wnd) const
     CRect window;
     wnd->GetWindowRect(&window);
     window.OffsetRect(-window.left, -window.top);
+    // A popup without a caption (the message box, the progress popup) has no caption band or border:
+    // its client area is the whole window, so the caption paint leaves it alone.
+    if ((wnd->GetStyle() & WS_CAPTION) != WS_CAPTION)
+        return window;
     const CSize frame = GetFrameBorderSize();
     const bool maximized = (wnd->GetStyle() & WS_MAXIMIZE) != 0;
     int captionBottom = window.top + frame.cy + GetSystemMetrics(SM_CYCAPTION);

@@ -5,6 +5,7 @@
 #include "baselib/debugtools/assert.h"
 #include "baselib/lumcore/autogcom.h"
 #include "baselib/pcre/regexp.h"
+#include "pages/framework/framework_statics.h"
 #include "registry/iregistry.h"
 #include "shell/main_app_control.h"
 #include "skin/pellora_skin.h"
@@ -45,6 +46,7 @@ const DialogTemplateRegistrar s_template(
 constexpr COLORREF kTitleText = RGB(101, 125, 151);
 constexpr COLORREF kTextBackground = RGB(240, 251, 255);
 constexpr COLORREF kTextColour = 0xFCF7E4;
+constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
 constexpr int kMultiLine = 2; // PCRE's multi-line option
 
 const char16_t* SkinImage(const char* key)
@@ -142,30 +144,37 @@ BOOL CMessageDialog::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    CFont* buttonFont = g_SkinResources ? g_SkinResources->buttonfont : nullptr;
 
-    // Pictures: the background centred at the top, the severity at the top left.
-    m_backgroundPicture.ModifyStyle(0, SS_NOPREFIX);
-    m_backgroundPicture.SetImage(SkinImage("message_background"), SkinFrames("message_background", 1));
-    view.AddToResizer(&m_backgroundPicture, 0x0C, 21);
-    m_severityPicture.ModifyStyle(0, SS_NOPREFIX);
-    m_severityPicture.SetImage(m_severityImage.c_str(), SkinFrames("message_severity", 1));
-    view.AddToResizer(&m_severityPicture, 0x09, 21);
+    m_titleLabel.SetOwnBackground(TRUE);
+    m_titleLabel.SetTextMode(1);
+    // Pictures: the background centred at the top, the severity at the top left, each centred in its
+    // template rectangle.
+    view.RegisterEdit(&m_backgroundPicture, SkinFrames("message_background", 1),
+                      SkinImage("message_background"), 0x0C, 21, true);
+    view.RegisterEdit(&m_severityPicture, SkinFrames("message_severity", 1), m_severityImage.c_str(), 0x09,
+                      21, true);
     // The title label spans the picture's corner; the picture stays in front of it.
     m_severityPicture.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 
-    for (CBCGPButton* button : {&m_okButton, &m_yesButton, &m_noButton})
+    // Skinned buttons: the skin's button strip and caption colours, highlighted in "button_text_high".
+    const COLORREF high = SkinColour("button_text_high", kButtonTextHigh);
+    const CString background(SkinImage("button_background"));
+    const int backgroundFrames = SkinFrames("button_background", 1);
+    for (CPelloraButton* button : {&m_okButton, &m_yesButton, &m_noButton, &m_copyButton})
     {
-        if (buttonFont)
-            button->SetFont(buttonFont);
+        button->Setup(backgroundFrames, background, 0, 0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour,
+                      CPelloraButton::kSkinColour, high);
         TranslateWindowText(*button);
-        view.AddToResizer(button, 0x90, 21);
     }
-    if (buttonFont)
-        m_copyButton.SetFont(buttonFont);
-    TranslateWindowText(m_copyButton);
-    view.AddToResizer(&m_copyButton, 0x91, 21);
+    m_checkBox.Setup(SkinFrames("checkbox_no", 1), CString(SkinImage("checkbox_no")), 0, 0, u"", 0, 0, 0,
+                     SkinFrames("checkbox_yes", 1), CString(SkinImage("checkbox_yes")),
+                     CPelloraButton::kSkinColour, CPelloraButton::kSkinColour, high);
     TranslateWindowText(m_checkBox);
+    for (CPelloraButton* button : {&m_okButton, &m_yesButton, &m_noButton})
+        view.RegisterButton(button, 0x90, nullptr, 21);
+    view.RegisterButton(&m_copyButton, 0x91, nullptr, 21);
+
+    m_titleLabel.SetText(m_title, 1);
 
     // The message, wrapped at its break marks within the text control's width.
     CString text = m_text;
@@ -176,7 +185,7 @@ BOOL CMessageDialog::OnInitDialog()
         WrapAtBreakMarks(dc, textRect.Width(), text, true);
         m_messageText.ReleaseDC(dc);
     }
-    m_messageText.SetWindowText(text.c_str());
+    m_messageText.SetText(std::u16string(text.c_str(), size_t(text.GetLength())));
 
     // Captions that replace the template's; the Quit button has no window, so its caption goes nowhere.
     struct Caption
@@ -190,21 +199,13 @@ BOOL CMessageDialog::OnInitDialog()
             c.button.SetWindowText(c.text.c_str());
 
     // The title over the top of the window.
-    const COLORREF titleColour = SkinColour("titletext", kTitleText);
-    m_titleLabel.ModifyStyle(0, SS_OWNERDRAW | SS_NOPREFIX);
-    m_titleLabel.Renderer().SetStyle(g_SkinResources ? g_SkinResources->titlefont : nullptr,
-                                     g_SkinResources ? g_SkinResources->btnsubfont : nullptr, &titleColour,
-                                     0x14, 1, 0, 0x1F);
-    m_titleLabel.SetLabelText(m_title.c_str());
-    view.AddToResizer(&m_titleLabel, 0x88, 21);
+    view.RegisterInfoText(&m_titleLabel, 0x14, 1, 0x88, SkinColour("titletext", kTitleText), 1,
+                          g_SkinResources ? g_SkinResources->titlefont : nullptr, 21);
     view.AddToResizer(&m_messageText, 0x88, 21);
 
-    // Message colours: the skin's information text on the dialog background.
-    m_messageText.SetBackgroundColor(FALSE, SkinColour("dialog_background", kTextBackground));
-    CHARFORMAT2 format;
-    format.dwMask = CFM_COLOR;
-    format.crTextColor = SkinColour("text_info", kTextColour);
-    m_messageText.SetDefaultCharFormat(format);
+    // Message colours: the skin's information text on the dialog background; links go to the controller.
+    m_messageText.Setup(view.GetControl(), SkinColour("text_info", kTextColour),
+                        SkinColour("dialog_background", kTextBackground), true, m_openLinksExternal);
     AlignNumberedParagraphs();
 
     view.AddToResizer(&m_checkBox, 0x41, 21);

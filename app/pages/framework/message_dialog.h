@@ -5,10 +5,11 @@
 // UI thread only.
 #pragma once
 
-#include "pages/framework/framework_statics.h"
+#include "controls/pellora_button.h"
+#include "controls/pellora_image_static.h"
+#include "controls/pellora_label.h"
+#include "controls/text_with_hyperlinks.h"
 #include "pages/framework/modal_dialog.h"
-#include "ui/kit_button.h"
-#include "ui/richedit.h"
 
 class CMessageDialog : public CMyModalDialog
 {
@@ -82,13 +83,13 @@ private:
     CString m_text;
     CString m_settingName;
     CString m_okText, m_yesText, m_noText, m_quitText, m_copyText;
-    CRichEditCtrl m_messageText;
+    CMytextWithHyperlinks m_messageText;
     bool m_openLinksExternal = false;
-    CFrameworkLabel m_titleLabel;
-    CBCGPButton m_okButton, m_yesButton, m_noButton, m_quitButton, m_copyButton;
-    CBCGPButton m_checkBox;
-    CFrameworkPicture m_severityPicture;
-    CFrameworkPicture m_backgroundPicture;
+    CPelloraLabel m_titleLabel;
+    CPelloraButton m_okButton, m_yesButton, m_noButton, m_quitButton, m_copyButton;
+    CPelloraButton m_checkBox;
+    CPelloraImageStatic m_severityPicture;
+    CPelloraImageStatic m_backgroundPicture;
     int m_buttonMask = 0;
     CString m_severityImage;
 

@@ -1,6 +1,7 @@
 #include "pages/framework/progress_dialog.h"
 
 #include "baselib/debugtools/assert.h"
+#include "pages/framework/framework_statics.h"
 #include "shell/main_app_control.h"
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
@@ -33,6 +34,7 @@ constexpr int kItemIds[CMyProgressDlg::kItemCount] = {IDCANCEL, IDOK, CMyProgres
                                                       CMyProgressDlg::IDC_PROGRESS, CMyProgressDlg::IDC_TEXT};
 constexpr int kBarRange = 1000;
 constexpr COLORREF kPictureBackground = RGB(214, 243, 252);
+constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
 
 } // namespace
 
@@ -87,32 +89,28 @@ BOOL CMyProgressDlg::OnInitDialog()
     view.SetOwner(this);
     view.SetTitle(m_caption.c_str());
 
-    m_picture.ModifyStyle(0, SS_NOPREFIX);
-    m_picture.SetImage(g_Skin ? g_Skin->GetImagePath("animation_transfer_bmp", u"") : u"",
-                       g_Skin ? g_Skin->GetImageFrames("animation_transfer_bmp", 1) : 1);
-    m_picture.SetBackgroundColor(g_Skin ? g_Skin->GetColor("grid_background", kPictureBackground)
-                                        : kPictureBackground);
-    view.AddToResizer(&m_picture, 0x0C, 21);
+    // The animated picture, centred in its template rectangle over the parent's pixels.
+    view.RegisterEdit(&m_picture, g_Skin ? g_Skin->GetImageFrames("animation_transfer_bmp", 1) : 1,
+                      g_Skin ? g_Skin->GetImagePath("animation_transfer_bmp", u"") : u"", 0x0C, 21, true);
+    m_picture.SetBackgroundColor(
+        g_Skin ? g_Skin->GetColor("grid_background", kPictureBackground) : kPictureBackground, true);
+    m_picture.ShowWindow(SW_SHOW);
+    m_picture.StartAnimation(50);
 
-    CFont* buttonFont = g_SkinResources ? g_SkinResources->buttonfont : nullptr;
-    for (CBCGPButton* button : {&m_cancelButton, &m_okButton})
+    // Skinned buttons: the skin's button strip and caption colours, highlighted in "button_text_high".
+    const CString background(g_Skin ? g_Skin->GetImagePath("button_background", u"") : u"");
+    const int backgroundFrames = g_Skin ? g_Skin->GetImageFrames("button_background", 1) : 1;
+    const COLORREF high = g_Skin ? g_Skin->GetColor("button_text_high", kButtonTextHigh) : kButtonTextHigh;
+    for (CPelloraButton* button : {&m_cancelButton, &m_okButton})
     {
-        if (buttonFont)
-            button->SetFont(buttonFont);
+        button->Setup(backgroundFrames, background, 0, 0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour,
+                      CPelloraButton::kSkinColour, high);
         TranslateWindowText(*button);
     }
-    view.AddToResizer(&m_cancelButton, 0x52, 21);
-    view.AddToResizer(&m_okButton, 0x14, 21);
+    view.RegisterButton(&m_cancelButton, 0x52, nullptr, 21);
+    view.RegisterButton(&m_okButton, 0x14, nullptr, 21);
 
-    CString text;
-    m_textLine.GetWindowText(text);
-    const COLORREF colour = g_Skin ? g_Skin->GetColor("text_info", 0xFCF7E4) : 0xFCF7E4;
-    m_textLine.ModifyStyle(0, SS_OWNERDRAW | SS_NOPREFIX);
-    m_textLine.Renderer().SetStyle(g_SkinResources ? g_SkinResources->infofont : nullptr,
-                                   g_SkinResources ? g_SkinResources->btnsubfont : nullptr, &colour, 0x14, 1,
-                                   0, 0x1F);
-    m_textLine.SetLabelText(text.c_str());
-    view.AddToResizer(&m_textLine, 0x09, 21);
+    view.RegisterInfoText(&m_textLine, 0x14, 1, 0x09, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     m_progressBar.SetRange32(0, kBarRange);
 
     m_initialized = true;
@@ -142,7 +140,7 @@ void CMyProgressDlg::ShowText(const std::u16string& text)
 {
     if (!m_textLine.GetSafeHwnd())
         return;
-    m_textLine.SetLabelText(text);
+    m_textLine.SetText(text, 1);
     m_progressBar.ShowWindow(SW_HIDE);
 }
 
@@ -157,9 +155,9 @@ void CMyProgressDlg::ShowProgress(uint64_t total, uint64_t done, const char16_t*
     m_progressBar.SetPos(pos);
     m_progressBar.ShowWindow(SW_SHOW);
     if (caption && *caption)
-        m_textLine.SetLabelText(std::u16string(caption) + u"\n" + FormatProgress());
+        m_textLine.SetText(std::u16string(caption) + u"\n" + FormatProgress(), 1);
     else
-        m_textLine.SetLabelText(FormatProgress());
+        m_textLine.SetText(FormatProgress(), 1);
 }
 
 std::u16string CMyProgressDlg::FormatProgress() const

@@ -5,7 +5,9 @@
 // pairs the popup's five logical items with their dialog items. UI thread only.
 #pragma once
 
-#include "pages/framework/framework_statics.h"
+#include "controls/pellora_button.h"
+#include "controls/pellora_image_static.h"
+#include "controls/pellora_label.h"
 #include "pages/framework/modal_dialog.h"
 #include "pages/framework/page_control.h"
 #include "ui/kit_button.h"
@@ -51,11 +53,11 @@ private:
     void ShowProgress(uint64_t total, uint64_t done, const char16_t* caption);
     std::u16string FormatProgress() const;
 
-    CFrameworkLabel m_textLine;
-    CFrameworkPicture m_picture;
+    CPelloraLabel m_textLine;
+    CPelloraImageStatic m_picture;
     CProgressCtrl m_progressBar;
-    CBCGPButton m_cancelButton;
-    CBCGPButton m_okButton;
+    CPelloraButton m_cancelButton;
+    CPelloraButton m_okButton;
     CString m_caption;
     bool m_initialized = false;
     uint64_t m_total = 0;

@@ -328,3 +328,15 @@ TEST_F(VisualManagerTest, MaximizedFrameHasAShorterCaptionAndNoBorders)
     EXPECT_EQ(CRect(0, 23, W, H), vm->GetSkinnedClientRect(&frame));
     frame.DestroyWindow();
 }
+
+// A popup without a caption gets no caption band: its client area is the whole window.
+TEST_F(VisualManagerTest, CaptionlessPopupKeepsItsWholeWindow)
+{
+    SkinnedFrame popup;
+    ASSERT_TRUE(
+        popup.CreateEx(0, u"Popup", u"popup", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    EXPECT_EQ(CRect(0, 0, 300, 200), vm->GetSkinnedClientRect(&popup));
+    const QImage img = ui_test::RenderWindow(popup);
+    EXPECT_EQ(g_Skin->GetColor("dialog_background", 0), Pixel(img, 150, 10));
+    popup.DestroyWindow();
+}

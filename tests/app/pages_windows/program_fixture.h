@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "backend/zevr_config.h"
+#include "controls/visual_manager.h"
 #include "framework/gcom_init.h"
 #include "shell/module_exports.h"
 #include "skin/skin_resources.h"
@@ -42,7 +43,7 @@ inline void StartProgramOnce()
     (void)started;
 }
 
-// A suite whose windows draw from the default skin.
+// A suite whose windows draw from the default skin through the program's visual manager.
 class SkinnedSuite : public ::testing::Test
 {
 protected:
@@ -53,6 +54,7 @@ protected:
         std::filesystem::current_path(DataDir());
         s_skin = new CSkinResources(u"skin\\zevskin.json");
         g_SkinResources = s_skin;
+        CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CVisualManager));
     }
     static void TearDownTestSuite()
     {
