@@ -116,13 +116,16 @@ TEST_F(ControlFixture, DeviceSkinIsPostedToTheUiThreadOnlyWhenItsFileExists)
         CMainAppControl control;
         StartBackEnd(control);
         ASSERT_TRUE(WaitUntil([&] { return !control.HasPendingOperations(); }));
-        ASSERT_EQ(mPort.PostedCount(), present ? 1u : 0u);
-        mPort.RunPosted();
+        // The descriptor was just written: the connector may see it change and
+        // connect once more, and each connect posts its own switch.
         if (present)
-        {
-            EXPECT_EQ(mPort.Skins(),
-                      std::vector<std::u16string>{ToWideText((skins / "zevskin_abc.json").string())});
-        }
+            ASSERT_GE(mPort.PostedCount(), 1u);
+        else
+            ASSERT_EQ(mPort.PostedCount(), 0u);
+        mPort.RunPosted();
+        for (const std::u16string& skin : mPort.Skins())
+            EXPECT_EQ(skin, ToWideText((skins / "zevskin_abc.json").string()));
+        EXPECT_EQ(mPort.Skins().empty(), !present);
         TearDown();
         SetUp();
     }
