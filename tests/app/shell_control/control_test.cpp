@@ -119,7 +119,7 @@ TEST_F(ControlFixture, DeviceSkinIsPostedToTheUiThreadOnlyWhenItsFileExists)
         // The descriptor was just written: the connector may see it change and
         // connect once more, and each connect posts its own switch.
         if (present)
-            ASSERT_GE(mPort.PostedCount(), 1u);
+            ASSERT_TRUE(WaitUntil([&] { return mPort.PostedCount() >= 1; }));
         else
             ASSERT_EQ(mPort.PostedCount(), 0u);
         mPort.RunPosted();
