@@ -240,13 +240,7 @@ void CInstanceGuard::Restart(const std::u16string& skinFile, const std::u16strin
     const std::string program = GetOwnExecutablePath();
     if (program.empty())
         return;
-    // Held until this process ends: the new instance sees it and closes this one.
-    if (m_hRestartMutex < 0)
-    {
-        m_hRestartMutex = OpenLockFile(kRestartMutexName);
-        if (m_hRestartMutex >= 0)
-            ::flock(m_hRestartMutex, LOCK_SH);
-    }
+    HoldRestartMutex();
     std::vector<std::string> arguments{program};
     if (!skinFile.empty())
         arguments.push_back("/skin=" + utf::ToUtf8(skinFile.data(), skinFile.size()));
@@ -263,6 +257,16 @@ void CInstanceGuard::Restart(const std::u16string& skinFile, const std::u16strin
     pid_t child = 0;
     ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
+}
+
+void CInstanceGuard::HoldRestartMutex()
+{
+    // Held until this process ends: the new instance sees it and closes this one.
+    if (m_hRestartMutex >= 0)
+        return;
+    m_hRestartMutex = OpenLockFile(kRestartMutexName);
+    if (m_hRestartMutex >= 0)
+        ::flock(m_hRestartMutex, LOCK_SH);
 }
 
 // --- the hidden window ----------------------------------------------------------

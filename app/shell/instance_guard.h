@@ -59,6 +59,8 @@ public:
     // Starts a new process of this program that takes over from this one;
     // the skin file (when not empty) goes along as "/skin=<file>".
     void Restart(const std::u16string& skinFile, const std::u16string& runtimeDir);
+    // Holds the restart lock until this process ends (the first step of Restart).
+    void HoldRestartMutex();
 
 private:
     int m_hInstanceMutex = -1;
