@@ -109,6 +109,7 @@ BOOL CVellicorApp::InitApplication()
     InitModule(g_pRepository);
     if (g_pMainSupport == nullptr)
         g_pMainSupport = new CMainSupport();
+    CreatePopupLauncher();
     const int debugMultiple = g_pMainSupport->InitBackEnd();
 
     if (IsDebuggerPresent() && debugMultiple != 0)

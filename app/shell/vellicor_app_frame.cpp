@@ -17,6 +17,8 @@ bool IsMainFrameReady()
     return g_frameReady;
 }
 
+void CVellicorApp::CreatePopupLauncher() {}
+
 BOOL CVellicorApp::CreateMainWindow(const std::u16string& skinFile)
 {
     // The main frame is not part of the program yet.
