@@ -1,7 +1,9 @@
 #include "shell/vellicor_app.h"
 
-// The one application object; its guard probes the instance locks before main runs.
-CVellicorApp theApp;
+// The one application object; its guard probes the instance locks before main
+// runs. It is never destroyed: the Qt application it owns must not be torn
+// down during the process's exit.
+CVellicorApp& theApp = *new CVellicorApp();
 
 int main(int argc, char** argv)
 {
