@@ -24,6 +24,16 @@ int CMainSupport::InitBackEnd()
     return Control().InitBackEnd();
 }
 
+int CMainSupport::LoadBackEndConfig()
+{
+    return Control().LoadBackEndConfig();
+}
+
+void CMainSupport::FinishBackEndStart()
+{
+    Control().FinishBackEndStart();
+}
+
 bool CMainSupport::CheckFirstStart()
 {
     return Control().CheckFirstStart();

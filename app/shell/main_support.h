@@ -22,6 +22,9 @@ public:
     // --- start-up, on the facade's own controller (made at the first of these calls)
     // The back end's configuration and localisation; returns the engine key's "debug_multiple".
     int InitBackEnd();
+    // InitBackEnd's halves (CMainAppControl::LoadBackEndConfig, FinishBackEndStart).
+    int LoadBackEndConfig();
+    void FinishBackEndStart();
     // The licence agreement; false when it was declined.
     bool CheckFirstStart();
     // Deletes the window layer's workspace key, so no stored bar or window state comes back.

@@ -110,13 +110,22 @@ BOOL CVellicorApp::InitApplication()
     if (g_pMainSupport == nullptr)
         g_pMainSupport = new CMainSupport();
     CreatePopupLauncher();
-    const int debugMultiple = g_pMainSupport->InitBackEnd();
+    // The configuration first; what changes the user's folders and keys waits
+    // until this process knows that it may run.
+    const int debugMultiple = g_pMainSupport->LoadBackEndConfig();
+    if (!MayRun(debugMultiple))
+        return FALSE;
+    g_pMainSupport->FinishBackEndStart();
+    return TRUE;
+}
 
+bool CVellicorApp::MayRun(int debugMultiple)
+{
     if (IsDebuggerPresent() && debugMultiple != 0)
-        return TRUE;
+        return true;
     if (!m_instanceGuard.IsOtherInstanceRunning())
-        return TRUE;
-    return m_instanceGuard.MayStart() ? TRUE : FALSE;
+        return true;
+    return m_instanceGuard.MayStart();
 }
 
 BOOL CVellicorApp::InitInstance()

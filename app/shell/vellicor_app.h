@@ -49,6 +49,8 @@ public:
     static constexpr const char16_t* kConfigMissingText = u"Config files not found, exit...";
 
 private:
+    // The single-instance decision.
+    bool MayRun(int debugMultiple);
     // The popup launcher facade (g_pPopupLauncher).
     void CreatePopupLauncher();
     // Steps from the main frame to the first document; false ends the start.
