@@ -178,3 +178,15 @@ TEST_F(FrameTest, ScreenshotOnTheDefaultSkin)
     EXPECT_EQ(QSize(1020, 800), image.size());
     ui_test::RenderWindowToPng(frame, "main_frame");
 }
+
+// A skin switch tells the pages and, 200 ms later, grows the frame by a pixel each way so that everything
+// lays itself out again.
+TEST_F(FrameTest, SkinSwitchGrowsTheFrameByOnePixelLater)
+{
+    CMainFrame& frame = MakeFrame();
+    frame.MoveWindow(10, 10, 1020, 800);
+    Drain();
+    frame.SwitchSkin(u"skin\\zevskin.json");
+    EXPECT_EQ("10,10 1020x800", WindowRect(frame));
+    EXPECT_TRUE(RunUntil([&] { return WindowRect(frame) == "10,10 1021x801"; }, 2000)) << WindowRect(frame);
+}
