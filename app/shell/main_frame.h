@@ -9,12 +9,12 @@
 // UI thread, except RequestClose and the counter's readers (any thread).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "controls/visual_manager.h"
@@ -46,6 +46,8 @@ enum : UINT
     ID_STATUS_ABOUT = 32876,
     ID_VIEW_CUSTOMIZE = 32770,
 };
+
+class IPackageStateManager;
 
 // What the close asks of the backup side: whether a backup or a restore runs, and the stop. The backup
 // manager sets its own; without one nothing runs.
@@ -102,12 +104,15 @@ public:
     BOOL CreateFrame(LPCTSTR title);
 
     // --- popups and the close from outside
+    // The count is the application's modal counter (CModalCounter), which every popup's loop raises.
     void SetModalRunning(bool running);
     bool IsModalRunning();
     int IsCloseRequested();
-    // Any thread: with popups open fires ZEV_EVENT_CLOSE_REQUESTED so they end (the last one ending posts
-    // WM_CLOSE); otherwise posts WM_CLOSE.
+    // Any thread: marks the close as requested; then, on the UI thread, with popups open fires
+    // ZEV_EVENT_CLOSE_REQUESTED so they end (the last one ending posts WM_CLOSE), otherwise posts WM_CLOSE.
     void RequestClose();
+    // The frame's own message that carries a close request over to the UI thread.
+    static constexpr UINT kRequestCloseMessage = 0x8000 + 0x2A;
 
     // --- skin, banner, help, bars
     void SwitchSkin(const std::u16string& skinFile);
@@ -132,6 +137,8 @@ public:
     // The child frame's rectangle in client coordinates.
     CRect GetChildFrameRect() const;
     void RecalcLayout(BOOL notify = TRUE) override;
+    // Runs in the close after the placement was saved and before the window goes (the document's end).
+    void SetBeforeDestroy(std::function<void()> work) { m_beforeDestroy = std::move(work); }
 
     // --- the typed commands
     // Feeds one virtual-key code to the matcher.
@@ -150,6 +157,7 @@ public:
     void GetAllLanguages();
     void CopyChecksumList();
     void CheatStatusTest();
+    void PackagesTest();
     void RequestRestartTest();
     void UpdateLanguagePacksTest();
     // The text SHOWURLS shows for a service and a help address.
@@ -158,6 +166,8 @@ public:
     // --- what the frame asks of others
     // The backup side (null: none runs); not owned.
     static void SetBackupActivity(IBackupActivity* activity);
+    // The package-state manager the close and the package dump ask (null: the back end's); not owned.
+    static void SetPackageStates(IPackageStateManager* packages);
     // Called with the device-contents page's revalidation when INSTALLLIST is typed; empty: nothing.
     static void SetInstallListValidator(std::function<void()> validate);
 
@@ -186,27 +196,28 @@ protected:
     LRESULT OnCheckIfAlive(WPARAM wParam, LPARAM lParam);
     LRESULT OnRefreshWebview(WPARAM wParam, LPARAM lParam);
     LRESULT OnCompositionChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRequestClose(WPARAM wParam, LPARAM lParam);
     void OnStatusConnect() {}
     void OnStatusLogin();
     void OnStatusHelp() { ShowHelp(); }
     void OnStatusHistory();
     void OnStatusAbout();
 
+    static IPackageStateManager* GetPackageStates();
     // The close questions; true when the close may go on.
     bool AskCloseQuestions();
 
 private:
     bool m_bShowStatusLine = false;
-    int m_modalCount = 0;
-    int m_closeRequested = 0;
+    std::atomic<int> m_closeRequested{0};
     std::unique_ptr<CWnd> m_pTopToolbar;
     std::unique_ptr<CWnd> m_pStatusLine;
     DWORD m_maximizedAtStart = 0;
-    std::mutex m_closeLock;
     CWnd* m_pChildFrame = nullptr;
     CBCGPFrameImpl m_impl;
     std::deque<char16_t> m_keys;
     std::map<std::u16string, std::function<void()>> m_commands;
+    std::function<void()> m_beforeDestroy;
 
     DECLARE_MESSAGE_MAP()
 };
