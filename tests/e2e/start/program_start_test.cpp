@@ -137,4 +137,13 @@ TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
     EXPECT_EQ(WaitForEnd(first, 20000), 0);
 }
 
+TEST_F(ProgramStartTest, TerminateSignalClosesThroughTheFrame)
+{
+    // What another instance's close of a hung instance tries first, and what the session sends.
+    const pid_t program = StartProgram();
+    ASSERT_TRUE(WaitUntilAnswering(program, 60000)) << "the program did not come up";
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(program, 20000), 0);
+}
+
 } // namespace
