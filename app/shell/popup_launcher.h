@@ -17,6 +17,7 @@
 
 class IView;
 struct BACKUP_RECORD;
+struct ROOTSW_UPDATE_REQUEST; // the install model's request (backend/install_records.h)
 
 // A file import the side bar's queue or a page hands over.
 struct IMPORT_REQUEST
@@ -25,15 +26,6 @@ struct IMPORT_REQUEST
     bool checkBackupSpace = false;
     std::u16string folder;
     std::list<std::u16string> files;
-};
-
-// A root-software update request of the install model.
-struct ROOTSW_UPDATE_REQUEST
-{
-    intptr_t job = 0;
-    int count = 0;
-    bool flag = false;
-    std::list<uint32_t> items;
 };
 
 // The closure PostToUiThread carries: a block allocated as a byte array that
