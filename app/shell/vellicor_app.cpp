@@ -160,6 +160,7 @@ BOOL CVellicorApp::InitInstance()
 int CVellicorApp::ExitInstance()
 {
     SetMainFrameReady(false);
+    CloseFirstDocument();
     m_pMainWnd = nullptr;
     delete g_SkinResources;
     g_SkinResources = nullptr;

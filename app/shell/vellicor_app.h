@@ -55,6 +55,8 @@ private:
     void CreatePopupLauncher();
     // Steps from the main frame to the first document; false ends the start.
     BOOL CreateMainWindow(const std::u16string& skinFile);
+    // The document and its child frame, once the main window has gone.
+    void CloseFirstDocument();
 
     CInstanceGuard m_instanceGuard;
     CHiddenWindow* m_pHiddenWindowThread = nullptr;
@@ -64,7 +66,8 @@ private:
 
 // The hidden window's requests, answered on the UI thread: the main frame's
 // answer to the alive probe (1 while the frame is still being made), and its
-// close. Used by the hidden window the application object starts.
+// close (WM_CLOSE or SIGTERM; asked for during the start, it waits for the
+// frame). Used by the hidden window the application object starts.
 HIDDEN_WINDOW_TARGET MakeMainFrameTarget();
 // Whether the main frame is shown and answers for itself (set on the UI thread, read on any).
 void SetMainFrameReady(bool ready);

@@ -1,13 +1,15 @@
 #include <atomic>
-#include <csignal>
-#include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 
 #include "shell/main_app_control.h"
+#include "shell/main_doc.h"
 #include "shell/main_frame.h"
 #include "shell/main_support.h"
+#include "shell/popup_launcher.h"
 #include "shell/shell_ui_port.h"
+#include "shell/splitter_frame.h"
 #include "shell/vellicor_app.h"
 #include "skin/pellora_skin.h"
 
@@ -15,6 +17,9 @@ namespace
 {
 
 std::atomic<bool> g_frameReady{false};
+// A close asked for while the frame was still being made waits for it.
+std::mutex g_readyLock;
+bool g_closePending = false;
 
 // Runs on the UI thread: there the frame cannot end during the call.
 void CloseMainFrame()
@@ -25,9 +30,31 @@ void CloseMainFrame()
 
 } // namespace
 
+// Any thread: closes the frame on the UI thread, at once or once it is up.
+void RequestMainFrameClose()
+{
+    {
+        std::lock_guard<std::mutex> hold(g_readyLock);
+        if (!g_frameReady)
+        {
+            g_closePending = true;
+            return;
+        }
+    }
+    GetUiPort().PostToUiThread(&CloseMainFrame);
+}
+
 void SetMainFrameReady(bool ready)
 {
-    g_frameReady = ready;
+    bool closeNow = false;
+    {
+        std::lock_guard<std::mutex> hold(g_readyLock);
+        g_frameReady = ready;
+        closeNow = ready && g_closePending;
+        g_closePending = false;
+    }
+    if (closeNow)
+        GetUiPort().PostToUiThread(&CloseMainFrame);
 }
 
 bool IsMainFrameReady()
@@ -35,13 +62,21 @@ bool IsMainFrameReady()
     return g_frameReady;
 }
 
-void CVellicorApp::CreatePopupLauncher() {}
+void CVellicorApp::CreatePopupLauncher()
+{
+    if (g_pPopupLauncher == nullptr)
+        g_pPopupLauncher = new CPopupLauncher();
+}
 
 BOOL CVellicorApp::CreateMainWindow(const std::u16string& skinFile)
 {
     if (!m_uiPort)
     {
-        m_uiPort = std::make_unique<CShellUiPort>();
+        auto port = std::make_unique<CShellUiPort>();
+        // The licence popup and the document title come from the launcher.
+        port->SetEulaHandler([](int mode) { return g_pPopupLauncher->ShowEula(mode); });
+        port->SetTitleHandler([](const std::u16string& title) { g_pPopupLauncher->SetDocumentTitle(title); });
+        m_uiPort = std::move(port);
     }
     auto* frame = new CMainFrame();
     g_pMainFrame = frame;
@@ -59,10 +94,19 @@ BOOL CVellicorApp::CreateMainWindow(const std::u16string& skinFile)
     frame->ShowWindow(frame->GetMaximizedAtStart() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     frame->UpdateWindow();
     m_pMainWnd = frame;
+    CMainDoc* document = CMainDoc::OpenNew(frame);
+    if (document == nullptr)
+        return FALSE;
+    frame->SetChildFrame(document->GetFrame());
     if (!skinFile.empty() && g_pMainAppControl != nullptr)
         g_pMainAppControl->SetStartupSkinFile(skinFile);
-    g_frameReady = true;
+    SetMainFrameReady(true);
     return TRUE;
+}
+
+void CVellicorApp::CloseFirstDocument()
+{
+    CMainDoc::CloseDocument();
 }
 
 HIDDEN_WINDOW_TARGET MakeMainFrameTarget()
@@ -85,17 +129,7 @@ HIDDEN_WINDOW_TARGET MakeMainFrameTarget()
             });
         return result.get();
     };
-    target.requestClose = []
-    {
-        if (g_frameReady)
-            GetUiPort().PostToUiThread(&CloseMainFrame);
-    };
-    target.terminate = []
-    {
-        // Before the frame there is nothing to close politely.
-        if (!g_frameReady)
-            std::_Exit(128 + SIGTERM);
-        GetUiPort().PostToUiThread(&CloseMainFrame);
-    };
+    target.requestClose = &RequestMainFrameClose;
+    target.terminate = &RequestMainFrameClose;
     return target;
 }

@@ -19,6 +19,8 @@
 
 #include "shell/instance_guard.h"
 #include "temp_dir.h"
+#include "win32/registry_store.h"
+#include "win32/winreg.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -93,7 +95,7 @@ protected:
         } while (Clock::now() < deadline);
         return -1;
     }
-    // Until the program's main window is up: only then does a close request end it.
+    // Until the program answers the alive probe (a close asked for while it starts waits for its window).
     bool WaitUntilAnswering(pid_t child, int waitMs)
     {
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
@@ -108,6 +110,26 @@ protected:
                 return false;
         }
         return false;
+    }
+
+    // The main window's width, which only a shown frame's close stores; 0 when there is none.
+    DWORD StoredFrameWidth()
+    {
+        ::unsetenv("QUORVEX_REGISTRY_FILE");
+        ::setenv("XDG_CONFIG_HOME", (mDir / "config").c_str(), 1);
+        win32::RegistryStoreReopen();
+        HKEY key = nullptr;
+        DWORD width = 0;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Quorvex\\Pellora", 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
+            return 0;
+        DWORD type = 0;
+        DWORD size = sizeof(width);
+        if (RegQueryValueExW(key, u"MainFrameWidth", nullptr, &type, reinterpret_cast<BYTE*>(&width),
+                             &size) != ERROR_SUCCESS)
+            width = 0;
+        RegCloseKey(key);
+        return width;
     }
 
     TempDir mDir{"quorvex-e2e-start"};
@@ -135,6 +157,8 @@ TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
     pid_t peer = 0;
     ASSERT_EQ(SendToHiddenWindow("WM_CLOSE", 5000, answer, peer), 1);
     EXPECT_EQ(WaitForEnd(first, 20000), 0);
+    // The window was up and went through its own close.
+    EXPECT_GT(StoredFrameWidth(), 0u);
 }
 
 TEST_F(ProgramStartTest, TerminateSignalClosesThroughTheFrame)
@@ -144,6 +168,7 @@ TEST_F(ProgramStartTest, TerminateSignalClosesThroughTheFrame)
     ASSERT_TRUE(WaitUntilAnswering(program, 60000)) << "the program did not come up";
     ASSERT_EQ(::kill(program, SIGTERM), 0);
     EXPECT_EQ(WaitForEnd(program, 20000), 0);
+    EXPECT_GT(StoredFrameWidth(), 0u);
 }
 
 } // namespace
