@@ -62,8 +62,12 @@ protected:
             "XDG_CACHE_HOME=" + (mDir / "cache").string(),
             "PATH=/usr/bin:/bin",
         };
-        if (const char* tmp = std::getenv("TMPDIR"))
-            env.push_back(std::string("TMPDIR=") + tmp);
+        // The temporary folder and the sanitizers' settings (their suppressions) carry over.
+        for (const char* name : {"TMPDIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        {
+            if (const char* value = std::getenv(name))
+                env.push_back(std::string(name) + "=" + value);
+        }
         std::vector<char*> envp;
         for (std::string& line : env)
             envp.push_back(line.data());
