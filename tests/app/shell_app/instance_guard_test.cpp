@@ -5,12 +5,14 @@
 // waits to be ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +46,22 @@ namespace
         std::_Exit(3);
     std::ofstream(ready) << ::getpid();
     std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::_Exit(0);
+}();
+
+// A restarted instance's side: it writes its arguments (one a line) and its
+// current folder to the file named by QUORVEX_TEST_RESTARTED and ends.
+[[maybe_unused]] const bool kRanAsRestarted = []
+{
+    const char* report = std::getenv("QUORVEX_TEST_RESTARTED");
+    if (report == nullptr || report[0] == '\0')
+        return false;
+    std::ifstream commandLine("/proc/self/cmdline", std::ios::binary);
+    std::string arguments((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
+    std::replace(arguments.begin(), arguments.end(), '\0', '\n');
+    const std::string temporary = std::string(report) + ".part";
+    std::ofstream(temporary) << fs::current_path().string() << "\n" << arguments;
+    fs::rename(temporary, report);
     std::_Exit(0);
 }();
 
@@ -191,6 +209,32 @@ TEST_F(InstanceGuardTest, RestartClosesTheOldInstanceThroughItsWindow)
     // It takes over although the old instance answers alive.
     EXPECT_TRUE(replacement.MayStart());
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(InstanceGuardTest, RestartStartsThisProgramFromAnArgumentVector)
+{
+    const fs::path report = mDir / "restarted.txt";
+    const fs::path runtime = mDir / "runtime folder";
+    fs::create_directories(runtime);
+    ::setenv("QUORVEX_TEST_RESTARTED", report.c_str(), 1);
+    CInstanceGuard guard;
+    // Blanks, quotes and shell marks stay inside the one argument.
+    guard.Restart(u"my skins/it's \"blue\"; $(x).json", runtime.u16string());
+    ::unsetenv("QUORVEX_TEST_RESTARTED");
+    for (int i = 0; i < 500 && !fs::exists(report); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(report.string());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const std::vector<std::string> expected{runtime.string(), GetOwnExecutablePath(),
+                                            "/skin=my skins/it's \"blue\"; $(x).json"};
+    EXPECT_EQ(lines, expected);
+    // The restarting instance holds the restart lock while it lives.
+    CInstanceGuard next;
+    EXPECT_TRUE(next.IsRestartPending());
+    // The restarted program ends right after its report.
+    ::waitpid(-1, nullptr, 0);
 }
 
 TEST_F(InstanceGuardTest, SecondStartEndsAtOnceWhileTheFirstAnswers)
