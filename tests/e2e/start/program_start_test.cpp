@@ -51,7 +51,7 @@ protected:
         }
     }
 
-    pid_t StartProgram()
+    pid_t StartProgram(std::vector<std::string> arguments = {})
     {
         std::vector<std::string> env{
             "QT_QPA_PLATFORM=offscreen",
@@ -73,12 +73,15 @@ protected:
             envp.push_back(line.data());
         envp.push_back(nullptr);
         std::string program = QUORVEX_PROGRAM;
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv{program.data()};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, mRuntime.c_str());
         pid_t child = 0;
-        EXPECT_EQ(::posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        EXPECT_EQ(::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         mChildren.push_back(child);
         return child;
@@ -116,12 +119,17 @@ protected:
         return false;
     }
 
-    // The main window's width, which only a shown frame's close stores; 0 when there is none.
-    DWORD StoredFrameWidth()
+    // This process's registry calls go to the program's store.
+    void OpenProgramRegistry()
     {
         ::unsetenv("QUORVEX_REGISTRY_FILE");
         ::setenv("XDG_CONFIG_HOME", (mDir / "config").c_str(), 1);
         win32::RegistryStoreReopen();
+    }
+    // The main window's width, which only a shown frame's close stores; 0 when there is none.
+    DWORD StoredFrameWidth()
+    {
+        OpenProgramRegistry();
         HKEY key = nullptr;
         DWORD width = 0;
         if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Quorvex\\Pellora", 0, KEY_READ, &key) !=
@@ -163,6 +171,39 @@ TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
     EXPECT_EQ(WaitForEnd(first, 20000), 0);
     // The window was up and went through its own close.
     EXPECT_GT(StoredFrameWidth(), 0u);
+}
+
+TEST_F(ProgramStartTest, SkinKeptForASelfUpdateIsUsedOnceEvenBesideTheCommandLine)
+{
+    for (const bool onCommandLine : {false, true})
+    {
+        OpenProgramRegistry();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Quorvex\\Pellora", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::u16string skin = u"skin\\zevskin_demo.json";
+        ASSERT_EQ(RegSetValueExW(key, u"UsedSkinBeforeSelfUpdate", 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(skin.c_str()),
+                                 DWORD((skin.size() + 1) * sizeof(char16_t))),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+
+        const pid_t program =
+            StartProgram(onCommandLine ? std::vector<std::string>{"-SKIN=skin\\zevskin.json"}
+                                       : std::vector<std::string>{});
+        ASSERT_TRUE(WaitUntilAnswering(program, 60000)) << "the program did not come up";
+        ASSERT_EQ(::kill(program, SIGTERM), 0);
+        ASSERT_EQ(WaitForEnd(program, 20000), 0);
+
+        OpenProgramRegistry();
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Quorvex\\Pellora", 0, KEY_READ, &key),
+                  ERROR_SUCCESS);
+        EXPECT_NE(RegQueryValueExW(key, u"UsedSkinBeforeSelfUpdate", nullptr, nullptr, nullptr, nullptr),
+                  ERROR_SUCCESS)
+            << "command line: " << onCommandLine;
+        RegCloseKey(key);
+    }
 }
 
 TEST_F(ProgramStartTest, TerminateSignalClosesThroughTheFrame)
