@@ -63,6 +63,16 @@ TEST_F(FrameTest, PlacementSurvivesARecreationAndIsNotStoredWhileMinimised)
 
     CMainFrame& third = MakeFrame();
     EXPECT_EQ(placed, WindowRect(third));
+    EXPECT_EQ(DWORD(0), third.GetMaximizedAtStart());
+    // Maximised: the maximised rectangle is stored with the flag, which the next start reads.
+    third.ShowWindow(SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(RunUntil([&] { return third.IsZoomed() != FALSE; }));
+    const std::string maximised = WindowRect(third);
+    third.SendMessage(WM_CLOSE);
+    EXPECT_EQ(DWORD(1), Stored(u"MainFrameMaximized"));
+    CMainFrame& fourth = MakeFrame();
+    EXPECT_EQ(DWORD(1), fourth.GetMaximizedAtStart());
+    EXPECT_EQ(maximised, WindowRect(fourth));
     EXPECT_TRUE(port.Messages().empty());
 }
 
