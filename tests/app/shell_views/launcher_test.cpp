@@ -2,11 +2,14 @@
 // order and what the launcher does with their results (the install start
 // with and without a device, the import's space check, the program update's
 // close), the closure posted to the UI thread, and the window handles.
+#include <QTimer>
+
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
 #include "backend/zevr_device.h"
+#include "pages/framework/message_dialog.h"
 #include "pages/framework/modal_counter.h"
 #include "recording_ui_port.h"
 #include "temp_dir.h"
@@ -205,6 +208,20 @@ TEST_F(Launcher, PopupsWithoutTheirPageOpenTheStandInOwnedByTheMainWindow)
     CNotAvailablePopup::SetShownHook([](CNotAvailablePopup&)
                                      { ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr); });
     EXPECT_EQ(launcher.ShowChangeDir(0), 0);
+    EXPECT_EQ(CModalCounter::GetCount(), 0);
+}
+
+TEST_F(Launcher, MessageBoxIsARealPopupThatEndsOnACloseRequest)
+{
+    int during = -1;
+    QTimer::singleShot(50,
+                       [&]
+                       {
+                           during = CModalCounter::GetCount();
+                           ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr);
+                       });
+    EXPECT_EQ(launcher.ShowMessageBox(1, u"Title", u"Text", CMessageDialog::BUTTON_OK), 0);
+    EXPECT_EQ(during, 1);
     EXPECT_EQ(CModalCounter::GetCount(), 0);
 }
 
