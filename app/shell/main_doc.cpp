@@ -1,6 +1,7 @@
 #include "shell/main_doc.h"
 
 #include <string>
+#include <utility>
 
 #include "backend/zevr_events.h"
 #include "baselib/debugtools/assert.h"
@@ -82,6 +83,9 @@ CMainDoc::CMainDoc()
 
 CMainDoc::~CMainDoc()
 {
+    // A frame still here goes first: its views leave this document as they end.
+    if (C3WaySplitterFrame* frame = std::exchange(m_pFrame, nullptr))
+        delete frame;
     if (g_pMainAppControl != nullptr)
     {
         g_pMainAppControl->DeleteWorkspaceKey();

@@ -17,6 +17,7 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
+#include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
 #include "shell/ui_port.h"
@@ -223,7 +224,7 @@ int CPopupLauncher::AskMakeBackup()
     DEVICE_INFO device;
     if (!ZEVR_GetConnectedDevice(device).Succeeded())
         return 2;
-    if (!CMainAppControl::GetConfigBool("modules", "show_backup_button", true) || ZEVR_IsQuenlo())
+    if (!ConfigBool("modules", "show_backup_button") || ZEVR_IsQuenlo())
         return 2;
     Log("MakeBackup popup");
     return RunNotAvailable(u"Make a backup");

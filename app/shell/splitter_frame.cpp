@@ -7,6 +7,7 @@
 #include "baselib/lumcore/autogcom.h"
 #include "pages/framework/page_factory.h"
 #include "registry/iregistry.h"
+#include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 
 IMPLEMENT_DYNCREATE(C3WaySplitterFrame, CFrameWnd)
@@ -119,7 +120,7 @@ BOOL C3WaySplitterFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context)
         return FALSE;
     if (!CreatePaneView(m_wndOuterSplitter, 0, 0, PAGE_VIEW_SIDEBAR, context))
         return FALSE;
-    if (CMainAppControl::GetConfigBool("design", "fixed_sidebar", false))
+    if (ConfigBool("design", "fixed_sidebar"))
         m_wndOuterSplitter.SetLocked(true);
     if (!m_wndInnerSplitter.CreateStatic(&m_wndOuterSplitter, 2, 1, WS_CHILD | WS_VISIBLE | WS_BORDER,
                                          UINT(m_wndOuterSplitter.IdFromRowCol(0, 1))))
@@ -143,7 +144,7 @@ BOOL C3WaySplitterFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* context)
 
 BOOL C3WaySplitterFrame::RestoreSplitterSizes()
 {
-    const int width = CMainAppControl::GetConfigInt("design", "default_sidebar_width", kDefaultSidebarWidth);
+    const int width = ConfigInt("design", "default_sidebar_width");
     m_wndOuterSplitter.SetColumnInfo(0, width, kMinPaneSize);
     m_wndOuterSplitter.RecalcLayout();
     int height = 0;

@@ -252,6 +252,10 @@ TEST_F(InstanceGuardTest, StoppedFirstInstanceIsReplacedAfterTheWaits)
 {
     const pid_t first = StartFirstInstance();
     ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    // The stop lands asynchronously; until it did, the first instance could still answer.
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status));
     CInstanceGuard second;
     ASSERT_TRUE(second.IsOtherInstanceRunning());
     const Clock::time_point start = Clock::now();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "baselib/debugtools/debug_logger.h"
+#include "pages/framework/page_control.h"
 #include "ui_render.h"
 #include "views_fixture.h"
 #include "win32/registry_store.h"
@@ -80,6 +81,17 @@ TEST_F(ShellViews, FrameShowsSideBarBesideHomeWithTransferViewMadeAtStart)
     EXPECT_EQ(Views().GetCurrentView(), Views().FindViewById(VIEW_HOME));
     EXPECT_EQ(Views().FindView(RUNTIME_CLASS(CNotAvailableView)) != nullptr, true);
     EXPECT_EQ(Views().FindView(RUNTIME_CLASS(C3WaySplitterFrame)), nullptr);
+}
+
+TEST_F(ShellViews, PagesKeepTheirUrlInTheDocumentControllerWhileTheDocumentLives)
+{
+    CPageControl::GetMainAppControl()->SetUrlToOpen(u"https://example.org/page");
+    EXPECT_EQ(g_pMainAppControl->GetUrlToOpen(), u"https://example.org/page");
+    CMainDoc::CloseDocument();
+    EXPECT_EQ(g_pMainDoc, nullptr);
+    CPageControl::GetMainAppControl()->SetUrlToOpen(u"https://example.org/other");
+    EXPECT_EQ(g_pMainAppControl->GetUrlToOpen(), u"https://example.org/page");
+    g_pMainAppControl->SetUrlToOpen(u"");
 }
 
 TEST_F(ShellViews, EveryMainViewSwitchesInWithItsWidgetVisibleAndOnlyTransferLocks)
