@@ -414,21 +414,21 @@ int SendToHiddenWindow(const char* request, int waitMs, intptr_t& answer, pid_t&
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    auto fail = [fd](int result)
+    auto finish = [fd](int result)
     {
         ::close(fd);
         return result;
     };
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-        return fail(-1);
+        return finish(-1);
     ucred owner = {};
     socklen_t size = sizeof(owner);
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &owner, &size) != 0 || owner.uid != ::geteuid())
-        return fail(-1);
+        return finish(-1);
     peer = owner.pid;
     const std::string line = std::string(request) + "\n";
     if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
-        return fail(0);
+        return finish(0);
     std::string reply;
     while (reply.find('\n') == std::string::npos)
     {
@@ -437,15 +437,15 @@ int SendToHiddenWindow(const char* request, int waitMs, intptr_t& answer, pid_t&
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            return fail(0);
+            return finish(0);
         char buffer[32];
         const ssize_t got = ::read(fd, buffer, sizeof(buffer));
         if (got <= 0 || reply.size() > 32)
-            return fail(0);
+            return finish(0);
         reply.append(buffer, size_t(got));
     }
     answer = intptr_t(std::strtoll(reply.c_str(), nullptr, 10));
-    return fail(1);
+    return finish(1);
 }
 
 // --- CProcessFinder -----------------------------------------------------------
