@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include "baselib/callbacks/ui_thread_queue.h"
 #include "pages/framework/message_dialog.h"
@@ -53,6 +54,19 @@ void Prepare(CMessageDialog& dialog, int severity, const std::u16string& caption
     new CMessageBoxControl(dialog.GetView(), closeOnDisconnect);
 }
 
+// Runs a box on the UI thread: at once there, else handed over with the caller waiting for the answer,
+// as a cross-thread SendMessage waits (windows live on the UI thread alone).
+int OnUiThread(const std::function<int()>& box)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return box();
+    int result = 0;
+    QMetaObject::invokeMethod(
+        app, [&] { result = box(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
 // Lowest set bit of a mask: the box's first button; OK for an empty mask.
 int FirstButton(int mask)
 {
@@ -70,15 +84,19 @@ CShellUiPort::~CShellUiPort()
 int CShellUiPort::ShowMessage(int severity, const std::u16string& caption, const std::u16string& text,
                               int buttonMask, bool linkOption, bool closeOnDisconnect)
 {
-    CWnd* owner = BoxOwner();
-    // Without a window to own it the box cannot run; the caller gets its first button, as the silent
-    // port answers.
-    if (!owner)
-        return FirstButton(buttonMask);
-    CMessageDialog dialog(owner);
-    Prepare(dialog, severity, caption, text, buttonMask, closeOnDisconnect);
-    dialog.SetOpenLinksExternal(linkOption);
-    return int(dialog.DoModal());
+    return OnUiThread(
+        [&]
+        {
+            CWnd* owner = BoxOwner();
+            // Without a window to own it the box cannot run; the caller gets its first button, as the
+            // silent port answers.
+            if (!owner)
+                return FirstButton(buttonMask);
+            CMessageDialog dialog(owner);
+            Prepare(dialog, severity, caption, text, buttonMask, closeOnDisconnect);
+            dialog.SetOpenLinksExternal(linkOption);
+            return int(dialog.DoModal());
+        });
 }
 
 int CShellUiPort::ShowMessageWithCheckbox(int severity, const std::u16string& caption,
@@ -87,18 +105,22 @@ int CShellUiPort::ShowMessageWithCheckbox(int severity, const std::u16string& ca
                                           const std::vector<std::pair<int, std::u16string>>& buttonTexts)
 {
     checked = false;
-    CWnd* owner = BoxOwner();
-    if (!owner)
-        return FirstButton(buttonMask);
-    CMessageDialog dialog(owner);
-    Prepare(dialog, severity, caption, text, buttonMask, closeOnDisconnect);
-    // The box shows its check box for a setting name, and remembers the choice under it.
-    dialog.SetCheckboxSetting(CString(checkText.c_str()));
-    for (const auto& [bit, caption2] : buttonTexts)
-        dialog.SetButtonText(bit, CString(caption2.c_str()));
-    const int result = int(dialog.DoModal());
-    checked = dialog.IsCheckBoxChecked();
-    return result;
+    return OnUiThread(
+        [&]
+        {
+            CWnd* owner = BoxOwner();
+            if (!owner)
+                return FirstButton(buttonMask);
+            CMessageDialog dialog(owner);
+            Prepare(dialog, severity, caption, text, buttonMask, closeOnDisconnect);
+            // The box shows its check box for a setting name, and remembers the choice under it.
+            dialog.SetCheckboxSetting(CString(checkText.c_str()));
+            for (const auto& [bit, buttonText] : buttonTexts)
+                dialog.SetButtonText(bit, CString(buttonText.c_str()));
+            const int result = int(dialog.DoModal());
+            checked = dialog.IsCheckBoxChecked();
+            return result;
+        });
 }
 
 int CShellUiPort::ShowEula(int mode)

@@ -7,6 +7,8 @@
 
 #include <thread>
 
+#include "backend/zevr_account.h"
+#include "backend/zevr_events.h"
 #include "baselib/lumcore/autogcom.h"
 #include "frame_fixture.h"
 #include "pages/framework/modal_counter.h"
@@ -199,4 +201,35 @@ TEST_F(FrameTest, SkinSwitchGrowsTheFrameByOnePixelLater)
     frame.SwitchSkin(u"skin\\zevskin.json");
     EXPECT_EQ("10,10 1020x800", WindowRect(frame));
     EXPECT_TRUE(RunUntil([&] { return WindowRect(frame) == "10,10 1021x801"; }, 2000)) << WindowRect(frame);
+}
+
+namespace
+{
+// Counts the open-URL events and keeps their argument.
+class OpenUrlLog final : public ZEV_EVENT_FUNCTOR
+{
+public:
+    ZEVSTATUS Invoke(ZEVEventType, intptr_t first, uintptr_t) override
+    {
+        arguments.push_back(first);
+        return ZEVSTATUS_SYSTEM_SUCCESS;
+    }
+    bool IsBoundTo(const void*) const override { return false; }
+    std::vector<intptr_t> arguments;
+};
+} // namespace
+
+// Help hands the back end's help address to the controller and asks for it in the external browser.
+TEST_F(FrameTest, HelpOpensTheHelpAddressOutside)
+{
+    CMainFrame& frame = MakeFrame();
+    WSTRING help;
+    ZEVR_GetHelpUrl(help);
+    ASSERT_FALSE(std::u16string(help.c_str()).empty());
+    OpenUrlLog log;
+    ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_OPEN_URL, &log, false);
+    frame.SendMessage(WM_COMMAND, ID_STATUS_HELP);
+    ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_OPEN_URL, &log, false);
+    EXPECT_EQ(std::vector<intptr_t>{0}, log.arguments);
+    EXPECT_EQ(std::u16string(help.c_str()), m_control.GetUrlToOpen());
 }

@@ -4,6 +4,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <thread>
+
 #include "backend/zevr_events.h"
 #include "frame_fixture.h"
 #include "pages/framework/message_dialog.h"
@@ -52,4 +55,32 @@ TEST_F(FrameTest, AFlaggedBoxClosesOnADeviceDisconnect)
         EXPECT_EQ(flagged ? 0 : 1, result);
         EXPECT_EQ(!flagged, stillOpen);
     }
+}
+
+// A box asked for on a worker thread runs on the UI thread; the worker waits for the answer.
+TEST_F(FrameTest, ABoxFromAWorkerRunsOnTheUiThread)
+{
+    CShellUiPort port;
+    MakeFrame();
+    std::atomic<int> answer{-1};
+    bool waited = false;
+    // The box's loop runs inside this thread's event processing; a timer there answers it.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout,
+                     [&]
+                     {
+                         if (CMessageDialog* box = OpenBox())
+                         {
+                             look.stop();
+                             waited = answer.load() == -1;
+                             box->EndDialog(CMessageDialog::BUTTON_YES);
+                         }
+                     });
+    look.start(100);
+    std::thread worker([&] { answer = CMainAppControl::ShowQuestionMessage(u"Question", u"Go on?"); });
+    const bool answered = RunUntil([&] { return answer.load() != -1; });
+    worker.join();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(4, answer.load());
 }
