@@ -1,8 +1,13 @@
-#include <cstdio>
+#include "shell/vellicor_app.h"
 
-// The application shell is not built yet; until then the program only says so.
-int main()
+// The one application object; its guard probes the instance locks before main
+// runs. It is never destroyed: the Qt application it owns must not be torn
+// down during the process's exit.
+CVellicorApp& theApp = *new CVellicorApp();
+
+int main(int argc, char** argv)
 {
-    std::puts("quorvex: the program has no window yet (the application shell is not built).");
-    return 0;
+    InstallPlainMessageBox();
+    theApp.SetCommandLine(argc, argv);
+    return theApp.WinMain();
 }

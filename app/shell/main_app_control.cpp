@@ -103,13 +103,24 @@ CMainAppControl::~CMainAppControl()
 
 int CMainAppControl::InitBackEnd()
 {
+    const int debugMultiple = LoadBackEndConfig();
+    FinishBackEndStart();
+    return debugMultiple;
+}
+
+int CMainAppControl::LoadBackEndConfig()
+{
     ZEVR_LoadConfig();
     ZEVR_LoadAreaConfig();
     ZEVR_Rk2SupInit(0);
+    return int(ReadEngineDword(u"debug_multiple", 0));
+}
+
+void CMainAppControl::FinishBackEndStart()
+{
     Localization::GetInstance().Load(u"config\\localization\\");
     MigrateEngineKey();
     RemoveOfflinePages();
-    return int(ReadEngineDword(u"debug_multiple", 0));
 }
 
 bool CMainAppControl::MigrateEngineKey()

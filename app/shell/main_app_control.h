@@ -54,6 +54,12 @@ public:
     // The back end's configuration, the localisation, the engine-key migration,
     // the old offline pages; returns the engine key's "debug_multiple".
     int InitBackEnd();
+    // The same in two halves around the single-instance decision: the
+    // configuration (returns "debug_multiple"), then the localisation, the
+    // migration and the old offline pages, which a start that then ends must
+    // not touch under the running instance.
+    int LoadBackEndConfig();
+    void FinishBackEndStart();
     // The licence agreement; false ends the start.
     bool CheckFirstStart();
     // Deletes the window layer's workspace key.

@@ -9,6 +9,41 @@
 
 CMainSupport* g_pMainSupport = nullptr;
 
+CMainSupport::CMainSupport() = default;
+CMainSupport::~CMainSupport() = default;
+
+CMainAppControl& CMainSupport::Control()
+{
+    if (!m_control)
+        m_control = std::make_unique<CMainAppControl>();
+    return *m_control;
+}
+
+int CMainSupport::InitBackEnd()
+{
+    return Control().InitBackEnd();
+}
+
+int CMainSupport::LoadBackEndConfig()
+{
+    return Control().LoadBackEndConfig();
+}
+
+void CMainSupport::FinishBackEndStart()
+{
+    Control().FinishBackEndStart();
+}
+
+bool CMainSupport::CheckFirstStart()
+{
+    return Control().CheckFirstStart();
+}
+
+void CMainSupport::DeleteWorkspaceKey()
+{
+    Control().DeleteWorkspaceKey();
+}
+
 std::u16string CMainSupport::GetRegistryRoot() const
 {
     return GetConfigString("registry", "regpath_pellora_root", u"quorvex\\pellora");

@@ -4,13 +4,32 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "baselib/status/zevstatus.h"
 
+class CMainAppControl;
+
 class CMainSupport
 {
 public:
+    CMainSupport();
+    ~CMainSupport();
+    CMainSupport(const CMainSupport&) = delete;
+    CMainSupport& operator=(const CMainSupport&) = delete;
+
+    // --- start-up, on the facade's own controller (made at the first of these calls)
+    // The back end's configuration and localisation; returns the engine key's "debug_multiple".
+    int InitBackEnd();
+    // InitBackEnd's halves (CMainAppControl::LoadBackEndConfig, FinishBackEndStart).
+    int LoadBackEndConfig();
+    void FinishBackEndStart();
+    // The licence agreement; false when it was declined.
+    bool CheckFirstStart();
+    // Deletes the window layer's workspace key, so no stored bar or window state comes back.
+    void DeleteWorkspaceKey();
+
     std::u16string GetRegistryRoot() const;
     const char16_t* TranslateText(const char16_t* key, int unused = 0) const;
     // Each line translated alone; empty lines and line feeds are kept.
@@ -28,6 +47,11 @@ public:
 
     // True when the file exists in a folder root of the component framework.
     static bool FileExists(const std::u16string& path);
+
+private:
+    CMainAppControl& Control();
+
+    std::unique_ptr<CMainAppControl> m_control;
 };
 
 // The process's facade, made by the application at start; null before.

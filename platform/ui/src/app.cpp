@@ -59,10 +59,14 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& info)
 
 BOOL CWinApp::PreTranslateMessage(MSG* msg)
 {
-    // The main window gets a look at every message of its thread.
-    if (m_pMainWnd && m_pMainWnd->GetSafeHwnd() && msg->hwnd != m_pMainWnd->GetSafeHwnd())
-        return m_pMainWnd->PreTranslateMessage(msg);
-    return FALSE;
+    // The main window gets a look at every message of its thread once: the walk up the parents (and the
+    // owners of popups) already showed it those of the windows under it.
+    if (!m_pMainWnd || !m_pMainWnd->GetSafeHwnd())
+        return FALSE;
+    for (CWnd* w = CWnd::FromHandle(msg->hwnd); w; w = w->GetParent())
+        if (w == m_pMainWnd)
+            return FALSE;
+    return m_pMainWnd->PreTranslateMessage(msg);
 }
 
 int CWinApp::Run()

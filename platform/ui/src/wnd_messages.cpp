@@ -84,6 +84,10 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    // Without a control the command comes from a menu (code 0) or an
+    // accelerator (code 1); both are plain commands to the handlers.
+    if (lParam == 0)
+        return OnCmdMsg(LOWORD(wParam), 0);
     return OnCmdMsg(LOWORD(wParam), HIWORD(wParam));
 }
 

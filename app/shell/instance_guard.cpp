@@ -1,0 +1,525 @@
+#include "shell/instance_guard.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "win32/utf8.h"
+
+extern char** environ;
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+int PidfdOpen(pid_t pid)
+{
+    return int(::syscall(SYS_pidfd_open, pid, 0));
+}
+
+int PidfdSignal(int fd, int signal)
+{
+    return int(::syscall(SYS_pidfd_send_signal, fd, signal, nullptr, 0));
+}
+
+// True when the process behind fd ended within waitMs.
+bool WaitForEnd(int fd, int waitMs)
+{
+    pollfd entry{fd, POLLIN, 0};
+    for (;;)
+    {
+        const int ready = ::poll(&entry, 1, waitMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
+void SleepMs(int ms)
+{
+    ::usleep(useconds_t(ms) * 1000);
+}
+
+int RemainingMs(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+// A folder of this user that nobody else may enter; made when missing.
+bool UsableFolder(const std::string& path)
+{
+    struct stat info = {};
+    if (::lstat(path.c_str(), &info) != 0)
+    {
+        if (errno != ENOENT || ::mkdir(path.c_str(), 0700) != 0 || ::lstat(path.c_str(), &info) != 0)
+            return false;
+    }
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+std::string SocketPath()
+{
+    const std::string folder = GetInstanceFolder();
+    return folder.empty() ? std::string() : folder + "/" + kHiddenWindowTitle;
+}
+
+int OpenLockFile(const std::string& name)
+{
+    const std::string folder = GetInstanceFolder();
+    if (folder.empty())
+        return -1;
+    return ::open((folder + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// Tries the lock exclusively: failure means another process holds it.
+// Serialised on the folder, so no other probe sees the moment in which the
+// exclusive lock turns into the shared one.
+bool ProbeLock(int fd, bool keepShared)
+{
+    const int gate = ::open(GetInstanceFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (gate >= 0)
+        ::flock(gate, LOCK_EX);
+    const bool existed = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (keepShared)
+        ::flock(fd, LOCK_SH);
+    else if (!existed)
+        ::flock(fd, LOCK_UN);
+    if (gate >= 0)
+        ::close(gate);
+    return existed;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(slash + 1);
+}
+
+std::string ReadExecutable(const std::string& link)
+{
+    std::vector<char> buffer(4096);
+    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+    if (length <= 0)
+        return {};
+    std::string path(buffer.data(), size_t(length));
+    // A program file replaced while it runs still counts as the same program.
+    static const std::string kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() &&
+        path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
+        path.resize(path.size() - kDeleted.size());
+    return path;
+}
+
+std::atomic<int> g_terminateWrite{-1};
+
+void OnTerminate(int)
+{
+    const int fd = g_terminateWrite.load();
+    if (fd >= 0)
+    {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
+    }
+}
+
+} // namespace
+
+std::string GetInstanceFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/')
+    {
+        const std::string folder = std::string(runtime) + "/quorvex";
+        if (UsableFolder(folder))
+            return folder;
+    }
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (error)
+        return {};
+    const std::string folder = (temp / ("quorvex-" + std::to_string(::geteuid()))).string();
+    return UsableFolder(folder) ? folder : std::string();
+}
+
+std::string GetOwnExecutablePath()
+{
+    return ReadExecutable("/proc/self/exe");
+}
+
+// --- CInstanceGuard -----------------------------------------------------------
+
+CInstanceGuard::CInstanceGuard()
+{
+    m_hInstanceMutex = OpenLockFile(kInstanceMutexName);
+    if (m_hInstanceMutex >= 0)
+        m_otherInstanceRunning = ProbeLock(m_hInstanceMutex, true);
+    const int restart = OpenLockFile(kRestartMutexName);
+    if (restart >= 0)
+    {
+        m_restartPending = ProbeLock(restart, false);
+        ::close(restart);
+    }
+}
+
+CInstanceGuard::~CInstanceGuard()
+{
+    if (m_hRestartMutex >= 0)
+        ::close(m_hRestartMutex);
+    if (m_hInstanceMutex >= 0)
+        ::close(m_hInstanceMutex);
+}
+
+bool CInstanceGuard::MayStart()
+{
+    if (m_restartPending)
+    {
+        CloseRestartingInstance();
+        SleepMs(kTakeOverSleepMs);
+        return true;
+    }
+    // The other instance may not have its hidden window yet: look for it
+    // during the same wait rather than taking it for hung at once.
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kAliveProbeWaitMs);
+    for (;;)
+    {
+        intptr_t answer = 0;
+        const int reached =
+            SendToHiddenWindow("PLM_CHECK_IF_ALIVE", RemainingMs(deadline), answer, m_otherProcessId);
+        if (reached > 0 && answer == 1)
+            return false;
+        if (reached != 0 || RemainingMs(deadline) == 0)
+            break;
+        SleepMs(50);
+    }
+    CloseOtherInstances();
+    SleepMs(kTakeOverSleepMs);
+    return true;
+}
+
+intptr_t CInstanceGuard::CloseRestartingInstance()
+{
+    intptr_t answer = 0;
+    if (SendToHiddenWindow("WM_CLOSE", kCloseProcessWaitMs, answer, m_otherProcessId) <= 0)
+        return 0;
+    return answer;
+}
+
+void CInstanceGuard::CloseOtherInstances()
+{
+    CProcessFinder finder;
+    if (m_otherProcessId > 0 && m_otherProcessId != ::getpid() && finder.IsSameProgram(m_otherProcessId))
+    {
+        finder.CloseProcessId(m_otherProcessId);
+        return;
+    }
+    const std::string fileName = FileNameOf(GetOwnExecutablePath());
+    if (fileName.empty())
+        return;
+    finder.CloseProcess(fileName, ::getpid());
+}
+
+void CInstanceGuard::Restart(const std::u16string& skinFile, const std::u16string& runtimeDir)
+{
+    const std::string program = GetOwnExecutablePath();
+    if (program.empty())
+        return;
+    HoldRestartMutex();
+    std::vector<std::string> arguments{program};
+    if (!skinFile.empty())
+        arguments.push_back("/skin=" + utf::ToUtf8(skinFile.data(), skinFile.size()));
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    const std::string folder = utf::ToUtf8(runtimeDir.data(), runtimeDir.size());
+    if (!folder.empty())
+        ::posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t child = 0;
+    ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+}
+
+void CInstanceGuard::HoldRestartMutex()
+{
+    // Held until this process ends: the new instance sees it and closes this one.
+    if (m_hRestartMutex >= 0)
+        return;
+    m_hRestartMutex = OpenLockFile(kRestartMutexName);
+    if (m_hRestartMutex >= 0)
+        ::flock(m_hRestartMutex, LOCK_SH);
+}
+
+// --- the hidden window ----------------------------------------------------------
+
+CHiddenWindow::~CHiddenWindow()
+{
+    Stop();
+}
+
+bool CHiddenWindow::Start(HIDDEN_WINDOW_TARGET target, bool handleTerminate)
+{
+    if (m_thread.joinable())
+        return true;
+    const std::string path = SocketPath();
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_listener < 0)
+        return false;
+    // A window left by an instance that ended: only an instance that may run gets here.
+    ::unlink(path.c_str());
+    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(m_listener, 8) != 0 ||
+        ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    {
+        ::close(m_listener);
+        m_listener = -1;
+        return false;
+    }
+    m_target = std::move(target);
+    m_handleTerminate = handleTerminate;
+    if (handleTerminate)
+    {
+        g_terminateWrite = m_wake[1];
+        struct sigaction action = {};
+        action.sa_handler = &OnTerminate;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
+    m_thread = std::thread([this] { Loop(); });
+    return true;
+}
+
+void CHiddenWindow::Stop()
+{
+    if (!m_thread.joinable())
+        return;
+    if (m_handleTerminate)
+    {
+        ::signal(SIGTERM, SIG_DFL);
+        g_terminateWrite = -1;
+    }
+    const char stop = 0;
+    [[maybe_unused]] ssize_t written = ::write(m_wake[1], &stop, 1);
+    m_thread.join();
+    ::close(m_listener);
+    ::close(m_wake[0]);
+    ::close(m_wake[1]);
+    m_listener = m_wake[0] = m_wake[1] = -1;
+}
+
+void CHiddenWindow::Loop()
+{
+    for (;;)
+    {
+        pollfd entries[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        if (::poll(entries, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (entries[1].revents & POLLIN)
+        {
+            char byte = 0;
+            while (::read(m_wake[0], &byte, 1) == 1)
+            {
+                if (byte == 0)
+                    return;
+                if (m_target.terminate)
+                    m_target.terminate();
+            }
+        }
+        if (entries[0].revents & POLLIN)
+        {
+            const int connection = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0)
+            {
+                Serve(connection);
+                ::close(connection);
+            }
+        }
+    }
+}
+
+void CHiddenWindow::Serve(int connection)
+{
+    ucred peer = {};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::geteuid())
+        return;
+    // One short line; a peer that sends nothing does not hold the window up for long.
+    char request[64] = {};
+    size_t used = 0;
+    while (used < sizeof(request) - 1)
+    {
+        pollfd entry{connection, POLLIN, 0};
+        if (::poll(&entry, 1, 1000) <= 0)
+            return;
+        const ssize_t got = ::read(connection, request + used, sizeof(request) - 1 - used);
+        if (got <= 0)
+            return;
+        used += size_t(got);
+        if (std::memchr(request, '\n', used) != nullptr)
+            break;
+    }
+    const std::string line(request, strnlen(request, used));
+    intptr_t answer = 0;
+    if (line == "PLM_CHECK_IF_ALIVE\n")
+        answer = m_target.checkIfAlive ? m_target.checkIfAlive() : 0;
+    else if (line == "WM_CLOSE\n")
+    {
+        if (m_target.requestClose)
+            m_target.requestClose();
+    }
+    else
+        return;
+    const std::string reply = std::to_string(answer) + "\n";
+    [[maybe_unused]] ssize_t written = ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+}
+
+int SendToHiddenWindow(const char* request, int waitMs, intptr_t& answer, pid_t& peer)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    const std::string path = SocketPath();
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof(address.sun_path))
+        return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    auto finish = [fd](int result)
+    {
+        ::close(fd);
+        return result;
+    };
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+        return finish(-1);
+    ucred owner = {};
+    socklen_t size = sizeof(owner);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &owner, &size) != 0 || owner.uid != ::geteuid())
+        return finish(-1);
+    peer = owner.pid;
+    const std::string line = std::string(request) + "\n";
+    if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size()))
+        return finish(0);
+    std::string reply;
+    while (reply.find('\n') == std::string::npos)
+    {
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, RemainingMs(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return finish(0);
+        char buffer[32];
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got <= 0 || reply.size() > 32)
+            return finish(0);
+        reply.append(buffer, size_t(got));
+    }
+    answer = intptr_t(std::strtoll(reply.c_str(), nullptr, 10));
+    return finish(1);
+}
+
+// --- CProcessFinder -----------------------------------------------------------
+
+CProcessFinder::CProcessFinder(std::string executablePath) : m_executablePath(std::move(executablePath)) {}
+
+bool CProcessFinder::IsSameProgram(pid_t processId) const
+{
+    if (processId <= 0 || m_executablePath.empty())
+        return false;
+    const std::string folder = "/proc/" + std::to_string(processId);
+    struct stat info = {};
+    if (::stat(folder.c_str(), &info) != 0 || info.st_uid != ::geteuid())
+        return false;
+    return ReadExecutable(folder + "/exe") == m_executablePath;
+}
+
+int CProcessFinder::FindProcess(const std::string& fileName, pid_t excludedProcessId,
+                                pid_t& foundProcessId) const
+{
+    if (fileName.empty() || FileNameOf(m_executablePath) != fileName)
+        return -1;
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr)
+        return -1;
+    int found = -1;
+    while (dirent* entry = ::readdir(proc))
+    {
+        char* end = nullptr;
+        const long id = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || id <= 0 || pid_t(id) == excludedProcessId)
+            continue;
+        if (!IsSameProgram(pid_t(id)))
+            continue;
+        const int fd = PidfdOpen(pid_t(id));
+        // Checked again through the descriptor's process: the id may have been reused meanwhile.
+        if (fd >= 0 && IsSameProgram(pid_t(id)))
+        {
+            found = fd;
+            foundProcessId = pid_t(id);
+            break;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::closedir(proc);
+    return found;
+}
+
+bool CProcessFinder::CloseProcess(const std::string& fileName, pid_t excludedProcessId)
+{
+    pid_t id = 0;
+    const int fd = FindProcess(fileName, excludedProcessId, id);
+    return fd >= 0 && CloseHandle(fd);
+}
+
+bool CProcessFinder::CloseProcessId(pid_t processId)
+{
+    const int fd = PidfdOpen(processId);
+    if (fd < 0)
+        return false;
+    if (!IsSameProgram(processId))
+    {
+        ::close(fd);
+        return false;
+    }
+    return CloseHandle(fd);
+}
+
+bool CProcessFinder::CloseHandle(int processFd)
+{
+    bool ended = PidfdSignal(processFd, SIGTERM) == 0 && WaitForEnd(processFd, kCloseProcessWaitMs);
+    if (!ended)
+        ended = PidfdSignal(processFd, SIGKILL) == 0 && WaitForEnd(processFd, kCloseProcessWaitMs);
+    ::close(processFd);
+    return ended;
+}

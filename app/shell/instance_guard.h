@@ -1,0 +1,144 @@
+// One instance per user: CInstanceGuard (the instance and restart locks, the
+// start decision, the restart), the hidden window (a local socket that answers
+// the alive probe and the close request), and CProcessFinder (other processes
+// of this program, found through /proc).
+//
+// The locks and the socket live in a folder only the user can reach:
+// "$XDG_RUNTIME_DIR/quorvex", or "<temp>/quorvex-<uid>" without a runtime
+// folder. Every running instance holds a shared lock on the instance lock
+// file, so "another instance runs" means another process holds it; a crashed
+// instance's lock goes with its process and never blocks a start.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <sys/types.h>
+
+// Names shared by every instance.
+inline constexpr const char* kInstanceMutexName = "C330DFEA-A5BC-11DD-BBDE-AE5B55D89593";
+inline constexpr const char* kRestartMutexName = "restart-C330DFEA-A5BC-11DD-BBDE-AE5B55D89593";
+inline constexpr const char* kHiddenWindowTitle = "67387E46-A995-11DD-A44E-B5A756D89593";
+
+// Waits of the start decision, in milliseconds.
+inline constexpr int kAliveProbeWaitMs = 4000;
+inline constexpr int kCloseProcessWaitMs = 5000;
+inline constexpr int kTakeOverSleepMs = 1000;
+
+// The user's instance folder (made with mode 0700 when missing); empty when no
+// folder owned by this user and closed to others can be had.
+std::string GetInstanceFolder();
+// The full path of this program's file, from /proc/self/exe; empty when unreadable.
+std::string GetOwnExecutablePath();
+
+class CInstanceGuard
+{
+public:
+    // Probes the instance lock (and keeps it) and the restart lock.
+    CInstanceGuard();
+    ~CInstanceGuard();
+    CInstanceGuard(const CInstanceGuard&) = delete;
+    CInstanceGuard& operator=(const CInstanceGuard&) = delete;
+
+    bool IsOtherInstanceRunning() const { return m_otherInstanceRunning; }
+    bool IsRestartPending() const { return m_restartPending; }
+
+    // Whether this second instance may go on: after a restart it closes the
+    // old instance; an instance that answers the alive probe within its wait
+    // makes it end; one that does not is closed.
+    bool MayStart();
+    // Asks the other instance's hidden window to close its main frame; its answer, or 0.
+    intptr_t CloseRestartingInstance();
+    // Closes the other instance's process (the one that owns the hidden
+    // window, or else the first of this program file and this user).
+    void CloseOtherInstances();
+    // Starts a new process of this program that takes over from this one;
+    // the skin file (when not empty) goes along as "/skin=<file>".
+    void Restart(const std::u16string& skinFile, const std::u16string& runtimeDir);
+    // Holds the restart lock until this process ends (the first step of Restart).
+    void HoldRestartMutex();
+
+private:
+    int m_hInstanceMutex = -1;
+    bool m_otherInstanceRunning = false;
+    bool m_restartPending = false;
+    // Held from Restart to the end of the process.
+    int m_hRestartMutex = -1;
+    // The process behind the other instance's hidden window, once it was reached.
+    pid_t m_otherProcessId = 0;
+};
+
+// What the hidden window asks of the main frame, on its own thread.
+struct HIDDEN_WINDOW_TARGET
+{
+    // The alive probe's answer (1: alive).
+    std::function<intptr_t()> checkIfAlive;
+    // The close request (WM_CLOSE to the hidden window).
+    std::function<void()> requestClose;
+    // SIGTERM, when the window handles it: the polite close of another instance or the session.
+    std::function<void()> terminate;
+};
+
+// The hidden window: a listener on the instance folder's socket, on a thread
+// of its own. Only a peer of the same user is answered.
+class CHiddenWindow
+{
+public:
+    CHiddenWindow() = default;
+    // The program never stops it; a test's window stops here.
+    ~CHiddenWindow();
+    CHiddenWindow(const CHiddenWindow&) = delete;
+    CHiddenWindow& operator=(const CHiddenWindow&) = delete;
+
+    // Binds the socket (replacing a stale one) and starts the thread; false
+    // when there is no instance folder or the socket cannot be made. With
+    // handleTerminate SIGTERM becomes a close request too.
+    bool Start(HIDDEN_WINDOW_TARGET target, bool handleTerminate);
+    void Stop();
+
+private:
+    void Loop();
+    void Serve(int connection);
+
+    HIDDEN_WINDOW_TARGET m_target;
+    std::thread m_thread;
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    bool m_handleTerminate = false;
+    std::atomic<int> m_busy{0};
+};
+
+// Sends one request ("PLM_CHECK_IF_ALIVE" or "WM_CLOSE") to the hidden window
+// of the instance folder and waits at most waitMs for the answer. Returns 1
+// with the answer, 0 when the window was reached but gave no answer in time,
+// -1 when no hidden window of this user was found; peer gets the process id
+// of a window that was reached.
+int SendToHiddenWindow(const char* request, int waitMs, intptr_t& answer, pid_t& peer);
+
+// Other processes of this program: same file name, same executable path, same user.
+class CProcessFinder
+{
+public:
+    // The program file compared against; this program's own by default.
+    explicit CProcessFinder(std::string executablePath = GetOwnExecutablePath());
+
+    // Asks the process to close (SIGTERM), waits at most kCloseProcessWaitMs,
+    // then kills it; true when it ended or was killed.
+    bool CloseProcess(const std::string& fileName, pid_t excludedProcessId);
+    // The same for one known process, when it is of this program and user.
+    bool CloseProcessId(pid_t processId);
+    // A descriptor of the first matching process (a pidfd, for waiting and
+    // signalling), or -1; foundProcessId gets its id.
+    int FindProcess(const std::string& fileName, pid_t excludedProcessId, pid_t& foundProcessId) const;
+    // Whether the process runs this program for this user.
+    bool IsSameProgram(pid_t processId) const;
+
+private:
+    bool CloseHandle(int processFd);
+
+    std::string m_executablePath;
+};

@@ -1,0 +1,404 @@
+#include "shell/popup_launcher.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "backend/device_info.h"
+#include "backend/install_records.h"
+#include "backend/zevr_device.h"
+#include "backend/zevr_events.h"
+#include "backend/zevr_install.h"
+#include "baselib/debugtools/assert.h"
+#include "baselib/debugtools/debug_logger.h"
+#include "install_model/install_data.h"
+#include "pages/framework/message_dialog.h"
+#include "pages/framework/page_control.h"
+#include "pages/framework/page_factory.h"
+#include "shell/config_keys.h"
+#include "shell/main_app_control.h"
+#include "shell/main_doc.h"
+#include "shell/ui_port.h"
+#include "shell/view_manager.h"
+
+CPopupLauncher* g_pPopupLauncher = nullptr;
+
+IMPLEMENT_DYNAMIC(CNotAvailablePopup, CMyModalDialog)
+
+namespace
+{
+const DialogTemplateRegistrar s_template(
+    {CNotAvailablePopup::IDD,
+     240,
+     110,
+     WS_POPUP,
+     0,
+     u"",
+     u"Microsoft Sans Serif",
+     8,
+     {
+         {CNotAvailablePopup::IDC_NAME, u"Static", u"", 10, 18, 220, 14, WS_CHILD | WS_VISIBLE | SS_CENTER},
+         {CNotAvailablePopup::IDC_NOTICE, u"Static", u"", 10, 40, 220, 24, WS_CHILD | WS_VISIBLE | SS_CENTER},
+         {IDOK, u"Button", u"Close", 80, 78, 80, 20, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+     }});
+
+std::mutex& HookLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::function<void(CNotAvailablePopup&)>& ShownHook()
+{
+    static std::function<void(CNotAvailablePopup&)> hook;
+    return hook;
+}
+std::function<bool()>& BackupSpaceCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+std::atomic<int> g_selfUpdateCloseDelayMs{2000};
+
+CWnd* MainWindow()
+{
+    return AfxGetMainWnd();
+}
+
+void Log(const char* text)
+{
+    DebugLog({"main", 3, __FILE__}, "%s", text);
+}
+} // namespace
+
+// --- the closure ---------------------------------------------------------------
+
+unsigned char* MakeUiThreadClosure(UI_THREAD_FUNCTION function, uint32_t first, uint32_t second)
+{
+    auto* block = new unsigned char[sizeof(function) + 2 * sizeof(uint32_t)];
+    std::memcpy(block, &function, sizeof(function));
+    std::memcpy(block + sizeof(function), &first, sizeof(first));
+    std::memcpy(block + sizeof(function) + sizeof(first), &second, sizeof(second));
+    return block;
+}
+
+void RunUiThreadClosure(unsigned char* closure)
+{
+    if (closure == nullptr)
+        return;
+    UI_THREAD_FUNCTION function = nullptr;
+    std::memcpy(&function, closure, sizeof(function));
+    if (function != nullptr)
+        function(closure + sizeof(function));
+    delete[] closure;
+}
+
+// --- the stand-in popup ----------------------------------------------------------
+
+CNotAvailablePopup::CNotAvailablePopup(std::u16string name, CWnd* parent)
+    : CMyModalDialog(IDD, parent), m_name(std::move(name))
+{
+}
+
+BOOL CNotAvailablePopup::OnInitDialog()
+{
+    const BOOL result = CMyModalDialog::OnInitDialog();
+    GetViewPart().SetOwner(this);
+    StartControl();
+    if (CWnd* name = GetDlgItem(IDC_NAME))
+        name->SetWindowText(m_name.c_str());
+    if (CWnd* notice = GetDlgItem(IDC_NOTICE))
+        notice->SetWindowText(CNotAvailableView::GetNotice().c_str());
+    std::function<void(CNotAvailablePopup&)> hook;
+    {
+        std::lock_guard guard(HookLock());
+        hook = ShownHook();
+    }
+    if (hook)
+        hook(*this);
+    return result;
+}
+
+void CNotAvailablePopup::SetShownHook(std::function<void(CNotAvailablePopup&)> hook)
+{
+    std::lock_guard guard(HookLock());
+    ShownHook() = std::move(hook);
+}
+
+// --- window handles ----------------------------------------------------------------
+
+void CPopupLauncher::SetModalRunning(int running)
+{
+    GetUiPort().SetModalRunning(running != 0);
+}
+
+LRESULT CPopupLauncher::CloseUI(bool synchronous)
+{
+    Log("CloseUI - exit");
+    CWnd* main = MainWindow();
+    if (!ASSERT_AS(main != nullptr, "AfxGetMainWnd() != 0"))
+        return 0;
+    if (synchronous)
+        return main->SendMessage(WM_CLOSE);
+    main->PostMessage(WM_CLOSE);
+    return 0;
+}
+
+void CPopupLauncher::EnableMainWindow(bool enable)
+{
+    CWnd* main = MainWindow();
+    if (main == nullptr)
+        return;
+    main->EnableWindow(enable ? TRUE : FALSE);
+    if (enable)
+        main->SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void CPopupLauncher::SetForeground()
+{
+    if (CWnd* main = MainWindow())
+        main->SetForegroundWindow();
+}
+
+void CPopupLauncher::ShowStatusBar(bool show)
+{
+    GetUiPort().ShowStatusBar(show);
+}
+
+bool CPopupLauncher::SwitchToView(int viewId, bool deviceConnected, int mode, bool force)
+{
+    if (g_pMainDoc == nullptr || g_pMainDoc->GetViewManager() == nullptr)
+        return false;
+    return g_pMainDoc->GetViewManager()->SwitchToView(viewId, deviceConnected, mode, force) != 0;
+}
+
+int CPopupLauncher::GetCurrentViewId()
+{
+    if (g_pMainDoc == nullptr || g_pMainDoc->GetViewManager() == nullptr)
+        return VIEW_HOME;
+    return g_pMainDoc->GetViewManager()->GetCurrentViewId();
+}
+
+void CPopupLauncher::SetDocumentTitle(const std::u16string& title)
+{
+    if (g_pMainDoc != nullptr)
+        g_pMainDoc->SetTitle(title.c_str());
+}
+
+void CPopupLauncher::PostToUiThread(unsigned char* closure)
+{
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_RUN_ON_UI_THREAD, reinterpret_cast<intptr_t>(closure), nullptr);
+}
+
+// --- popups --------------------------------------------------------------------------
+
+int CPopupLauncher::RunNotAvailable(const std::u16string& name, CWnd* owner)
+{
+    CNotAvailablePopup popup(name, owner != nullptr ? owner : MainWindow());
+    new CPageControl(popup.GetView()); // the view owns it
+    return int(popup.DoModal());
+}
+
+int CPopupLauncher::ShowPopupBackupWizard(int)
+{
+    return RunNotAvailable(u"Backup wizard");
+}
+
+int CPopupLauncher::ShowCleanRestore(const BACKUP_RECORD*)
+{
+    return RunNotAvailable(u"Clean restore");
+}
+
+int CPopupLauncher::ShowPackageDetails(uint32_t, IView* caller)
+{
+    // Owned by the caller's dialog when it is one.
+    CWnd* owner = nullptr;
+    if (auto* part = dynamic_cast<CDlgControlHandler*>(caller))
+        owner = part->GetOwnerWnd();
+    return RunNotAvailable(u"Package details", owner);
+}
+
+int CPopupLauncher::AskMakeBackup()
+{
+    DEVICE_INFO device;
+    if (!ZEVR_GetConnectedDevice(device).Succeeded())
+        return 2;
+    if (!ConfigBool("modules", "show_backup_button") || ZEVR_IsQuenlo())
+        return 2;
+    Log("MakeBackup popup");
+    return RunNotAvailable(u"Make a backup");
+}
+
+int CPopupLauncher::StartInstall()
+{
+    const int backup = AskMakeBackup();
+    if (backup == 1)
+    {
+        if (ShowPopupBackupWizard(1) == 0)
+        {
+            ZEVR_FireEvent(nullptr, ZEV_EVENT_WIZARD_CLOSED, 0, nullptr);
+            return 0;
+        }
+    }
+    else if (backup == 0)
+    {
+        if (g_InstallData != nullptr)
+            g_InstallData->CheckQuenloBehaviorOnce();
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_WIZARD_CLOSED, 0, nullptr);
+        return 0;
+    }
+    return RunNotAvailable(u"Install progress");
+}
+
+int CPopupLauncher::ShowInstallAdvanced()
+{
+    return RunNotAvailable(u"Advanced install");
+}
+
+int CPopupLauncher::ShowInstallWizard(int)
+{
+    return RunNotAvailable(u"Install wizard");
+}
+
+int CPopupLauncher::ShowSwUpdatePage()
+{
+    Log("InstallSWUpdate popup");
+    return RunNotAvailable(u"Software update");
+}
+
+int CPopupLauncher::ShowDownloadContacts()
+{
+    return RunNotAvailable(u"Download contacts");
+}
+
+int CPopupLauncher::ShowRetryDownload()
+{
+    Log("RetryDownload popup");
+    return RunNotAvailable(u"Retry download");
+}
+
+int CPopupLauncher::ShowAbout()
+{
+    return RunNotAvailable(u"About");
+}
+
+int CPopupLauncher::ShowPopupImport(const IMPORT_REQUEST& request)
+{
+    const bool connected = g_pMainAppControl != nullptr && g_pMainAppControl->GetDeviceConnected();
+    if (!connected)
+        return 0;
+    if (request.checkBackupSpace)
+    {
+        std::function<bool()> check;
+        {
+            std::lock_guard guard(HookLock());
+            check = BackupSpaceCheck();
+        }
+        if (check && !check())
+        {
+            CMainAppControl::ShowWarningMessage(
+                CMainAppControl::TranslateText(u"Warning"),
+                CMainAppControl::TranslateText(u"There is not enough space on the disk for the backup!"));
+            return 0;
+        }
+    }
+    // The import popup gets the mode, the space-check state (0 checked, 2 not asked), the folder and files.
+    return RunNotAvailable(u"Import");
+}
+
+int CPopupLauncher::ShowEula(int)
+{
+    return RunNotAvailable(u"Licence agreement");
+}
+
+int CPopupLauncher::AskSelfUpdate(bool mandatory)
+{
+    DebugLog({"main", 3, __FILE__}, "SelfupdateQuestion (mandatory=%s)", mandatory ? "true" : "false");
+    if (g_pMainAppControl != nullptr)
+        g_pMainAppControl->SelfUpdateQuestion(mandatory);
+    return 0;
+}
+
+int CPopupLauncher::ShowChangeDirProgress(const std::u16string&, int)
+{
+    return RunNotAvailable(u"Moving the working folder");
+}
+
+int CPopupLauncher::ShowChangeDir(int)
+{
+    return RunNotAvailable(u"Change the working folder");
+}
+
+int CPopupLauncher::ShowHistory()
+{
+    return RunNotAvailable(u"History");
+}
+
+int CPopupLauncher::ShowSelfUpdate(intptr_t, uintptr_t)
+{
+    const int result = RunNotAvailable(u"Program update");
+    if (result == 0)
+        return 0;
+    if (g_pMainAppControl != nullptr)
+        g_pMainAppControl->SetForceExit();
+    if (result == 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_selfUpdateCloseDelayMs.load()));
+    CloseUI(false);
+    return result;
+}
+
+int CPopupLauncher::ShowPartnerSync()
+{
+    return RunNotAvailable(u"Partner synchronisation");
+}
+
+int CPopupLauncher::ShowCleanExpired(const std::list<uint32_t>&)
+{
+    return RunNotAvailable(u"Expired content");
+}
+
+int CPopupLauncher::ShowTransferProgress(uint32_t, uint32_t, uint32_t)
+{
+    return RunNotAvailable(u"Transfer progress");
+}
+
+int CPopupLauncher::ShowImportProgress(const std::list<std::u16string>&, const std::u16string&)
+{
+    return RunNotAvailable(u"Import progress");
+}
+
+int CPopupLauncher::ShowPopupFilter(std::u16string&)
+{
+    // Without the filter popup no grouping is chosen: the caller's stays.
+    return RunNotAvailable(u"Filter");
+}
+
+int CPopupLauncher::ShowRootSwUpdate(const ROOTSW_UPDATE_REQUEST&)
+{
+    return RunNotAvailable(u"System software update");
+}
+
+int CPopupLauncher::ShowMessageBox(int severity, const std::u16string& title, const std::u16string& text,
+                                   int buttonMask)
+{
+    CMessageDialog dialog(MainWindow());
+    new CPageControl(dialog.GetView()); // the view owns it
+    dialog.SetTitle(CString(title.c_str()));
+    dialog.SetText(CString(text.c_str()));
+    dialog.SetButtons(buttonMask);
+    dialog.SetSeverity(severity);
+    dialog.SetOpenLinksExternal(false);
+    return int(dialog.DoModal());
+}
+
+void CPopupLauncher::SetBackupSpaceCheck(std::function<bool()> check)
+{
+    std::lock_guard guard(HookLock());
+    BackupSpaceCheck() = std::move(check);
+}
+
+void CPopupLauncher::SetSelfUpdateCloseDelay(int milliseconds)
+{
+    g_selfUpdateCloseDelayMs = milliseconds;
+}

@@ -1,0 +1,196 @@
+#include "shell/shell_ui_port.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include "baselib/callbacks/ui_thread_queue.h"
+#include "pages/framework/message_dialog.h"
+#include "pages/framework/modal_counter.h"
+#include "shell/main_frame.h"
+
+// --- the message box's controller
+// ---------------------------------------------------------------------------
+
+CMessageBoxControl::CMessageBoxControl(IView* view, bool closeOnDisconnect)
+    : CPageControl(view), m_view(view), m_closeOnDisconnect(closeOnDisconnect)
+{
+}
+
+void CMessageBoxControl::SetView(IView* view)
+{
+    m_view = view;
+    CPageControl::SetView(view);
+}
+
+void CMessageBoxControl::OnDeviceDisconnected()
+{
+    if (m_view && m_closeOnDisconnect)
+        m_view->EndView(0);
+}
+
+// --- the port
+// -----------------------------------------------------------------------------------------------
+
+namespace
+{
+// The owner of a box: the main window while it exists.
+CWnd* BoxOwner()
+{
+    CWnd* main = AfxGetMainWnd();
+    if (main && main->GetSafeHwnd())
+        return main;
+    return g_pMainFrame && g_pMainFrame->GetSafeHwnd() ? g_pMainFrame : nullptr;
+}
+
+// A box made ready to run: title, text, buttons, severity, and its controller (owned by the view).
+void Prepare(CMessageDialog& dialog, int severity, const std::u16string& caption, const std::u16string& text,
+             int buttonMask, bool closeOnDisconnect)
+{
+    dialog.SetTitle(CString(caption.c_str()));
+    dialog.SetText(CString(text.c_str()));
+    dialog.SetButtons(buttonMask);
+    dialog.SetSeverity(severity);
+    new CMessageBoxControl(dialog.GetView(), closeOnDisconnect);
+}
+
+// Runs a box on the UI thread: at once there, else handed over with the caller waiting for the answer,
+// as a cross-thread SendMessage waits (windows live on the UI thread alone).
+int OnUiThread(const std::function<int()>& box)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return box();
+    int result = 0;
+    QMetaObject::invokeMethod(
+        app, [&] { result = box(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+// Lowest set bit of a mask: the box's first button; OK for an empty mask.
+int FirstButton(int mask)
+{
+    return mask == 0 ? 1 : (mask & -mask);
+}
+} // namespace
+
+CShellUiPort::CShellUiPort() : m_previous(SetUiPort(this)) {}
+
+CShellUiPort::~CShellUiPort()
+{
+    SetUiPort(m_previous);
+}
+
+int CShellUiPort::ShowMessage(int severity, const std::u16string& caption, const std::u16string& text,
+                              int buttonMask, bool linkOption, bool closeOnDisconnect)
+{
+    return OnUiThread(
+        [&]
+        {
+            CWnd* owner = BoxOwner();
+            // Without a window to own it the box cannot run; the caller gets its first button, as the
+            // silent port answers.
+            if (!owner)
+                return FirstButton(buttonMask);
+            CMessageDialog dialog(owner);
+            Prepare(dialog, severity, caption, text, buttonMask, closeOnDisconnect);
+            dialog.SetOpenLinksExternal(linkOption);
+            return int(dialog.DoModal());
+        });
+}
+
+int CShellUiPort::ShowMessageWithCheckbox(int severity, const std::u16string& caption,
+                                          const std::u16string& text, int buttonMask, bool closeOnDisconnect,
+                                          const std::u16string& checkText, bool& checked,
+                                          const std::vector<std::pair<int, std::u16string>>& buttonTexts)
+{
+    checked = false;
+    return OnUiThread(
+        [&]
+        {
+            CWnd* owner = BoxOwner();
+            if (!owner)
+                return FirstButton(buttonMask);
+            CMessageDialog dialog(owner);
+            Prepare(dialog, severity, caption, text, buttonMask, closeOnDisconnect);
+            // The box shows its check box for a setting name, and remembers the choice under it.
+            dialog.SetCheckboxSetting(CString(checkText.c_str()));
+            for (const auto& [bit, buttonText] : buttonTexts)
+                dialog.SetButtonText(bit, CString(buttonText.c_str()));
+            const int result = int(dialog.DoModal());
+            checked = dialog.IsCheckBoxChecked();
+            return result;
+        });
+}
+
+int CShellUiPort::ShowEula(int mode)
+{
+    return m_eula ? m_eula(mode) : 0;
+}
+
+void CShellUiPort::PostToUiThread(std::function<void()> work)
+{
+    if (GetUiThreadQueue())
+    {
+        PostUiThreadCall(std::move(work));
+        return;
+    }
+    // No queue installed yet: the application's own event queue runs it on the UI thread.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+void CShellUiPort::SwitchSkin(const std::u16string& skinFile)
+{
+    if (g_pMainFrame && g_pMainFrame->GetSafeHwnd())
+        g_pMainFrame->SwitchSkin(skinFile);
+}
+
+void CShellUiPort::ShowServerBanner(const std::u16string& url)
+{
+    if (g_pMainFrame && g_pMainFrame->GetSafeHwnd())
+        g_pMainFrame->ShowServerBanner(url);
+}
+
+void CShellUiPort::SetDocumentTitle(const std::u16string& title)
+{
+    if (m_title)
+    {
+        m_title(title);
+        return;
+    }
+    if (g_pMainFrame && g_pMainFrame->GetSafeHwnd())
+        g_pMainFrame->SetWindowText(title.c_str());
+}
+
+void CShellUiPort::SetWaitCursor(bool wait)
+{
+    ::SetCursor(::LoadCursor(nullptr, wait ? IDC_WAIT : IDC_ARROW));
+}
+
+void CShellUiPort::EnableMainWindow(bool enable)
+{
+    if (g_pMainFrame && g_pMainFrame->GetSafeHwnd())
+        g_pMainFrame->EnableWindow(enable);
+}
+
+void CShellUiPort::ShowStatusBar(bool show)
+{
+    if (g_pMainFrame && g_pMainFrame->GetSafeHwnd())
+        g_pMainFrame->ShowStatusLine(show);
+}
+
+void CShellUiPort::SetModalRunning(bool running)
+{
+    CModalCounter::SetModalRunning(running);
+}
+
+bool CShellUiPort::IsModalRunning()
+{
+    return CModalCounter::IsModalRunning();
+}
+
+bool CShellUiPort::IsCloseRequested()
+{
+    return g_pMainFrame && g_pMainFrame->IsCloseRequested() != 0;
+}

@@ -1,0 +1,194 @@
+#include "shell/vellicor_app.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <future>
+
+#include <QMessageBox>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "baselib/lumcore/gcom.h"
+#include "framework/gcom_init.h"
+#include "shell/main_app_control.h"
+#include "shell/main_support.h"
+#include "shell/module_exports.h"
+#include "shell/ui_port.h"
+#include "skin/pellora_skin.h"
+#include "skin/skin_resources.h"
+#include "win32/utf8.h"
+
+// The base library's box (baselib/platform/platform.h, whose result names clash with the window layer's).
+int PlatformMessageBox(const char16_t* text, const char16_t* caption, unsigned type);
+void SetMessageBoxReplacement(int (*replacement)(const char16_t*, const char16_t*, unsigned));
+
+namespace
+{
+
+std::string ToUtf8(const std::u16string& text)
+{
+    return utf::ToUtf8(text.data(), text.size());
+}
+
+} // namespace
+
+// --- command line ---------------------------------------------------------------
+
+void CVellicorCommandLineInfo::ParseParam(const char16_t* param, BOOL flag, BOOL last)
+{
+    const std::u16string word = param != nullptr ? param : u"";
+    static const std::u16string kSkin = u"skin=";
+    auto lower = [](char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; };
+    bool isSkin = flag && word.size() >= kSkin.size();
+    for (size_t i = 0; isSkin && i < kSkin.size(); ++i)
+        isSkin = lower(word[i]) == kSkin[i];
+    if (isSkin)
+    {
+        m_skinFile = word.substr(kSkin.size());
+        return;
+    }
+    CCommandLineInfo::ParseParam(param, flag, last);
+}
+
+// --- the application object -----------------------------------------------------
+
+CVellicorApp::CVellicorApp() : CWinApp(u"Vellicor") {}
+
+CVellicorApp::~CVellicorApp() = default;
+
+bool CVellicorApp::ConfigFilesExist(const std::u16string& folder)
+{
+    std::u16string path = folder + u"skin\\defaultskin.json";
+    for (char16_t& c : path)
+    {
+        if (c == u'\\')
+            c = u'/';
+    }
+    struct stat info = {};
+    return ::stat(ToUtf8(path).c_str(), &info) == 0;
+}
+
+std::u16string CVellicorApp::GetProgramFolder()
+{
+    const std::string path = GetOwnExecutablePath();
+    const size_t slash = path.rfind('/');
+    if (path.empty() || slash == std::string::npos)
+        return {};
+    const std::string folder = path.substr(0, slash + 1);
+    return utf::ToUtf16(folder.data(), folder.size());
+}
+
+bool CVellicorApp::IsDebuggerPresent()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+    {
+        if (line.compare(0, 10, "TracerPid:") == 0)
+            return std::atoi(line.c_str() + 10) != 0;
+    }
+    return false;
+}
+
+BOOL CVellicorApp::InitApplication()
+{
+    if (!ConfigFilesExist(u""))
+    {
+        const std::u16string folder = GetProgramFolder();
+        if (folder.empty() || !ConfigFilesExist(folder) || ::chdir(ToUtf8(folder).c_str()) != 0)
+        {
+            PlatformMessageBox(kConfigMissingText, m_pszAppName, 0);
+            return FALSE;
+        }
+    }
+    g_pRepository = GCOMInit();
+    // The program is its own module host: the module's services come up with the repository.
+    InitModule(g_pRepository);
+    if (g_pMainSupport == nullptr)
+        g_pMainSupport = new CMainSupport();
+    CreatePopupLauncher();
+    // The configuration first; what changes the user's folders and keys waits
+    // until this process knows that it may run.
+    const int debugMultiple = g_pMainSupport->LoadBackEndConfig();
+    if (!MayRun(debugMultiple))
+        return FALSE;
+    g_pMainSupport->FinishBackEndStart();
+    return TRUE;
+}
+
+bool CVellicorApp::MayRun(int debugMultiple)
+{
+    if (IsDebuggerPresent() && debugMultiple != 0)
+        return true;
+    if (!m_instanceGuard.IsOtherInstanceRunning())
+        return true;
+    return m_instanceGuard.MayStart();
+}
+
+BOOL CVellicorApp::InitInstance()
+{
+    if (g_SkinResources == nullptr)
+        g_SkinResources = new CSkinResources();
+    if (m_pHiddenWindowThread == nullptr)
+    {
+        m_pHiddenWindowThread = new CHiddenWindow();
+        m_pHiddenWindowThread->Start(MakeMainFrameTarget(), true);
+    }
+    g_pMainSupport->DeleteWorkspaceKey();
+    CWinApp::InitInstance();
+    SetRegistryKey(g_pMainSupport->GetRegistryRoot().c_str());
+
+    CVellicorCommandLineInfo commandLine;
+    ParseCommandLine(commandLine);
+    std::u16string skinFile = commandLine.m_skinFile;
+    if (skinFile.empty())
+        skinFile = CMainAppControl::ReadSkinBeforeSelfUpdate();
+    if (!skinFile.empty())
+    {
+        CMainAppControl::DeleteSkinBeforeSelfUpdate();
+        if (g_Skin != nullptr)
+            g_Skin->Load(skinFile.c_str());
+        g_SkinResources->LoadFonts();
+    }
+
+    return CreateMainWindow(skinFile);
+}
+
+int CVellicorApp::ExitInstance()
+{
+    SetMainFrameReady(false);
+    CloseFirstDocument();
+    m_pMainWnd = nullptr;
+    delete g_SkinResources;
+    g_SkinResources = nullptr;
+    return CWinApp::ExitInstance();
+}
+
+void CVellicorApp::Restart()
+{
+    const std::u16string skin = g_pMainAppControl != nullptr ? g_pMainAppControl->GetStartupSkinFile() : u"";
+    m_instanceGuard.Restart(skin, CMainAppControl::GetRuntimeDir());
+}
+
+namespace
+{
+
+// Only the OK box is shown before any window.
+int ShowPlainMessageBox(const char16_t* text, const char16_t* caption, unsigned type)
+{
+    AfxEnsureUiApplication();
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(caption != nullptr ? caption : u""),
+                    QString::fromUtf16(text != nullptr ? text : u""), QMessageBox::Ok);
+    box.exec();
+    return 1;
+}
+
+} // namespace
+
+void InstallPlainMessageBox()
+{
+    SetMessageBoxReplacement(&ShowPlainMessageBox);
+}

@@ -1,0 +1,135 @@
+#include <atomic>
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include "shell/main_app_control.h"
+#include "shell/main_doc.h"
+#include "shell/main_frame.h"
+#include "shell/main_support.h"
+#include "shell/popup_launcher.h"
+#include "shell/shell_ui_port.h"
+#include "shell/splitter_frame.h"
+#include "shell/vellicor_app.h"
+#include "skin/pellora_skin.h"
+
+namespace
+{
+
+std::atomic<bool> g_frameReady{false};
+// A close asked for while the frame was still being made waits for it.
+std::mutex g_readyLock;
+bool g_closePending = false;
+
+// Runs on the UI thread: there the frame cannot end during the call.
+void CloseMainFrame()
+{
+    if (g_frameReady && g_pMainFrame != nullptr)
+        g_pMainFrame->RequestClose();
+}
+
+} // namespace
+
+// Any thread: closes the frame on the UI thread, at once or once it is up.
+void RequestMainFrameClose()
+{
+    {
+        std::lock_guard<std::mutex> hold(g_readyLock);
+        if (!g_frameReady)
+        {
+            g_closePending = true;
+            return;
+        }
+    }
+    GetUiPort().PostToUiThread(&CloseMainFrame);
+}
+
+void SetMainFrameReady(bool ready)
+{
+    bool closeNow = false;
+    {
+        std::lock_guard<std::mutex> hold(g_readyLock);
+        g_frameReady = ready;
+        closeNow = ready && g_closePending;
+        g_closePending = false;
+    }
+    if (closeNow)
+        GetUiPort().PostToUiThread(&CloseMainFrame);
+}
+
+bool IsMainFrameReady()
+{
+    return g_frameReady;
+}
+
+void CVellicorApp::CreatePopupLauncher()
+{
+    if (g_pPopupLauncher == nullptr)
+        g_pPopupLauncher = new CPopupLauncher();
+}
+
+BOOL CVellicorApp::CreateMainWindow(const std::u16string& skinFile)
+{
+    if (!m_uiPort)
+    {
+        auto port = std::make_unique<CShellUiPort>();
+        // The licence popup and the document title come from the launcher.
+        port->SetEulaHandler([](int mode) { return g_pPopupLauncher->ShowEula(mode); });
+        port->SetTitleHandler([](const std::u16string& title) { g_pPopupLauncher->SetDocumentTitle(title); });
+        m_uiPort = std::move(port);
+    }
+    auto* frame = new CMainFrame();
+    g_pMainFrame = frame;
+    const char16_t* title =
+        g_Skin != nullptr ? g_Skin->GetText("title", u"Quorvex Pellora") : u"Quorvex Pellora";
+    if (!frame->CreateFrame(title))
+    {
+        delete frame;
+        g_pMainFrame = nullptr;
+        return FALSE;
+    }
+    // Declined: the frame is never shown.
+    if (!g_pMainSupport->CheckFirstStart())
+        return FALSE;
+    frame->ShowWindow(frame->GetMaximizedAtStart() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    frame->UpdateWindow();
+    m_pMainWnd = frame;
+    CMainDoc* document = CMainDoc::OpenNew(frame);
+    if (document == nullptr)
+        return FALSE;
+    frame->SetChildFrame(document->GetFrame());
+    if (!skinFile.empty() && g_pMainAppControl != nullptr)
+        g_pMainAppControl->SetStartupSkinFile(skinFile);
+    SetMainFrameReady(true);
+    return TRUE;
+}
+
+void CVellicorApp::CloseFirstDocument()
+{
+    CMainDoc::CloseDocument();
+}
+
+HIDDEN_WINDOW_TARGET MakeMainFrameTarget()
+{
+    HIDDEN_WINDOW_TARGET target;
+    // The frame answers on the UI thread, so a hung UI thread leaves the probe
+    // unanswered. While the frame is still being made the instance counts as
+    // alive: it is starting, not hung.
+    target.checkIfAlive = []() -> intptr_t
+    {
+        if (!g_frameReady)
+            return 1;
+        auto answer = std::make_shared<std::promise<intptr_t>>();
+        std::future<intptr_t> result = answer->get_future();
+        GetUiPort().PostToUiThread(
+            [answer]
+            {
+                CMainFrame* frame = g_frameReady ? g_pMainFrame : nullptr;
+                answer->set_value(frame != nullptr ? frame->SendMessage(PLM_CHECK_IF_ALIVE, 0, 0) : 0);
+            });
+        return result.get();
+    };
+    target.requestClose = &RequestMainFrameClose;
+    target.terminate = &RequestMainFrameClose;
+    return target;
+}

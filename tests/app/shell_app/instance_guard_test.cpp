@@ -1,0 +1,331 @@
+// One instance per user: the locks, the hidden window's answers, the take-over
+// of a hung instance and the process finder. A "first instance" in another
+// process is this test program started again with QUORVEX_TEST_FIRST_INSTANCE
+// set: it takes the lock, opens its hidden window (which answers alive) and
+// waits to be ended.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "shell/instance_guard.h"
+#include "temp_dir.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+// The first instance's side, run before the tests when asked for.
+[[maybe_unused]] const bool kRanAsFirstInstance = []
+{
+    const char* ready = std::getenv("QUORVEX_TEST_FIRST_INSTANCE");
+    if (ready == nullptr || ready[0] == '\0')
+        return false;
+    CInstanceGuard guard;
+    CHiddenWindow window;
+    HIDDEN_WINDOW_TARGET target;
+    target.checkIfAlive = [] { return intptr_t(1); };
+    if (!window.Start(target, false))
+        std::_Exit(3);
+    std::ofstream(ready) << ::getpid();
+    std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::_Exit(0);
+}();
+
+// A restarted instance's side: it writes its arguments (one a line) and its
+// current folder to the file named by QUORVEX_TEST_RESTARTED and ends.
+[[maybe_unused]] const bool kRanAsRestarted = []
+{
+    const char* report = std::getenv("QUORVEX_TEST_RESTARTED");
+    if (report == nullptr || report[0] == '\0')
+        return false;
+    std::ifstream commandLine("/proc/self/cmdline", std::ios::binary);
+    std::string arguments((std::istreambuf_iterator<char>(commandLine)), std::istreambuf_iterator<char>());
+    std::replace(arguments.begin(), arguments.end(), '\0', '\n');
+    const std::string temporary = std::string(report) + ".part";
+    std::ofstream(temporary) << fs::current_path().string() << "\n" << arguments;
+    fs::rename(temporary, report);
+    std::_Exit(0);
+}();
+
+long ElapsedMs(Clock::time_point since)
+{
+    return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+class InstanceGuardTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("XDG_RUNTIME_DIR", mDir.String().c_str(), 1);
+        mFolder = GetInstanceFolder();
+        ASSERT_EQ(mFolder, (mDir / "quorvex").string());
+    }
+    void TearDown() override
+    {
+        for (pid_t child : mChildren)
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+
+    // Starts this program as the first instance and waits until its hidden window is open.
+    pid_t StartFirstInstance()
+    {
+        const std::string ready = (mDir / ("ready-" + std::to_string(mChildren.size()))).string();
+        std::vector<std::string> env{"QUORVEX_TEST_FIRST_INSTANCE=" + ready,
+                                     "XDG_RUNTIME_DIR=" + mDir.String()};
+        std::vector<char*> envp;
+        for (std::string& line : env)
+            envp.push_back(line.data());
+        envp.push_back(nullptr);
+        std::string self = GetOwnExecutablePath();
+        char* argv[] = {self.data(), nullptr};
+        pid_t child = 0;
+        EXPECT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        mChildren.push_back(child);
+        for (int i = 0; i < 500 && !fs::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(fs::exists(ready)) << "the first instance did not start";
+        return child;
+    }
+    // Whether the child ended (and reaps it).
+    bool Ended(pid_t child)
+    {
+        int status = 0;
+        return ::waitpid(child, &status, WNOHANG) == child;
+    }
+
+    TempDir mDir{"quorvex-instance"};
+    std::string mFolder;
+    std::vector<pid_t> mChildren;
+};
+
+TEST_F(InstanceGuardTest, FolderIsClosedToOthersAndRefusedWhenItIsNot)
+{
+    EXPECT_EQ(fs::status(mFolder).permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::permissions(mFolder, fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
+    // A folder others can enter is not used; the temporary folder's own one is.
+    EXPECT_NE(GetInstanceFolder(), mFolder);
+}
+
+TEST_F(InstanceGuardTest, EveryRunningInstanceKeepsTheOthersSeeingOne)
+{
+    auto first = std::make_unique<CInstanceGuard>();
+    EXPECT_FALSE(first->IsOtherInstanceRunning());
+    EXPECT_FALSE(first->IsRestartPending());
+    CInstanceGuard second;
+    EXPECT_TRUE(second.IsOtherInstanceRunning());
+    // The first ends; the second, which took over, still counts for a third.
+    first.reset();
+    CInstanceGuard third;
+    EXPECT_TRUE(third.IsOtherInstanceRunning());
+}
+
+TEST_F(InstanceGuardTest, StaleLockAndWindowOfACrashedInstanceDoNotBlock)
+{
+    // What a killed instance leaves behind: its lock files and its socket's file.
+    std::ofstream((fs::path(mFolder) / kInstanceMutexName).string());
+    std::ofstream((fs::path(mFolder) / kRestartMutexName).string());
+    std::ofstream((fs::path(mFolder) / kHiddenWindowTitle).string());
+    CInstanceGuard guard;
+    EXPECT_FALSE(guard.IsOtherInstanceRunning());
+    EXPECT_FALSE(guard.IsRestartPending());
+    CHiddenWindow window;
+    HIDDEN_WINDOW_TARGET target;
+    target.checkIfAlive = [] { return intptr_t(1); };
+    ASSERT_TRUE(window.Start(target, false));
+    intptr_t answer = 0;
+    pid_t peer = 0;
+    EXPECT_EQ(SendToHiddenWindow("PLM_CHECK_IF_ALIVE", 1000, answer, peer), 1);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(peer, ::getpid());
+}
+
+TEST_F(InstanceGuardTest, HiddenWindowAnswersOnlyItsTwoRequests)
+{
+    std::atomic<int> closes{0};
+    CHiddenWindow window;
+    HIDDEN_WINDOW_TARGET target;
+    target.checkIfAlive = [] { return intptr_t(0); };
+    target.requestClose = [&] { ++closes; };
+    ASSERT_TRUE(window.Start(target, false));
+    struct CASE
+    {
+        const char* request;
+        int reached;
+    };
+    const CASE cases[] = {{"PLM_CHECK_IF_ALIVE", 1}, {"WM_CLOSE", 1}, {"WM_DESTROY", 0}, {"", 0}};
+    for (const CASE& c : cases)
+    {
+        intptr_t answer = -1;
+        pid_t peer = 0;
+        EXPECT_EQ(SendToHiddenWindow(c.request, 1500, answer, peer), c.reached) << c.request;
+        if (c.reached == 1)
+        {
+            EXPECT_EQ(answer, 0) << c.request;
+        }
+    }
+    EXPECT_EQ(closes, 1);
+    window.Stop();
+    intptr_t answer = 0;
+    pid_t peer = 0;
+    EXPECT_EQ(SendToHiddenWindow("PLM_CHECK_IF_ALIVE", 500, answer, peer), -1);
+}
+
+TEST_F(InstanceGuardTest, RestartClosesTheOldInstanceThroughItsWindow)
+{
+    CInstanceGuard old;
+    old.HoldRestartMutex();
+    std::atomic<int> closes{0};
+    CHiddenWindow window;
+    HIDDEN_WINDOW_TARGET target;
+    target.checkIfAlive = [] { return intptr_t(1); };
+    target.requestClose = [&] { ++closes; };
+    ASSERT_TRUE(window.Start(target, false));
+
+    CInstanceGuard replacement;
+    EXPECT_TRUE(replacement.IsOtherInstanceRunning());
+    ASSERT_TRUE(replacement.IsRestartPending());
+    // It takes over although the old instance answers alive.
+    EXPECT_TRUE(replacement.MayStart());
+    EXPECT_EQ(closes, 1);
+}
+
+TEST_F(InstanceGuardTest, RestartStartsThisProgramFromAnArgumentVector)
+{
+    const fs::path report = mDir / "restarted.txt";
+    const fs::path runtime = mDir / "runtime folder";
+    fs::create_directories(runtime);
+    ::setenv("QUORVEX_TEST_RESTARTED", report.c_str(), 1);
+    CInstanceGuard guard;
+    // Blanks, quotes and shell marks stay inside the one argument.
+    guard.Restart(u"my skins/it's \"blue\"; $(x).json", runtime.u16string());
+    ::unsetenv("QUORVEX_TEST_RESTARTED");
+    for (int i = 0; i < 500 && !fs::exists(report); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(report.string());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    const std::vector<std::string> expected{runtime.string(), GetOwnExecutablePath(),
+                                            "/skin=my skins/it's \"blue\"; $(x).json"};
+    EXPECT_EQ(lines, expected);
+    // The restarting instance holds the restart lock while it lives.
+    CInstanceGuard next;
+    EXPECT_TRUE(next.IsRestartPending());
+    // The restarted program ends right after its report.
+    ::waitpid(-1, nullptr, 0);
+}
+
+TEST_F(InstanceGuardTest, SecondStartEndsAtOnceWhileTheFirstAnswers)
+{
+    const pid_t first = StartFirstInstance();
+    CInstanceGuard second;
+    ASSERT_TRUE(second.IsOtherInstanceRunning());
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(second.MayStart());
+    EXPECT_LT(ElapsedMs(start), 1000);
+    EXPECT_FALSE(Ended(first));
+}
+
+TEST_F(InstanceGuardTest, StoppedFirstInstanceIsReplacedAfterTheWaits)
+{
+    const pid_t first = StartFirstInstance();
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    // The stop lands asynchronously; until it did, the first instance could still answer.
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    CInstanceGuard second;
+    ASSERT_TRUE(second.IsOtherInstanceRunning());
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(second.MayStart());
+    // The probe's wait, the polite close's wait (a stopped process ignores it), the pause.
+    EXPECT_GE(ElapsedMs(start), kAliveProbeWaitMs + kCloseProcessWaitMs + kTakeOverSleepMs - 100);
+    EXPECT_TRUE(Ended(first));
+}
+
+// --- the process finder -----------------------------------------------------------
+
+class ProcessFinderTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (pid_t child : mChildren)
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+    // A sleeping program of the given path (a copy of sleep).
+    pid_t Start(const fs::path& program)
+    {
+        fs::create_directories(program.parent_path());
+        fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+        std::string path = program.string();
+        char seconds[] = "30";
+        char* argv[] = {path.data(), seconds, nullptr};
+        pid_t child = 0;
+        EXPECT_EQ(::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv, environ), 0);
+        mChildren.push_back(child);
+        // Until the child runs the copy rather than this program.
+        for (int i = 0; i < 200 && !CProcessFinder(path).IsSameProgram(child); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return child;
+    }
+    bool Ended(pid_t child)
+    {
+        int status = 0;
+        return ::waitpid(child, &status, WNOHANG) == child;
+    }
+
+    TempDir mDir{"quorvex-finder"};
+    std::vector<pid_t> mChildren;
+};
+
+TEST_F(ProcessFinderTest, OnlyTheSameProgramFileIsFoundAndClosed)
+{
+    const fs::path mine = mDir / "a" / "quorvex-probe";
+    const fs::path namesake = mDir / "b" / "quorvex-probe";
+    const pid_t own = Start(mine);
+    const pid_t other = Start(namesake);
+    CProcessFinder finder(mine.string());
+
+    pid_t found = 0;
+    const int handle = finder.FindProcess("quorvex-probe", 0, found);
+    ASSERT_GE(handle, 0);
+    ::close(handle);
+    EXPECT_EQ(found, own);
+    // Excluded, a differently named file, or a namesake elsewhere: nothing.
+    EXPECT_LT(finder.FindProcess("quorvex-probe", own, found), 0);
+    EXPECT_LT(finder.FindProcess("Quorvex-probe", 0, found), 0);
+    EXPECT_FALSE(finder.CloseProcessId(other));
+
+    EXPECT_TRUE(finder.CloseProcess("quorvex-probe", 0));
+    EXPECT_TRUE(Ended(own));
+    EXPECT_FALSE(Ended(other));
+    EXPECT_FALSE(finder.CloseProcess("quorvex-probe", 0));
+}
+
+} // namespace

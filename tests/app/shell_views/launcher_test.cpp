@@ -1,0 +1,256 @@
+// The popup launcher's branches on real windows: which popups open in which
+// order and what the launcher does with their results (the install start
+// with and without a device, the import's space check, the program update's
+// close), the closure posted to the UI thread, and the window handles.
+#include <QTimer>
+
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "backend/zevr_device.h"
+#include "pages/framework/message_dialog.h"
+#include "pages/framework/modal_counter.h"
+#include "recording_ui_port.h"
+#include "temp_dir.h"
+#include "views_fixture.h"
+
+using namespace views_test;
+namespace fs = std::filesystem;
+
+namespace
+{
+// Ends each stand-in popup with the next scripted result and records its name.
+class PopupScript
+{
+public:
+    explicit PopupScript(std::vector<int> results) : m_results(std::move(results))
+    {
+        CNotAvailablePopup::SetShownHook(
+            [this](CNotAvailablePopup& popup)
+            {
+                opened.push_back(popup.GetPopupName());
+                modalCount.push_back(CModalCounter::GetCount());
+                const int result = m_next < m_results.size() ? m_results[m_next++] : 0;
+                popup.EndDialog(result);
+            });
+    }
+    ~PopupScript() { CNotAvailablePopup::SetShownHook(nullptr); }
+    std::vector<std::u16string> opened;
+    std::vector<int> modalCount;
+
+private:
+    std::vector<int> m_results;
+    size_t m_next = 0;
+};
+
+using Names = std::vector<std::u16string>;
+
+class Launcher : public ShellViews
+{
+protected:
+    RECORDING_UI_PORT port;
+};
+
+// A device connected: the demo device, copied to a folder of the test's own.
+class LauncherWithDevice : public Launcher
+{
+protected:
+    void SetUp() override
+    {
+        Launcher::SetUp();
+        const char* demo = std::getenv("QUORVEX_TEST_DEMO_DEVICE");
+        ASSERT_NE(demo, nullptr);
+        fs::copy(demo, device.Path() / "device", fs::copy_options::recursive);
+        ::setenv("QUORVEX_DEMO_DEVICE_DIR", (device.Path() / "device").c_str(), 1);
+        ZEVR_RestartDeviceManager();
+        ASSERT_TRUE(windows_test::RunUntil(
+            []
+            {
+                ZEVR_WaitForBackendIdle();
+                return ZEVR_IsDeviceConnected() != 0;
+            },
+            10000));
+    }
+    void TearDown() override
+    {
+        ZEVR_WaitForBackendIdle();
+        ZEVR_Shutdown();
+        Launcher::TearDown();
+    }
+    TempDir device{"quorvex-shell-views"};
+};
+
+std::pair<uint32_t, uint32_t> g_closureArguments;
+
+void RecordArguments(const unsigned char* arguments)
+{
+    uint32_t first = 0, second = 0;
+    std::memcpy(&first, arguments, sizeof(first));
+    std::memcpy(&second, arguments + sizeof(first), sizeof(second));
+    g_closureArguments = {first, second};
+}
+} // namespace
+
+TEST_F(Launcher, WithoutDeviceTheInstallStartsWithoutTheBackupQuestion)
+{
+    PopupScript script({3});
+    EXPECT_EQ(launcher.AskMakeBackup(), 2);
+    EXPECT_TRUE(script.opened.empty());
+    EXPECT_EQ(launcher.StartInstall(), 3);
+    EXPECT_EQ(script.opened, Names{u"Install progress"});
+    EXPECT_EQ(script.modalCount, std::vector<int>{1});
+    EXPECT_EQ(CModalCounter::GetCount(), 0);
+}
+
+TEST_F(LauncherWithDevice, InstallStartFollowsTheBackupAnswer)
+{
+    const struct
+    {
+        std::vector<int> results;
+        int expected;
+        Names opened;
+        size_t wizardClosed;
+    } cases[] = {
+        // Cancel at the question: the wizard closes, nothing installs.
+        {{0}, 0, {u"Make a backup"}, 1},
+        // A backup first, and the backup wizard cancelled.
+        {{1, 0}, 0, {u"Make a backup", u"Backup wizard"}, 1},
+        // A backup first, then the install.
+        {{1, 1, 6}, 6, {u"Make a backup", u"Backup wizard", u"Install progress"}, 0},
+        // On without a backup.
+        {{2, 4}, 4, {u"Make a backup", u"Install progress"}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.results));
+        EventRecorder events({ZEV_EVENT_WIZARD_CLOSED});
+        PopupScript script(c.results);
+        EXPECT_EQ(launcher.StartInstall(), c.expected);
+        EXPECT_EQ(script.opened, c.opened);
+        EXPECT_EQ(events.Fired().size(), c.wizardClosed);
+        EXPECT_EQ(CModalCounter::GetCount(), 0);
+    }
+}
+
+TEST_F(Launcher, ImportNeedsADeviceAndChecksBackupSpaceOnlyWhenAsked)
+{
+    IMPORT_REQUEST request;
+    request.folder = u"maps";
+    request.files = {u"a.map"};
+    int checks = 0;
+    bool enough = false;
+    CPopupLauncher::SetBackupSpaceCheck(
+        [&]
+        {
+            ++checks;
+            return enough;
+        });
+    PopupScript script({5, 7});
+
+    g_pMainAppControl->SetDeviceConnected(false);
+    request.checkBackupSpace = true;
+    EXPECT_EQ(launcher.ShowPopupImport(request), 0);
+    EXPECT_EQ(checks, 0);
+
+    g_pMainAppControl->SetDeviceConnected(true);
+    EXPECT_EQ(launcher.ShowPopupImport(request), 0);
+    ASSERT_EQ(port.Messages().size(), 1u);
+    EXPECT_EQ(port.Messages()[0].severity, 1);
+    EXPECT_EQ(port.Messages()[0].caption, u"Warning");
+    EXPECT_EQ(port.Messages()[0].text, u"There is not enough space on the disk for the backup!");
+    EXPECT_TRUE(script.opened.empty());
+
+    enough = true;
+    EXPECT_EQ(launcher.ShowPopupImport(request), 5);
+    request.checkBackupSpace = false;
+    EXPECT_EQ(launcher.ShowPopupImport(request), 7);
+    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(script.opened, (Names{u"Import", u"Import"}));
+    EXPECT_EQ(port.Messages().size(), 1u);
+    CPopupLauncher::SetBackupSpaceCheck(nullptr);
+    g_pMainAppControl->SetDeviceConnected(false);
+}
+
+TEST_F(Launcher, ProgramUpdateClosesTheProgramUnlessItEndsWithZero)
+{
+    CPopupLauncher::SetSelfUpdateCloseDelay(10);
+    windows_test::MainWindow& main = windows_test::Main();
+    const int closes = main.closes;
+    PopupScript script({0, 2, 1});
+
+    EXPECT_EQ(launcher.ShowSelfUpdate(0, 0), 0);
+    windows_test::Drain();
+    EXPECT_EQ(main.closes, closes);
+    EXPECT_FALSE(g_pMainAppControl->IsForceExit());
+
+    for (int result : {2, 1})
+    {
+        EXPECT_EQ(launcher.ShowSelfUpdate(0, 0), result);
+        EXPECT_TRUE(g_pMainAppControl->IsForceExit());
+        // The close is posted, not sent: it arrives with the next messages.
+        windows_test::Drain();
+    }
+    EXPECT_EQ(main.closes, closes + 2);
+    EXPECT_EQ(script.opened, (Names{u"Program update", u"Program update", u"Program update"}));
+}
+
+TEST_F(Launcher, PopupsWithoutTheirPageOpenTheStandInOwnedByTheMainWindow)
+{
+    PopupScript script({});
+    std::u16string grouping = u"By Country";
+    EXPECT_EQ(launcher.ShowPopupFilter(grouping), 0);
+    EXPECT_EQ(grouping, u"By Country");
+    EXPECT_EQ(launcher.ShowAbout(), 0);
+    EXPECT_EQ(launcher.ShowHistory(), 0);
+    EXPECT_EQ(script.opened, (Names{u"Filter", u"About", u"History"}));
+    // A close request ends an open stand-in as it ends every popup.
+    CNotAvailablePopup::SetShownHook([](CNotAvailablePopup&)
+                                     { ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr); });
+    EXPECT_EQ(launcher.ShowChangeDir(0), 0);
+    EXPECT_EQ(CModalCounter::GetCount(), 0);
+}
+
+TEST_F(Launcher, MessageBoxIsARealPopupThatEndsOnACloseRequest)
+{
+    int during = -1;
+    QTimer::singleShot(50,
+                       [&]
+                       {
+                           during = CModalCounter::GetCount();
+                           ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr);
+                       });
+    EXPECT_EQ(launcher.ShowMessageBox(1, u"Title", u"Text", CMessageDialog::BUTTON_OK), 0);
+    EXPECT_EQ(during, 1);
+    EXPECT_EQ(CModalCounter::GetCount(), 0);
+}
+
+TEST_F(Launcher, ClosureReachesTheUiThreadEventAndRunsOnce)
+{
+    EventRecorder events({ZEV_EVENT_RUN_ON_UI_THREAD});
+    unsigned char* closure = MakeUiThreadClosure(&RecordArguments, 7, 0xFFFFFFFFu);
+    CPopupLauncher::PostToUiThread(closure);
+    const std::vector<FIRED> fired = events.Fired();
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].first, reinterpret_cast<intptr_t>(closure));
+    // The receiver runs it and frees it (the sanitizer build checks the free).
+    RunUiThreadClosure(reinterpret_cast<unsigned char*>(fired[0].first));
+    EXPECT_EQ(g_closureArguments, (std::pair<uint32_t, uint32_t>{7, 0xFFFFFFFFu}));
+    RunUiThreadClosure(nullptr);
+}
+
+TEST_F(Launcher, WindowHandlesActOnTheMainWindowAndTheDocument)
+{
+    launcher.SetDocumentTitle(u"Device");
+    EXPECT_EQ(std::u16string(doc->GetTitle().GetString()), u"Device");
+    launcher.EnableMainWindow(false);
+    EXPECT_FALSE(windows_test::Main().IsWindowEnabled());
+    launcher.EnableMainWindow(true);
+    EXPECT_TRUE(windows_test::Main().IsWindowEnabled());
+    EXPECT_TRUE(launcher.SwitchToView(VIEW_SETTINGS, false, -1, false));
+    EXPECT_EQ(launcher.GetCurrentViewId(), int(VIEW_SETTINGS));
+
+    const int closes = windows_test::Main().closes;
+    launcher.CloseUI(true);
+    EXPECT_EQ(windows_test::Main().closes, closes + 1);
+}

@@ -1,0 +1,219 @@
+// The real program, started the way scripts/run.sh starts it (in the runtime
+// folder, on the built-in defaults) but headless and with folders of its own:
+// it opens its window, a second start ends at once while it answers and
+// leaves the running instance's folders alone, and a close through its hidden
+// window ends it normally.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "shell/instance_guard.h"
+#include "temp_dir.h"
+#include "win32/registry_store.h"
+#include "win32/winreg.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace
+{
+
+class ProgramStartTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* source = std::getenv("QUORVEX_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        mRuntime = fs::path(source) / "data";
+        for (const char* name : {"run", "config", "data", "cache", "home"})
+            fs::create_directories(mDir / name);
+        fs::permissions(mDir / "run", fs::perms::owner_all, fs::perm_options::replace);
+        // This process reaches the program's hidden window through the same folder.
+        ::setenv("XDG_RUNTIME_DIR", (mDir / "run").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        for (pid_t child : mChildren)
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+    }
+
+    pid_t StartProgram(std::vector<std::string> arguments = {})
+    {
+        std::vector<std::string> env{
+            "QT_QPA_PLATFORM=offscreen",
+            "HOME=" + (mDir / "home").string(),
+            "XDG_RUNTIME_DIR=" + (mDir / "run").string(),
+            "XDG_CONFIG_HOME=" + (mDir / "config").string(),
+            "XDG_DATA_HOME=" + (mDir / "data").string(),
+            "XDG_CACHE_HOME=" + (mDir / "cache").string(),
+            "PATH=/usr/bin:/bin",
+        };
+        // The temporary folder and the sanitizers' settings (their suppressions) carry over.
+        for (const char* name : {"TMPDIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        {
+            if (const char* value = std::getenv(name))
+                env.push_back(std::string(name) + "=" + value);
+        }
+        std::vector<char*> envp;
+        for (std::string& line : env)
+            envp.push_back(line.data());
+        envp.push_back(nullptr);
+        std::string program = QUORVEX_PROGRAM;
+        std::vector<char*> argv{program.data()};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, mRuntime.c_str());
+        pid_t child = 0;
+        EXPECT_EQ(::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        mChildren.push_back(child);
+        return child;
+    }
+    // Waits at most waitMs for the child's end; its exit status, or -1 while it runs.
+    int WaitForEnd(pid_t child, int waitMs)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        do
+        {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child)
+            {
+                std::erase(mChildren, child);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (Clock::now() < deadline);
+        return -1;
+    }
+    // Until the program answers the alive probe (a close asked for while it starts waits for its window).
+    bool WaitUntilAnswering(pid_t child, int waitMs)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        while (Clock::now() < deadline)
+        {
+            intptr_t answer = 0;
+            pid_t peer = 0;
+            if (SendToHiddenWindow("PLM_CHECK_IF_ALIVE", 1000, answer, peer) == 1 && answer == 1 &&
+                peer == child)
+                return true;
+            if (WaitForEnd(child, 100) != -1)
+                return false;
+        }
+        return false;
+    }
+
+    // This process's registry calls go to the program's store.
+    void OpenProgramRegistry()
+    {
+        ::unsetenv("QUORVEX_REGISTRY_FILE");
+        ::setenv("XDG_CONFIG_HOME", (mDir / "config").c_str(), 1);
+        win32::RegistryStoreReopen();
+    }
+    // The main window's width, which only a shown frame's close stores; 0 when there is none.
+    DWORD StoredFrameWidth()
+    {
+        OpenProgramRegistry();
+        HKEY key = nullptr;
+        DWORD width = 0;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Quorvex\\Pellora", 0, KEY_READ, &key) !=
+            ERROR_SUCCESS)
+            return 0;
+        DWORD type = 0;
+        DWORD size = sizeof(width);
+        if (RegQueryValueExW(key, u"MainFrameWidth", nullptr, &type, reinterpret_cast<BYTE*>(&width),
+                             &size) != ERROR_SUCCESS)
+            width = 0;
+        RegCloseKey(key);
+        return width;
+    }
+
+    TempDir mDir{"quorvex-e2e-start"};
+    fs::path mRuntime;
+    std::vector<pid_t> mChildren;
+};
+
+TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
+{
+    const pid_t first = StartProgram();
+    ASSERT_TRUE(WaitUntilAnswering(first, 60000)) << "the program did not come up";
+
+    // A generated offline page of the running instance, which the second start must not remove.
+    const fs::path page = mDir / "data" / "quorvex" / "workingdir" / "html" / "en_2057";
+    fs::create_directories(page);
+
+    const Clock::time_point start = Clock::now();
+    const pid_t second = StartProgram();
+    EXPECT_EQ(WaitForEnd(second, 10000), 0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 1000);
+    EXPECT_EQ(WaitForEnd(first, 0), -1);
+    EXPECT_TRUE(fs::exists(page));
+
+    intptr_t answer = 0;
+    pid_t peer = 0;
+    ASSERT_EQ(SendToHiddenWindow("WM_CLOSE", 5000, answer, peer), 1);
+    EXPECT_EQ(WaitForEnd(first, 20000), 0);
+    // The window was up and went through its own close.
+    EXPECT_GT(StoredFrameWidth(), 0u);
+}
+
+TEST_F(ProgramStartTest, SkinKeptForASelfUpdateIsUsedOnceEvenBesideTheCommandLine)
+{
+    for (const bool onCommandLine : {false, true})
+    {
+        OpenProgramRegistry();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Quorvex\\Pellora", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::u16string skin = u"skin\\zevskin_demo.json";
+        ASSERT_EQ(RegSetValueExW(key, u"UsedSkinBeforeSelfUpdate", 0, REG_SZ,
+                                 reinterpret_cast<const BYTE*>(skin.c_str()),
+                                 DWORD((skin.size() + 1) * sizeof(char16_t))),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+
+        const pid_t program =
+            StartProgram(onCommandLine ? std::vector<std::string>{"-SKIN=skin\\zevskin.json"}
+                                       : std::vector<std::string>{});
+        ASSERT_TRUE(WaitUntilAnswering(program, 60000)) << "the program did not come up";
+        ASSERT_EQ(::kill(program, SIGTERM), 0);
+        ASSERT_EQ(WaitForEnd(program, 20000), 0);
+
+        OpenProgramRegistry();
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Quorvex\\Pellora", 0, KEY_READ, &key),
+                  ERROR_SUCCESS);
+        EXPECT_NE(RegQueryValueExW(key, u"UsedSkinBeforeSelfUpdate", nullptr, nullptr, nullptr, nullptr),
+                  ERROR_SUCCESS)
+            << "command line: " << onCommandLine;
+        RegCloseKey(key);
+    }
+}
+
+TEST_F(ProgramStartTest, TerminateSignalClosesThroughTheFrame)
+{
+    // What another instance's close of a hung instance tries first, and what the session sends.
+    const pid_t program = StartProgram();
+    ASSERT_TRUE(WaitUntilAnswering(program, 60000)) << "the program did not come up";
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(program, 20000), 0);
+    EXPECT_GT(StoredFrameWidth(), 0u);
+}
+
+} // namespace
