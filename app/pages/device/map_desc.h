@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/device/map_geometry.h"
 #include "ui/types.h"
 
 struct HOTSPOT
@@ -29,12 +30,6 @@ struct MAP_DESC
     std::map<int32_t, COLORREF> stateColours;
     std::vector<HOTSPOT*> hotspots; // owned by the page that built the description
 };
-
-// The back end places regions on a 360 x 180 frame (one unit a degree, x east
-// from 180 W, y south from 90 N); the map picture has this many pixels a degree.
-inline constexpr int kMapPixelsPerDegree = 8;
-inline constexpr int kMapPictureWidth = 360 * kMapPixelsPerDegree;
-inline constexpr int kMapPictureHeight = 180 * kMapPixelsPerDegree;
 
 // A colour of the back end's outlines (0x00RRGGBB) as a COLORREF.
 inline COLORREF MapColourFromRgb(uint32_t rgb)
