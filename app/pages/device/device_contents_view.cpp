@@ -265,17 +265,21 @@ void CDeviceContentsView::OnInitialUpdate()
             button->SetFont(buttonFont);
         part.AddToResizer(button, anchors, 21);
     }
-    // Texts.
-    // Text formats: word-wrapped for the information and "No contents" texts, one
+    // Texts. Formats: word-wrapped for the information and "No contents" texts, one
     // centred line for the status and the details title.
-    for (auto [label, id, anchors, format] : {std::tuple{&m_infoText, int(IDC_INFO_TEXT), 11, 20},
-                                              std::tuple{&m_statusText, int(IDC_STATUS_TEXT), 11, 33},
-                                              std::tuple{&m_detailsTitle, int(IDC_DETAILS_TITLE), 3, 33},
-                                              std::tuple{&m_noContents, int(IDC_NO_CONTENTS), 3, 17}})
+    m_infoColour = m_statusColour = m_titleColour = m_noContentsColour = infoColour;
+    for (auto [label, id, anchors, format, colour] :
+         {std::tuple{&m_infoText, int(IDC_INFO_TEXT), 11, 20, &m_infoColour},
+          std::tuple{&m_statusText, int(IDC_STATUS_TEXT), 11, 33, &m_statusColour},
+          std::tuple{&m_detailsTitle, int(IDC_DETAILS_TITLE), 3, 33, &m_titleColour},
+          std::tuple{&m_noContents, int(IDC_NO_CONTENTS), 3, 17, &m_noContentsColour}})
     {
+        using R = CPelloraTextRenderer;
+        const int placement = format == 33   ? R::kCentre | R::kMiddle
+                              : format == 20 ? R::kLeft | R::kMiddle
+                                             : R::kLeft | R::kTop;
         const CRect r = rectOf(id);
         const bool visible = GetDlgItem(id) != nullptr && GetDlgItem(id)->IsWindowVisible();
-        std::u16string text;
         if (CWnd* placeholder = GetDlgItem(id))
             placeholder->DestroyWindow();
         label->Create(u"", WS_CHILD | SS_OWNERDRAW | (visible ? DWORD(WS_VISIBLE) : DWORD(0)), r, this,
@@ -283,8 +287,9 @@ void CDeviceContentsView::OnInitialUpdate()
         if (infoFont != nullptr)
             label->SetFont(infoFont);
         if (CPelloraTextRenderer* renderer = label->GetTextRenderer())
-            renderer->SetStyle(infoFont, nullptr, &infoColour, 0, id == IDC_NO_CONTENTS ? 0x10 : 0x20, 0,
-                               CPelloraTextRenderer::kSetColour);
+            renderer->SetStyle(infoFont, nullptr, colour, placement, format, 0,
+                               R::kSetColour | R::kSetFormat | R::kSetPlacement |
+                                   (infoFont != nullptr ? R::kSetFont : 0));
         part.AddToResizer(label, anchors, 21);
     }
     // Pictures.
@@ -407,16 +412,23 @@ void CDeviceContentsView::ShowBusy(bool show)
 
 void CDeviceContentsView::SetTextColour(int itemId, COLORREF colour)
 {
+    if (itemId == IDC_NOFIT_TEXT)
+    {
+        m_noFitText.Setup(Controls(), colour, SkinColor("login_background", RGB(215, 235, 242)), false, true);
+        return;
+    }
     CPelloraLabel* label = itemId == IDC_INFO_TEXT     ? &m_infoText
                            : itemId == IDC_STATUS_TEXT ? &m_statusText
                            : itemId == IDC_NO_CONTENTS ? &m_noContents
                                                        : nullptr;
-    if (label != nullptr && label->GetTextRenderer() != nullptr)
-    {
-        label->GetTextRenderer()->SetStyle(nullptr, nullptr, &colour, 0, 0, 0,
-                                           CPelloraTextRenderer::kSetColour);
-        label->Invalidate();
-    }
+    COLORREF* stored = itemId == IDC_INFO_TEXT     ? &m_infoColour
+                       : itemId == IDC_STATUS_TEXT ? &m_statusColour
+                                                   : &m_noContentsColour;
+    if (label == nullptr || label->GetTextRenderer() == nullptr)
+        return;
+    *stored = colour;
+    label->GetTextRenderer()->SetStyle(nullptr, nullptr, stored, 0, 0, 0, CPelloraTextRenderer::kSetColour);
+    label->Invalidate();
 }
 
 void CDeviceContentsView::SetText(int itemId, const std::u16string& text)

@@ -15,6 +15,7 @@
 #include "controls/pellora_info_box.h"
 #include "controls/pellora_label.h"
 #include "controls/text_with_hyperlinks.h"
+#include "controls/visual_manager.h"
 #include "pages/device/imagemap.h"
 #include "pages/framework/page_view_base.h"
 
@@ -38,7 +39,8 @@ private:
     IControls* m_controls = nullptr;
 };
 
-class CDeviceContentsView : public CPageViewBase
+// A skinned window too: its children draw over its cached page background.
+class CDeviceContentsView : public CPageViewBase, public ISkinnedWindow
 {
     DECLARE_DYNCREATE(CDeviceContentsView)
 public:
@@ -73,6 +75,7 @@ public:
 
     void OnInitialUpdate() override;
     CDC* GetBackgroundDC(BOOL force, CDC* target, CRect area) override;
+    Kind GetSkinnedKind() const override { return kPageView; }
     void RefreshPage() override;
 
     CImagemap& GetMap() { return m_map; }
@@ -128,6 +131,8 @@ private:
     CImagemap m_map;
     CRegionGridCtrl m_regionList;
     CPackageGridCtrl m_packageList;
+    // The texts' colours: the renderers read them through their addresses.
+    COLORREF m_infoColour = 0, m_statusColour = 0, m_titleColour = 0, m_noContentsColour = 0;
     bool m_sliding = false;
     bool m_panelOpen = false;
     std::u16string m_titleKey;

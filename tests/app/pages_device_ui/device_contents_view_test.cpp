@@ -12,6 +12,7 @@
 #include "../pages_device/device_contents_fixture.h"
 #include "../pages_windows/program_fixture.h"
 #include "controls/skin_values.h"
+#include "controls/visual_manager.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/framework/page_factory.h"
 #include "ui_render.h"
@@ -67,6 +68,8 @@ protected:
     {
         SetUiThreadQueue(&mQueue);
         mModelPort.translate = false;
+        // The program's skinned look: the labels and buttons draw through the visual manager.
+        CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CVisualManager));
         RegisterDeviceContentsPage();
     }
     void TearDown() override
