@@ -162,3 +162,49 @@ TEST_F(DeviceContentsPage, ShowsTheDemoRegionsOnTheMapWithTheirRows)
     EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "device_contents").empty());
 }
 } // namespace
+
+namespace
+{
+// The details panel: opening while it slides and closing a closed panel do
+// nothing; a finished close hides the package list again.
+TEST_F(DeviceContentsPage, DetailsPanelSlidesInAndOutOnce)
+{
+    mModel = std::make_unique<CInstallData>(&mManager, &mStates, &mModelPort);
+    mView = new CDeviceContentsView;
+    new DeviceContentsControl(mView->GetView());
+    ASSERT_TRUE(
+        mView->Create(nullptr, u"page", WS_CHILD | WS_VISIBLE, CRect(0, 0, 750, 536), &Main(), 0xE904));
+    mView->SendMessage(WM_INITIALUPDATE);
+    IView* view = mView->GetView();
+    auto left = [this](CWnd& w)
+    {
+        CRect r;
+        w.GetWindowRect(&r);
+        mView->ScreenToClient(&r);
+        return r.left;
+    };
+    auto finish = [this]
+    {
+        for (int i = 0; i < 1000 && (i == 0 || mView->IsSliding()); ++i)
+            mView->SendMessage(WM_TIMER, CDeviceContentsView::TIMER_SLIDE, 0);
+    };
+
+    EXPECT_FALSE(view->StartSlideClose(0)); // closed already
+    ASSERT_TRUE(view->StartSlideOpen(0));
+    mView->SendMessage(WM_TIMER, CDeviceContentsView::TIMER_SLIDE, 0);
+    EXPECT_TRUE(mView->IsSliding());
+    EXPECT_FALSE(view->StartSlideOpen(0)); // still moving
+    finish();
+    EXPECT_FALSE(mView->IsSliding());
+    EXPECT_TRUE(mView->IsPanelOpen());
+    EXPECT_EQ(left(mView->GetPackageList()), 30);
+    EXPECT_LT(left(mView->GetRegionList()), 0);
+    EXPECT_TRUE(mView->GetPackageList().IsWindowVisible());
+
+    ASSERT_TRUE(view->StartSlideClose(0));
+    finish();
+    EXPECT_EQ(left(mView->GetRegionList()), 30);
+    EXPECT_FALSE(mView->GetPackageList().IsWindowVisible());
+    EXPECT_FALSE(view->StartSlideClose(0));
+}
+} // namespace
