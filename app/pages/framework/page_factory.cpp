@@ -1,5 +1,7 @@
 #include "pages/framework/page_factory.h"
 
+#include <vector>
+
 #include "pages/framework/ext_splitter.h"
 #include "pages/framework/page_control.h"
 #include "shell/main_app_control.h"
@@ -11,6 +13,44 @@ ON_WM_TIMER()
 ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
+namespace
+{
+struct PAGE_ENTRY
+{
+    int viewId;
+    bool showPackages;
+    CRuntimeClass* viewClass;
+    PAGE_CONTROL_MAKER maker;
+};
+std::vector<PAGE_ENTRY>& Pages()
+{
+    static std::vector<PAGE_ENTRY> pages;
+    return pages;
+}
+const PAGE_ENTRY* FindPage(int viewId, bool showPackages)
+{
+    for (const PAGE_ENTRY& entry : Pages())
+    {
+        if (entry.viewId == viewId && (viewId != PAGE_VIEW_UPDATES || entry.showPackages == showPackages))
+            return &entry;
+    }
+    return nullptr;
+}
+} // namespace
+
+void RegisterPageView(int viewId, bool showPackages, CRuntimeClass* viewClass, PAGE_CONTROL_MAKER maker)
+{
+    for (PAGE_ENTRY& entry : Pages())
+    {
+        if (entry.viewId == viewId && entry.showPackages == showPackages)
+        {
+            entry = {viewId, showPackages, viewClass, maker};
+            return;
+        }
+    }
+    Pages().push_back({viewId, showPackages, viewClass, maker});
+}
+
 bool PageShowsPackages()
 {
     return CMainAppControl::GetConfigBool("design", "installer1_showpackages", true);
@@ -18,10 +58,11 @@ bool PageShowsPackages()
 
 CRuntimeClass* GetPageViewClass(int viewId)
 {
-    // No page of the main window is built yet: each one is the stand-in.
     if (viewId < PAGE_VIEW_HOME || viewId > PAGE_VIEW_SIDEBAR)
         return nullptr;
-    return RUNTIME_CLASS(CNotAvailableView);
+    // A page not registered by its library is the stand-in.
+    const PAGE_ENTRY* page = FindPage(viewId, viewId == PAGE_VIEW_UPDATES && PageShowsPackages());
+    return page != nullptr ? page->viewClass : RUNTIME_CLASS(CNotAvailableView);
 }
 
 std::u16string GetPageName(int viewId, bool showPackages)
@@ -60,6 +101,12 @@ void CExtSplitter::CreatePageControl(int viewId, CWnd* view)
         standIn->SetPage(viewId, GetPageName(viewId, showPackages));
         new CPageControl(standIn); // attaches itself; the view owns it
         standIn->StartControl();
+        return;
+    }
+    if (const PAGE_ENTRY* page = FindPage(viewId, showPackages);
+        page != nullptr && page->maker != nullptr && view->IsKindOf(page->viewClass))
+    {
+        page->maker(view);
         return;
     }
     // A view of a page this build does not know: it gets no controller.

@@ -24,6 +24,12 @@ enum PAGE_VIEW_ID
 // an id without a page. View 3's choice is read from the configuration.
 CRuntimeClass* GetPageViewClass(int viewId);
 
+// A page another library provides: its view class for a view id (for view 3
+// with the showPackages choice it stands for), and the maker of its
+// controller, which attaches itself to the view. Registered at start.
+using PAGE_CONTROL_MAKER = void (*)(CWnd* view);
+void RegisterPageView(int viewId, bool showPackages, CRuntimeClass* viewClass, PAGE_CONTROL_MAKER maker);
+
 // The page's name as the not-available page shows it; empty for other ids.
 std::u16string GetPageName(int viewId, bool showPackages);
 

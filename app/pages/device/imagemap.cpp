@@ -1,0 +1,611 @@
+#include "pages/device/imagemap.h"
+
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+#include "baselib/debugtools/assert.h"
+#include "controls/pellora_tooltip.h"
+#include "controls/skin_values.h"
+#include "shell/main_support.h"
+#include "ui/qt_interop.h"
+#include "ui/wnd.h"
+
+namespace
+{
+constexpr COLORREF kInvalid = 0xFFFFFFFF;
+constexpr COLORREF kWhite = 0xFFFFFF;
+// The window layer does not name the middle button's message.
+constexpr UINT kMButtonDown = 0x0207;
+
+// round(v): v + 0.5 truncated toward zero.
+int Round(double v)
+{
+    return int(v + 0.5);
+}
+
+bool Same(const CRect& a, const CRect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+QRgb ToQRgb(COLORREF c)
+{
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+COLORREF FromQRgb(QRgb c)
+{
+    return RGB(qRed(c), qGreen(c), qBlue(c));
+}
+
+UINT Registered(const char16_t* name)
+{
+    return RegisterWindowMessage(name);
+}
+
+// Moves one edge a third of the way to its target, or all of it once a third is 0.
+int Step(int from, int to)
+{
+    const int third = (to - from) / 3;
+    return third != 0 ? from + third : to;
+}
+} // namespace
+
+UINT MapMessageSelected()
+{
+    static const UINT id = Registered(u"WM_HSSELECTED");
+    return id;
+}
+UINT MapMessageSelected2()
+{
+    static const UINT id = Registered(u"WM_HSSELECTED2");
+    return id;
+}
+UINT MapMessageSelected3()
+{
+    static const UINT id = Registered(u"WM_HSSELECTED3");
+    return id;
+}
+UINT MapMessageHovered()
+{
+    static const UINT id = Registered(u"WM_HSHOVERED");
+    return id;
+}
+
+struct CImagemap::PICTURES
+{
+    QImage mask;
+    QImage picture;
+};
+
+IMPLEMENT_DYNAMIC(CImagemap, CStatic)
+
+BEGIN_MESSAGE_MAP(CImagemap, CStatic)
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_RBUTTONUP()
+UI_MOUSE_ENTRY(kMButtonDown, OnMButtonDown)
+ON_WM_MOUSEMOVE()
+ON_WM_TIMER()
+ON_WM_MOUSEWHEEL()
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+END_MESSAGE_MAP()
+
+CImagemap::CImagemap() : m_pictures(std::make_unique<PICTURES>())
+{
+    if (g_pMainSupport != nullptr)
+    {
+        m_zoomMax = g_pMainSupport->GetConfigDouble("params", "map_zoom_max", 0.7);
+        m_zoomStep = g_pMainSupport->GetConfigDouble("params", "map_zoom_step", 0.001);
+        m_rolloverOffset = g_pMainSupport->GetConfigInt("params", "map_rollover_coloroffset", 20);
+    }
+    m_colouringPos = m_hotspots.end();
+}
+
+CImagemap::~CImagemap()
+{
+    if (IsWindow())
+    {
+        KillTimer(TIMER_ZOOM);
+        KillTimer(TIMER_COLOURING);
+    }
+}
+
+bool CImagemap::Load(const std::u16string& maskPath, const std::u16string& picturePath, uint32_t version)
+{
+    m_version = version;
+    m_maskPath = maskPath;
+    // A new pair replaces the old one whole: hotspots, colours and drawing set-up.
+    m_hotspots.clear();
+    m_hotspotStates.clear();
+    m_hotspotColours.clear();
+    m_colourToHotspot.clear();
+    m_maskColours.clear();
+    m_hovered = nullptr;
+    m_lastHoverId = -1;
+    m_colouringPos = m_hotspots.end();
+    if (m_ready && IsWindow())
+    {
+        KillTimer(TIMER_COLOURING);
+        KillTimer(TIMER_ZOOM);
+    }
+    m_ready = false;
+    m_animating = false;
+    m_colouring = false;
+
+    const QString mask = QString::fromStdU16String(maskPath);
+    const QString picture = QString::fromStdU16String(picturePath);
+    const bool png = maskPath.find(u".png") != std::u16string::npos;
+    QImage maskImage(mask, png ? "PNG" : nullptr);
+    if (maskImage.isNull())
+        return png ? (ASSERT_AS(false, "0"), false) : false;
+    m_pictures->mask = maskImage.convertToFormat(QImage::Format_RGB32);
+    QImage pictureImage(picture, png ? "PNG" : nullptr);
+    if (pictureImage.isNull())
+        return png ? (ASSERT_AS(false, "0"), false) : false;
+    m_pictures->picture = pictureImage.convertToFormat(QImage::Format_RGB32);
+    m_picW = m_pictures->mask.width();
+    m_picH = m_pictures->mask.height();
+    if (IsWindow())
+        Invalidate(TRUE);
+    return true;
+}
+
+void CImagemap::SetStateColour(int32_t state, COLORREF colour)
+{
+    m_stateColours[state] = colour;
+}
+
+void CImagemap::AddHotspot(HOTSPOT* hotspot)
+{
+    if (hotspot == nullptr)
+        return;
+    m_hotspots[hotspot->id] = hotspot;
+    m_hotspotColours[hotspot->id] = hotspot->maskColour;
+    m_colourToHotspot[hotspot->maskColour] = hotspot->id;
+    m_hotspotStates[hotspot->id] = hotspot->state;
+    m_maskColours.insert(
+        RGB(GetBValue(hotspot->maskColour), GetGValue(hotspot->maskColour), GetRValue(hotspot->maskColour)));
+    m_colouringPos = m_hotspots.begin();
+}
+
+void CImagemap::SetRegionState(int32_t id, int32_t state)
+{
+    auto it = m_hotspots.find(id);
+    if (it == m_hotspots.end())
+        return;
+    it->second->state = state;
+    m_hotspotStates[id] = state;
+    ComputeFitRect(false);
+    if (m_ready)
+    {
+        Recolour(*it->second, StateColour(state));
+        Invalidate(TRUE);
+    }
+}
+
+COLORREF CImagemap::StateColour(int32_t state) const
+{
+    auto it = m_stateColours.find(state);
+    return it != m_stateColours.end() ? it->second : kWhite;
+}
+
+COLORREF CImagemap::RolloverColour(COLORREF colour) const
+{
+    // Each channel wraps round below the offset.
+    auto channel = [this](int value) { return BYTE((value - m_rolloverOffset) & 0xFF); };
+    return RGB(channel(GetRValue(colour)), channel(GetGValue(colour)), channel(GetBValue(colour)));
+}
+
+CPoint CImagemap::ToPicture(CPoint client) const
+{
+    return CPoint(Round(client.x / m_scaleX) + m_viewRect.left, Round(client.y / m_scaleY) + m_viewRect.top);
+}
+
+int CImagemap::HitTest(CPoint client) const
+{
+    const CPoint p = ToPicture(client);
+    const QImage& mask = m_pictures->mask;
+    const COLORREF pixel = mask.valid(p.x, p.y) ? FromQRgb(mask.pixel(p.x, p.y)) : kInvalid;
+    if (pixel == kInvalid || pixel == kWhite)
+        return -1;
+    if (pixel == kSeaColour)
+        return 0;
+    auto it = m_colourToHotspot.find(pixel);
+    return it != m_colourToHotspot.end() ? it->second : 0;
+}
+
+COLORREF CImagemap::GetPicturePixel(int x, int y) const
+{
+    const QImage& picture = m_pictures->picture;
+    return picture.valid(x, y) ? FromQRgb(picture.pixel(x, y)) : kInvalid;
+}
+
+void CImagemap::Recolour(const HOTSPOT& hotspot, COLORREF colour)
+{
+    QImage& picture = m_pictures->picture;
+    const QImage& mask = m_pictures->mask;
+    const QRgb region = ToQRgb(hotspot.maskColour) & 0xFFFFFF;
+    const QRgb fill = ToQRgb(colour);
+    const int left = std::max<int>(0, hotspot.bounds.left);
+    const int top = std::max<int>(0, hotspot.bounds.top);
+    const int right = std::min<int>(m_picW, hotspot.bounds.right);
+    const int bottom = std::min<int>(m_picH, hotspot.bounds.bottom);
+    for (int y = top; y < bottom; ++y)
+    {
+        const QRgb* from = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        QRgb* to = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = left; x < right; ++x)
+        {
+            if ((from[x] & 0xFFFFFF) == region)
+                to[x] = fill;
+        }
+    }
+}
+
+void CImagemap::ComputeFitRect(bool setTarget)
+{
+    CRect r(m_picW, m_picH, 0, 0);
+    bool any = false;
+    for (const auto& [id, hotspot] : m_hotspots)
+    {
+        if (hotspot->state == 0)
+            continue;
+        any = true;
+        r.left = std::min<int>(r.left, hotspot->bounds.left);
+        r.top = std::min<int>(r.top, hotspot->bounds.top);
+        r.right = std::max<int>(r.right, hotspot->bounds.right);
+        r.bottom = std::max<int>(r.bottom, hotspot->bounds.bottom);
+    }
+    if (!any)
+        r = CRect(0, 0, m_picW, m_picH);
+    const int cw = m_clientRect.Width();
+    const int ch = m_clientRect.Height();
+    if (cw <= 0 || ch <= 0 || r.Width() <= 0 || r.Height() <= 0)
+        return;
+    const double rw = r.Width();
+    const double rh = r.Height();
+    if (rw / rh > double(cw) / ch)
+    {
+        const double h = rw * ch / cw;
+        r.top -= std::min<int>(r.top, Round((h - rh) / 2));
+        r.bottom = r.top + Round(h);
+    }
+    else
+    {
+        const double w = rh * cw / ch;
+        r.left -= std::min<int>(r.left, Round((w - rw) / 2));
+        r.right = r.left + Round(w);
+    }
+    if (r.right > m_picW)
+        r.OffsetRect(-(r.right - m_picW), 0);
+    if (r.bottom > m_picH)
+        r.OffsetRect(0, -(r.bottom - m_picH));
+    r.left = std::max<int>(r.left, 0);
+    r.top = std::max<int>(r.top, 0);
+    r.right = std::min<int>(r.right, m_picW);
+    r.bottom = std::min<int>(r.bottom, m_picH);
+    if (setTarget)
+        m_targetRect = r;
+    m_fitScale = double(cw) / r.Width();
+    m_fitRect = r;
+}
+
+CRect CImagemap::Clamp(CRect r) const
+{
+    if (r.Width() > m_picW || r.Height() > m_picH)
+        r = CRect(r.left, r.top, r.left + m_picW, r.top + m_picH);
+    if (r.right > m_picW)
+        r.OffsetRect(m_picW - r.right, 0);
+    if (r.left < 0)
+        r.OffsetRect(-r.left, 0);
+    if (r.bottom > m_picH)
+        r.OffsetRect(0, m_picH - r.bottom);
+    if (r.top < 0)
+        r.OffsetRect(0, -r.top);
+    return r;
+}
+
+void CImagemap::StartZoomAnimation()
+{
+    m_animating = true;
+    if (IsWindow())
+        SetTimer(TIMER_ZOOM, 20, nullptr);
+}
+
+void CImagemap::ZoomTo(double scale, POINT* point, bool fitColoured, bool wholeMap)
+{
+    const int cw = m_clientRect.Width();
+    const int ch = m_clientRect.Height();
+    if (scale != 0.0)
+    {
+        if (cw <= 0 || point == nullptr)
+            return;
+        const double vw = cw / scale;
+        const double vh = vw * ch / cw;
+        const CPoint p = ToPicture(*point);
+        point->x = p.x;
+        point->y = p.y;
+        CRect target;
+        target.left = p.x - Round(vw / 2);
+        target.right = target.left + Round(vw);
+        target.top = p.y - Round(vh / 2);
+        target.bottom = target.top + Round(vh);
+        // Kept inside the picture, as the wheel keeps its targets.
+        m_targetRect = Clamp(target);
+        StartZoomAnimation();
+        if (IsWindow())
+            Invalidate(TRUE);
+    }
+    else if (fitColoured)
+    {
+        ComputeFitRect(true);
+    }
+    else if (wholeMap)
+    {
+        m_targetRect = CRect(0, 0, m_picW, m_picH);
+        StartZoomAnimation();
+    }
+}
+
+// --- painting --------------------------------------------------------------------------
+
+void CImagemap::FirstPaint()
+{
+    GetClientRect(&m_clientRect);
+    m_clientRect.NormalizeRect();
+    m_ready = true;
+    ComputeFitRect(true);
+    m_viewRect = CRect(0, 0, m_picW, m_picH);
+    if (m_clientRect.Width() > 0 && m_picW > 0)
+    {
+        m_scaleX = double(m_clientRect.Width()) / m_picW;
+        m_scaleY = double(m_clientRect.Height()) / m_picH;
+    }
+    m_colouringPos = m_hotspots.begin();
+    m_colouring = true;
+    SetTimer(TIMER_COLOURING, 20, nullptr);
+}
+
+void CImagemap::Draw(CDC& dc)
+{
+    if (m_maskPath.empty() || !m_painted)
+        return;
+    if (!m_ready)
+        FirstPaint();
+    if (m_clientRect.Width() <= 0 || m_pictures->picture.isNull())
+        return;
+    ui_qt::DrawImagePart(dc, m_pictures->picture, m_viewRect, m_clientRect, 255, true);
+    const COLORREF frame = SkinColor("map_frame", RGB(119, 176, 191));
+    dc.Draw3dRect(&m_clientRect, frame, frame);
+    CRect outer = m_clientRect;
+    outer.InflateRect(1, 1);
+    dc.Draw3dRect(&outer, kWhite, kWhite);
+}
+
+void CImagemap::OnPaint()
+{
+    CPaintDC dc(this);
+    m_painted = true;
+    Draw(dc);
+}
+
+void CImagemap::DrawItem(LPDRAWITEMSTRUCT dis)
+{
+    if (CDC* dc = CDC::FromHandle(dis->hDC))
+        Draw(*dc);
+}
+
+// --- timers ------------------------------------------------------------------------------
+
+void CImagemap::OnTimer(UINT_PTR id)
+{
+    if (id == TIMER_COLOURING)
+    {
+        if (m_colouringPos != m_hotspots.end())
+        {
+            HOTSPOT* hotspot = m_colouringPos->second;
+            if (hotspot->state != 0)
+                Recolour(*hotspot, StateColour(hotspot->state));
+            ++m_colouringPos;
+            return;
+        }
+        Invalidate(TRUE);
+        KillTimer(TIMER_COLOURING);
+        m_colouring = false;
+        StartZoomAnimation();
+        return;
+    }
+    if (id != TIMER_ZOOM)
+        return;
+    KillTimer(TIMER_ZOOM);
+    const int cw = m_clientRect.Width();
+    const int ch = m_clientRect.Height();
+    if (cw <= 0)
+        return;
+    if (!Same(m_viewRect, m_targetRect))
+    {
+        m_viewRect =
+            CRect(Step(m_viewRect.left, m_targetRect.left), Step(m_viewRect.top, m_targetRect.top),
+                  Step(m_viewRect.right, m_targetRect.right), Step(m_viewRect.bottom, m_targetRect.bottom));
+        if (m_viewRect.Width() > 0 && m_viewRect.Height() > 0)
+        {
+            m_scaleX = double(cw) / m_viewRect.Width();
+            m_scaleY = double(ch) / m_viewRect.Height();
+        }
+        Invalidate(TRUE);
+        SetTimer(TIMER_ZOOM, 20, nullptr);
+        return;
+    }
+    if (m_viewRect.Width() > 0 && m_viewRect.Height() > 0)
+    {
+        m_scaleX = double(cw) / m_viewRect.Width();
+        m_scaleY = double(ch) / m_viewRect.Height();
+    }
+    m_animating = false;
+    Invalidate(TRUE);
+}
+
+void CImagemap::FinishAnimations()
+{
+    for (int guard = 0; m_colouring && guard < 100000; ++guard)
+        OnTimer(TIMER_COLOURING);
+    for (int guard = 0; m_animating && guard < 10000; ++guard)
+        OnTimer(TIMER_ZOOM);
+}
+
+// --- mouse ------------------------------------------------------------------------------
+
+void CImagemap::Send(UINT message, int id, CPoint point)
+{
+    POINT p{point.x, point.y};
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(message, WPARAM(intptr_t(id)), LPARAM(&p));
+}
+
+BOOL CImagemap::OnMouseWheel(UINT flags, short delta, CPoint screenPoint)
+{
+    const int cw = m_clientRect.Width();
+    const int ch = m_clientRect.Height();
+    if (!m_ready || cw <= 0 || ch <= 0 || m_picW <= 0 || m_picH <= 0)
+        return TRUE;
+    double z = m_scaleX + delta * m_zoomStep;
+    const double fit = std::min(double(cw) / m_picW, double(ch) / m_picH);
+    z = std::min(m_zoomMax, std::max(fit, z));
+    CPoint c = screenPoint;
+    ScreenToClient(&c);
+    const CPoint p = ToPicture(c);
+    const double vw = cw / z;
+    const double vh = vw * ch / cw;
+    CRect target;
+    target.left = p.x - Round(c.x * vw / cw);
+    target.right = target.left + Round(vw);
+    target.top = p.y - Round(c.y * vh / ch);
+    target.bottom = target.top + Round(vh);
+    m_targetRect = Clamp(target);
+    StartZoomAnimation();
+    return TRUE;
+}
+
+void CImagemap::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(PLM_HIDETOOLTIP, 0, 0);
+    if (m_ready && !m_animating)
+    {
+        m_dragging = true;
+        m_dragged = false;
+        m_dragPoint = point;
+    }
+}
+
+void CImagemap::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (!m_ready || m_animating)
+        return;
+    if (!m_dragged)
+    {
+        const int id = HitTest(point);
+        if (id > 0)
+            Send(MapMessageSelected(), id, point);
+    }
+    m_dragging = false;
+    m_dragged = false;
+}
+
+void CImagemap::OnRButtonUp(UINT flags, CPoint point)
+{
+    if (m_ready && !m_animating)
+        Send(MapMessageSelected2(), HitTest(point), point);
+}
+
+void CImagemap::OnMButtonDown(UINT flags, CPoint point)
+{
+    if (!m_ready || m_animating)
+        return;
+    const int id = HitTest(point);
+    if (id > 0)
+        Send(MapMessageSelected3(), id, point);
+}
+
+void CImagemap::MouseLeft(CPoint point)
+{
+    if (m_hovered != nullptr)
+    {
+        if (m_ready)
+            Recolour(*m_hovered, StateColour(m_hovered->state));
+        Invalidate(TRUE);
+    }
+    m_dragging = false;
+    m_dragged = false;
+    m_lastHoverId = -1;
+    m_hovered = nullptr;
+    Send(MapMessageHovered(), -1, point);
+    m_mouseInside = false;
+}
+
+LRESULT CImagemap::OnMouseLeave(WPARAM, LPARAM)
+{
+    if (m_mouseInside)
+        MouseLeft(CPoint(-1, -1));
+    return 0;
+}
+
+void CImagemap::OnMouseMove(UINT flags, CPoint point)
+{
+    CRect client;
+    GetClientRect(&client);
+    if (!client.PtInRect(point))
+    {
+        MouseLeft(point);
+        return;
+    }
+    m_mouseInside = true;
+    if (!m_ready)
+        return;
+    if (m_dragging)
+    {
+        const int dx = int((m_dragPoint.x - point.x) / m_scaleX);
+        const int dy = int((m_dragPoint.y - point.y) / m_scaleY);
+        CRect moved = m_viewRect;
+        moved.OffsetRect(dx, dy);
+        moved = Clamp(moved);
+        if (!Same(moved, m_viewRect))
+            m_dragged = true;
+        if (dx != 0 || dy != 0)
+            m_dragged = true;
+        m_viewRect = moved;
+        m_targetRect = moved;
+        m_dragPoint = point;
+        Invalidate(TRUE);
+        return;
+    }
+    const int id = HitTest(point);
+    if (id == 0)
+        return;
+    auto it = m_hotspots.find(id);
+    HOTSPOT* hotspot = it != m_hotspots.end() ? it->second : nullptr;
+    if (hotspot != m_hovered)
+    {
+        if (m_hovered != nullptr)
+        {
+            Recolour(*m_hovered, StateColour(m_hovered->state));
+            Invalidate(TRUE);
+        }
+        m_hovered = hotspot;
+    }
+    if (id != m_lastHoverId)
+    {
+        Send(MapMessageHovered(), id, point);
+        if (hotspot != nullptr)
+        {
+            Recolour(*hotspot, RolloverColour(StateColour(hotspot->state)));
+            Invalidate(TRUE);
+        }
+        m_lastHoverId = id;
+    }
+}

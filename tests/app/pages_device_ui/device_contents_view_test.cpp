@@ -1,0 +1,210 @@
+// The device-contents page as the program shows it, on the demo service's
+// regions: the controller on the install model, the map coloured from the
+// page's choices, the legend and the region rows; saved as a PNG.
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+#include "../pages_device/device_contents_fixture.h"
+#include "../pages_windows/program_fixture.h"
+#include "controls/skin_values.h"
+#include "controls/visual_manager.h"
+#include "pages/device/device_contents_view.h"
+#include "pages/framework/page_factory.h"
+#include "ui_render.h"
+
+using namespace windows_test;
+
+namespace
+{
+// The demo service's regions: names by key (1 up, in file order) and their bounds in map pixels.
+struct DEMO_REGIONS
+{
+    REGION_TABLE table;
+    REGION_OUTLINES outlines;
+};
+
+DEMO_REGIONS ReadDemoRegions()
+{
+    DEMO_REGIONS out;
+    QFile file(QString::fromStdString((DataDir() / "demo_service" / "regions.json").string()));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray regions = QJsonDocument::fromJson(file.readAll()).object().value("regions").toArray();
+    uint32_t key = 0;
+    for (const QJsonValue& value : regions)
+    {
+        const QJsonObject region = value.toObject();
+        ++key;
+        out.table.regions[key] = {key, region.value("name").toString().toStdU16String(),
+                                  region.value("text").toString().toStdU16String()};
+        double west = 180, east = -180, south = 90, north = -90;
+        for (const QJsonValue& polygon : region.value("outline").toArray())
+        {
+            for (const QJsonValue& point : polygon.toArray())
+            {
+                const double lon = point.toArray().at(0).toDouble(), lat = point.toArray().at(1).toDouble();
+                west = std::min(west, lon), east = std::max(east, lon);
+                south = std::min(south, lat), north = std::max(north, lat);
+            }
+        }
+        REGION_HOTSPOT_DEF def;
+        def.maskColour = uint32_t(region.value("mask_colour").toString().mid(1).toUInt(nullptr, 16));
+        def.left = int32_t(west + 180) - 1, def.right = int32_t(east + 180) + 2;
+        def.top = int32_t(90 - north) - 1, def.bottom = int32_t(90 - south) + 2;
+        out.outlines.regions[key] = def;
+    }
+    out.table.word = out.outlines.word = uint32_t(out.table.regions.size());
+    return out;
+}
+
+class DeviceContentsPage : public SkinnedSuite
+{
+protected:
+    void SetUp() override
+    {
+        SetUiThreadQueue(&mQueue);
+        mModelPort.translate = false;
+        // The program's skinned look: the labels and buttons draw through the visual manager.
+        CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CVisualManager));
+        RegisterDeviceContentsPage();
+    }
+    void TearDown() override
+    {
+        if (mView != nullptr)
+            mView->DestroyWindow();
+        CBackgroundJobs::GetInstance().WaitForIdle(10000);
+        mQueue.Drain();
+        mModel.reset();
+        SetUiThreadQueue(nullptr);
+    }
+
+    void AddItem(uint32_t region, int32_t current, const std::u16string& name)
+    {
+        auto item = std::make_unique<INSTALL_ITEM>();
+        item->handle = mManager.records.size() + 1;
+        item->region_key = region;
+        item->raw_name = item->name = item->removal_key = item->display_name = name;
+        item->category = u"Maps";
+        item->content_type = u"x-map";
+        item->versions = {Version(0, 1, 10), Version(1, 1, 20)};
+        item->versions[1].packageNames = {name + u" 2026.12"};
+        item->current_version = current;
+        mManager.records.push_back(std::move(item));
+    }
+    void Settle()
+    {
+        for (int round = 0; round < 6; ++round)
+        {
+            CBackgroundJobs::GetInstance().WaitForIdle(10000);
+            mQueue.Drain();
+            mView->GetViewPart().GetControl()->ProcessEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    PAGE_INSTALL_MANAGER mManager;
+    NO_PACKAGE_STATES mStates;
+    SCRIPTED_PORT mModelPort;
+    TEST_UI_QUEUE mQueue;
+    std::unique_ptr<CInstallData> mModel;
+    CDeviceContentsView* mView = nullptr;
+};
+
+TEST_F(DeviceContentsPage, ShowsTheDemoRegionsOnTheMapWithTheirRows)
+{
+    ASSERT_EQ(GetPageViewClass(PAGE_VIEW_UPDATES),
+              PageShowsPackages() ? RUNTIME_CLASS(CNotAvailableView) : RUNTIME_CLASS(CDeviceContentsView));
+    const DEMO_REGIONS demo = ReadDemoRegions();
+    ASSERT_EQ(demo.table.regions.size(), 6u);
+    AddItem(1, 0, u"Western Europe Maps");  // updatable
+    AddItem(2, 0, u"Central Europe Maps");  // updatable
+    AddItem(3, 1, u"Northern Europe Maps"); // up to date
+    AddItem(6, 1, u"North America Maps");   // up to date
+    mModel = std::make_unique<CInstallData>(&mManager, &mStates, &mModelPort);
+    mModel->SetSpaceResultTimeout(200);
+    mManager.SetSizes({u"Internal memory"});
+
+    mView = new CDeviceContentsView; // a view ends with its window
+    new DeviceContentsControl(mView->GetView());
+    ASSERT_TRUE(
+        mView->Create(nullptr, u"page", WS_CHILD | WS_VISIBLE, CRect(0, 0, 750, 536), &Main(), 0xE903));
+    mView->SendMessage(WM_INITIALUPDATE);
+
+    EVENT_SCRIPT script;
+    script.Add(ZEV_EVENT_DEVICE_CONNECTED)
+        .Add(ZEV_EVENT_DEVICE_CONTENT_CHANGED)
+        .Add(ZEV_EVENT_ITEMS_CHANGED, script.Keep(demo.table))
+        .Add(ZEV_EVENT_REGIONS_CHANGED, script.Keep(demo.outlines))
+        .Add(ZEV_EVENT_900087)
+        .Add(ZEV_EVENT_EXPIRED_CONTENT, script.Keep(ZEV_EXPIRED_CONTENT_LIST{}))
+        .Add(ZEV_EVENT_900100);
+    script.Fire();
+    Settle();
+    ui_test::RenderWindow(*mView); // the map's first paint
+    mView->GetMap().FinishAnimations();
+    Settle();
+
+    EXPECT_EQ(mView->GetRegionList().GetRowCount(), 2);
+    EXPECT_EQ(mView->GetLegend().GetLines().size(), 2u);
+    ASSERT_TRUE(mView->GetMap().IsReady());
+    // Paris lies in Western Europe, chosen for its update; Stockholm in Northern Europe, kept.
+    auto pixel = [this](double lon, double lat)
+    {
+        return mView->GetMap().GetPicturePixel(int((lon + 180) * kMapPixelsPerDegree),
+                                               int((90 - lat) * kMapPixelsPerDegree));
+    };
+    EXPECT_EQ(pixel(2.35, 48.85), SkinColor("mapcolor_latest", RGB(110, 175, 75)));
+    EXPECT_EQ(pixel(18.07, 59.33), SkinColor("mapcolor_keep", RGB(225, 228, 131)));
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "device_contents").empty());
+}
+} // namespace
+
+namespace
+{
+// The details panel: opening while it slides and closing a closed panel do
+// nothing; a finished close hides the package list again.
+TEST_F(DeviceContentsPage, DetailsPanelSlidesInAndOutOnce)
+{
+    mModel = std::make_unique<CInstallData>(&mManager, &mStates, &mModelPort);
+    mView = new CDeviceContentsView;
+    new DeviceContentsControl(mView->GetView());
+    ASSERT_TRUE(
+        mView->Create(nullptr, u"page", WS_CHILD | WS_VISIBLE, CRect(0, 0, 750, 536), &Main(), 0xE904));
+    mView->SendMessage(WM_INITIALUPDATE);
+    IView* view = mView->GetView();
+    auto left = [this](CWnd& w)
+    {
+        CRect r;
+        w.GetWindowRect(&r);
+        mView->ScreenToClient(&r);
+        return r.left;
+    };
+    auto finish = [this]
+    {
+        for (int i = 0; i < 1000 && (i == 0 || mView->IsSliding()); ++i)
+            mView->SendMessage(WM_TIMER, CDeviceContentsView::TIMER_SLIDE, 0);
+    };
+
+    EXPECT_FALSE(view->StartSlideClose(0)); // closed already
+    ASSERT_TRUE(view->StartSlideOpen(0));
+    mView->SendMessage(WM_TIMER, CDeviceContentsView::TIMER_SLIDE, 0);
+    EXPECT_TRUE(mView->IsSliding());
+    EXPECT_FALSE(view->StartSlideOpen(0)); // still moving
+    finish();
+    EXPECT_FALSE(mView->IsSliding());
+    EXPECT_TRUE(mView->IsPanelOpen());
+    EXPECT_EQ(left(mView->GetPackageList()), 30);
+    EXPECT_LT(left(mView->GetRegionList()), 0);
+    EXPECT_TRUE(mView->GetPackageList().IsWindowVisible());
+
+    ASSERT_TRUE(view->StartSlideClose(0));
+    finish();
+    EXPECT_EQ(left(mView->GetRegionList()), 30);
+    EXPECT_FALSE(mView->GetPackageList().IsWindowVisible());
+    EXPECT_FALSE(view->StartSlideClose(0));
+}
+} // namespace
