@@ -17,6 +17,7 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
+#include "pages/settings/change_dir_popups.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
@@ -320,14 +321,14 @@ int CPopupLauncher::AskSelfUpdate(bool mandatory)
     return 0;
 }
 
-int CPopupLauncher::ShowChangeDirProgress(const std::u16string&, int)
+int CPopupLauncher::ShowChangeDirProgress(const std::u16string& target, int mode)
 {
-    return RunNotAvailable(u"Moving the working folder");
+    return RunChangeDirProgress(target, mode);
 }
 
-int CPopupLauncher::ShowChangeDir(int)
+int CPopupLauncher::ShowChangeDir(int mode)
 {
-    return RunNotAvailable(u"Change the working folder");
+    return RunChangeDirPopup(mode);
 }
 
 int CPopupLauncher::ShowHistory()
