@@ -89,7 +89,7 @@ BOOL CPopupChangeDir::OnInitDialog()
     }
     view.RegisterButton(&m_change, CDlgItemResizer::kLeft | CDlgItemResizer::kBottom, nullptr, 21);
     view.RegisterButton(&m_exit, CDlgItemResizer::kRight | CDlgItemResizer::kBottom, nullptr, 21);
-    view.RegisterInfoText(&m_text, 0x10, 1, CDlgItemResizer::kLeft | CDlgItemResizer::kTop,
+    view.RegisterInfoText(&m_text, 0x14, 1, CDlgItemResizer::kLeft | CDlgItemResizer::kTop,
                           CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     view.SetOwner(this);
     StartControl();

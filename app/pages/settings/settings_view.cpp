@@ -180,8 +180,8 @@ protected:
     void SetupControls() override
     {
         for (CPelloraLabel& text : m_texts)
-            GetViewPart().RegisterInfoText(&text, 0x10, 1, kTopStretch, CDlgControlHandler::kSkinColour, 1,
-                                           nullptr, 21);
+            GetViewPart().RegisterInfoText(&text, 0x11, DT_LEFT, kTopStretch, CDlgControlHandler::kSkinColour,
+                                           1, nullptr, 21);
         SkinCheckBox(m_statusline, false, true);
         SkinCheckBox(m_tooltips, false, true);
         GetViewPart().RegisterButton(&m_statusline, kTopLeft, InfoFont(), 21);
@@ -230,8 +230,8 @@ protected:
     }
     void SetupControls() override
     {
-        GetViewPart().RegisterInfoText(&m_text, 0x10, 1, kTopStretch, CDlgControlHandler::kSkinColour, 1,
-                                       nullptr, 21);
+        GetViewPart().RegisterInfoText(&m_text, 0x11, DT_LEFT, kTopStretch, CDlgControlHandler::kSkinColour,
+                                       1, nullptr, 21);
         SkinCheckBox(m_tracklog, false, true);
         GetViewPart().RegisterButton(&m_tracklog, kTopLeft, InfoFont(), 21);
     }
@@ -290,8 +290,8 @@ protected:
     {
         m_texts[1].SetWindowText(kAdvancedText);
         for (CPelloraLabel& text : m_texts)
-            GetViewPart().RegisterInfoText(&text, 0x10, 1, kTopStretch, CDlgControlHandler::kSkinColour, 1,
-                                           nullptr, 21);
+            GetViewPart().RegisterInfoText(&text, 0x11, DT_LEFT, kTopStretch, CDlgControlHandler::kSkinColour,
+                                           1, nullptr, 21);
         for (CPelloraButton& mode : m_modes)
         {
             SkinCheckBox(mode, true, true);
@@ -354,8 +354,8 @@ protected:
     void SetupControls() override
     {
         for (CPelloraLabel& text : m_texts)
-            GetViewPart().RegisterInfoText(&text, 0x10, 1, kTopStretch, CDlgControlHandler::kSkinColour, 1,
-                                           nullptr, 21);
+            GetViewPart().RegisterInfoText(&text, 0x11, DT_LEFT, kTopStretch, CDlgControlHandler::kSkinColour,
+                                           1, nullptr, 21);
         for (CPelloraButton* button : {&m_working, &m_backup})
         {
             SkinPushButton(*button);
