@@ -1,5 +1,6 @@
 #include "pages/settings/settings_view.h"
 
+#include "baselib/datamodel/model_ref.h"
 #include "baselib/debugtools/assert.h"
 #include "controls/skin_values.h"
 #include "pages/framework/framework_statics.h"
@@ -156,6 +157,13 @@ constexpr int kTopStretch = CDlgItemResizer::kLeft | CDlgItemResizer::kRight | C
 
 bool g_firstActivation = true;
 
+std::unique_ptr<MODEL_REF> PrecachingSwitch()
+{
+    static constexpr char kModel[] = "pellora.precaching";
+    MODEL_REF model(kModel, int32_t(sizeof(kModel) - 1));
+    return model.GetChild("enabled", 7);
+}
+
 // --- the pages ------------------------------------------------------------------------------
 
 class CMyPropertyPage_General final : public CMyPropertyPageBase
@@ -255,7 +263,8 @@ public:
     {
         const BOOL result = CMyPropertyPageBase::OnInitDialog();
         // The preliminary download is the precaching model's switch.
-        m_precaching.SetCheck(CMainAppControl::GetConfigBool("pellora.precaching", "enabled", false) ? 1 : 0);
+        if (std::unique_ptr<MODEL_REF> enabled = PrecachingSwitch())
+            m_precaching.SetCheck(enabled->GetBool().value_or(false) ? 1 : 0);
         return result;
     }
 
@@ -314,7 +323,12 @@ protected:
             return true;
         }
         if (id == 1137)
-            return true; // the model's watchers react; nothing here
+        {
+            // Whatever watches the model reacts; nothing more here.
+            if (std::unique_ptr<MODEL_REF> enabled = PrecachingSwitch())
+                enabled->SetBool(m_precaching.GetCheck() != 0);
+            return true;
+        }
         return CMyPropertyPageBase::OnClicked(id);
     }
     void OnRetranslate() override

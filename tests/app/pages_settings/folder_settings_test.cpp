@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr int kBackupButton = 1002, kWorkingButton = 1003, kBackupLine = 1017, kWorkingLine = 1018;
+constexpr int kBackupButton = 1002, kWorkingButton = 1003;
 
 TEST(FolderSettings, StartShowsBothFoldersAndTheConfiguredParts)
 {
