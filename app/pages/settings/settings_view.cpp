@@ -619,9 +619,49 @@ CSettingsPropertySheet::~CSettingsPropertySheet()
         DestroyWindow();
 }
 
+void CSettingsPropertySheet::LoadTabIcons()
+{
+    CBCGPToolBarImages strip;
+    const std::u16string path = SkinImagePath("settings_icons");
+    m_icons.DeleteImageList();
+    if (path.empty() || !strip.Load(path.c_str()))
+        return;
+    // The layer's pictures are 32-bit with alpha: the icon list keeps it.
+    const CSize whole = strip.GetBitmapSize();
+    const int frames = std::max(1, SkinImageFrames("settings_icons", 1));
+    strip.SetImageSize(CSize(whole.cx / frames, whole.cy));
+    CBitmap bitmap;
+    CDC dc;
+    if (!bitmap.CreateBitmap32(whole.cx, whole.cy) || !dc.CreateCompatibleDC(nullptr))
+        return;
+    CBitmap* previous = dc.SelectObject(&bitmap);
+    for (int frame = 0; frame < frames; ++frame)
+        strip.DrawEx(&dc, CRect(frame * (whole.cx / frames), 0, (frame + 1) * (whole.cx / frames), whole.cy),
+                     frame);
+    dc.SelectObject(previous);
+    m_icons.Create(32, whole.cy, ILC_COLOR32 | ILC_MASK, 0, 0);
+    m_icons.Add(&bitmap);
+    SetIconsList(m_icons.GetSafeHandle());
+    // The row is as high as the icons with a small margin.
+    if (GetTab().GetTabsHeight() < whole.cy + 6)
+    {
+        GetTab().SetTabsHeight(whole.cy + 6);
+        if (GetSafeHwnd() != nullptr)
+            AdjustLayout();
+    }
+    // Each page keeps its own picture (General, User, Folder, Advanced) when the User page is left out.
+    int tab = 0;
+    for (int icon : {0, 1, 2, 3})
+    {
+        if (icon != 1 || m_showUserPage)
+            GetTab().SetTabIcon(tab++, icon);
+    }
+}
+
 BOOL CSettingsPropertySheet::OnInitDialog()
 {
     CBCGPPropertySheet::OnInitDialog();
+    LoadTabIcons();
     SetTabCaptions();
     SetTabColours();
     SetActivePage(m_advanced.get());
@@ -764,6 +804,7 @@ void CSettingsView::Reskin()
     if (m_sheet == nullptr)
         return;
     m_sheet->SetTabColours();
+    m_sheet->LoadTabIcons();
     for (CMyPropertyPageBase* page :
          {&m_sheet->Advanced(), &m_sheet->Folder(), &m_sheet->General(), &m_sheet->User()})
         page->GetView()->ReapplySkin();

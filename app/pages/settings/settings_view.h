@@ -16,6 +16,7 @@
 #include "pages/framework/dlg_control_handler.h"
 #include "pages/framework/modal_dialog.h"
 #include "pages/framework/page_view_base.h"
+#include "ui/image_list.h"
 #include "ui/kit_sheet.h"
 #include "ui/menu.h"
 
@@ -108,6 +109,9 @@ public:
 
     void SetTabCaptions();
     void SetTabColours();
+    // The tabs' icons: 32-pixel slices of the skin picture "settings_icons".
+    void LoadTabIcons();
+    const CImageList& GetTabIcons() const { return m_icons; }
     void ActivateGeneralPage();
 
     CMyPropertyPageBase& Advanced() { return *m_advanced; }
@@ -122,6 +126,7 @@ private:
     std::unique_ptr<CMyPropertyPageBase> m_general;
     std::unique_ptr<CMyPropertyPageBase> m_user;
     bool m_showUserPage;
+    CImageList m_icons;
 };
 
 class CSettingsView : public CPageViewBase

@@ -50,6 +50,9 @@ TEST_F(SettingsPage, FirstShowingOpensTheGeneralTabAndLaterOnesKeepTheTab)
     CString label;
     sheet->GetTab().GetTabLabel(0, label);
     EXPECT_EQ(std::u16string(label.c_str()), u"General settings");
+    // One 32-pixel icon per slice of the skin's picture.
+    EXPECT_GE(sheet->GetTabIcons().GetImageCount(), sheet->GetTab().GetTabsNum());
+    EXPECT_EQ(sheet->GetTabIcons().GetImageSize().cx, 32);
     // The Advanced page was made with the sheet; its controller runs.
     EXPECT_EQ(sheet->GetActivePage(), &sheet->Advanced());
     EXPECT_NE(sheet->Advanced().GetSafeHwnd(), nullptr);
