@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "backend/device_info.h"
+#include "backend/zevr_config.h"
 #include "backend/zevr_device.h"
 #include "backend/zevr_events.h"
 #include "baselib/callbacks/ui_thread_queue.h"
@@ -38,6 +39,25 @@ uint32_t GetLe32(const uint8_t* data)
     return uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
 }
 
+// A flag of the configuration; the store holds "1" and "0" as whole numbers,
+// which a plain bool read would take for false, and a value that is none of
+// the two keeps the default.
+bool ConfigFlag(const char* section, const char* key, bool def)
+{
+    RkVariant fallback;
+    fallback.SetBool(def);
+    const RkVariant value = ZEVR_GetConfigData(section, key, fallback);
+    switch (value.GetType())
+    {
+    case RK_TYPE_INT:
+        return value.AsInt() != 0;
+    case RK_TYPE_BOOL:
+        return value.AsBool();
+    default:
+        return def; // no value at all, or one of another type
+    }
+}
+
 // The settings key with "imagemap" below it; the settings path ends in a
 // separator already, which must not become an empty key name.
 std::u16string HotspotKey()
@@ -45,7 +65,7 @@ std::u16string HotspotKey()
     std::u16string key = CMainAppControl::GetSettingsKey();
     while (!key.empty() && key.back() == u'\\')
         key.pop_back();
-    return key + u"\\imagemap";
+    return key.empty() ? std::u16string(u"imagemap") : key + u"\\imagemap";
 }
 
 } // namespace
@@ -141,7 +161,7 @@ void InstallMoreControl::OnViewCreated()
     Show(ITEM_ADDITIONAL, false);
     Show(ITEM_COUNTRIES, false);
     Show(ITEM_UPGRADE_ALL, false);
-    if (CMainAppControl::GetConfigBool("design", "install_showadvanced", true))
+    if (ConfigFlag("design", "install_showadvanced", true))
     {
         Enable(ITEM_ADVANCED, false);
         int32_t kind = 0;
