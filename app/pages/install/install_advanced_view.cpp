@@ -5,6 +5,8 @@
 
 #include "baselib/debugtools/assert.h"
 #include "pages/framework/framework_statics.h"
+#include "pages/install/install_details_control.h"
+#include "pages/install/install_details_view.h"
 #include "pages/install/install_records.h"
 #include "pages/install/install_skin.h"
 #include "shell/main_app_control.h"
@@ -642,6 +644,8 @@ BOOL CInstallAdvancedView::OnInitDialog()
     CViewPart& view = GetViewPart();
     view.SetOwner(this);
     CMyModalDialog::OnInitDialog();
+    // The package details open above this page.
+    SetPackageDetailsLauncher(&CAdvancedDetailsView::Show);
     view.SetTitle(CMainAppControl::TranslateText(u"Advanced install wizard"));
     view.LayoutTitle(this);
 

@@ -4,12 +4,16 @@
 // under the build's screenshots folder for a look.
 #include "pages/install/install_advanced_view.h"
 
+#include "controls/visual_manager.h"
+
 #include <functional>
 #include <utility>
 
 #include "../install_model/model_fixture.h"
 #include "../pages_windows/program_fixture.h"
 #include "pages/install/install_advanced_control.h"
+#include "pages/install/install_details_control.h"
+#include "pages/install/install_details_view.h"
 #include "recording_view.h"
 #include "shell/main_app_control.h"
 #include "ui_render.h"
@@ -50,9 +54,11 @@ protected:
         std::filesystem::current_path(DataDir());
         s_skin = new CSkinResources(u"skin\\zevskin.json");
         g_SkinResources = s_skin;
+        CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CVisualManager));
     }
     static void TearDownTestSuite()
     {
+        CBCGPVisualManager::DestroyInstance();
         g_SkinResources = nullptr;
         delete s_skin;
         std::filesystem::current_path(s_previous);
@@ -166,6 +172,52 @@ TEST(AdvancedGrid, SizeColumnsCompareByValueAndLargerFirst)
         EXPECT_EQ(grid.CompareItems(row.GetItem(5), other.GetItem(5)), c.order) << RecordText(c.a);
     }
     EXPECT_DOUBLE_EQ(CInstallAdvancedGrid::SizeValue(u"-5.0 MB"), -5e6);
+}
+
+} // namespace
+
+namespace
+{
+
+class STEPPED_DETAILS final : public InstallDetailsControl
+{
+public:
+    using InstallDetailsControl::InstallDetailsControl;
+    std::function<void()> step;
+    void ProcessEvents() override
+    {
+        InstallDetailsControl::ProcessEvents();
+        if (auto s = std::exchange(step, nullptr))
+            s();
+    }
+
+protected:
+    void ReadObjectTexts(uint32_t, std::u16string& title, std::u16string& description) override
+    {
+        title = u"Western Europe 2026.Q2";
+        description = u"All roads of Western Europe.\nWith speed limits,\nlanes and junction views.";
+    }
+};
+
+TEST_F(AdvancedViewLook, PackageDetailsShowTheTitleAndTwoParagraphs)
+{
+    CAdvancedDetailsView dialog(1, nullptr);
+    auto* control = new STEPPED_DETAILS(dialog.GetView());
+    control->SetContentHandle(12);
+    CString title, description;
+    std::string png;
+    control->step = [&]
+    {
+        dialog.GetDlgItem(1151)->GetWindowText(title);
+        dialog.GetDlgItem(1217)->GetWindowText(description);
+        png = ui_test::RenderWindowToPng(dialog, "install_package_details");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1051, BN_CLICKED), 0);
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(std::u16string(title.c_str()), u"Western Europe 2026.Q2");
+    EXPECT_EQ(std::u16string(description.c_str()),
+              u"All roads of Western Europe.\nWith speed limits, lanes and junction views.");
+    EXPECT_FALSE(png.empty());
 }
 
 } // namespace
