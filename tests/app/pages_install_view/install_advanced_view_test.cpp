@@ -116,9 +116,17 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     int groups = 0, buttons = 0, rows = 0;
     std::u16string firstGroup;
     bool expiredHasButton = true, expiredEditable = true;
+    int openStep = 0, expectedOpenStep = 1, detailsOpenStep = 0, openedAt = -1, closeStep = 0;
+    int listStart = -1;
     control->step = [&]
     {
         CInstallAdvancedGrid& grid = dialog.GetInstallGrid();
+        {
+            CRect rect;
+            grid.GetWindowRect(&rect);
+            dialog.ScreenToClient(&rect);
+            listStart = rect.left;
+        }
         control->OnCommand(1052, 0); // expand every group
         RunUntil([&] { return grid.GetGroupRowCount() > 0 && grid.GetGroupRow(0)->HasGroupButton(); }, 2000);
         groups = grid.GetGroupRowCount();
@@ -138,6 +146,32 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
             expiredEditable = expired->GetItem(4)->IsAllowEdit();
         Drain();
         png = ui_test::RenderWindowToPng(dialog, "install_advanced_page");
+        // The details slide in by a seventh of the way per tick, and back by at most 90 pixels.
+        auto left = [&](CWnd& wnd)
+        {
+            CRect rect;
+            wnd.GetWindowRect(&rect);
+            dialog.ScreenToClient(&rect);
+            return rect.left;
+        };
+        CRect client;
+        dialog.GetClientRect(&client);
+        const int start = left(grid);
+        const int detailsStart = left(dialog.GetDetailsGrid());
+        IView* view = dialog.GetView();
+        view->StartSlideOpen(0);
+        dialog.GetViewPart().AnimationStep();
+        openStep = left(grid) - start;
+        expectedOpenStep = -(client.Width() + 20) / 7;
+        detailsOpenStep = left(dialog.GetDetailsGrid()) - detailsStart;
+        while (dialog.GetViewPart().AnimationStep())
+        {
+        }
+        openedAt = left(dialog.GetDetailsGrid());
+        view->StartSlideClose(0);
+        const int before = left(grid);
+        dialog.GetViewPart().AnimationStep();
+        closeStep = left(grid) - before;
         dialog.GetView()->EndView(0);
     };
     dialog.DoModal();
@@ -148,6 +182,10 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     EXPECT_FALSE(expiredHasButton);
     EXPECT_FALSE(expiredEditable);
     EXPECT_FALSE(firstGroup.empty());
+    EXPECT_EQ(openStep, expectedOpenStep);
+    EXPECT_EQ(detailsOpenStep, expectedOpenStep);
+    EXPECT_EQ(openedAt, listStart); // the details end where the list was
+    EXPECT_EQ(closeStep, 90);
 }
 
 TEST(AdvancedGrid, SizeColumnsCompareByValueAndLargerFirst)
