@@ -250,6 +250,9 @@ void InstallMoreControl::StartSetUp()
     if (m_setupRunning)
         return;
     m_setupRunning = true;
+    // A worker that ended earlier is done: its thread object goes first.
+    if (m_setupThread.joinable())
+        m_setupThread.join();
     std::weak_ptr<std::atomic<bool>> alive = m_alive;
     m_setupThread = std::thread(
         [this, alive]

@@ -8,8 +8,8 @@
 namespace
 {
 
-constexpr int kCancel = 1000, kApply = 1001, kExpand = 1002, kIncrement = 1004, kRemaining = 1005,
-              kWarning = 1006, kAdditional = 1007, kList = 1011, kByCountry = 1012, kDetails = 1018;
+constexpr int kCancel = 1000, kExpand = 1002, kWarning = 1006, kAdditional = 1007, kList = 1011,
+              kByCountry = 1012, kDetails = 1018;
 
 // Keeps copies of the row records and row updates the page hands over.
 class ROW_VIEW final : public RECORDING_VIEW
@@ -85,8 +85,7 @@ protected:
         control->RegisterItemIDs();
         control->OnViewCreated();
         // Every fill asks for the space; the answers are fetched so the next one runs.
-        CBackgroundJobs::GetInstance().WaitForIdle(10000);
-        control->OnSpaceCalculated(ZEVSTATUS());
+        Answer(*control);
         return *control;
     }
     std::set<uint32_t> Keys()
@@ -286,8 +285,7 @@ TEST_F(InstallAdvancedTest, GroupButtonsCycleTheGroupOfTheCurrentGrouping)
     {
         control.OnCommand(kByCountry + (c.grouping == 0 ? 0 : c.grouping == 1 ? 1 : 2), c.grouping);
         ASSERT_EQ(control.GetGrouping(), c.grouping);
-        CBackgroundJobs::GetInstance().WaitForIdle(10000);
-        control.OnSpaceCalculated(ZEVSTATUS());
+        Answer(control);
         const size_t before = Calculations();
         mView->ClearCalls();
         View().updates.clear();
@@ -302,7 +300,7 @@ TEST_F(InstallAdvancedTest, GroupButtonsCycleTheGroupOfTheCurrentGrouping)
         EXPECT_EQ(View().updates.size(), 2 * c.changed.size()) << c.grouping;
         EXPECT_EQ(mView->CallsOf("SetListGroupText").size(), 1u) << c.grouping;
         EXPECT_EQ(Calculations(), before + 1) << c.grouping;
-        control.OnSpaceCalculated(ZEVSTATUS());
+        Answer(control);
         // The group row's button reads the caption the model holds now.
         std::u16string groupName = c.grouping == 2   ? mModel->GetRegionName(1)
                                    : c.grouping == 0 ? std::u16string(u"alpha")
@@ -363,7 +361,7 @@ TEST_F(InstallAdvancedTest, SpaceAnswersShowTheSummaryOrTheWarning)
             mManager.sizes.push_back(d);
         }
         mView->ClearCalls();
-        control.OnSpaceCalculated(ZEVSTATUS());
+        Answer(control);
         EXPECT_EQ(Called("ShowItem(1006, true)"), c.warning) << c.name;
         if (c.warning)
         {
@@ -486,10 +484,9 @@ TEST_F(InstallAdvancedTest, ExpandAlternatesAndAGroupingChangeCollapsesAgain)
                                                "ExpandListItems(1011, false)", "SetItemText(1002, \"+\")",
                                                "ExpandListItems(1011, true)",  "SetItemText(1002, \"-\")"};
     EXPECT_EQ(mView->Calls(), expected);
-    CBackgroundJobs::GetInstance().WaitForIdle(10000);
     control.OnCommand(kByCountry, 0);
     EXPECT_TRUE(Called("SetItemText(1002, \"+\")"));
-    control.OnSpaceCalculated(ZEVSTATUS());
+    Answer(control);
     mView->ClearCalls();
     control.OnCommand(kExpand, 0);
     EXPECT_TRUE(Called("ExpandListItems(1011, true)"));

@@ -7,8 +7,8 @@
 namespace
 {
 
-constexpr int kApply = 1002, kUpgradeAll = 1003, kZoom = 1006, kInfo = 1008, kSize = 1009, kWarning = 1011,
-              kAdditional = 1012, kRegions = 1016, kDetails = 1017, kCountries = 1020, kBar = 1021;
+constexpr int kUpgradeAll = 1003, kInfo = 1008, kSize = 1009, kWarning = 1011, kAdditional = 1012,
+              kRegions = 1016, kDetails = 1017, kCountries = 1020;
 
 class TEST_WIZARD final : public InstallMoreControl
 {
@@ -198,7 +198,7 @@ TEST_F(InstallMoreTest, ChoicesWithinOneQuietSecondLeadToOneCalculation)
     BuildThreeRegions();
     TEST_WIZARD& control = StartReady();
     ASSERT_EQ(Calculations(), 1u);
-    control.OnSpaceCalculated(ZEVSTATUS());
+    Answer(control);
     mView->ClearCalls();
     control.OnListNotify(kRegions, 0, 3, 4);  // cycle
     control.OnListNotify(kRegions, 0, 2, 96); // toggle
@@ -208,11 +208,11 @@ TEST_F(InstallMoreTest, ChoicesWithinOneQuietSecondLeadToOneCalculation)
     control.OnTimer(InstallMoreControl::TIMER_SPACE);
     EXPECT_TRUE(Called("KillTimer(224)"));
     EXPECT_EQ(Calculations(), 2u);
-    control.OnSpaceCalculated(ZEVSTATUS());
+    Answer(control);
     // "Upgrade all" asks at once.
     control.OnCommand(kUpgradeAll, 0);
     EXPECT_EQ(Calculations(), 3u);
-    control.OnSpaceCalculated(ZEVSTATUS());
+    Answer(control);
 }
 
 TEST_F(InstallMoreTest, ToggleSetsTheUpdateLabelAndComboSetsTheChosenOne)
@@ -284,7 +284,7 @@ TEST_F(InstallMoreTest, SpaceAnswersSetTheWarningTheAdditionalSpaceAndTheSummary
         TEST_WIZARD& control = StartReady();
         mManager.sizes.assign(c.sizes.begin(), c.sizes.end());
         mView->ClearCalls();
-        control.OnSpaceCalculated(ZEVSTATUS());
+        Answer(control);
         EXPECT_EQ(control.GetSpaceState(), c.state) << c.name;
         EXPECT_EQ(Called("ShowItem(1011, true)"), c.state != 0) << c.name;
         if (c.state != 0)
@@ -322,12 +322,12 @@ TEST_F(InstallMoreTest, ApplyStaysDisabledUntilTheFirstAnswerAndWhileNothingChan
     TEST_WIZARD& control = StartReady();
     EXPECT_TRUE(mView->CallsOf("EnableItem(1002, true)").empty());
     mView->ClearCalls();
-    control.OnSpaceCalculated(ZEVSTATUS());
+    Answer(control);
     EXPECT_TRUE(Called("EnableItem(1002, false)")); // nothing to do
     Region(1).m_label.clear();
     control.OnListNotify(kRegions, 0, 1, 4); // cycled to removal
     mView->ClearCalls();
-    control.OnSpaceCalculated(ZEVSTATUS());
+    Answer(control);
     EXPECT_EQ(Called("EnableItem(1002, true)"), !mModel->NothingToDo());
 }
 

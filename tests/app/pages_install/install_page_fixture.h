@@ -105,6 +105,18 @@ protected:
         mView.reset();
         ModelFixture::TearDown();
     }
+    // A result a test leaves unfetched holds the next calculation back only briefly.
+    void Build(std::vector<uint32_t> regions = {1, 2, 3})
+    {
+        ModelFixture::Build(std::move(regions));
+        mModel->SetSpaceResultTimeout(300);
+    }
+    // The space answer once the calculation asked for has run, as the event brings it.
+    void Answer(CPageControl& control)
+    {
+        CBackgroundJobs::GetInstance().WaitForIdle(10000);
+        control.OnSpaceCalculated(ZEVSTATUS());
+    }
     static std::u16string T(const char16_t* key) { return CMainAppControl::TranslateText(key); }
     // The lines of one operation on one dialog item ("ShowItem(1009, ").
     std::vector<std::string> On(const std::string& name, int item)
