@@ -66,6 +66,17 @@ void EnableMainWindow()
 
 InstallAdvancedControl::InstallAdvancedControl(IView* view) : CPageControl(view) {}
 
+InstallAdvancedControl::~InstallAdvancedControl()
+{
+    // A result of ours nobody will fetch now would hold the next page's
+    // calculation back until it times out.
+    if (g_InstallData != nullptr)
+    {
+        std::list<_DRIVESIZEDETAILS> unused;
+        g_InstallData->GetSizes(this, unused);
+    }
+}
+
 bool InstallAdvancedControl::HasConnectedDevice()
 {
     DEVICE_INFO device;

@@ -50,6 +50,7 @@ public:
     };
 
     explicit InstallAdvancedControl(IView* view);
+    ~InstallAdvancedControl() override;
 
     // IControls.
     void OnCommand(int itemId, int code) override;

@@ -81,6 +81,13 @@ InstallMoreControl::~InstallMoreControl()
 {
     m_alive->store(false);
     JoinSetUp();
+    // A result of ours nobody will fetch now would hold the next page's
+    // calculation back until it times out.
+    if (g_InstallData != nullptr)
+    {
+        std::list<_DRIVESIZEDETAILS> unused;
+        g_InstallData->GetSizes(this, unused);
+    }
     if (g_pInstallMoreControl == this)
         g_pInstallMoreControl = nullptr;
 }

@@ -215,6 +215,20 @@ TEST_F(InstallMoreTest, ChoicesWithinOneQuietSecondLeadToOneCalculation)
     Answer(control);
 }
 
+TEST_F(InstallMoreTest, AClosedWizardDoesNotHoldTheNextCalculationBack)
+{
+    BuildThreeRegions();
+    mModel->SetSpaceResultTimeout(60000);
+    StartReady(); // its first answer is never fetched
+    ASSERT_EQ(Calculations(), 1u);
+    mView.reset(); // "Advanced..." closes the wizard
+    mModel->RequestSpaceCalculation(&mManager);
+    EXPECT_TRUE(CBackgroundJobs::GetInstance().WaitForIdle(5000));
+    EXPECT_EQ(mManager.CalculationCount(), 2u);
+    std::list<_DRIVESIZEDETAILS> sizes;
+    mModel->GetSizes(&mManager, sizes);
+}
+
 TEST_F(InstallMoreTest, ToggleSetsTheUpdateLabelAndComboSetsTheChosenOne)
 {
     BuildThreeRegions();
