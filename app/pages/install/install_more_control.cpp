@@ -204,10 +204,12 @@ void InstallMoreControl::SetUpWorldMap(const REGION_OUTLINES* definitions)
         for (const auto& [key, def] : definitions->regions)
         {
             auto hotspot = std::make_unique<HOTSPOT>();
-            hotspot->id = key;
+            hotspot->id = int32_t(key);
             hotspot->name = g_InstallData->GetRegionName(key);
-            hotspot->maskColour = def.maskColour;
-            hotspot->bounds = RECT{def.left, def.top, def.right, def.bottom};
+            // The outlines come in degrees and RGB order; the map's picture has its own scale.
+            hotspot->maskColour = MapColourFromRgb(def.maskColour);
+            hotspot->bounds = RECT{def.left * kMapPixelsPerDegree, def.top * kMapPixelsPerDegree,
+                                   def.right * kMapPixelsPerDegree, def.bottom * kMapPixelsPerDegree};
             hotspot->zoom = 0.8;
             hotspot->state = g_InstallData->GetActionCode(g_InstallData->GetRegionLabel(key));
             m_mapDesc.hotspots.push_back(hotspot.get());
@@ -714,7 +716,8 @@ void InstallMoreControl::ShowRegionInfo(const HOTSPOT* hotspot)
     }
     SetText(ITEM_INFO, std::u16string(first) + u" " + second);
 
-    const size_t names = g_InstallData != nullptr ? g_InstallData->GetRegionItemNames(hotspot->id).size() : 0;
+    const size_t names =
+        g_InstallData != nullptr ? g_InstallData->GetRegionItemNames(uint32_t(hotspot->id)).size() : 0;
     char16_t count[400] = u"";
     if (names >= 2)
         FormatToBuffer(count, std::size(count),

@@ -1,49 +1,15 @@
 // The records the install pages hand to their views: the world map's
-// description with its regions, and the rows of the region-details, install
-// and version-details lists. A view copies what it keeps; the map keeps
-// pointers to the hotspots, which their page owns.
+// description and the region-details rows (shared with the device-contents
+// page), and the rows of the install and version-details lists. A view copies
+// what it keeps; the map keeps pointers to the hotspots, which their page owns.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "ui/types.h"
-
-// One region of the world map.
-struct HOTSPOT
-{
-    uint32_t id = 0; // the region key, positive
-    COLORREF maskColour = 0;
-    RECT bounds{};     // in picture pixels
-    int32_t state = 0; // the action label's code; 0 not coloured
-    std::u16string name;
-    double zoom = 0.8; // the scale a right click zooms to
-};
-
-// What a page hands to IView::LoadMap.
-struct MAP_DESC
-{
-    uint32_t version = 0;
-    std::u16string maskPath;
-    std::u16string picturePath;
-    std::map<int, COLORREF> stateColours;
-    std::vector<HOTSPOT*> hotspots;
-};
-
-// One item of a region's details list.
-struct PACKAGE_ROW
-{
-    std::u16string name;
-    std::u16string reason; // the second text
-    std::u16string versionText;
-    uintptr_t handle = 0;
-    int iconIndex = -1;
-    std::u16string typeText;
-    bool updatable = false;
-    bool onDevice = false;
-};
+#include "pages/device/map_desc.h"
+#include "pages/device/package_row.h"
 
 // One row of the advanced page's install list.
 struct ADVANCED_ROW

@@ -81,10 +81,11 @@ TEST_F(InstallMoreTest, StartHidesTheSpaceTextsDisablesApplyAndLoadsTheMap)
     const MAP_DESC& map = control.GetMapDesc();
     EXPECT_EQ(map.version, 7u);
     ASSERT_EQ(map.hotspots.size(), 1u);
-    EXPECT_EQ(map.hotspots[0]->id, 2u);
+    EXPECT_EQ(map.hotspots[0]->id, 2);
     EXPECT_EQ(map.hotspots[0]->name, mModel->GetRegionName(2));
     EXPECT_EQ(map.hotspots[0]->state, mModel->GetActionCode(mModel->GetRegionLabel(2)));
-    EXPECT_EQ(map.hotspots[0]->bounds.right, 30);
+    EXPECT_EQ(map.hotspots[0]->bounds.right, 30 * kMapPixelsPerDegree); // degrees to picture pixels
+    EXPECT_EQ(map.hotspots[0]->maskColour, RGB(255, 0, 0));
     EXPECT_EQ(map.stateColours.size(), 9u);
 }
 
