@@ -16,11 +16,30 @@ bool PageShowsPackages()
     return CMainAppControl::GetConfigBool("design", "installer1_showpackages", true);
 }
 
+namespace
+{
+struct REGISTERED_PAGE
+{
+    CRuntimeClass* viewClass = nullptr;
+    PAGE_CONTROL_MAKER makeControl = nullptr;
+};
+REGISTERED_PAGE g_pages[PAGE_VIEW_SIDEBAR + 1];
+} // namespace
+
+void RegisterPageView(int viewId, CRuntimeClass* viewClass, PAGE_CONTROL_MAKER makeControl)
+{
+    if (!ASSERT_AS(viewId >= PAGE_VIEW_HOME && viewId <= PAGE_VIEW_SIDEBAR, "0"))
+        return;
+    g_pages[viewId] = {viewClass, makeControl};
+}
+
 CRuntimeClass* GetPageViewClass(int viewId)
 {
-    // No page of the main window is built yet: each one is the stand-in.
     if (viewId < PAGE_VIEW_HOME || viewId > PAGE_VIEW_SIDEBAR)
         return nullptr;
+    // A page not registered by its library is the stand-in.
+    if (g_pages[viewId].viewClass != nullptr)
+        return g_pages[viewId].viewClass;
     return RUNTIME_CLASS(CNotAvailableView);
 }
 
@@ -55,6 +74,12 @@ void CExtSplitter::CreatePageControl(int viewId, CWnd* view)
         return;
     // View 3 is decided once here, for the view and its controller alike.
     const bool showPackages = viewId == PAGE_VIEW_UPDATES && PageShowsPackages();
+    const REGISTERED_PAGE& page = g_pages[viewId];
+    if (page.viewClass != nullptr && page.makeControl != nullptr && view->IsKindOf(page.viewClass))
+    {
+        page.makeControl(view);
+        return;
+    }
     if (auto* standIn = dynamic_cast<CNotAvailableView*>(view))
     {
         standIn->SetPage(viewId, GetPageName(viewId, showPackages));

@@ -24,6 +24,12 @@ enum PAGE_VIEW_ID
 // an id without a page. View 3's choice is read from the configuration.
 CRuntimeClass* GetPageViewClass(int viewId);
 
+// A page built by a library of its own: its view class and what attaches and
+// starts its controller on a new view. The page's library registers it at
+// start (before the frame is made); an id without one gets the stand-in.
+using PAGE_CONTROL_MAKER = void (*)(CWnd* view);
+void RegisterPageView(int viewId, CRuntimeClass* viewClass, PAGE_CONTROL_MAKER makeControl);
+
 // The page's name as the not-available page shows it; empty for other ids.
 std::u16string GetPageName(int viewId, bool showPackages);
 
