@@ -9,14 +9,14 @@ std::array<TOOLBAR_SLOT, 4> ComputeTopToolbarLayout(int clientLeft, int clientWi
     if (width < m.minWidth)
         width = (available - 2 * m.minWidth) / 2;
     const int widths[4] = {std::max(width, m.minWidth), std::max(width, m.minWidth), width, width};
-    std::array<TOOLBAR_SLOT, 4> slots{};
+    std::array<TOOLBAR_SLOT, 4> places{};
     int x = clientLeft + m.leftMargin;
     for (int i = 0; i < 4; ++i)
     {
-        slots[size_t(i)] = {x, widths[i]};
+        places[size_t(i)] = {x, widths[i]};
         x += widths[i] + m.spacing;
     }
-    return slots;
+    return places;
 }
 
 TopToolbarControl::TopToolbarControl(IView* view, std::unique_ptr<IBarHost> host)

@@ -170,14 +170,14 @@ TEST(TopToolbar, LayoutAtTheDefaultPositions)
     };
     for (const CASE& c : std::vector<CASE>{{1000, {165, 165, 152, 152}}, {1400, {258, 258, 258, 258}}})
     {
-        const auto slots = ComputeTopToolbarLayout(0, c.width, TOOLBAR_METRICS{});
+        const auto places = ComputeTopToolbarLayout(0, c.width, TOOLBAR_METRICS{});
         std::vector<int> widths;
-        for (const TOOLBAR_SLOT& slot : slots)
+        for (const TOOLBAR_SLOT& slot : places)
             widths.push_back(slot.width);
         EXPECT_EQ(widths, c.widths) << c.width;
-        EXPECT_EQ(slots[0].left, 140);
-        EXPECT_EQ(slots[1].left, 140 + c.widths[0] + 5);
-        EXPECT_EQ(slots[3].left, slots[2].left + c.widths[2] + 5);
+        EXPECT_EQ(places[0].left, 140);
+        EXPECT_EQ(places[1].left, 140 + c.widths[0] + 5);
+        EXPECT_EQ(places[3].left, places[2].left + c.widths[2] + 5);
     }
 }
 
