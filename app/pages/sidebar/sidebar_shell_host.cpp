@@ -8,8 +8,10 @@
 #include "backend/zevr_install.h"
 #include "backup/backup_manager.h"
 #include "baselib/debugtools/debug_logger.h"
+#include "baselib/lumcore/autogcom.h"
 #include "install_model/install_data.h"
 #include "pages/framework/page_control.h"
+#include "registry/iregistry.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "shell/text_builder.h"
@@ -144,12 +146,31 @@ bool CSideBarShellHost::GetUploadConsent()
 
 void CSideBarShellHost::SetUploadConsent(bool) {}
 
+namespace
+{
+std::u16string EngineKey()
+{
+    return CMainAppControl::GetConfigString("registry", "regpath_engine_full",
+                                            u"Software\\Quorvex\\engine\\");
+}
+} // namespace
+
 uint32_t CSideBarShellHost::GetAskUploadLogs()
 {
-    return 1;
+    // A missing value asks.
+    DWORD value = 1;
+    AUTOGCOM<IREGISTRY> registry;
+    if (registry)
+        registry->GetDWORD(EngineKey().c_str(), u"ask_for_upload_logs", &value);
+    return value;
 }
 
-void CSideBarShellHost::SetAskUploadLogs(uint32_t) {}
+void CSideBarShellHost::SetAskUploadLogs(uint32_t value)
+{
+    AUTOGCOM<IREGISTRY> registry;
+    if (registry)
+        registry->SetDWORD(EngineKey().c_str(), u"ask_for_upload_logs", value);
+}
 
 bool CSideBarShellHost::IsReconnectingDevice()
 {

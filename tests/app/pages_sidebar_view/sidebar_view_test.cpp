@@ -12,6 +12,7 @@
 #include "pages/framework/page_factory.h"
 #include "pages/sidebar/sidebar_control.h"
 #include "pages/sidebar/sidebar_page.h"
+#include "pages/sidebar/sidebar_shell_host.h"
 #include "pages/sidebar/sidebar_view.h"
 #include "shell/main_app_control.h"
 #include "ui_render.h"
@@ -114,4 +115,14 @@ TEST_F(SideBarView, RendersOnTheDefaultSkin)
     controls_test::RunUntil([] { return true; });
     const std::string path = ui_test::RenderWindowToPng(*bar, "sidebar");
     EXPECT_FALSE(path.empty());
+}
+
+TEST_F(SideBarView, LogUploadQuestionValueLivesUnderTheEngineKey)
+{
+    CSideBarShellHost shellHost;
+    EXPECT_EQ(shellHost.GetAskUploadLogs(), 1u); // missing: ask
+    shellHost.SetAskUploadLogs(0);
+    EXPECT_EQ(shellHost.GetAskUploadLogs(), 0u);
+    shellHost.SetAskUploadLogs(1);
+    EXPECT_EQ(shellHost.GetAskUploadLogs(), 1u);
 }
