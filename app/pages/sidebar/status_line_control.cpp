@@ -59,6 +59,8 @@ const STATUS_CODE_ENTRY* FindStatusCode(int code)
 StatusLineControl::StatusLineControl(IView* view, std::unique_ptr<IBarHost> host)
     : CPageControl(view), mHost(std::move(host))
 {
+    mPrecaching.WatchDouble("download_progress", this, &StatusLineControl::OnPrecachingProgressValue);
+    mPrecaching.WatchText("download_file", this, &StatusLineControl::OnPrecachingFileValue);
 }
 
 void StatusLineControl::RegisterItemIDs()

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "baselib/datamodel/model_ref.h"
 #include "pages/framework/page_control.h"
 #include "pages/sidebar/bar_host.h"
 
@@ -55,6 +56,9 @@ public:
     // The content pre-caching's progress (0 to 1) and current file.
     void OnPrecachingProgress(double progress);
     void OnPrecachingFile(const std::u16string& file);
+    // The model viewers' deliveries (UI thread).
+    void OnPrecachingProgressValue(double progress) { OnPrecachingProgress(progress); }
+    void OnPrecachingFileValue(WSTRING file) { OnPrecachingFile(file.c_str()); }
 
     void RegisterItemIDs() override;
     void OnViewCreated() override;
@@ -75,6 +79,8 @@ private:
     void Upper(const char16_t* key, bool busy);
 
     std::unique_ptr<IBarHost> mHost;
+    // The content pre-caching model; without a system model it has no viewers.
+    MODEL_REF mPrecaching{"pellora.precaching", 18};
     bool mBusy = false;
     double mDownloadProgress = 0.0;
     std::u16string mDownloadFile;
