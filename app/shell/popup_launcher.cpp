@@ -17,6 +17,8 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
+#include "pages/install_progress/popup_retry.h"
+#include "pages/install_progress/popup_retry_control.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
@@ -275,7 +277,9 @@ int CPopupLauncher::ShowDownloadContacts()
 int CPopupLauncher::ShowRetryDownload()
 {
     Log("RetryDownload popup");
-    return RunNotAvailable(u"Retry download");
+    CPopupRetry popup(MainWindow());
+    new PopupRetryControl(popup.GetView()); // the view owns it
+    return int(popup.DoModal());
 }
 
 int CPopupLauncher::ShowAbout()
