@@ -10,6 +10,8 @@
 #include "controls/grid_items.h"
 #include "pages/install_progress/install_progress_view.h"
 #include "pages/install_progress/popup_retry.h"
+#include "pages/install_progress/space_info_bar.h"
+#include "shell/main_frame.h"
 #include "ui_render.h"
 
 using namespace windows_test;
@@ -150,6 +152,71 @@ TEST_F(InstallProgressWindow, TheRetryPopupCountsDownAndAnswersYes)
     };
     EXPECT_EQ(popup.DoModal(), 4);
     EXPECT_EQ(PopupRetryControl::GetCountdownStart(), 10);
+}
+
+} // namespace
+
+namespace
+{
+
+// Keeps the texts the storage bar reports.
+class SIZE_TEXT_PARENT : public CWnd
+{
+public:
+    std::vector<std::u16string> texts;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == PLM_UPDATESIZEINFO && wParam != 0)
+        {
+            texts.push_back(*reinterpret_cast<const std::u16string*>(wParam));
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(InstallProgressWindow, TheStorageBarReportsThePartUnderTheMouse)
+{
+    SIZE_TEXT_PARENT parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, u"StorageBarTest", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 420, 60), nullptr, 0));
+    CSpaceInfoBar bar;
+    ASSERT_TRUE(bar.Create(u"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOTIFY, CRect(10, 10, 410, 40),
+                           &parent, 1277));
+    SPACE_BAR_TEXTS texts;
+    texts.translate = [](const std::u16string& key) { return key; };
+    texts.formatSize = [](int64_t bytes)
+    {
+        std::string digits = std::to_string(bytes);
+        return std::u16string(digits.begin(), digits.end());
+    };
+    bar.SetTexts(texts);
+    INSTALL_SIZE_INFO summary;
+    summary.m_totalSpace = 1000;
+    summary.m_reservedSpace = 100;
+    summary.m_currentContentSize = 400;
+    summary.m_contentSizeAfterInstall = 1100;
+    summary.m_additionalSpaceNeeded = 200;
+    summary.m_notFit = true;
+    bar.SetSpaceSummary(summary);
+    ASSERT_EQ(parent.texts.size(), 1u);
+    EXPECT_EQ(parent.texts.back(),
+              u"Move your mouse over the storage bar to get more detailed size information.");
+
+    // The first movement starts tracking; the next ones report.
+    bar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(parent.texts.size(), 1u);
+    bar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(parent.texts.back(), u"Reserved or indelible: 100");
+    bar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(380, 10));
+    EXPECT_EQ(parent.texts.back(), u"Please free up 200 storage space on your device!");
+    bar.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(500, 10)); // left the bar
+    EXPECT_EQ(parent.texts.back(),
+              u"To get more information, move the mouse over the storage space indicator bar.");
+    Drain();
+    EXPECT_FALSE(ui_test::RenderWindowToPng(parent, "storage_bar_no_fit").empty());
 }
 
 } // namespace
