@@ -250,6 +250,7 @@ BOOL CInstallProgressView::OnInitDialog()
     view.RegisterInfoText(&m_message, 68, 1, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     view.RegisterGrid(this, &m_grid, kColumns, IDC_GRID, true, false, 350, 0, false, 0, 27, false, 0, 5);
     view.GetResizer().Relayout(this);
+    m_itemBar.SetMaxCaptionLength(300); // file names are long
     m_itemBar.SetShowRemainingTime(false);
     m_overallBar.SetShowRemainingTime(true);
     m_onlyErrors.ShowWindow(SW_HIDE);
