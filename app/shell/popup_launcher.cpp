@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "backend/device_info.h"
 #include "backend/install_records.h"
@@ -17,6 +18,10 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
+#include "pages/install_progress/install_progress_control.h"
+#include "pages/install_progress/install_progress_view.h"
+#include "pages/install_progress/popup_retry.h"
+#include "pages/install_progress/popup_retry_control.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
@@ -60,6 +65,7 @@ std::function<bool()>& BackupSpaceCheck()
     return check;
 }
 std::atomic<int> g_selfUpdateCloseDelayMs{2000};
+std::function<int(CPopupLauncher&)> g_installProgressRunner; // UI thread
 
 CWnd* MainWindow()
 {
@@ -248,7 +254,11 @@ int CPopupLauncher::StartInstall()
         ZEVR_FireEvent(nullptr, ZEV_EVENT_WIZARD_CLOSED, 0, nullptr);
         return 0;
     }
-    return RunNotAvailable(u"Install progress");
+    if (g_installProgressRunner)
+        return g_installProgressRunner(*this);
+    CInstallProgressView page(nullptr);
+    new InstallProgressControl(page.GetView()); // the view owns it
+    return int(page.DoModal());
 }
 
 int CPopupLauncher::ShowInstallAdvanced()
@@ -275,7 +285,9 @@ int CPopupLauncher::ShowDownloadContacts()
 int CPopupLauncher::ShowRetryDownload()
 {
     Log("RetryDownload popup");
-    return RunNotAvailable(u"Retry download");
+    CPopupRetry popup(MainWindow());
+    new PopupRetryControl(popup.GetView()); // the view owns it
+    return int(popup.DoModal());
 }
 
 int CPopupLauncher::ShowAbout()
@@ -396,6 +408,11 @@ void CPopupLauncher::SetBackupSpaceCheck(std::function<bool()> check)
 {
     std::lock_guard guard(HookLock());
     BackupSpaceCheck() = std::move(check);
+}
+
+void CPopupLauncher::SetInstallProgressRunner(std::function<int(CPopupLauncher&)> runner)
+{
+    g_installProgressRunner = std::move(runner);
 }
 
 void CPopupLauncher::SetSelfUpdateCloseDelay(int milliseconds)

@@ -109,8 +109,10 @@ public:
     static void SetBackupSpaceCheck(std::function<bool()> check);
     // The wait before a self-update's close (2,000 ms); tests shorten it.
     static void SetSelfUpdateCloseDelay(int milliseconds);
+    // What StartInstall runs for the install progress page (the page itself
+    // while null); tests put a stand-in there so no install starts.
+    static void SetInstallProgressRunner(std::function<int(CPopupLauncher&)> runner);
 
-private:
     // Runs the stand-in for a popup this build does not have; its result.
     int RunNotAvailable(const std::u16string& name, CWnd* owner = nullptr);
 };

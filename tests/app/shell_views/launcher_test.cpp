@@ -34,8 +34,15 @@ public:
                 const int result = m_next < m_results.size() ? m_results[m_next++] : 0;
                 popup.EndDialog(result);
             });
+        // The install progress page would start a real install: its stand-in runs instead.
+        CPopupLauncher::SetInstallProgressRunner([](CPopupLauncher& launcher)
+                                                 { return launcher.RunNotAvailable(u"Install progress"); });
     }
-    ~PopupScript() { CNotAvailablePopup::SetShownHook(nullptr); }
+    ~PopupScript()
+    {
+        CNotAvailablePopup::SetShownHook(nullptr);
+        CPopupLauncher::SetInstallProgressRunner(nullptr);
+    }
     std::vector<std::u16string> opened;
     std::vector<int> modalCount;
 
