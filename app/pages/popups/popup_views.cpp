@@ -284,8 +284,8 @@ BOOL CPopupEula::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
+    view.SetOwner(this); // the title needs its window
     view.SetTitle(T(u"End User License Agreement"));
-    view.LayoutTitle(this);
     SetupButton(m_accept);
     SetupButton(m_deny);
     view.RegisterButton(&m_accept, 17, nullptr, 21);
@@ -432,8 +432,8 @@ BOOL CPopupSelfUpdate::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
+    view.SetOwner(this); // the title needs its window
     view.SetTitle(T(u"{:Self update:}"));
-    view.LayoutTitle(this);
     SetupButton(m_close);
     view.RegisterButton(&m_close, 20, nullptr, 21);
     view.RegisterInfoText(&m_info, 0x14, 1, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
@@ -535,16 +535,16 @@ BOOL CPopupAbout::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
+    view.SetOwner(this); // the title needs its window
     view.SetTitle(T(u"{:About Quorvex Pellora:}"));
-    view.LayoutTitle(this);
     view.RegisterEdit(&m_picture, SkinFrames("about_pellora"), SkinImage("about_pellora"), 0x09, 21, true);
     for (CPelloraLabel& label : m_labels)
     {
         TranslateWindowText(label);
-        view.RegisterInfoText(&label, 0, 1, 0x09, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+        view.RegisterInfoText(&label, 0x41, 1, 0x09, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     }
     TranslateWindowText(m_notice);
-    view.RegisterInfoText(&m_notice, 0x01, 1, 0x09, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    view.RegisterInfoText(&m_notice, 0x44, 1, 0x09, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     SetupLink(m_server, nullptr);
     SetupLink(m_updateNote, "selfupdate_status");
     SetupButton(m_licence);
@@ -653,9 +653,10 @@ BOOL CPopupErrorReport::OnInitDialog()
                       true);
     view.RegisterEdit(&m_background, SkinFrames("message_background"), SkinImage("message_background"), 12,
                       21, true);
-    view.RegisterInfoText(&m_header, 0x01, 1, 136, SkinColour("titletext", kTitleText), 1,
+    m_severity.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); // over the header\'s corner
+    view.RegisterInfoText(&m_header, 0x44, 1, 136, SkinColour("titletext", kTitleText), 1,
                           g_SkinResources ? g_SkinResources->titlefont : nullptr, 21);
-    view.RegisterInfoText(&m_messageLabel, 0x01, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    view.RegisterInfoText(&m_messageLabel, 0x44, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     SetupButton(m_send);
     SetupButton(m_close);
     m_check.Setup(SkinFrames("checkbox_no"), CString(SkinImage("checkbox_no")), 0, 0, u"", 0, 0, 0,
@@ -665,7 +666,7 @@ BOOL CPopupErrorReport::OnInitDialog()
     view.RegisterButton(&m_send, 144, nullptr, 21);
     view.RegisterButton(&m_check, 65, g_SkinResources ? g_SkinResources->infofont : nullptr, 21);
     view.RegisterButton(&m_close, 144, nullptr, 21);
-    view.RegisterInfoText(&m_status, 0x01, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    view.RegisterInfoText(&m_status, 0x44, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     const std::u16string header = T(u"{:Error detected!:}");
     m_header.SetText(header, 1);
     const std::u16string message(m_message.c_str(), size_t(m_message.GetLength()));
@@ -794,20 +795,21 @@ BOOL CPopupIssueReport::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    for (CPelloraLabel* label : {&m_header, &m_messageLabel, &m_status})
+    for (CPelloraLabel* label : {&m_header, &m_messageLabel})
         label->SetOwnBackground(TRUE);
     view.RegisterEdit(&m_severity, SkinFrames("message_severity"), SkinImage("message_severity_info"), 9, 21,
                       true);
     view.RegisterEdit(&m_background, SkinFrames("message_background"), SkinImage("message_background"), 12,
                       21, true);
-    view.RegisterInfoText(&m_header, 0x01, 1, 136, SkinColour("titletext", kTitleText), 1,
+    m_severity.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); // over the header\'s corner
+    view.RegisterInfoText(&m_header, 0x44, 1, 136, SkinColour("titletext", kTitleText), 1,
                           g_SkinResources ? g_SkinResources->titlefont : nullptr, 21);
-    view.RegisterInfoText(&m_messageLabel, 0x01, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    view.RegisterInfoText(&m_messageLabel, 0x44, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     SetupButton(m_send);
     SetupButton(m_cancel);
     view.RegisterButton(&m_send, 144, nullptr, 21);
     view.RegisterButton(&m_cancel, 144, nullptr, 21);
-    view.RegisterInfoText(&m_status, 0x01, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    view.RegisterInfoText(&m_status, 0x44, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     view.AddToResizer(&m_progress, 136, 21);
     const std::u16string header = T(u"{:Info:}");
     m_header.SetText(header, 1);
