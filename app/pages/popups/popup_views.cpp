@@ -507,6 +507,16 @@ public:
 };
 } // namespace
 
+BEGIN_MESSAGE_MAP(CAboutLabel, CPelloraLabel)
+ON_WM_LBUTTONDBLCLK()
+END_MESSAGE_MAP()
+
+void CAboutLabel::OnLButtonDblClk(UINT, CPoint)
+{
+    if (onDoubleClick)
+        onDoubleClick();
+}
+
 BEGIN_MESSAGE_MAP(CPopupAbout, CMyModalDialog)
 ON_BN_CLICKED(1051, OnClose)
 ON_BN_CLICKED(1052, OnLicence)
@@ -543,6 +553,9 @@ BOOL CPopupAbout::OnInitDialog()
         TranslateWindowText(label);
         view.RegisterInfoText(&label, 0x41, 1, 0x09, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     }
+    // The version value opens the error report; the configuration label restores the window's shape.
+    m_labels[1].onDoubleClick = [this] { Send(1287); };
+    m_labels[2].onDoubleClick = [this] { ApplyWindowRegion(true); };
     TranslateWindowText(m_notice);
     view.RegisterInfoText(&m_notice, 0x44, 1, 0x09, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     SetupLink(m_server, nullptr);

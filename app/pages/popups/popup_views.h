@@ -82,6 +82,17 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // the posted start checks it
 };
 
+// A label of the about box that reports a double click.
+class CAboutLabel : public CPelloraLabel
+{
+public:
+    std::function<void()> onDoubleClick;
+
+protected:
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+};
+
 class CPopupAbout : public CMyModalDialog
 {
 public:
@@ -100,7 +111,7 @@ protected:
 private:
     void Send(int id);
     CPelloraImageStatic m_picture;
-    CPelloraLabel m_labels[5];
+    CAboutLabel m_labels[5]; // 1286 to 1290
     CPelloraButton m_server;
     CPelloraButton m_updateNote;
     CPelloraLabel m_notice;
