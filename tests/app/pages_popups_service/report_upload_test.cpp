@@ -19,6 +19,11 @@ namespace
 {
 const bool kEnvironment = []
 {
+    // The service gets a copy of its data: the uploads of this test stay out of the shared one.
+    static TempDir serviceCopy("quorvex-popup-reports");
+    const fs::path data = serviceCopy.Path() / "service";
+    fs::copy(DemoService::DefaultDataDir().toStdString(), data, fs::copy_options::recursive);
+    ::setenv("QUORVEX_DEMO_SERVICE_DIR", data.c_str(), 1);
     ::testing::AddGlobalTestEnvironment(new ControlEnvironment());
     return true;
 }();
