@@ -22,6 +22,7 @@
 #include "pages/install_progress/install_progress_view.h"
 #include "pages/install_progress/popup_retry.h"
 #include "pages/install_progress/popup_retry_control.h"
+#include "pages/popups/popup_views.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
@@ -292,7 +293,17 @@ int CPopupLauncher::ShowRetryDownload()
 
 int CPopupLauncher::ShowAbout()
 {
-    return RunNotAvailable(u"About");
+    return RunAboutPopup(MainWindow());
+}
+
+int CPopupLauncher::ShowErrorReport(const std::u16string& message, const ZEVSTATUS* status)
+{
+    return RunErrorReportPopup(MainWindow(), message, status);
+}
+
+int CPopupLauncher::ShowIssueReport(const ZEVSTATUS* status)
+{
+    return RunIssueReportPopup(MainWindow(), status);
 }
 
 int CPopupLauncher::ShowPopupImport(const IMPORT_REQUEST& request)
@@ -319,9 +330,9 @@ int CPopupLauncher::ShowPopupImport(const IMPORT_REQUEST& request)
     return RunNotAvailable(u"Import");
 }
 
-int CPopupLauncher::ShowEula(int)
+int CPopupLauncher::ShowEula(int mode)
 {
-    return RunNotAvailable(u"Licence agreement");
+    return RunEulaPopup(MainWindow(), mode);
 }
 
 int CPopupLauncher::AskSelfUpdate(bool mandatory)
@@ -349,7 +360,7 @@ int CPopupLauncher::ShowHistory()
 
 int CPopupLauncher::ShowSelfUpdate(intptr_t, uintptr_t)
 {
-    const int result = RunNotAvailable(u"Program update");
+    const int result = RunSelfUpdatePopup(MainWindow());
     if (result == 0)
         return 0;
     if (g_pMainAppControl != nullptr)

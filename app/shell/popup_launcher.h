@@ -13,6 +13,7 @@
 #include <list>
 #include <string>
 
+#include "baselib/status/zevstatus.h"
 #include "pages/framework/modal_dialog.h"
 
 class IView;
@@ -89,6 +90,9 @@ public:
     int ShowDownloadContacts();
     int ShowRetryDownload();
     int ShowAbout();
+    // The report popups; the status belongs to the caller and outlives the popup.
+    int ShowErrorReport(const std::u16string& message, const ZEVSTATUS* status);
+    int ShowIssueReport(const ZEVSTATUS* status);
     int ShowPopupImport(const IMPORT_REQUEST& request);
     int ShowEula(int mode);
     int AskSelfUpdate(bool mandatory);
