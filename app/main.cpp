@@ -1,3 +1,5 @@
+#include "pages/device/device_contents_view.h"
+#include "pages/sidebar/sidebar_page.h"
 #include "shell/vellicor_app.h"
 
 // The one application object; its guard probes the instance locks before main
@@ -8,6 +10,9 @@ CVellicorApp& theApp = *new CVellicorApp();
 int main(int argc, char** argv)
 {
     InstallPlainMessageBox();
+    // The pages built so far take their views' places before the frame is made.
+    RegisterSideBarPage();
+    RegisterDeviceContentsPage();
     theApp.SetCommandLine(argc, argv);
     return theApp.WinMain();
 }

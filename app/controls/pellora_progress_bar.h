@@ -47,6 +47,8 @@ public:
     // The owner sets it after loading the picture.
     void SetHasImage(bool hasImage) { m_bHasImage = hasImage; }
     void SetShowRemainingTime(bool show) { m_bShowRemainingTime = show; }
+    // Captions longer than this are cut (40 by default).
+    void SetMaxCaptionLength(int length) { m_nMaxCaptionLength = length; }
     TimeEstimator& GetEstimator() { return m_estimator; }
 
     int64_t GetRange() const { return m_nRange; }

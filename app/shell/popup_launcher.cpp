@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "backend/device_info.h"
 #include "backend/install_records.h"
@@ -17,6 +18,11 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
+#include "pages/install_progress/install_progress_control.h"
+#include "pages/install_progress/install_progress_view.h"
+#include "pages/install_progress/popup_retry.h"
+#include "pages/install_progress/popup_retry_control.h"
+#include "pages/popups/popup_views.h"
 #include "pages/settings/change_dir_popups.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
@@ -61,6 +67,7 @@ std::function<bool()>& BackupSpaceCheck()
     return check;
 }
 std::atomic<int> g_selfUpdateCloseDelayMs{2000};
+std::function<int(CPopupLauncher&)> g_installProgressRunner; // UI thread
 
 CWnd* MainWindow()
 {
@@ -249,7 +256,11 @@ int CPopupLauncher::StartInstall()
         ZEVR_FireEvent(nullptr, ZEV_EVENT_WIZARD_CLOSED, 0, nullptr);
         return 0;
     }
-    return RunNotAvailable(u"Install progress");
+    if (g_installProgressRunner)
+        return g_installProgressRunner(*this);
+    CInstallProgressView page(nullptr);
+    new InstallProgressControl(page.GetView()); // the view owns it
+    return int(page.DoModal());
 }
 
 int CPopupLauncher::ShowInstallAdvanced()
@@ -276,12 +287,24 @@ int CPopupLauncher::ShowDownloadContacts()
 int CPopupLauncher::ShowRetryDownload()
 {
     Log("RetryDownload popup");
-    return RunNotAvailable(u"Retry download");
+    CPopupRetry popup(MainWindow());
+    new PopupRetryControl(popup.GetView()); // the view owns it
+    return int(popup.DoModal());
 }
 
 int CPopupLauncher::ShowAbout()
 {
-    return RunNotAvailable(u"About");
+    return RunAboutPopup(MainWindow());
+}
+
+int CPopupLauncher::ShowErrorReport(const std::u16string& message, const ZEVSTATUS* status)
+{
+    return RunErrorReportPopup(MainWindow(), message, status);
+}
+
+int CPopupLauncher::ShowIssueReport(const ZEVSTATUS* status)
+{
+    return RunIssueReportPopup(MainWindow(), status);
 }
 
 int CPopupLauncher::ShowPopupImport(const IMPORT_REQUEST& request)
@@ -308,9 +331,9 @@ int CPopupLauncher::ShowPopupImport(const IMPORT_REQUEST& request)
     return RunNotAvailable(u"Import");
 }
 
-int CPopupLauncher::ShowEula(int)
+int CPopupLauncher::ShowEula(int mode)
 {
-    return RunNotAvailable(u"Licence agreement");
+    return RunEulaPopup(MainWindow(), mode);
 }
 
 int CPopupLauncher::AskSelfUpdate(bool mandatory)
@@ -338,7 +361,7 @@ int CPopupLauncher::ShowHistory()
 
 int CPopupLauncher::ShowSelfUpdate(intptr_t, uintptr_t)
 {
-    const int result = RunNotAvailable(u"Program update");
+    const int result = RunSelfUpdatePopup(MainWindow());
     if (result == 0)
         return 0;
     if (g_pMainAppControl != nullptr)
@@ -397,6 +420,11 @@ void CPopupLauncher::SetBackupSpaceCheck(std::function<bool()> check)
 {
     std::lock_guard guard(HookLock());
     BackupSpaceCheck() = std::move(check);
+}
+
+void CPopupLauncher::SetInstallProgressRunner(std::function<int(CPopupLauncher&)> runner)
+{
+    g_installProgressRunner = std::move(runner);
 }
 
 void CPopupLauncher::SetSelfUpdateCloseDelay(int milliseconds)

@@ -13,6 +13,7 @@
 #include <list>
 #include <string>
 
+#include "baselib/status/zevstatus.h"
 #include "pages/framework/modal_dialog.h"
 
 class IView;
@@ -89,6 +90,9 @@ public:
     int ShowDownloadContacts();
     int ShowRetryDownload();
     int ShowAbout();
+    // The report popups; the status belongs to the caller and outlives the popup.
+    int ShowErrorReport(const std::u16string& message, const ZEVSTATUS* status);
+    int ShowIssueReport(const ZEVSTATUS* status);
     int ShowPopupImport(const IMPORT_REQUEST& request);
     int ShowEula(int mode);
     int AskSelfUpdate(bool mandatory);
@@ -109,8 +113,10 @@ public:
     static void SetBackupSpaceCheck(std::function<bool()> check);
     // The wait before a self-update's close (2,000 ms); tests shorten it.
     static void SetSelfUpdateCloseDelay(int milliseconds);
+    // What StartInstall runs for the install progress page (the page itself
+    // while null); tests put a stand-in there so no install starts.
+    static void SetInstallProgressRunner(std::function<int(CPopupLauncher&)> runner);
 
-private:
     // Runs the stand-in for a popup this build does not have; its result.
     int RunNotAvailable(const std::u16string& name, CWnd* owner = nullptr);
 };

@@ -3,6 +3,9 @@
 #include <memory>
 #include <mutex>
 
+#include <QCoreApplication>
+
+#include "baselib/callbacks/ui_thread_queue.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
 #include "shell/main_frame.h"
@@ -68,8 +71,23 @@ void CVellicorApp::CreatePopupLauncher()
         g_pPopupLauncher = new CPopupLauncher();
 }
 
+// Work for the UI thread (the install model's builds, the controller's skin
+// switch) goes through the application's own event queue.
+class APP_UI_THREAD_QUEUE final : public UI_THREAD_QUEUE
+{
+public:
+    void Post(UI_THREAD_CALL call) override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+    }
+};
+
 BOOL CVellicorApp::CreateMainWindow(const std::u16string& skinFile)
 {
+    static APP_UI_THREAD_QUEUE queue;
+    if (GetUiThreadQueue() == nullptr)
+        SetUiThreadQueue(&queue);
     if (!m_uiPort)
     {
         auto port = std::make_unique<CShellUiPort>();

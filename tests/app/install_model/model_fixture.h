@@ -47,7 +47,7 @@ public:
         }
         ZEVR_FireEvent(nullptr, ZEV_EVENT_SPACE_CALCULATED, 0, nullptr);
     }
-    void GetSizes(std::list<_DRIVESIZEDETAILS>& sizes) override { sizes.assign(1, _DRIVESIZEDETAILS{}); }
+    void GetSizes(std::list<_DRIVESIZEDETAILS>& out) override { out = sizes; }
     uint64_t GetReservedSize() override { return 0; }
     int64_t StartInstall(const std::vector<INSTALL_ITEM*>&, bool transferRemoved) override
     {
@@ -56,7 +56,7 @@ public:
     }
     void PauseInstall(bool) override {}
     void CancelInstall() override {}
-    const REGION_OUTLINES* GetRegionDefinitions() override { return nullptr; }
+    const REGION_OUTLINES* GetRegionDefinitions() override { return definitions; }
     bool IsMultiRoundInstall() override { return multiRound; }
     bool IsFirstRoundPending() override { return multiRound; }
     bool IsSystemUpdateOnly() override { return systemOnly; }
@@ -70,6 +70,8 @@ public:
     std::vector<std::unique_ptr<INSTALL_ITEM>> records;
     std::vector<std::vector<uint32_t>> calculations;
     std::vector<bool> installs;
+    std::list<_DRIVESIZEDETAILS> sizes = {_DRIVESIZEDETAILS{}}; // what GetSizes answers
+    const REGION_OUTLINES* definitions = nullptr;
     bool multiRound = false;
     bool systemOnly = false;
     bool lastMaintenance = false;

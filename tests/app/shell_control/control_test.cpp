@@ -167,7 +167,18 @@ TEST_F(ControlFixture, ContentNamesFollowTheContentType)
     // only when it says "Development" with a capital.
     CMainAppControl control;
     StartBackEnd(control);
-    ASSERT_TRUE(WaitUntil([&] { return !control.GetDevicePackages().empty(); }));
+    // The listing may come in more than one pass: wait for both maps.
+    ASSERT_TRUE(WaitUntil(
+        [&]
+        {
+            int found = 0;
+            for (const _ZEVROBJECT& object : control.GetDevicePackages())
+            {
+                const std::u16string name = object.GetPropertyString(260, u"");
+                found += name == u"Dev map" || name == u"Dev map lower" ? 1 : 0;
+            }
+            return found == 2;
+        }));
     std::map<std::u16string, std::u16string> names;
     for (const _ZEVROBJECT& object : control.GetDevicePackages())
     {

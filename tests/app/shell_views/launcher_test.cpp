@@ -11,6 +11,7 @@
 #include "backend/zevr_device.h"
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/modal_counter.h"
+#include "pages/popups/popup_views.h"
 #include "recording_ui_port.h"
 #include "temp_dir.h"
 #include "views_fixture.h"
@@ -34,8 +35,15 @@ public:
                 const int result = m_next < m_results.size() ? m_results[m_next++] : 0;
                 popup.EndDialog(result);
             });
+        // The install progress page would start a real install: its stand-in runs instead.
+        CPopupLauncher::SetInstallProgressRunner([](CPopupLauncher& launcher)
+                                                 { return launcher.RunNotAvailable(u"Install progress"); });
     }
-    ~PopupScript() { CNotAvailablePopup::SetShownHook(nullptr); }
+    ~PopupScript()
+    {
+        CNotAvailablePopup::SetShownHook(nullptr);
+        CPopupLauncher::SetInstallProgressRunner(nullptr);
+    }
     std::vector<std::u16string> opened;
     std::vector<int> modalCount;
 
@@ -177,7 +185,14 @@ TEST_F(Launcher, ProgramUpdateClosesTheProgramUnlessItEndsWithZero)
     CPopupLauncher::SetSelfUpdateCloseDelay(10);
     windows_test::MainWindow& main = windows_test::Main();
     const int closes = main.closes;
-    PopupScript script({0, 2, 1});
+    std::vector<int> results = {0, 2, 1};
+    std::vector<std::string> opened;
+    SetPopupShownHook(
+        [&](CMyModalDialog& popup, const char* name)
+        {
+            opened.push_back(name);
+            popup.EndDialog(results[opened.size() - 1]);
+        });
 
     EXPECT_EQ(launcher.ShowSelfUpdate(0, 0), 0);
     windows_test::Drain();
@@ -192,7 +207,8 @@ TEST_F(Launcher, ProgramUpdateClosesTheProgramUnlessItEndsWithZero)
         windows_test::Drain();
     }
     EXPECT_EQ(main.closes, closes + 2);
-    EXPECT_EQ(script.opened, (Names{u"Program update", u"Program update", u"Program update"}));
+    SetPopupShownHook(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{"selfupdate", "selfupdate", "selfupdate"}));
 }
 
 TEST_F(Launcher, PopupsWithoutTheirPageOpenTheStandInOwnedByTheMainWindow)
@@ -201,9 +217,8 @@ TEST_F(Launcher, PopupsWithoutTheirPageOpenTheStandInOwnedByTheMainWindow)
     std::u16string grouping = u"By Country";
     EXPECT_EQ(launcher.ShowPopupFilter(grouping), 0);
     EXPECT_EQ(grouping, u"By Country");
-    EXPECT_EQ(launcher.ShowAbout(), 0);
     EXPECT_EQ(launcher.ShowHistory(), 0);
-    EXPECT_EQ(script.opened, (Names{u"Filter", u"About", u"History"}));
+    EXPECT_EQ(script.opened, (Names{u"Filter", u"History"}));
     // A close request ends an open stand-in as it ends every popup.
     CNotAvailablePopup::SetShownHook([](CNotAvailablePopup&)
                                      { ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr); });

@@ -88,8 +88,10 @@ TEST_F(SkinData, EveryKeyTheProgramReadsIsInTheDefaultSkin)
             // Drawn at build time, at both scales.
             fs::path path = fs::path(std::u16string(skin.GetImagePath(key.c_str(), u"")));
             EXPECT_TRUE(fs::is_regular_file(path)) << key;
+            // The world map comes at one scale, already larger than any window.
+            const bool oneScale = key == "worldmap" || key == "worldmap_empty";
             fs::path twice = path.parent_path() / (path.stem().string() + "@2x.png");
-            EXPECT_TRUE(fs::is_regular_file(twice)) << key;
+            EXPECT_TRUE(oneScale || fs::is_regular_file(twice)) << key;
             EXPECT_GE(skin.GetImageFrames(key.c_str(), -1), 1) << key;
         }
         else

@@ -1,0 +1,112 @@
+#include "pages/install_progress/popup_retry.h"
+
+#include <iterator>
+
+#include "baselib/debugtools/assert.h"
+#include "controls/skin_values.h"
+#include "pages/framework/framework_statics.h"
+#include "shell/main_app_control.h"
+#include "ui/dialog.h"
+
+namespace
+{
+const DialogTemplateRegistrar
+    s_template({CPopupRetry::IDD,
+                286,
+                138,
+                WS_POPUP | WS_CAPTION,
+                0,
+                u"",
+                u"Microsoft Sans Serif",
+                8,
+                {
+                    {CPopupRetry::IDC_YES, u"Button", u"{:Yes:}", 19, 102, 90, 22,
+                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+                    {CPopupRetry::IDC_NO, u"Button", u"{:No:}", 179, 102, 90, 22,
+                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+                    {CPopupRetry::IDC_QUESTION, u"Static", u"{:Do you want to retry?:}", 37, 38, 207, 16,
+                     WS_CHILD | WS_VISIBLE | SS_CENTER},
+                    {CPopupRetry::IDC_COUNTDOWN, u"Static", u"counter", 11, 66, 264, 25,
+                     WS_CHILD | WS_VISIBLE | SS_CENTER},
+                }});
+
+constexpr int kItemIds[] = {CPopupRetry::IDC_YES, CPopupRetry::IDC_NO, CPopupRetry::IDC_QUESTION,
+                            CPopupRetry::IDC_COUNTDOWN};
+constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
+} // namespace
+
+class CPopupRetry::VIEW_PART final : public CMyModalDialog::CViewPart
+{
+public:
+    explicit VIEW_PART(CPopupRetry* popup) : CViewPart(popup, IDD) {}
+    int GetControlId(int index) override
+    {
+        if (index >= 0 && index < int(std::size(kItemIds)))
+            return kItemIds[index];
+        ASSERT_AS(false, "0");
+        return 0;
+    }
+};
+
+IMPLEMENT_DYNCREATE(CPopupRetry, CMyModalDialog)
+
+BEGIN_MESSAGE_MAP(CPopupRetry, CMyModalDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CPopupRetry::CPopupRetry(CWnd* parent) : CMyModalDialog(IDD, parent, std::make_unique<VIEW_PART>(this)) {}
+
+CPopupRetry::~CPopupRetry() = default;
+
+void CPopupRetry::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, IDC_YES, m_yes);
+    DDX_Control(dx, IDC_NO, m_no);
+    DDX_Control(dx, IDC_QUESTION, m_question);
+    DDX_Control(dx, IDC_COUNTDOWN, m_countdown);
+}
+
+BOOL CPopupRetry::OnInitDialog()
+{
+    CMyModalDialog::OnInitDialog();
+    CViewPart& view = GetViewPart();
+    view.SetTitle(CMainAppControl::TranslateText(u"An error occurred."));
+    view.LayoutTitle(this);
+    const COLORREF high = SkinColor("button_text_high", kButtonTextHigh);
+    const CString background(SkinImagePath("button_background").c_str());
+    const int frames = SkinImageFrames("button_background", 1);
+    for (CPelloraButton* button : {&m_yes, &m_no})
+    {
+        button->Setup(frames, background, 0, 0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour,
+                      CPelloraButton::kSkinColour, high);
+        TranslateWindowText(*button);
+        view.RegisterButton(button, 17, nullptr, 21);
+    }
+    for (CPelloraLabel* label : {&m_question, &m_countdown})
+        view.RegisterInfoText(label, 0x11, 0, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    view.GetResizer().Relayout(this);
+    view.SetOwner(this);
+    StartControl();
+    if (IControls* control = view.GetControl())
+        control->OnViewCreated();
+    return TRUE;
+}
+
+BOOL CPopupRetry::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const int id = LOWORD(wParam);
+    if (id == IDC_YES || id == IDC_NO)
+    {
+        if (IControls* control = GetViewPart().GetControl())
+            control->OnCommand(id, 0);
+        return TRUE;
+    }
+    return CMyModalDialog::OnCommand(wParam, lParam);
+}
+
+void CPopupRetry::OnTimer(UINT_PTR id)
+{
+    if (IControls* control = GetViewPart().GetControl())
+        control->OnTimer(int(id));
+    CMyModalDialog::OnTimer(id);
+}

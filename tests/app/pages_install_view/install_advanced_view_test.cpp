@@ -1,0 +1,261 @@
+// The advanced install page's window on a scripted model, drawn from the
+// default skin: its grouped list with the controller's group buttons, the
+// rows' cells, the order of the groups, the sliding details panel; saved
+// under the build's screenshots folder for a look.
+#include "pages/install/install_advanced_view.h"
+
+#include "controls/visual_manager.h"
+
+#include <functional>
+#include <utility>
+
+#include "../install_model/model_fixture.h"
+#include "../pages_windows/program_fixture.h"
+#include "pages/install/install_advanced_control.h"
+#include "pages/install/install_details_control.h"
+#include "pages/install/install_details_view.h"
+#include "recording_view.h"
+#include "shell/main_app_control.h"
+#include "ui_render.h"
+
+using namespace windows_test;
+
+namespace
+{
+
+class STEPPED_ADVANCED final : public InstallAdvancedControl
+{
+public:
+    using InstallAdvancedControl::InstallAdvancedControl;
+    // Runs once the view's drain timer has run this often.
+    std::function<void()> step;
+    int runAfter = 3;
+    void ProcessEvents() override
+    {
+        InstallAdvancedControl::ProcessEvents();
+        if (--runAfter == 0)
+        {
+            if (auto s = std::exchange(step, nullptr))
+                s();
+        }
+    }
+
+protected:
+    bool HasConnectedDevice() override { return true; }
+};
+
+class AdvancedViewLook : public ModelFixture
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        StartProgramOnce();
+        s_previous = std::filesystem::current_path();
+        std::filesystem::current_path(DataDir());
+        s_skin = new CSkinResources(u"skin\\zevskin.json");
+        g_SkinResources = s_skin;
+        CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CVisualManager));
+    }
+    static void TearDownTestSuite()
+    {
+        CBCGPVisualManager::DestroyInstance();
+        g_SkinResources = nullptr;
+        delete s_skin;
+        std::filesystem::current_path(s_previous);
+    }
+    void SetUp() override
+    {
+        ModelFixture::SetUp();
+        mPort.translate = false;
+    }
+    // Three regions of maps and a system update, one item with an expired version.
+    void BuildContent()
+    {
+        struct ENTRY
+        {
+            const char16_t* id;
+            uint32_t region;
+            int32_t current;
+            const char16_t* category;
+            const char16_t* type;
+            const char16_t* display;
+        };
+        const ENTRY entries[] = {
+            {u"de", 1, 0, u"Maps", u"x-map", u"Germany"},
+            {u"fr", 1, -1, u"Maps", u"x-map", u"France"},
+            {u"se", 2, 1, u"Maps", u"x-map", u"Sweden"},
+            {u"cam", 2, 0, u"Speed cameras", u"x-speedcam", u"Speed cameras Nordic"},
+            {u"os", 3, 0, u"System updates", u"x-system", u"Device software"},
+        };
+        for (const ENTRY& e : entries)
+        {
+            INSTALL_ITEM* item = Add({.id = e.id,
+                                      .region = e.region,
+                                      .current = e.current,
+                                      .category = e.category,
+                                      .type = e.type});
+            item->display_name = e.display;
+        }
+        mManager.records[4]->is_system = true;
+        mManager.records[2]->versions = {Version(0, 1, 10, 100, true), Version(1, 1, 20, 300'000'000)};
+        for (auto& record : mManager.records)
+            record->versions.back().m_size = 250'000'000;
+        Build();
+    }
+
+    static inline CSkinResources* s_skin = nullptr;
+    static inline std::filesystem::path s_previous;
+};
+
+TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
+{
+    BuildContent();
+    CInstallAdvancedView dialog;
+    auto* control = new STEPPED_ADVANCED(dialog.GetView());
+    std::string png;
+    int groups = 0, buttons = 0, rows = 0;
+    std::u16string firstGroup;
+    bool expiredHasButton = true, expiredEditable = true;
+    int openStep = 0, expectedOpenStep = 1, detailsOpenStep = 0, openedAt = -1, closeStep = 0;
+    int listStart = -1;
+    control->step = [&]
+    {
+        CInstallAdvancedGrid& grid = dialog.GetInstallGrid();
+        {
+            CRect rect;
+            grid.GetWindowRect(&rect);
+            dialog.ScreenToClient(&rect);
+            listStart = rect.left;
+        }
+        control->OnCommand(1052, 0); // expand every group
+        RunUntil([&] { return grid.GetGroupRowCount() > 0 && grid.GetGroupRow(0)->HasGroupButton(); }, 2000);
+        groups = grid.GetGroupRowCount();
+        rows = grid.GetRowCount();
+        for (int i = 0; i < groups; ++i)
+        {
+            CBCGPGridRow* group = grid.GetGroupRow(i);
+            buttons += group->HasGroupButton() ? 1 : 0;
+            if (group->GetName() == CString(CMainAppControl::TranslateText(u"Expired")))
+            {
+                expiredHasButton = group->HasGroupButton();
+            }
+        }
+        if (groups > 0)
+            firstGroup = grid.GetGroupRow(0)->GetName().c_str();
+        if (CBCGPGridRow* expired = grid.FindRowByData(3 + EXPIRED_ROW_OFFSET, FALSE))
+            expiredEditable = expired->GetItem(4)->IsAllowEdit();
+        Drain();
+        png = ui_test::RenderWindowToPng(dialog, "install_advanced_page");
+        // The details slide in by a seventh of the way per tick, and back by at most 90 pixels.
+        auto left = [&](CWnd& wnd)
+        {
+            CRect rect;
+            wnd.GetWindowRect(&rect);
+            dialog.ScreenToClient(&rect);
+            return rect.left;
+        };
+        CRect client;
+        dialog.GetClientRect(&client);
+        const int start = left(grid);
+        const int detailsStart = left(dialog.GetDetailsGrid());
+        IView* view = dialog.GetView();
+        view->StartSlideOpen(0);
+        dialog.GetViewPart().AnimationStep();
+        openStep = left(grid) - start;
+        expectedOpenStep = -(client.Width() + 20) / 7;
+        detailsOpenStep = left(dialog.GetDetailsGrid()) - detailsStart;
+        while (dialog.GetViewPart().AnimationStep())
+        {
+        }
+        openedAt = left(dialog.GetDetailsGrid());
+        view->StartSlideClose(0);
+        const int before = left(grid);
+        dialog.GetViewPart().AnimationStep();
+        closeStep = left(grid) - before;
+        dialog.GetView()->EndView(0);
+    };
+    dialog.DoModal();
+    EXPECT_FALSE(png.empty());
+    EXPECT_EQ(rows, 6);    // five items and one expired version
+    EXPECT_EQ(groups, 4);  // three regions and the expired versions
+    EXPECT_EQ(buttons, 3); // every group but the expired one
+    EXPECT_FALSE(expiredHasButton);
+    EXPECT_FALSE(expiredEditable);
+    EXPECT_FALSE(firstGroup.empty());
+    EXPECT_EQ(openStep, expectedOpenStep);
+    EXPECT_EQ(detailsOpenStep, expectedOpenStep);
+    EXPECT_EQ(openedAt, listStart); // the details end where the list was
+    EXPECT_EQ(closeStep, 90);
+}
+
+TEST(AdvancedGrid, SizeColumnsCompareByValueAndLargerFirst)
+{
+    struct CASE
+    {
+        const char16_t* a;
+        const char16_t* b;
+        int order;
+    };
+    const CASE cases[] = {
+        {u"1.2 MB", u"900 KB", -1}, {u"1023 KB", u"1.0 MB", -1}, {u"", u"1 KB", 1},
+        {u"-5.0 MB", u"0 KB", 1},   {u"3.0 GB", u"12 KB", -1},   {u"7 MB", u"7 MB", 0},
+    };
+    CInstallAdvancedGrid grid;
+    for (const CASE& c : cases)
+    {
+        CBCGPGridRow row(8);
+        row.GetItem(5)->SetValue(_variant_t(c.a), FALSE);
+        CBCGPGridRow other(8);
+        other.GetItem(5)->SetValue(_variant_t(c.b), FALSE);
+        EXPECT_EQ(grid.CompareItems(row.GetItem(5), other.GetItem(5)), c.order) << RecordText(c.a);
+    }
+    EXPECT_DOUBLE_EQ(CInstallAdvancedGrid::SizeValue(u"-5.0 MB"), -5e6);
+}
+
+} // namespace
+
+namespace
+{
+
+class STEPPED_DETAILS final : public InstallDetailsControl
+{
+public:
+    using InstallDetailsControl::InstallDetailsControl;
+    std::function<void()> step;
+    void ProcessEvents() override
+    {
+        InstallDetailsControl::ProcessEvents();
+        if (auto s = std::exchange(step, nullptr))
+            s();
+    }
+
+protected:
+    void ReadObjectTexts(uint32_t, std::u16string& title, std::u16string& description) override
+    {
+        title = u"Western Europe 2026.Q2";
+        description = u"All roads of Western Europe.\nWith speed limits,\nlanes and junction views.";
+    }
+};
+
+TEST_F(AdvancedViewLook, PackageDetailsShowTheTitleAndTwoParagraphs)
+{
+    CAdvancedDetailsView dialog(1, nullptr);
+    auto* control = new STEPPED_DETAILS(dialog.GetView());
+    control->SetContentHandle(12);
+    CString title, description;
+    std::string png;
+    control->step = [&]
+    {
+        dialog.GetDlgItem(1151)->GetWindowText(title);
+        dialog.GetDlgItem(1217)->GetWindowText(description);
+        png = ui_test::RenderWindowToPng(dialog, "install_package_details");
+        dialog.SendMessage(WM_COMMAND, MAKEWPARAM(1051, BN_CLICKED), 0);
+    };
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(std::u16string(title.c_str()), u"Western Europe 2026.Q2");
+    EXPECT_EQ(std::u16string(description.c_str()),
+              u"All roads of Western Europe.\nWith speed limits, lanes and junction views.");
+    EXPECT_FALSE(png.empty());
+}
+
+} // namespace

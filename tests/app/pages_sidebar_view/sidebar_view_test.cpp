@@ -1,0 +1,128 @@
+// The side bar's window on the default skin: the module layout stacks the
+// visible buttons from Home's place, a page shown marks its button even when
+// it is disabled, and the start sequence reaches the controller. Saved as
+// sidebar.png under build/screenshots/.
+#include <memory>
+#include <string>
+
+#include "../controls/controls_fixture.h"
+#include "../pages_sidebar/recording_host.h"
+#include "controls/visual_manager.h"
+#include "event_script.h"
+#include "pages/framework/page_factory.h"
+#include "pages/sidebar/sidebar_control.h"
+#include "pages/sidebar/sidebar_page.h"
+#include "pages/sidebar/sidebar_shell_host.h"
+#include "pages/sidebar/sidebar_view.h"
+#include "shell/main_app_control.h"
+#include "ui_render.h"
+
+namespace
+{
+// Sizes as the program writes them.
+class SIZED_HOST : public RECORDING_HOST
+{
+public:
+    std::u16string FormatSize(int64_t bytes) override
+    {
+        std::u16string out;
+        return CMainAppControl::FormatSize(out, bytes, 0);
+    }
+};
+
+class SideBarView : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        controls_test::Start();
+        CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CVisualManager));
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(parent.Make(200, 700));
+        bar = new CSideBar; // ends with its window
+        host = new SIZED_HOST;
+        host->configs["modules/show_webcontent_button"] = false;
+        host->configs["modules/show_backup_button"] = false;
+        host->numbers["GetConnectedDevice"] = 1;
+        host->device.displayName = u"Road Pilot 5";
+        host->freeSpace = {{u"Flash", 1200000000}, {u"SD Card", 3100000000}};
+        host->totalSpace = {{u"Flash", 4000000000}, {u"SD Card", 8000000000}};
+        control = new CSideBarControl(bar->GetView(), std::unique_ptr<ISideBarHost>(host), &queue);
+        bar->Create(nullptr, u"sidebar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 192, 694), &parent, 0xE902);
+        bar->SendMessage(WM_INITIALUPDATE);
+    }
+    void TearDown() override { bar->DestroyWindow(); }
+
+    CRect Place(int id)
+    {
+        CRect r;
+        bar->GetButton(id)->GetWindowRect(&r);
+        bar->ScreenToClient(&r);
+        return r;
+    }
+
+    controls_test::RecordingParent parent;
+    PopupQueHandler queue;
+    CSideBar* bar = nullptr;
+    RECORDING_HOST* host = nullptr;
+    CSideBarControl* control = nullptr;
+};
+} // namespace
+
+TEST_F(SideBarView, HiddenModulesLeaveNoGapAndTheStartReachesTheController)
+{
+    EXPECT_TRUE(bar->IsInitialized());
+    EXPECT_FALSE(bar->GetButton(CSideBar::IDC_CATALOG)->IsWindowVisible());
+    EXPECT_FALSE(bar->GetButton(CSideBar::IDC_BACKUP)->IsWindowVisible());
+    const CRect home = Place(CSideBar::IDC_HOME);
+    const int step = home.Height() + 8;
+    EXPECT_EQ(Place(CSideBar::IDC_DEVICE).top, home.top + step);
+    EXPECT_EQ(Place(CSideBar::IDC_TRANSFER).top, home.top + 2 * step);
+    EXPECT_EQ(Place(CSideBar::IDC_EXTRAS).top, home.top + 4 * step);
+    // At start only Home, Backup and Settings take clicks.
+    EXPECT_TRUE(bar->GetButton(CSideBar::IDC_HOME)->IsWindowEnabled());
+    EXPECT_FALSE(bar->GetButton(CSideBar::IDC_DEVICE)->IsWindowEnabled());
+    EXPECT_FALSE(bar->GetButton(CSideBar::IDC_TRANSFER)->IsWindowEnabled());
+}
+
+TEST_F(SideBarView, ShownPageMarksItsButtonAlsoWhenDisabled)
+{
+    bar->SelectPageButton(3);
+    EXPECT_EQ(bar->GetButton(CSideBar::IDC_DEVICE)->GetCheck(), 1);
+    EXPECT_FALSE(bar->GetButton(CSideBar::IDC_DEVICE)->IsWindowEnabled());
+    EXPECT_EQ(bar->GetRadioIndex(), 2);
+    bar->SelectPageButton(1);
+    EXPECT_EQ(bar->GetButton(CSideBar::IDC_DEVICE)->GetCheck(), 0);
+    EXPECT_EQ(bar->GetRadioIndex(), 0);
+
+    // A click on Home passes its item to the controller, which switches to the checked page.
+    bar->SendMessage(WM_COMMAND, MAKEWPARAM(CSideBar::IDC_HOME, BN_CLICKED), 0);
+    EXPECT_EQ(host->CallsOf("SwitchToView"), std::vector<std::string>{"SwitchToView(1, false, -1, true)"});
+}
+
+TEST_F(SideBarView, FactoryBuildsTheSideBarForViewEight)
+{
+    RegisterSideBarPage();
+    EXPECT_EQ(GetPageViewClass(PAGE_VIEW_SIDEBAR), RUNTIME_CLASS(CSideBar));
+}
+
+TEST_F(SideBarView, RendersOnTheDefaultSkin)
+{
+    EVENT_SCRIPT().Add(ZEV_EVENT_DEVICE_CONNECTED).Add(ZEV_EVENT_BACKUP_STARTED).Run(*control);
+    bar->SelectPageButton(1);
+    controls_test::RunUntil([] { return true; });
+    const std::string path = ui_test::RenderWindowToPng(*bar, "sidebar");
+    EXPECT_FALSE(path.empty());
+}
+
+TEST_F(SideBarView, LogUploadQuestionValueLivesUnderTheEngineKey)
+{
+    CSideBarShellHost shellHost;
+    EXPECT_EQ(shellHost.GetAskUploadLogs(), 1u); // missing: ask
+    shellHost.SetAskUploadLogs(0);
+    EXPECT_EQ(shellHost.GetAskUploadLogs(), 0u);
+    shellHost.SetAskUploadLogs(1);
+    EXPECT_EQ(shellHost.GetAskUploadLogs(), 1u);
+}
