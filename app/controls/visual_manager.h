@@ -177,6 +177,8 @@ public:
     void OnDrawComboBorder(CDC* dc, CRect rect, BOOL disabled, BOOL dropped, BOOL highlighted,
                            CBCGPToolbarComboBoxButton* button) override;
     COLORREF GetTabTextColor(const CBCGPBaseTabWnd* tabWnd, int tab, BOOL active) override;
+    // The pages' tab rows lie on the dialog colour, as the pages do.
+    void OnEraseTabsArea(CDC* dc, CRect rect, const CBCGPBaseTabWnd* tabWnd) override;
     void OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd* splitter, CRect rect) override;
     void OnDrawCheckBox(CDC* dc, CRect rect, BOOL highlighted, BOOL checked, BOOL enabled) override;
     void OnFillPopupWindowBackground(CDC* dc, CRect rect) override;

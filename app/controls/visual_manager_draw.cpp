@@ -127,6 +127,11 @@ COLORREF CVisualManager::GetTabTextColor(const CBCGPBaseTabWnd*, int, BOOL activ
     return Colour("settingstab_text", Colour("button_text", 0x6D5F53));
 }
 
+void CVisualManager::OnEraseTabsArea(CDC* dc, CRect rect, const CBCGPBaseTabWnd*)
+{
+    dc->FillSolidRect(&rect, Colour("dialog_background", RGB(240, 251, 255)));
+}
+
 void CVisualManager::OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd* splitter, CRect rect)
 {
     if (rect.left <= 0 && HasBackgroundTexture())

@@ -23,6 +23,7 @@
 #include "pages/install_progress/popup_retry.h"
 #include "pages/install_progress/popup_retry_control.h"
 #include "pages/popups/popup_views.h"
+#include "pages/settings/change_dir_popups.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
@@ -343,14 +344,14 @@ int CPopupLauncher::AskSelfUpdate(bool mandatory)
     return 0;
 }
 
-int CPopupLauncher::ShowChangeDirProgress(const std::u16string&, int)
+int CPopupLauncher::ShowChangeDirProgress(const std::u16string& target, int mode)
 {
-    return RunNotAvailable(u"Moving the working folder");
+    return RunChangeDirProgress(target, mode);
 }
 
-int CPopupLauncher::ShowChangeDir(int)
+int CPopupLauncher::ShowChangeDir(int mode)
 {
-    return RunNotAvailable(u"Change the working folder");
+    return RunChangeDirPopup(mode);
 }
 
 int CPopupLauncher::ShowHistory()

@@ -13,6 +13,7 @@
 
 #include "baselib/lumcore/gcom.h"
 #include "framework/gcom_init.h"
+#include "pages/settings/settings_view.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "shell/module_exports.h"
@@ -154,6 +155,7 @@ BOOL CVellicorApp::InitInstance()
         g_SkinResources->LoadFonts();
     }
 
+    RegisterSettingsPage();
     return CreateMainWindow(skinFile);
 }
 

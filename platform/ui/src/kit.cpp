@@ -490,6 +490,11 @@ COLORREF CBCGPVisualManager::GetTabTextColor(const CBCGPBaseTabWnd*, int, BOOL)
     return globalData.clrBarText;
 }
 
+void CBCGPVisualManager::OnEraseTabsArea(CDC* dc, CRect rect, const CBCGPBaseTabWnd*)
+{
+    dc->FillSolidRect(&rect, globalData.clrBarFace);
+}
+
 void CBCGPVisualManager::OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd*, CRect rect)
 {
     dc->Draw3dRect(&rect, globalData.clrBarShadow, globalData.clrBarHilite);

@@ -155,7 +155,7 @@ void CBCGPTabWnd::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(&client, globalData.clrBarFace);
+    CBCGPVisualManager::GetInstance()->OnEraseTabsArea(&dc, client, this);
     CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
     dc.SetBkMode(TRANSPARENT);
     for (int i = 0; i < GetTabsNum(); ++i)

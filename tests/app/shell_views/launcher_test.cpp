@@ -222,7 +222,7 @@ TEST_F(Launcher, PopupsWithoutTheirPageOpenTheStandInOwnedByTheMainWindow)
     // A close request ends an open stand-in as it ends every popup.
     CNotAvailablePopup::SetShownHook([](CNotAvailablePopup&)
                                      { ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr); });
-    EXPECT_EQ(launcher.ShowChangeDir(0), 0);
+    EXPECT_EQ(launcher.ShowHistory(), 0);
     EXPECT_EQ(CModalCounter::GetCount(), 0);
 }
 

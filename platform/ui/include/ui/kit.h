@@ -182,6 +182,8 @@ public:
     virtual void OnDrawComboBorder(CDC* dc, CRect rect, BOOL disabled, BOOL dropped, BOOL highlighted,
                                    CBCGPToolbarComboBoxButton* button);
     virtual COLORREF GetTabTextColor(const CBCGPBaseTabWnd* tabWnd, int tab, BOOL active);
+    // The tab row behind the tabs.
+    virtual void OnEraseTabsArea(CDC* dc, CRect rect, const CBCGPBaseTabWnd* tabWnd);
     virtual void OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd* splitter, CRect rect);
     // Check boxes and popups.
     virtual void OnDrawCheckBox(CDC* dc, CRect rect, BOOL highlighted, BOOL checked, BOOL enabled);

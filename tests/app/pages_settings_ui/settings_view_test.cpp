@@ -1,0 +1,89 @@
+// The settings view as the program shows it: the sheet's tabs and pages, the
+// first showing's General tab, the page controllers reached through the
+// windows; each page saved as a PNG.
+#include <QCoreApplication>
+
+#include "../pages_windows/program_fixture.h"
+#include "pages/framework/page_factory.h"
+#include "pages/settings/settings_controls.h"
+#include "pages/settings/settings_view.h"
+#include "ui_render.h"
+
+using namespace windows_test;
+
+namespace
+{
+class SettingsPage : public SkinnedSuite
+{
+protected:
+    void SetUp() override
+    {
+        CSettingsView::ResetFirstActivation();
+        RegisterSettingsPage();
+    }
+    void TearDown() override
+    {
+        if (mView != nullptr)
+            mView->DestroyWindow();
+    }
+    void Open()
+    {
+        mView = new CSettingsView; // a view ends with its window
+        new CSettingsControl(mView->GetView());
+        ASSERT_TRUE(
+            mView->Create(nullptr, u"page", WS_CHILD | WS_VISIBLE, CRect(0, 0, 750, 700), &Main(), 0xE906));
+        mView->SendMessage(WM_INITIALUPDATE);
+        QCoreApplication::processEvents();
+    }
+    CSettingsView* mView = nullptr;
+};
+
+TEST_F(SettingsPage, FirstShowingOpensTheGeneralTabAndLaterOnesKeepTheTab)
+{
+    EXPECT_EQ(GetPageViewClass(PAGE_VIEW_SETTINGS), RUNTIME_CLASS(CSettingsView));
+    Open();
+    CSettingsPropertySheet* sheet = mView->GetSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->GetSafeHwnd(), nullptr);
+    const bool user = sheet->ShowsUserPage();
+    ASSERT_EQ(sheet->GetTab().GetTabsNum(), user ? 4 : 3);
+    CString label;
+    sheet->GetTab().GetTabLabel(0, label);
+    EXPECT_EQ(std::u16string(label.c_str()), u"General settings");
+    // One 32-pixel icon per slice of the skin's picture.
+    EXPECT_GE(sheet->GetTabIcons().GetImageCount(), sheet->GetTab().GetTabsNum());
+    EXPECT_EQ(sheet->GetTabIcons().GetImageSize().cx, 32);
+    // The Advanced page was made with the sheet; its controller runs.
+    EXPECT_EQ(sheet->GetActivePage(), &sheet->Advanced());
+    EXPECT_NE(sheet->Advanced().GetSafeHwnd(), nullptr);
+    EXPECT_NE(sheet->Advanced().GetViewPart().GetControl(), nullptr);
+    EXPECT_NE(sheet->User().GetViewPart().GetControl(), nullptr); // also when its tab is left out
+
+    mView->RefreshPage();
+    EXPECT_EQ(sheet->GetActivePage(), &sheet->General());
+    ASSERT_NE(sheet->General().GetSafeHwnd(), nullptr);
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "settings_general").empty());
+
+    sheet->SetActivePage(&sheet->Folder());
+    mView->RefreshPage();
+    EXPECT_EQ(sheet->GetActivePage(), &sheet->Folder());
+    // The working folder's line came from the back end through the page's controller.
+    CString line;
+    if (CWnd* item = sheet->Folder().GetDlgItem(1203))
+        item->GetWindowText(line);
+    EXPECT_EQ(std::u16string(line.c_str()).rfind(u"Working directory: ", 0), 0u);
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "settings_folder").empty());
+
+    sheet->SetActivePage(&sheet->Advanced());
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "settings_advanced").empty());
+    if (user)
+    {
+        sheet->SetActivePage(&sheet->User());
+        EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "settings_user").empty());
+    }
+
+    // A language change goes back to the General tab.
+    mView->GetView()->RetranslateTexts();
+    EXPECT_EQ(sheet->GetActivePage(), &sheet->General());
+}
+} // namespace
