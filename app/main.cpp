@@ -1,3 +1,4 @@
+#include "backup/backup_shell_hooks.h"
 #include "shell/vellicor_app.h"
 
 // The one application object; its guard probes the instance locks before main
@@ -8,6 +9,7 @@ CVellicorApp& theApp = *new CVellicorApp();
 int main(int argc, char** argv)
 {
     InstallPlainMessageBox();
+    InstallBackupShellHooks();
     theApp.SetCommandLine(argc, argv);
     return theApp.WinMain();
 }

@@ -1,0 +1,19 @@
+// What the back-end controller asks of the backup side, which sits above the
+// shell: prepare the connected device's backups, and whether a backup or a
+// restore runs. The backup side sets its own at start; without one nothing
+// is prepared and nothing runs.
+#pragma once
+
+class IBackupHooks
+{
+public:
+    virtual ~IBackupHooks() = default;
+    // The back end's backup object for the connected device and its backups
+    // read; any thread.
+    virtual void PrepareDeviceBackups() = 0;
+    virtual bool IsBackupOrRestoreRunning() = 0;
+};
+
+// Not owned; null removes it. Any thread.
+void SetBackupHooks(IBackupHooks* hooks);
+IBackupHooks* GetBackupHooks();
