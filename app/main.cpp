@@ -1,4 +1,5 @@
 #include "backup/backup_shell_hooks.h"
+#include "pages/backup/backup_view.h"
 #include "shell/vellicor_app.h"
 
 // The one application object; its guard probes the instance locks before main
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     InstallPlainMessageBox();
     InstallBackupShellHooks();
+    RegisterBackupPage();
     theApp.SetCommandLine(argc, argv);
     return theApp.WinMain();
 }
