@@ -33,15 +33,11 @@ std::u16string BACKUP_PAGE_PORT::TranslateResource(uint32_t id)
     return text != nullptr ? std::u16string(text) : std::u16string();
 }
 
-std::u16string BACKUP_PAGE_PORT::FormatRecordTime(const SYSTEMTIME& time)
+namespace
 {
-    std::tm tm{};
-    tm.tm_year = int(time.wYear) - 1900;
-    tm.tm_mon = int(time.wMonth) - 1;
-    tm.tm_mday = time.wDay;
-    tm.tm_hour = time.wHour;
-    tm.tm_min = time.wMinute;
-    tm.tm_wday = time.wDayOfWeek;
+
+std::u16string FormatLocal(const std::tm& tm, const char* format)
+{
     std::ostringstream out;
     try
     {
@@ -51,9 +47,46 @@ std::u16string BACKUP_PAGE_PORT::FormatRecordTime(const SYSTEMTIME& time)
     {
         // No usable user locale: the classic one.
     }
-    out << std::put_time(&tm, "%A, %e %B %Y %H:%M");
+    out << std::put_time(&tm, format);
     const std::string text = out.str();
     return utf::ToUtf16(text.data(), text.size());
+}
+
+} // namespace
+
+std::u16string BACKUP_PAGE_PORT::FormatNow24()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return FormatLocal(tm, "%A, %e %B %Y %H:%M");
+}
+
+std::u16string BACKUP_PAGE_PORT::GetStatusText(const ZEVSTATUS& status)
+{
+    return CMainAppControl::GetStatusString(status);
+}
+
+bool BACKUP_PAGE_PORT::StartBackup(const std::u16string& name)
+{
+    return Manager().StartBackup(name);
+}
+
+bool BACKUP_PAGE_PORT::HasBackupNamed(const std::u16string& name)
+{
+    return Manager().FindBackup(name) != nullptr;
+}
+
+std::u16string BACKUP_PAGE_PORT::FormatRecordTime(const SYSTEMTIME& time)
+{
+    std::tm tm{};
+    tm.tm_year = int(time.wYear) - 1900;
+    tm.tm_mon = int(time.wMonth) - 1;
+    tm.tm_mday = time.wDay;
+    tm.tm_hour = time.wHour;
+    tm.tm_min = time.wMinute;
+    tm.tm_wday = time.wDayOfWeek;
+    return FormatLocal(tm, "%A, %e %B %Y %H:%M");
 }
 
 std::u16string BACKUP_PAGE_PORT::GetRecordDeviceName(const BACKUP_RECORD& record)

@@ -21,6 +21,10 @@ public:
     virtual std::u16string TranslateResource(uint32_t id);
     // The user's locale: long date, a blank, the time without seconds.
     virtual std::u16string FormatRecordTime(const SYSTEMTIME& time);
+    // The local time as the locale's long date, a blank and its 24-hour time.
+    virtual std::u16string FormatNow24();
+    // The text of a status.
+    virtual std::u16string GetStatusText(const ZEVSTATUS& status);
     // The record's device display name, empty when its device key has none.
     virtual std::u16string GetRecordDeviceName(const BACKUP_RECORD& record);
 
@@ -48,6 +52,8 @@ public:
     virtual bool IsRestoreRunning();
     virtual bool IsReconnectingDevice();
     virtual bool CheckBackupSpace();
+    virtual bool StartBackup(const std::u16string& name);
+    virtual bool HasBackupNamed(const std::u16string& name);
     virtual bool BackupExists(const std::u16string& name, const std::u16string& folder);
     virtual void RemoveRecord(const BACKUP_RECORD_PTR& record);
     virtual bool Stop(bool deleteData);

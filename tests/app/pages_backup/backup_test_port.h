@@ -19,6 +19,17 @@ public:
     {
         return record.Swid() == u"SW1" ? u"Car unit" : u"";
     }
+    std::u16string FormatNow24() override { return u"Sunday, 27. December 2026 00:30"; }
+    std::u16string GetStatusText(const ZEVSTATUS&) override { return u"the device stopped answering"; }
+    bool StartBackup(const std::u16string& name) override
+    {
+        started.push_back(name);
+        return startAnswer;
+    }
+    bool HasBackupNamed(const std::u16string& name) override
+    {
+        return std::any_of(records.begin(), records.end(), [&](auto& r) { return r->Name() == name; });
+    }
     bool GetDeviceConnected() override { return connected; }
     void SetDeviceConnected(bool on) override { connected = on; }
     std::u16string GetConnectedDeviceName() override { return u"Car unit"; }
@@ -86,6 +97,8 @@ public:
     bool spaceOk = true;
     bool stopAnswer = true;
     bool deleteAnswer = true;
+    bool startAnswer = true;
+    std::vector<std::u16string> started;
     int answer = 4;
     int64_t total = 0;
     int64_t done = 0;
