@@ -1,11 +1,14 @@
 #include "shell/backup_hooks.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace
 {
 
 std::atomic<IBackupHooks*> g_hooks{nullptr};
+std::mutex g_popupLock;
+std::function<int(int)> g_wizard;
 
 } // namespace
 
@@ -17,4 +20,16 @@ void SetBackupHooks(IBackupHooks* hooks)
 IBackupHooks* GetBackupHooks()
 {
     return g_hooks;
+}
+
+void SetBackupWizardPopup(std::function<int(int mode)> popup)
+{
+    std::lock_guard<std::mutex> lock(g_popupLock);
+    g_wizard = std::move(popup);
+}
+
+std::function<int(int mode)> GetBackupWizardPopup()
+{
+    std::lock_guard<std::mutex> lock(g_popupLock);
+    return g_wizard;
 }

@@ -4,6 +4,8 @@
 // is prepared and nothing runs.
 #pragma once
 
+#include <functional>
+
 class IBackupHooks
 {
 public:
@@ -17,3 +19,9 @@ public:
 // Not owned; null removes it. Any thread.
 void SetBackupHooks(IBackupHooks* hooks);
 IBackupHooks* GetBackupHooks();
+
+// The backup wizard's popup, run modally with its mode (1 stay open until the
+// backup ends); its result. The backup pages set it at start; without it the
+// launcher shows its not-available popup.
+void SetBackupWizardPopup(std::function<int(int mode)> popup);
+std::function<int(int mode)> GetBackupWizardPopup();

@@ -17,6 +17,7 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
+#include "shell/backup_hooks.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
@@ -200,8 +201,10 @@ int CPopupLauncher::RunNotAvailable(const std::u16string& name, CWnd* owner)
     return int(popup.DoModal());
 }
 
-int CPopupLauncher::ShowPopupBackupWizard(int)
+int CPopupLauncher::ShowPopupBackupWizard(int mode)
 {
+    if (std::function<int(int)> popup = GetBackupWizardPopup())
+        return popup(mode);
     return RunNotAvailable(u"Backup wizard");
 }
 

@@ -4,7 +4,10 @@
 #include "controls/grid_items.h"
 #include "controls/skin_values.h"
 #include "pages/backup/backup_control.h"
+#include "pages/backup/backup_strings.h"
+#include "pages/backup/backup_wizard.h"
 #include "pages/framework/page_factory.h"
+#include "shell/backup_hooks.h"
 #include "shell/main_app_control.h"
 #include "skin/skin_resources.h"
 #include "ui/dialog.h"
@@ -128,6 +131,7 @@ END_MESSAGE_MAP()
 
 CBackupView::CBackupView() : CPageViewBase(IDD, std::make_unique<VIEW_PART>(this))
 {
+    RegisterBackupStrings();
     SetupCreateButton();
 }
 
@@ -392,4 +396,5 @@ void MakeBackupControl(CWnd* view)
 void RegisterBackupPage()
 {
     RegisterPageView(PAGE_VIEW_BACKUP, false, RUNTIME_CLASS(CBackupView), &MakeBackupControl);
+    SetBackupWizardPopup(&RunBackupWizard);
 }

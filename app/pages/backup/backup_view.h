@@ -84,5 +84,6 @@ private:
     std::map<uint32_t, CProgressItem*> m_progress; // cells owned by their rows
 };
 
-// Lets the page factory build this page for view 4.
+// Lets the page factory build this page for view 4, and the popup launcher
+// run the backup wizard.
 void RegisterBackupPage();

@@ -10,6 +10,7 @@
 #include "pages/backup/backup_control.h"
 #include "pages/backup/backup_view.h"
 #include "pages/framework/page_factory.h"
+#include "shell/backup_hooks.h"
 #include "ui_render.h"
 
 using namespace windows_test;
@@ -77,10 +78,12 @@ protected:
     BackupControl* mPage = nullptr;
 };
 
-TEST_F(BackupPage, IsTheBackupViewOfTheFactory)
+TEST_F(BackupPage, IsTheFactorysBackupViewAndTheLaunchersWizard)
 {
     RegisterBackupPage();
     EXPECT_EQ(GetPageViewClass(PAGE_VIEW_BACKUP), RUNTIME_CLASS(CBackupView));
+    EXPECT_TRUE(bool(GetBackupWizardPopup()));
+    SetBackupWizardPopup(nullptr);
 }
 
 TEST_F(BackupPage, WithoutADeviceRowsAreGroupedByDevice)
