@@ -9,6 +9,7 @@ namespace
 std::atomic<IBackupHooks*> g_hooks{nullptr};
 std::mutex g_popupLock;
 std::function<int(int)> g_wizard;
+std::function<int()> g_question;
 
 } // namespace
 
@@ -32,4 +33,16 @@ std::function<int(int mode)> GetBackupWizardPopup()
 {
     std::lock_guard<std::mutex> lock(g_popupLock);
     return g_wizard;
+}
+
+void SetMakeBackupPopup(std::function<int()> popup)
+{
+    std::lock_guard<std::mutex> lock(g_popupLock);
+    g_question = std::move(popup);
+}
+
+std::function<int()> GetMakeBackupPopup()
+{
+    std::lock_guard<std::mutex> lock(g_popupLock);
+    return g_question;
 }

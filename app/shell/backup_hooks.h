@@ -25,3 +25,7 @@ IBackupHooks* GetBackupHooks();
 // launcher shows its not-available popup.
 void SetBackupWizardPopup(std::function<int(int mode)> popup);
 std::function<int(int mode)> GetBackupWizardPopup();
+// The make-backup question, run modally; its result (1 back up first, 2 go
+// on, 0 cancel). Set and read as the wizard's.
+void SetMakeBackupPopup(std::function<int()> popup);
+std::function<int()> GetMakeBackupPopup();

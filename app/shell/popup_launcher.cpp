@@ -230,6 +230,8 @@ int CPopupLauncher::AskMakeBackup()
     if (!ConfigBool("modules", "show_backup_button") || ZEVR_IsQuenlo())
         return 2;
     Log("MakeBackup popup");
+    if (std::function<int()> popup = GetMakeBackupPopup())
+        return popup();
     return RunNotAvailable(u"Make a backup");
 }
 

@@ -4,6 +4,7 @@
 
 #include "pages/backup/backup_control.h"
 #include "pages/backup/backup_wizard.h"
+#include "pages/backup/make_backup_popup.h"
 #include "ui/menu.h"
 
 void RegisterBackupStrings()
@@ -18,5 +19,6 @@ void RegisterBackupStrings()
             RegisterStringResource(BackupControl::IDS_BACKUP_RESTORE, u"{:Backup & Restore:}");
             RegisterStringResource(BackupControl::IDS_CREATE_BACKUP_OF, u"{:Create a backup of :}");
             RegisterStringResource(CPopupBackupWizard::IDS_CREATING_BACKUP, u"{:Creating Backup:}");
+            RegisterStringResource(CPopupMakeBackup::IDS_BACKUP_FIRST, u"{:Backup first:}");
         });
 }

@@ -85,5 +85,5 @@ private:
 };
 
 // Lets the page factory build this page for view 4, and the popup launcher
-// run the backup wizard.
+// run the backup wizard and the make-backup question.
 void RegisterBackupPage();

@@ -83,7 +83,9 @@ TEST_F(BackupPage, IsTheFactorysBackupViewAndTheLaunchersWizard)
     RegisterBackupPage();
     EXPECT_EQ(GetPageViewClass(PAGE_VIEW_BACKUP), RUNTIME_CLASS(CBackupView));
     EXPECT_TRUE(bool(GetBackupWizardPopup()));
+    EXPECT_TRUE(bool(GetMakeBackupPopup()));
     SetBackupWizardPopup(nullptr);
+    SetMakeBackupPopup(nullptr);
 }
 
 TEST_F(BackupPage, WithoutADeviceRowsAreGroupedByDevice)

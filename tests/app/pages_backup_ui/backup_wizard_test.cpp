@@ -12,6 +12,8 @@
 #include "event_script.h"
 #include "pages/backup/backup_wizard.h"
 #include "pages/backup/backup_wizard_control.h"
+#include "pages/backup/make_backup_control.h"
+#include "pages/backup/make_backup_popup.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
 
@@ -129,6 +131,54 @@ TEST_F(BackupWizardPopup, AnEmptyNameDisablesOk)
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(enabled);
     EXPECT_TRUE(mPort.started.empty());
+}
+
+} // namespace
+
+namespace
+{
+
+class STEPPED_QUESTION : public PopupMakeBackupControl
+{
+public:
+    using PopupMakeBackupControl::PopupMakeBackupControl;
+    std::function<void()> step;
+    void ProcessEvents() override
+    {
+        PopupMakeBackupControl::ProcessEvents();
+        if (auto s = std::exchange(step, nullptr))
+            s();
+    }
+};
+
+class NO_PLAN final : public MAKE_BACKUP_PORT
+{
+public:
+    bool GetRoundMode(int&) override { return false; }
+};
+
+TEST_F(BackupWizardPopup, TheQuestionAnswersByItsButtons)
+{
+    for (auto [id, result] :
+         {std::pair{int(CPopupMakeBackup::IDC_YES), 1}, std::pair{int(CPopupMakeBackup::IDC_NO), 2},
+          std::pair{int(CPopupMakeBackup::IDC_CANCEL), 0}})
+    {
+        SCOPED_TRACE(id);
+        NO_PLAN plan;
+        CPopupMakeBackup popup;
+        auto* control = new STEPPED_QUESTION(popup.GetView(), &plan);
+        std::string png;
+        control->step = [&]
+        {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (id == CPopupMakeBackup::IDC_YES)
+                png = ui_test::RenderWindowToPng(popup, "make_backup_question");
+            Click(popup, id);
+        };
+        EXPECT_EQ(result, popup.DoModal());
+        EXPECT_EQ(png.empty(), id != CPopupMakeBackup::IDC_YES);
+    }
 }
 
 } // namespace
