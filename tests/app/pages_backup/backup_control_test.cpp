@@ -53,7 +53,7 @@ class BackupControlTest : public ::testing::Test
 {
 protected:
     // Logical item i is dialog item 1000 + i in the recording view.
-    static constexpr int kCreate = 1000, kBusy = 1768;
+    static constexpr int kCreate = 1000;
 
     void Start()
     {

@@ -12,8 +12,7 @@ namespace
 {
 
 // Logical item i is dialog item 1000 + i in the recording view.
-constexpr int kOk = 1000, kCancel = 1001, kPrompt = 1002, kName = 1003, kProgress = 1004, kPanel = 1005,
-              kHint = 1006;
+constexpr int kOk = 1000, kCancel = 1001, kName = 1003;
 
 class BackupWizardTest : public ::testing::Test
 {

@@ -159,10 +159,11 @@ public:
 
 TEST_F(BackupWizardPopup, TheQuestionAnswersByItsButtons)
 {
-    for (auto [id, result] :
+    for (auto [button, result] :
          {std::pair{int(CPopupMakeBackup::IDC_YES), 1}, std::pair{int(CPopupMakeBackup::IDC_NO), 2},
           std::pair{int(CPopupMakeBackup::IDC_CANCEL), 0}})
     {
+        const int id = button; // a lambda cannot capture a structured binding here
         SCOPED_TRACE(id);
         NO_PLAN plan;
         CPopupMakeBackup popup;
