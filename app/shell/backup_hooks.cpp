@@ -10,6 +10,7 @@ std::atomic<IBackupHooks*> g_hooks{nullptr};
 std::mutex g_popupLock;
 std::function<int(int)> g_wizard;
 std::function<int()> g_question;
+std::function<int(const BACKUP_RECORD*)> g_cleanRestore;
 
 } // namespace
 
@@ -45,4 +46,16 @@ std::function<int()> GetMakeBackupPopup()
 {
     std::lock_guard<std::mutex> lock(g_popupLock);
     return g_question;
+}
+
+void SetCleanRestorePopup(std::function<int(const BACKUP_RECORD*)> popup)
+{
+    std::lock_guard<std::mutex> lock(g_popupLock);
+    g_cleanRestore = std::move(popup);
+}
+
+std::function<int(const BACKUP_RECORD*)> GetCleanRestorePopup()
+{
+    std::lock_guard<std::mutex> lock(g_popupLock);
+    return g_cleanRestore;
 }

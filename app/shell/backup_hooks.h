@@ -6,6 +6,8 @@
 
 #include <functional>
 
+struct BACKUP_RECORD;
+
 class IBackupHooks
 {
 public:
@@ -29,3 +31,6 @@ std::function<int(int mode)> GetBackupWizardPopup();
 // on, 0 cancel). Set and read as the wizard's.
 void SetMakeBackupPopup(std::function<int()> popup);
 std::function<int()> GetMakeBackupPopup();
+// The clean restore of a backup, run modally; its result.
+void SetCleanRestorePopup(std::function<int(const BACKUP_RECORD*)> popup);
+std::function<int(const BACKUP_RECORD*)> GetCleanRestorePopup();

@@ -208,8 +208,10 @@ int CPopupLauncher::ShowPopupBackupWizard(int mode)
     return RunNotAvailable(u"Backup wizard");
 }
 
-int CPopupLauncher::ShowCleanRestore(const BACKUP_RECORD*)
+int CPopupLauncher::ShowCleanRestore(const BACKUP_RECORD* record)
 {
+    if (std::function<int(const BACKUP_RECORD*)> popup = GetCleanRestorePopup())
+        return popup(record);
     return RunNotAvailable(u"Clean restore");
 }
 

@@ -4,6 +4,7 @@
 
 #include "pages/backup/backup_control.h"
 #include "pages/backup/backup_wizard.h"
+#include "pages/backup/clean_restore_control.h"
 #include "pages/backup/make_backup_popup.h"
 #include "ui/menu.h"
 
@@ -20,5 +21,6 @@ void RegisterBackupStrings()
             RegisterStringResource(BackupControl::IDS_CREATE_BACKUP_OF, u"{:Create a backup of :}");
             RegisterStringResource(CPopupBackupWizard::IDS_CREATING_BACKUP, u"{:Creating Backup:}");
             RegisterStringResource(CPopupMakeBackup::IDS_BACKUP_FIRST, u"{:Backup first:}");
+            RegisterStringResource(CleanRestoreControl::IDS_RESTORING_FOR, u"{:Restoring backup for %s:}");
         });
 }

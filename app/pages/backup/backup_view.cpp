@@ -6,6 +6,7 @@
 #include "pages/backup/backup_control.h"
 #include "pages/backup/backup_strings.h"
 #include "pages/backup/backup_wizard.h"
+#include "pages/backup/clean_restore.h"
 #include "pages/backup/make_backup_popup.h"
 #include "pages/framework/page_factory.h"
 #include "shell/backup_hooks.h"
@@ -399,4 +400,5 @@ void RegisterBackupPage()
     RegisterPageView(PAGE_VIEW_BACKUP, false, RUNTIME_CLASS(CBackupView), &MakeBackupControl);
     SetBackupWizardPopup(&RunBackupWizard);
     SetMakeBackupPopup(&RunMakeBackupQuestion);
+    SetCleanRestorePopup(&RunCleanRestore);
 }

@@ -85,7 +85,9 @@ TEST_F(BackupPage, IsTheFactorysBackupViewAndTheLaunchersWizard)
     EXPECT_TRUE(bool(GetBackupWizardPopup()));
     EXPECT_TRUE(bool(GetMakeBackupPopup()));
     SetBackupWizardPopup(nullptr);
+    EXPECT_TRUE(bool(GetCleanRestorePopup()));
     SetMakeBackupPopup(nullptr);
+    SetCleanRestorePopup(nullptr);
 }
 
 TEST_F(BackupPage, WithoutADeviceRowsAreGroupedByDevice)
