@@ -1,3 +1,5 @@
+#include "backup/backup_shell_hooks.h"
+#include "pages/backup/backup_view.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/sidebar/sidebar_page.h"
 #include "shell/vellicor_app.h"
@@ -10,9 +12,11 @@ CVellicorApp& theApp = *new CVellicorApp();
 int main(int argc, char** argv)
 {
     InstallPlainMessageBox();
+    InstallBackupShellHooks();
     // The pages built so far take their views' places before the frame is made.
     RegisterSideBarPage();
     RegisterDeviceContentsPage();
+    RegisterBackupPage();
     theApp.SetCommandLine(argc, argv);
     return theApp.WinMain();
 }

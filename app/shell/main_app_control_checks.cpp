@@ -22,6 +22,7 @@
 #include "baselib/lumcore/iself_update.h"
 #include "baselib/text/format.h"
 #include "registry/iregistry.h"
+#include "shell/backup_hooks.h"
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
 #include "shell/string_resources.h"
@@ -100,7 +101,9 @@ void CMainAppControl::StartUpdateCheck()
 void CMainAppControl::UpdateCheck()
 {
     AUTOGCOM<ISELF_UPDATE> update;
-    if (update && update->IsUpdateAvailable())
+    // No update is offered while a backup or a restore runs.
+    IBackupHooks* backups = GetBackupHooks();
+    if (update && update->IsUpdateAvailable() && (backups == nullptr || !backups->IsBackupOrRestoreRunning()))
     {
         DebugLog({"main", 3, __FILE__}, "New Pellora found. Version = %lu", update->GetVersionNumber());
         if (!IsSelfUpdateIgnored())

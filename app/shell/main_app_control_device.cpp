@@ -17,6 +17,7 @@
 #include "baselib/lumcore/autogcom.h"
 #include "baselib/lumcore/irk_session.h"
 #include "shell/localization.h"
+#include "shell/backup_hooks.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "shell/ui_port.h"
@@ -63,6 +64,8 @@ ZEVSTATUS CMainAppControl::OnConnect(ZEVEventType id, intptr_t, uintptr_t)
             GetUiPort().PostToUiThread([skin] { GetUiPort().SwitchSkin(skin); });
     }
     ListDeviceContent();
+    if (IBackupHooks* backups = GetBackupHooks())
+        backups->PrepareDeviceBackups();
     return ZEVSTATUS_SYSTEM_SUCCESS;
 }
 

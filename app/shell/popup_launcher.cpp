@@ -24,6 +24,7 @@
 #include "pages/install_progress/popup_retry_control.h"
 #include "pages/popups/popup_views.h"
 #include "pages/settings/change_dir_popups.h"
+#include "shell/backup_hooks.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
@@ -208,13 +209,17 @@ int CPopupLauncher::RunNotAvailable(const std::u16string& name, CWnd* owner)
     return int(popup.DoModal());
 }
 
-int CPopupLauncher::ShowPopupBackupWizard(int)
+int CPopupLauncher::ShowPopupBackupWizard(int mode)
 {
+    if (std::function<int(int)> popup = GetBackupWizardPopup())
+        return popup(mode);
     return RunNotAvailable(u"Backup wizard");
 }
 
-int CPopupLauncher::ShowCleanRestore(const BACKUP_RECORD*)
+int CPopupLauncher::ShowCleanRestore(const BACKUP_RECORD* record)
 {
+    if (std::function<int(const BACKUP_RECORD*)> popup = GetCleanRestorePopup())
+        return popup(record);
     return RunNotAvailable(u"Clean restore");
 }
 
@@ -235,6 +240,8 @@ int CPopupLauncher::AskMakeBackup()
     if (!ConfigBool("modules", "show_backup_button") || ZEVR_IsQuenlo())
         return 2;
     Log("MakeBackup popup");
+    if (std::function<int()> popup = GetMakeBackupPopup())
+        return popup();
     return RunNotAvailable(u"Make a backup");
 }
 

@@ -1,0 +1,185 @@
+// The backup wizard on windows with its controller on a scripted backup side:
+// the name entry, a stay-open run with its progress and its end; saved as PNGs.
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <functional>
+#include <utility>
+
+#include "../pages_windows/program_fixture.h"
+#include "backup_test_port.h"
+#include "event_script.h"
+#include "pages/backup/backup_wizard.h"
+#include "pages/backup/backup_wizard_control.h"
+#include "pages/backup/make_backup_control.h"
+#include "pages/backup/make_backup_popup.h"
+#include "ui/qt_interop.h"
+#include "ui_render.h"
+
+using namespace windows_test;
+
+namespace
+{
+
+// Runs the test's steps on the controller's drains, one step per drain.
+class STEPPED_WIZARD : public PopupBackupNameControl
+{
+public:
+    using PopupBackupNameControl::PopupBackupNameControl;
+    std::vector<std::function<void()>> steps;
+    void ProcessEvents() override
+    {
+        PopupBackupNameControl::ProcessEvents();
+        if (!steps.empty())
+        {
+            auto step = std::move(steps.front());
+            steps.erase(steps.begin());
+            step();
+        }
+    }
+};
+
+class BackupWizardPopup : public SkinnedSuite
+{
+protected:
+    static void Click(CWnd& dialog, int id)
+    {
+        qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(dialog.GetDlgItem(id)))->click();
+    }
+    // A key typed into the window, as the user types it.
+    static void Type(CWnd& w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                     const QString& text = QString())
+    {
+        QWidget* target = ui_qt::WidgetOf(&w);
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(target, &release);
+    }
+    static std::u16string Text(CWnd* w)
+    {
+        CString s;
+        w->GetWindowText(s);
+        return std::u16string(s.c_str(), size_t(s.GetLength()));
+    }
+    TEST_BACKUP_PORT mPort;
+};
+
+TEST_F(BackupWizardPopup, AStayOpenRunShowsItsProgressAndEndsWithOne)
+{
+    CPopupBackupWizard popup;
+    auto* control = new STEPPED_WIZARD(popup.GetView(), true, &mPort);
+    std::string entry, running;
+    std::u16string name;
+    bool nameHidden = false, okDisabled = false;
+    BACKUP_RECORD_PTR record;
+    control->steps = {
+        [&]
+        {
+            name = Text(&popup.GetNameField());
+            QCoreApplication::processEvents();
+            entry = ui_test::RenderWindowToPng(popup, "backup_wizard_name");
+            popup.GetNameField().SetWindowText(u"Before the update");
+            Click(popup, CPopupBackupWizard::IDC_OK);
+            nameHidden = !(popup.GetNameField().GetStyle() & WS_VISIBLE);
+            okDisabled = !popup.GetDlgItem(CPopupBackupWizard::IDC_OK)->IsWindowEnabled();
+            record = std::make_shared<BACKUP_RECORD>(u"Before the update", u"f", SYSTEMTIME{}, u"SW1", 0);
+            mPort.current = record;
+            mPort.total = 400;
+            mPort.done = 100;
+            EVENT_SCRIPT().Add(ZEV_EVENT_BACKUP_PROGRESS).Fire();
+        },
+        [&]
+        {
+            QCoreApplication::processEvents();
+            running = ui_test::RenderWindowToPng(popup, "backup_wizard_running");
+            record->state = BACKUP_RECORD::STATE_COMPLETE;
+            EVENT_SCRIPT().Add(ZEV_EVENT_BACKUP_FINISHED, intptr_t(record.get())).Fire();
+        },
+        [&]
+        {
+            QCoreApplication::processEvents();
+            ui_test::RenderWindowToPng(popup, "backup_wizard_done");
+            Click(popup, CPopupBackupWizard::IDC_OK);
+        },
+    };
+    EXPECT_EQ(1, popup.DoModal());
+    EXPECT_EQ(name, u"Sunday,_27_December_2026_00_30");
+    EXPECT_EQ(mPort.started, std::vector<std::u16string>{u"Before the update"});
+    EXPECT_TRUE(nameHidden);
+    EXPECT_TRUE(okDisabled);
+    EXPECT_FALSE(entry.empty());
+    EXPECT_FALSE(running.empty());
+}
+
+TEST_F(BackupWizardPopup, AnEmptyNameDisablesOk)
+{
+    CPopupBackupWizard popup;
+    auto* control = new STEPPED_WIZARD(popup.GetView(), false, &mPort);
+    bool disabled = false, enabled = false;
+    control->steps = {[&]
+                      {
+                          Type(popup.GetNameField(), Qt::Key_A, Qt::ControlModifier);
+                          Type(popup.GetNameField(), Qt::Key_Backspace);
+                          disabled = !popup.GetDlgItem(CPopupBackupWizard::IDC_OK)->IsWindowEnabled();
+                          Type(popup.GetNameField(), Qt::Key_X, Qt::NoModifier, "x");
+                          enabled = popup.GetDlgItem(CPopupBackupWizard::IDC_OK)->IsWindowEnabled();
+                          Click(popup, CPopupBackupWizard::IDC_CANCEL);
+                      }};
+    EXPECT_EQ(0, popup.DoModal());
+    EXPECT_TRUE(disabled);
+    EXPECT_TRUE(enabled);
+    EXPECT_TRUE(mPort.started.empty());
+}
+
+} // namespace
+
+namespace
+{
+
+class STEPPED_QUESTION : public PopupMakeBackupControl
+{
+public:
+    using PopupMakeBackupControl::PopupMakeBackupControl;
+    std::function<void()> step;
+    void ProcessEvents() override
+    {
+        PopupMakeBackupControl::ProcessEvents();
+        if (auto s = std::exchange(step, nullptr))
+            s();
+    }
+};
+
+class NO_PLAN final : public MAKE_BACKUP_PORT
+{
+public:
+    bool GetRoundMode(int&) override { return false; }
+};
+
+TEST_F(BackupWizardPopup, TheQuestionAnswersByItsButtons)
+{
+    for (auto [button, result] :
+         {std::pair{int(CPopupMakeBackup::IDC_YES), 1}, std::pair{int(CPopupMakeBackup::IDC_NO), 2},
+          std::pair{int(CPopupMakeBackup::IDC_CANCEL), 0}})
+    {
+        const int id = button; // a lambda cannot capture a structured binding here
+        SCOPED_TRACE(id);
+        NO_PLAN plan;
+        CPopupMakeBackup popup;
+        auto* control = new STEPPED_QUESTION(popup.GetView(), &plan);
+        std::string png;
+        control->step = [&]
+        {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (id == CPopupMakeBackup::IDC_YES)
+                png = ui_test::RenderWindowToPng(popup, "make_backup_question");
+            Click(popup, id);
+        };
+        EXPECT_EQ(result, popup.DoModal());
+        EXPECT_EQ(png.empty(), id != CPopupMakeBackup::IDC_YES);
+    }
+}
+
+} // namespace
