@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 
 #include "backend/zevr.h"
+#include "backend/zevr_account.h"
 #include "backend/zevr_config.h"
 #include "backend/zevr_device.h"
 #include "backend/zevr_install.h"
@@ -208,6 +209,10 @@ protected:
     {
         for (ZEVEventType id : kWatched)
             ZEVR_UnsubscribeEvent(nullptr, id, &mEvents, false);
+        // The start asks the service in the background (configuration,
+        // reachability): those exchanges end before the back end does, so no
+        // request is still on the network threads when the program exits.
+        ZEVR_WaitForAccountIdle();
         ZEVR_WaitForBackendIdle();
         ZEVR_Shutdown();
     }
