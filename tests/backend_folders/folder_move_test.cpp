@@ -42,19 +42,19 @@ TEST(FolderRules, OldFolderRemovalNeedsASafePath)
         const char16_t* keep;
         bool allowed;
     } cases[] = {
-        {u"/data/work", u"/other/work", u"/data/backups", true},
-        {u"", u"/other/work", u"", false},                        // an unreadable old folder
-        {u"work", u"/other/work", u"", false},                    // relative
-        {u"/", u"/other/work", u"", false},                       // the root
-        {u"/data", u"/other/work", u"", false},                   // right below the root
-        {u"/home/user", u"/other/work", u"", false},              // the home folder
-        {u"/home/user/", u"/other/work", u"", false},             // the home folder, spelt otherwise
-        {u"/data/work", u"/data/work", u"", false},               // the same folder
-        {u"/data/work", u"/data/work/new", u"", false},           // the new folder inside the old one
-        {u"/data/work/sub", u"/data/work", u"", false},           // the old folder inside the new one
-        {u"/data/work", u"/other/work", u"/data/work/bk", false}, // the other folder inside
-        {u"/data/work", u"/other/work", u"/data", false},         // inside the other folder
-        {u"/data/work", u"/data/work2", u"", true},               // a sibling sharing a prefix
+        {u"/data/maps", u"/other/maps", u"/data/backups", true},
+        {u"", u"/other/maps", u"", false},                        // an unreadable old folder
+        {u"work", u"/other/maps", u"", false},                    // relative
+        {u"/", u"/other/maps", u"", false},                       // the root
+        {u"/data", u"/other/maps", u"", false},                   // right below the root
+        {u"/home/user", u"/other/maps", u"", false},              // the home folder
+        {u"/home/user/", u"/other/maps", u"", false},             // the home folder, spelt otherwise
+        {u"/data/maps", u"/data/maps", u"", false},               // the same folder
+        {u"/data/maps", u"/data/maps/new", u"", false},           // the new folder inside the old one
+        {u"/data/maps/sub", u"/data/maps", u"", false},           // the old folder inside the new one
+        {u"/data/maps", u"/other/maps", u"/data/maps/bk", false}, // the other folder inside
+        {u"/data/maps", u"/other/maps", u"/data", false},         // inside the other folder
+        {u"/data/maps", u"/data/maps2", u"", true},               // a sibling sharing a prefix
     };
     for (const CASE& c : cases)
         EXPECT_EQ(ZEVR_MayRemoveOldFolder(c.old, c.moved, c.keep), c.allowed)

@@ -17,7 +17,7 @@ TEST(FolderSettings, StartShowsBothFoldersAndTheConfiguredParts)
     port.updateDisc = true;
     PAGE_UNDER_TEST<CSettingsControl_Folder> page(port);
     page.Start();
-    EXPECT_TRUE(page.Has("SetItemText(1018, \"[Working directory]: /data/work\")"));
+    EXPECT_TRUE(page.Has("SetItemText(1018, \"[Working directory]: /data/maps\")"));
     EXPECT_TRUE(page.Has("SetItemText(1017, \"[Backup directory]: /data/backups\")"));
     EXPECT_TRUE(page.Has("ShowItem(1015, false)"));
     EXPECT_TRUE(page.Has("SetItemCheck(1015, true)"));
@@ -32,7 +32,7 @@ TEST(FolderSettings, StartShowsBothFoldersAndTheConfiguredParts)
     for (int item : {1021, 1017, 1002})
         EXPECT_TRUE(other.Has("ShowItem(" + std::to_string(item) + ", false)")) << item;
     EXPECT_TRUE(other.view->CallsOf("SetItemText(1017").empty());
-    EXPECT_TRUE(other.Has("SetItemText(1018, \"[Working directory]: /data/work\")"));
+    EXPECT_TRUE(other.Has("SetItemText(1018, \"[Working directory]: /data/maps\")"));
 }
 
 TEST(FolderSettings, ChosenFolderIsCheckedFirstAndCancelDoesNothing)
@@ -48,7 +48,7 @@ TEST(FolderSettings, ChosenFolderIsCheckedFirstAndCancelDoesNothing)
     page.view->Result("BrowseForFolder").text = u"/mnt/big";
     page.view->ClearCalls();
     page.control->OnCommand(kWorkingButton, 0);
-    EXPECT_TRUE(page.Has("BrowseForFolder(\"/data/work\", \"[Select working folder:]\")"));
+    EXPECT_TRUE(page.Has("BrowseForFolder(\"/data/maps\", \"[Select working folder:]\")"));
     page.control->OnCommand(kBackupButton, 0);
     EXPECT_TRUE(
         page.Has("BrowseForFolder(\"/data/backups\", \"[Select a folder for your backup destination:]\")"));
@@ -268,16 +268,16 @@ TEST(ChangeDirProgress, ResultShowsItsTextReloadsMovedPacksAndEnablesOk)
         bool changed;
     };
     const CASE cases[] = {
-        {0, ZEVSTATUS_TRANSFER_SUCCESS.code, u"/data/work/config/localization/en.zip",
+        {0, ZEVSTATUS_TRANSFER_SUCCESS.code, u"/data/maps/config/localization/en.zip",
          "Working directory has been changed successfully.", true, true},
         {0, ZEVSTATUS_TRANSFER_SUCCESS.code, u"/opt/quorvex/config/localization/zev/en.zip",
          "Working directory has been changed successfully.", false, true},
         // A sibling folder that merely starts with the same letters is not inside.
-        {0, ZEVSTATUS_TRANSFER_SUCCESS.code, u"/data/work2/en.zip", "Working directory has been changed",
+        {0, ZEVSTATUS_TRANSFER_SUCCESS.code, u"/data/maps2/en.zip", "Working directory has been changed",
          false, true},
-        {1, ZEVSTATUS_TRANSFER_SUCCESS.code, u"/data/work/en.zip", "Backup directory has been changed", false,
+        {1, ZEVSTATUS_TRANSFER_SUCCESS.code, u"/data/maps/en.zip", "Backup directory has been changed", false,
          true},
-        {0, 0x10003, u"/data/work/en.zip", "An error has occurred during working directory", false, false},
+        {0, 0x10003, u"/data/maps/en.zip", "An error has occurred during working directory", false, false},
         {1, 0, u"", "An error has occurred during backup directory", false, false}, // success is 0x30000 only
     };
     for (const CASE& c : cases)

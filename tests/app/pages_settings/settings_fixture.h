@@ -132,7 +132,7 @@ public:
     bool operation = false, install = false, restore = false, backup = false, downloads = false;
     bool quenlo = false;
     uint32_t clearCode = 0;
-    std::u16string workingDir = u"/data/work", backupDir = u"/data/backups", packPath;
+    std::u16string workingDir = u"/data/maps", backupDir = u"/data/backups", packPath;
     ZEV_COMPLETION_FUNCTOR* lastCompletion = nullptr;
     std::vector<std::string> calls;
 
