@@ -161,10 +161,13 @@ void SetupLink(CPelloraButton& button, const char* image)
     TranslateWindowText(button);
 }
 
+// The bar shows only while an upload has something to count: an empty bar
+// under the notes read as a second edit field.
 void SetProgressBar(CProgressCtrl& bar, uint64_t total, uint64_t done)
 {
     bar.SetRange32(0, 1000);
     bar.SetPos(total == 0 ? 0 : int(std::min(done, total) * 1000 / total));
+    bar.ShowWindow(total == 0 ? SW_HIDE : SW_SHOW);
 }
 
 // Labels show their texts through their renderer; other items take the window text.
@@ -687,6 +690,7 @@ BOOL CPopupErrorReport::OnInitDialog()
     DebugLog({"main", 3, __FILE__}, "User error dialog says: %ls - %ls", header.c_str(), message.c_str());
     view.AddToResizer(&m_notes, 136, 21);
     view.AddToResizer(&m_progress, 136, 21);
+    SetProgressBar(m_progress, 0, 0);
     if (g_SkinResources && g_SkinResources->infofont)
         m_notes.SetFont(g_SkinResources->infofont);
     m_status.SetText(T(u"{:Please enter your additional notes:}"), 1);
@@ -824,6 +828,7 @@ BOOL CPopupIssueReport::OnInitDialog()
     view.RegisterButton(&m_cancel, 144, nullptr, 21);
     view.RegisterInfoText(&m_status, 0x44, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     view.AddToResizer(&m_progress, 136, 21);
+    SetProgressBar(m_progress, 0, 0);
     const std::u16string header = T(u"{:Info:}");
     m_header.SetText(header, 1);
     m_messageLabel.SetText(T(u"{:DEVICE_REPORT_MESSAGE:}"), 1);
