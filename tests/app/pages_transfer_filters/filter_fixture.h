@@ -12,6 +12,15 @@
 
 class FilterFixture : public ::testing::Test
 {
+public:
+    static std::string Narrow(const std::u16string& text)
+    {
+        std::string out;
+        for (char16_t c : text)
+            out += c < 0x80 ? char(c) : '?';
+        return out;
+    }
+
 protected:
     // Handles of the scripted objects.
     enum : uint32_t
@@ -67,13 +76,6 @@ protected:
         for (const FILTER_ENTRY& entry : category.Entries())
             out.push_back((entry.checked ? "" : "-") + Narrow(entry.displayText) + "=" +
                           Narrow(entry.value.AsString()));
-        return out;
-    }
-    static std::string Narrow(const std::u16string& text)
-    {
-        std::string out;
-        for (char16_t c : text)
-            out += c < 0x80 ? char(c) : '?';
         return out;
     }
     std::string FileBytes() const
