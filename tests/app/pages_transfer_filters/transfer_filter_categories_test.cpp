@@ -68,9 +68,9 @@ TEST_F(TransferFilterCategories, MatchesFollowTheCheckedEntries)
         Country().RecomputeFlags();
         Type().RecomputeFlags();
         for (uint32_t handle : c.pass)
-            EXPECT_TRUE(Country().Matches(handle) && Type().Matches(handle)) << handle;
+            EXPECT_TRUE(MatchesTransferFilter(handle)) << handle;
         for (uint32_t handle : c.fail)
-            EXPECT_FALSE(Country().Matches(handle) && Type().Matches(handle)) << handle;
+            EXPECT_FALSE(MatchesTransferFilter(handle)) << handle;
     }
 }
 
