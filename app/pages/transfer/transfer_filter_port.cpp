@@ -47,6 +47,13 @@ void TRANSFER_FILTER_PORT::GetMimeTypeSet(std::set<std::u16string>& types)
     ZEVR_GetMimeTypeSet(types);
 }
 
+bool TRANSFER_FILTER_PORT::HasPackageStateManager()
+{
+    IPackageStateManager* manager = nullptr;
+    ZEVR_GetAbstractionLayer(manager);
+    return manager != nullptr;
+}
+
 bool TRANSFER_FILTER_PORT::GetTypeNames(std::list<std::pair<std::u16string, std::u16string>>& names)
 {
     names.clear();

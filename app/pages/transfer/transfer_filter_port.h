@@ -31,6 +31,8 @@ public:
     virtual std::list<_ZEVROBJECT> GetContentList();
     // The content types the back end knows.
     virtual void GetMimeTypeSet(std::set<std::u16string>& types);
+    // Whether the back end gives a package-state manager.
+    virtual bool HasPackageStateManager();
     // {type key, display name} from the package-state manager; false when the
     // back end gives no manager.
     virtual bool GetTypeNames(std::list<std::pair<std::u16string, std::u16string>>& names);

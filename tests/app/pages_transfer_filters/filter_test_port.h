@@ -41,6 +41,7 @@ public:
     std::list<_ZEVROBJECT> GetStorePackages() override { return List(store); }
     std::list<_ZEVROBJECT> GetContentList() override { return List(disc); }
     void GetMimeTypeSet(std::set<std::u16string>& out) override { out = types; }
+    bool HasPackageStateManager() override { return hasManager; }
     bool GetTypeNames(std::list<std::pair<std::u16string, std::u16string>>& out) override
     {
         out = typeNames;
@@ -87,8 +88,8 @@ private:
     std::list<_ZEVROBJECT> List(const std::vector<uint32_t>& handles)
     {
         // Values need the framework's variant server.
-        static bool started = (GCOMInit(), true);
-        (void)started;
+        if (g_pRepository == nullptr)
+            g_pRepository = GCOMInit();
         std::list<_ZEVROBJECT> out;
         for (uint32_t handle : handles)
         {
