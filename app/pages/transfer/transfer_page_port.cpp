@@ -1,9 +1,13 @@
 #include "pages/transfer/transfer_page_port.h"
 
+#include <mutex>
+
 #include "backend/iinstall_manager.h"
 #include "backend/zevr_backup.h"
 #include "backend/zevr_device.h"
 #include "backend/zevr_install.h"
+#include "pages/transfer/transfer_filter_categories.h"
+#include "pages/transfer/transfer_filter_file.h"
 #include "pages/transfer/transfer_groupers.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
@@ -127,10 +131,21 @@ std::u16string TRANSFER_PAGE_PORT::GetGroupName(const std::u16string& grouping, 
     return grouper != nullptr ? grouper->GetGroupName(handle) : std::u16string(u"All contents");
 }
 
-void TRANSFER_PAGE_PORT::ReloadFilter() {}
-
-bool TRANSFER_PAGE_PORT::MatchesFilter(uint32_t)
+void TRANSFER_PAGE_PORT::ReloadFilter()
 {
+    std::lock_guard<std::recursive_mutex> lock(TransferFilterLock());
+    CTransferCategoryRegistry::Instance().GetAll(true);
+    LoadTransferFilter();
+}
+
+bool TRANSFER_PAGE_PORT::MatchesFilter(uint32_t handle)
+{
+    std::lock_guard<std::recursive_mutex> lock(TransferFilterLock());
+    for (const auto& [name, category] : CTransferCategoryRegistry::Instance().GetAll(false))
+    {
+        if (category != nullptr && !category->Matches(handle))
+            return false;
+    }
     return true;
 }
 

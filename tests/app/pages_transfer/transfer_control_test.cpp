@@ -1,5 +1,7 @@
 #include <algorithm>
 
+#include "pages/transfer/transfer_filter_categories.h"
+#include "pages/transfer/transfer_filter_file.h"
 #include "transfer_fixture.h"
 
 namespace
@@ -235,4 +237,27 @@ TEST_F(TransferFixture, DeleteAsksFirstThenRemovesAndListsAgain)
     EXPECT_EQ(mPort.Boxes(), (std::vector<std::string>{
                                  "question: Delete / Are you sure that you want to delete these item(s)?",
                                  "question: Delete / Are you sure that you want to delete these item(s)?"}));
+}
+
+TEST_F(TransferFixture, TheSavedFilterHidesWhatItUnchecksOnTheNextListing)
+{
+    StartPage();
+    ASSERT_EQ(mView->Names(Left()).count(u"Western Europe"), 1u);
+    {
+        std::lock_guard<std::recursive_mutex> lock(TransferFilterLock());
+        CTransferCategory* byType = CTransferCategoryRegistry::Instance().GetAll(false).at(u"By Type");
+        ASSERT_TRUE(byType->SetChecked(u"x-map", false));
+        byType->RecomputeFlags();
+        SaveTransferFilter();
+    }
+    // A change of the content lists reads the filter again and lists both sides anew.
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_REFRESH, 108, nullptr);
+    Settle();
+    EXPECT_EQ(mView->Names(Left()).count(u"Western Europe"), 0u);
+    EXPECT_EQ(mView->Names(Left()).count(u"English voice"), 1u);
+
+    std::lock_guard<std::recursive_mutex> lock(TransferFilterLock());
+    CTransferCategoryRegistry::Instance().GetAll(false).at(u"By Type")->SetChecked(u"x-map", true);
+    RecomputeTransferFilter();
+    SaveTransferFilter();
 }
