@@ -24,6 +24,7 @@ struct OBJECT
     const char16_t* type;
     int64_t size;
     const char16_t* country; // the grouper's answer
+    bool hidden = false;
 };
 
 _ZEVROBJECT Make(const OBJECT& o)
@@ -42,6 +43,8 @@ _ZEVROBJECT Make(const OBJECT& o)
     add(1538).SetString(type);
     add(1555).SetString(type.substr(2, type.find(u'/') - 2));
     add(1542).SetInt64(o.size);
+    if (o.hidden)
+        add(259).SetString(u"hidden system");
     return object;
 }
 
@@ -54,6 +57,7 @@ public:
         {3, u"Points of interest France", u"x-poi/poi", 65536, u"FR"},
         {4, u"English (UK) Female - Emma", u"x-guidance-voice/guidance-voice", 32768, u"GB"},
         {5, u"Day and night", u"x-skin/skin", 16384, u""},
+        {6, u"Navigation software", u"x-software/navigation", 131072, u"", true},
     };
     std::vector<OBJECT> store = {
         {11, u"Austria", u"x-map/map", 45056, u"AT"},
@@ -206,6 +210,8 @@ TEST_F(TransferPage, BothListsAreGroupedByCountryWithOthersLast)
     EXPECT_EQ(mView->GetSelector(1), 0);
     EXPECT_EQ(Groups(0), (std::vector<std::u16string>{u"Europe", u"France", u"Germany", u"Others"}));
     EXPECT_EQ(Groups(1), (std::vector<std::u16string>{u"Austria", u"France", u"Others"}));
+    // The hidden system software is neither shown nor counted.
+    EXPECT_EQ(mView->GetView()->GetListItemCount(CPageTransferView::IDC_LIST_LEFT), 5);
     // Filled lists start collapsed; the expand buttons open them.
     EXPECT_FALSE(mView->GetList(0).GetGroupRow(0)->IsExpanded());
     mView->SendMessage(WM_COMMAND, CPageTransferView::IDC_EXPAND_LEFT, 0);
