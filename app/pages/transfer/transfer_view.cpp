@@ -387,7 +387,11 @@ void CPageTransferView::OnInitialUpdate()
     {
         CString caption;
         button->GetWindowText(caption);
-        button->SetWindowText(T(std::u16string(LPCTSTR(caption)).substr(2, caption.GetLength() - 4)).c_str());
+        // "{:key:}" is the key; a caption without the marks is one already.
+        std::u16string key = caption.c_str();
+        if (key.size() >= 4 && key.rfind(u"{:", 0) == 0 && key.compare(key.size() - 2, 2, u":}") == 0)
+            key = key.substr(2, key.size() - 4);
+        button->SetWindowText(T(key).c_str());
     }
     for (CPelloraButton* button :
          {&m_transfer[0], &m_transfer[1], &m_filter, &m_selectors[0], &m_selectors[1], &m_selectors[2],
