@@ -420,6 +420,7 @@ void TransferProgressControl::ShowFailure(const ZEVSTATUS& status, const std::u1
     if (!name.empty())
         text += u"\n" + name;
     m_progressView->SetProgressText(0, text.c_str());
+    m_progressView->ShowItem(GetUIItemID(ITEM_PICTURE), false);
     m_progressView->EnableItem(GetUIItemID(ITEM_OK), true);
     m_progressView->EnableItem(GetUIItemID(ITEM_CANCEL), false);
     m_finished = true;
@@ -437,6 +438,8 @@ void TransferProgressControl::Finish()
     {
         m_progressView->SetProgressText(0,
                                         Port().TranslateText(u"Transfering finished successfully").c_str());
+        // Nothing moves any more: the animation goes.
+        m_progressView->ShowItem(GetUIItemID(ITEM_PICTURE), false);
         m_progressView->EnableItem(GetUIItemID(ITEM_OK), true);
         m_progressView->EnableItem(GetUIItemID(ITEM_CANCEL), false);
         m_finished = true;

@@ -64,6 +64,7 @@ public:
     {
         ITEM_CANCEL = 0,
         ITEM_OK = 1,
+        ITEM_PICTURE = 2,
     };
 
     // port null: the default port.
