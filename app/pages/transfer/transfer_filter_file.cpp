@@ -166,3 +166,13 @@ bool IsTransferFilterEmpty()
     }
     return false;
 }
+
+bool MatchesTransferFilter(uint32_t handle)
+{
+    for (const auto& [name, category] : Categories())
+    {
+        if (!category->Matches(handle))
+            return false;
+    }
+    return true;
+}

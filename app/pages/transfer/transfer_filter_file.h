@@ -6,6 +6,8 @@
 // No Qt type appears here.
 #pragma once
 
+#include <cstdint>
+
 // Every entry checked, then the file's members unchecked; the flags of every
 // category follow. A file that is not a JSON document leaves everything checked.
 void LoadTransferFilter();
@@ -17,3 +19,6 @@ void RecomputeTransferFilter();
 // True when some category with entries has none checked: such a filter lets no
 // object through. A category without entries holds nothing back.
 bool IsTransferFilterEmpty();
+// True when every category accepts the object with that back-end handle: the
+// transfer lists show only such objects. Any thread.
+bool MatchesTransferFilter(uint32_t handle);

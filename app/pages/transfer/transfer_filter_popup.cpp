@@ -80,7 +80,8 @@ CString CPopupFilterGrid::GetItemGroupCaption(int, CBCGPGridItem* item)
 {
     if (item == nullptr || item->GetParentRow() == nullptr)
         return CString(T(u"Unknown").c_str());
-    return CString(T(GetRowName(item->GetParentRow()).c_str()).c_str());
+    // The row name is translated already.
+    return GetRowName(item->GetParentRow());
 }
 
 int CPopupFilterGrid::CompareItems(const CBCGPGridItem* item1, const CBCGPGridItem* item2) const

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include "filter_fixture.h"
 
 namespace
@@ -68,9 +71,9 @@ TEST_F(TransferFilterCategories, MatchesFollowTheCheckedEntries)
         Country().RecomputeFlags();
         Type().RecomputeFlags();
         for (uint32_t handle : c.pass)
-            EXPECT_TRUE(Country().Matches(handle) && Type().Matches(handle)) << handle;
+            EXPECT_TRUE(MatchesTransferFilter(handle)) << handle;
         for (uint32_t handle : c.fail)
-            EXPECT_FALSE(Country().Matches(handle) && Type().Matches(handle)) << handle;
+            EXPECT_FALSE(MatchesTransferFilter(handle)) << handle;
     }
 }
 
@@ -98,6 +101,47 @@ TEST_F(TransferFilterCategories, RefreshRebuildsOnlyTheCountries)
     EXPECT_TRUE(Country().AllChecked());
     EXPECT_EQ(Entries(Type()),
               (std::vector<std::string>{"-Map=x-map", "Points of interest=x-poi", "Voice=x-guidance-voice"}));
+}
+
+TEST_F(TransferFilterCategories, RebuildsReloadsAndTestsMayRunAtOnce)
+{
+    // The list worker tests objects while the filter reload rebuilds the
+    // countries and reads the file, and the popup changes checks.
+    Country().SetChecked(u"France", false);
+    RecomputeTransferFilter();
+    SaveTransferFilter();
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::thread lister(
+        [&]
+        {
+            while (!stop)
+            {
+                // France is unchecked in the file and in memory throughout, but for the
+                // moments a reload has checked everything before applying the file.
+                if (!MatchesTransferFilter(MAP_DE))
+                    ++wrong;
+                MatchesTransferFilter(MAP_FR);
+            }
+        });
+    std::thread reloader(
+        [&]
+        {
+            for (int i = 0; i < 200; ++i)
+            {
+                CTransferCategoryRegistry::Instance().GetAll(true);
+                LoadTransferFilter();
+            }
+        });
+    for (int i = 0; i < 200; ++i)
+        Country().SetChecked(u"Spain", i % 2 == 0);
+    reloader.join();
+    stop = true;
+    lister.join();
+    EXPECT_EQ(wrong, 0);
+    LoadTransferFilter();
+    EXPECT_EQ(Entries(Country()), (std::vector<std::string>{"Andere=", "Deutschland=Germany",
+                                                            "-Frankreich=France", "Spanien=Spain"}));
 }
 
 } // namespace
