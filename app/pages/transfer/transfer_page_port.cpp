@@ -140,13 +140,9 @@ void TRANSFER_PAGE_PORT::ReloadFilter()
 
 bool TRANSFER_PAGE_PORT::MatchesFilter(uint32_t handle)
 {
+    // One walk under the lock: no category is rebuilt halfway through it.
     std::lock_guard<std::recursive_mutex> lock(TransferFilterLock());
-    for (const auto& [name, category] : CTransferCategoryRegistry::Instance().GetAll(false))
-    {
-        if (category != nullptr && !category->Matches(handle))
-            return false;
-    }
-    return true;
+    return MatchesTransferFilter(handle);
 }
 
 bool TRANSFER_PAGE_PORT::IsDeviceConnected()
