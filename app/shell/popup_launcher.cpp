@@ -29,6 +29,7 @@
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
+#include "shell/transfer_hooks.h"
 #include "shell/ui_port.h"
 #include "shell/view_manager.h"
 
@@ -390,8 +391,10 @@ int CPopupLauncher::ShowCleanExpired(const std::list<uint32_t>&)
     return RunNotAvailable(u"Expired content");
 }
 
-int CPopupLauncher::ShowTransferProgress(uint32_t, uint32_t, uint32_t)
+int CPopupLauncher::ShowTransferProgress(TRANSFER_RUN& run)
 {
+    if (std::function<int(TRANSFER_RUN&)> popup = GetTransferProgressPopup())
+        return popup(run);
     return RunNotAvailable(u"Transfer progress");
 }
 
