@@ -110,7 +110,7 @@ Journey::Journey(std::string name) : mName(std::move(name)), mDir("quorvex-e2e-"
 
 Journey::~Journey() = default;
 
-Journey::Step::Step(Journey& journey, const std::source_location& where) : mJourney(journey)
+Journey::Step::Step(Journey& journey, const CallSite& where) : mJourney(journey)
 {
     if (mJourney.mStepDepth++ == 0)
         mJourney.mWhere = where;
@@ -252,7 +252,7 @@ void Journey::RunOnUi(const std::function<void()>& fn, const std::string& what)
 }
 
 void Journey::WaitUntil(const std::string& what, const std::function<bool()>& test, int waitMs,
-                        std::source_location where)
+                        CallSite where)
 {
     Step step(*this, where);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
@@ -268,7 +268,7 @@ void Journey::WaitUntil(const std::string& what, const std::function<bool()>& te
     }
 }
 
-void Journey::WaitForMainFrame(int waitMs, std::source_location where)
+void Journey::WaitForMainFrame(int waitMs, CallSite where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -281,7 +281,7 @@ void Journey::WaitForMainFrame(int waitMs, std::source_location where)
         waitMs);
 }
 
-HWND Journey::WaitForPopup(UINT templateId, int waitMs, std::source_location where)
+HWND Journey::WaitForPopup(UINT templateId, int waitMs, CallSite where)
 {
     Step step(*this, where);
     HWND popup = nullptr;
@@ -297,7 +297,7 @@ HWND Journey::WaitForPopup(UINT templateId, int waitMs, std::source_location whe
     return popup;
 }
 
-void Journey::WaitForPopupGone(UINT templateId, int waitMs, std::source_location where)
+void Journey::WaitForPopupGone(UINT templateId, int waitMs, CallSite where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -315,7 +315,7 @@ void Journey::WaitForPopupGone(UINT templateId, int waitMs, std::source_location
         waitMs);
 }
 
-void Journey::WaitForView(int viewId, int waitMs, std::source_location where)
+void Journey::WaitForView(int viewId, int waitMs, CallSite where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -330,7 +330,7 @@ void Journey::WaitForView(int viewId, int waitMs, std::source_location where)
         waitMs);
 }
 
-HWND Journey::WaitForControl(int id, bool enabled, int waitMs, std::source_location where)
+HWND Journey::WaitForControl(int id, bool enabled, int waitMs, CallSite where)
 {
     Step step(*this, where);
     HWND control = nullptr;
@@ -347,7 +347,7 @@ HWND Journey::WaitForControl(int id, bool enabled, int waitMs, std::source_locat
     return control;
 }
 
-void Journey::WaitForText(const std::u16string& text, int waitMs, std::source_location where)
+void Journey::WaitForText(const std::u16string& text, int waitMs, CallSite where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -362,7 +362,7 @@ void Journey::WaitForText(const std::u16string& text, int waitMs, std::source_lo
         waitMs);
 }
 
-int Journey::WaitForEnd(int waitMs, std::source_location where)
+int Journey::WaitForEnd(int waitMs, CallSite where)
 {
     Step step(*this, where);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
@@ -375,7 +375,7 @@ int Journey::WaitForEnd(int waitMs, std::source_location where)
     return mExitCode;
 }
 
-void Journey::Click(int id, std::source_location where)
+void Journey::Click(int id, CallSite where)
 {
     Step step(*this, where);
     const HWND control = WaitForControl(id, true);
@@ -384,7 +384,7 @@ void Journey::Click(int id, std::source_location where)
     ClickAt(control, client.CenterPoint());
 }
 
-void Journey::ClickAt(HWND window, POINT point, std::source_location where)
+void Journey::ClickAt(HWND window, POINT point, CallSite where)
 {
     Step step(*this, where);
     // The lookup is answered before the click itself, which may open a popup
@@ -409,7 +409,7 @@ void Journey::ClickAt(HWND window, POINT point, std::source_location where)
         Fail("the window to click went away or was disabled");
 }
 
-void Journey::Type(const std::u16string& text, std::source_location where)
+void Journey::Type(const std::u16string& text, CallSite where)
 {
     Step step(*this, where);
     const QString keys = QString::fromStdU16String(text);
@@ -424,7 +424,7 @@ void Journey::Type(const std::u16string& text, std::source_location where)
     RunOnUi([] {}, "typing");
 }
 
-void Journey::Key(int qtKey, int modifiers, std::source_location where)
+void Journey::Key(int qtKey, int modifiers, CallSite where)
 {
     Step step(*this, where);
     if (!PostToUi(
@@ -439,7 +439,7 @@ void Journey::Key(int qtKey, int modifiers, std::source_location where)
         Fail("the program ended before a key press");
 }
 
-std::string Journey::Screenshot(const std::string& name, std::source_location where)
+std::string Journey::Screenshot(const std::string& name, CallSite where)
 {
     Step step(*this, where);
     const std::string path = SavePicture(name, false);
@@ -448,7 +448,7 @@ std::string Journey::Screenshot(const std::string& name, std::source_location wh
     return path;
 }
 
-std::string Journey::ScreenshotMainWindow(const std::string& name, std::source_location where)
+std::string Journey::ScreenshotMainWindow(const std::string& name, CallSite where)
 {
     Step step(*this, where);
     const std::string path = SavePicture(name, true);

@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,20 @@ namespace e2e
 
 // How long a step waits by default, in milliseconds.
 inline constexpr int kStepWaitMs = 30000;
+
+// Where a journey step was written, for its failure message. Clang 14 has no
+// std::source_location with this standard library, so the builtins serve.
+struct CallSite
+{
+    static CallSite Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE())
+    {
+        return CallSite{file, line};
+    }
+    const char* file_name() const { return mFile; }
+    unsigned line() const { return mLine; }
+    const char* mFile;
+    unsigned mLine;
+};
 
 class Journey
 {
@@ -48,8 +61,7 @@ public:
 
     // Runs fn on the UI thread and returns what it returned. fn must not run a
     // modal loop itself (a click that opens a popup goes through Click).
-    template <class F>
-    auto OnUi(F fn, std::source_location where = std::source_location::current()) -> decltype(fn())
+    template <class F> auto OnUi(F fn, CallSite where = CallSite::Here()) -> decltype(fn())
     {
         Step step(*this, where);
         using R = decltype(fn());
@@ -65,48 +77,41 @@ public:
 
     // Waits until test (run on the UI thread) holds; fails naming what.
     void WaitUntil(const std::string& what, const std::function<bool()>& test, int waitMs = kStepWaitMs,
-                   std::source_location where = std::source_location::current());
+                   CallSite where = CallSite::Here());
 
     // The main frame shown and answering, its first document made.
-    void WaitForMainFrame(int waitMs = kStepWaitMs,
-                          std::source_location where = std::source_location::current());
+    void WaitForMainFrame(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // A popup of the dialog template shown (and on top); its handle.
-    HWND WaitForPopup(UINT templateId, int waitMs = kStepWaitMs,
-                      std::source_location where = std::source_location::current());
+    HWND WaitForPopup(UINT templateId, int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // No popup of the dialog template shown any more.
-    void WaitForPopupGone(UINT templateId, int waitMs = kStepWaitMs,
-                          std::source_location where = std::source_location::current());
+    void WaitForPopupGone(UINT templateId, int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // The view of the id (VIEW_ID) shown in the main window.
-    void WaitForView(int viewId, int waitMs = kStepWaitMs,
-                     std::source_location where = std::source_location::current());
+    void WaitForView(int viewId, int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // A visible control of the id in the top popup (or in the main window
     // without one); with enabled, also enabled.
     HWND WaitForControl(int id, bool enabled = false, int waitMs = kStepWaitMs,
-                        std::source_location where = std::source_location::current());
+                        CallSite where = CallSite::Here());
     // A visible window whose text holds text, in the top popup or else the main window.
-    void WaitForText(const std::u16string& text, int waitMs = kStepWaitMs,
-                     std::source_location where = std::source_location::current());
+    void WaitForText(const std::u16string& text, int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // The program ended; its exit code.
-    int WaitForEnd(int waitMs = kStepWaitMs, std::source_location where = std::source_location::current());
+    int WaitForEnd(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
 
     // A user's click (press and release of the left button) in the middle of
     // the visible, enabled control of the id, looked for in the top popup, else
     // in the main window's current view, else anywhere in the main window.
-    void Click(int id, std::source_location where = std::source_location::current());
+    void Click(int id, CallSite where = CallSite::Here());
     // The same in a window of one's own choosing (a control, a grid, the map) at a point of its client area.
-    void ClickAt(HWND window, POINT point, std::source_location where = std::source_location::current());
+    void ClickAt(HWND window, POINT point, CallSite where = CallSite::Here());
     // Key presses into the window that has the keyboard focus.
-    void Type(const std::u16string& text, std::source_location where = std::source_location::current());
+    void Type(const std::u16string& text, CallSite where = CallSite::Here());
     // One key (a Qt::Key) with modifiers (Qt::KeyboardModifiers) into the focused window.
-    void Key(int qtKey, int modifiers = 0, std::source_location where = std::source_location::current());
+    void Key(int qtKey, int modifiers = 0, CallSite where = CallSite::Here());
 
     // Saves build/screenshots/e2e/<journey>/NN-<name>.png of the top popup, or
     // of the main window without one; its path.
-    std::string Screenshot(const std::string& name,
-                           std::source_location where = std::source_location::current());
+    std::string Screenshot(const std::string& name, CallSite where = CallSite::Here());
     // The same of the main window, popups or not.
-    std::string ScreenshotMainWindow(const std::string& name,
-                                     std::source_location where = std::source_location::current());
+    std::string ScreenshotMainWindow(const std::string& name, CallSite where = CallSite::Here());
 
     // --- looking (UI thread, inside OnUi or WaitUntil) -----------------------
 
@@ -139,7 +144,7 @@ private:
     class Step
     {
     public:
-        Step(Journey& journey, const std::source_location& where);
+        Step(Journey& journey, const CallSite& where);
         ~Step();
         Step(const Step&) = delete;
         Step& operator=(const Step&) = delete;
@@ -169,7 +174,7 @@ private:
     std::atomic<int> mExitCode{-1};
     bool mFailed = false;
     int mStepDepth = 0;
-    std::source_location mWhere;
+    CallSite mWhere;
 };
 
 } // namespace e2e
