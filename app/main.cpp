@@ -2,6 +2,7 @@
 #include "pages/backup/backup_view.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/sidebar/sidebar_page.h"
+#include "pages/web/web_view.h"
 #include "shell/vellicor_app.h"
 
 // The one application object; its guard probes the instance locks before main
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     RegisterSideBarPage();
     RegisterDeviceContentsPage();
     RegisterBackupPage();
+    RegisterWebPages();
     theApp.SetCommandLine(argc, argv);
     return theApp.WinMain();
 }
