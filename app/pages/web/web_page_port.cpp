@@ -8,6 +8,7 @@
 #include "baselib/lumcore/itapi_stub.h"
 #include "pages/framework/page_control.h"
 #include "shell/main_app_control.h"
+#include "shell/popup_launcher.h"
 
 namespace
 {
@@ -165,6 +166,15 @@ std::u16string WEB_PAGE_PORT::GetConfigString(const char* section, const char* k
 void WEB_PAGE_PORT::SetUrlToOpen(const std::u16string& url)
 {
     CPageControl::GetMainAppControl()->SetUrlToOpen(url);
+}
+
+void WEB_PAGE_PORT::ShowIssueReport()
+{
+    if (g_pPopupLauncher != nullptr)
+    {
+        const ZEVSTATUS status(ZEVSTATUS_SYSTEM_INFO);
+        g_pPopupLauncher->ShowIssueReport(&status);
+    }
 }
 
 void WEB_PAGE_PORT::FireEvent(uint32_t id, intptr_t first)

@@ -58,6 +58,8 @@ public:
     virtual std::u16string GetConfigString(const char* section, const char* key, const std::u16string& def);
     // CMainAppControl::SetUrlToOpen.
     virtual void SetUrlToOpen(const std::u16string& url);
+    // The issue report popup (modal), for the service's contact form.
+    virtual void ShowIssueReport();
 
     // ZEVR_FireEvent(0, id, first, 0) and ZEVR_FireEvent2(0, id, first, second).
     virtual void FireEvent(uint32_t id, intptr_t first);

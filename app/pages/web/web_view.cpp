@@ -9,7 +9,6 @@
 #include "pages/web/web_offline.h"
 #include "pages/web/web_page_port.h"
 #include "pages/web/web_rules.h"
-#include "shell/popup_launcher.h"
 
 namespace
 {
@@ -196,11 +195,7 @@ void CWebViewS::OnBeforeNavigate2(LPCTSTR url, DWORD, LPCTSTR, CByteArray& poste
 
 LRESULT CWebViewS::OnOpenIssueReport(WPARAM, LPARAM)
 {
-    if (g_pPopupLauncher != nullptr)
-    {
-        const ZEVSTATUS status(ZEVSTATUS_SYSTEM_INFO);
-        g_pPopupLauncher->ShowIssueReport(&status);
-    }
+    GetWebPagePort().ShowIssueReport();
     return 0;
 }
 

@@ -105,6 +105,15 @@ public:
     std::vector<std::u16string> opened;
     std::vector<std::u16string> allowed;
     std::vector<std::pair<intptr_t, uintptr_t>> progress;
+    int issueReports = 0;
+    int issueReportsDuringHook = 0;
+    bool inHook = false;
+
+    void ShowIssueReport() override
+    {
+        ++issueReports;
+        issueReportsDuringHook += inHook ? 1 : 0;
+    }
 
     std::vector<std::u16string> GetAllowedUrls() override { return allowed; }
     bool SetSessionIdForPage(const std::u16string& page, const std::string& id) override
@@ -151,7 +160,17 @@ public:
 class TEST_WEB_VIEW final : public CWebViewS
 {
 public:
+    RECORDING_PORT* port = nullptr;
     std::vector<std::u16string> completed;
+    std::vector<std::pair<std::u16string, bool>> navigations; // address, posts
+    void OnBeforeNavigate2(LPCTSTR url, DWORD flags, LPCTSTR target, CByteArray& posted, LPCTSTR headers,
+                           BOOL* cancel) override
+    {
+        navigations.emplace_back(url, posted.GetSize() > 0);
+        port->inHook = true;
+        CWebViewS::OnBeforeNavigate2(url, flags, target, posted, headers, cancel);
+        port->inHook = false;
+    }
     void OnDocumentComplete(LPCTSTR url) override
     {
         CWebViewS::OnDocumentComplete(url);
@@ -237,6 +256,7 @@ protected:
         if (!mView)
         {
             mView = std::make_unique<TEST_WEB_VIEW>();
+            mView->port = &mPort;
             EXPECT_TRUE(
                 mView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 560), mTop.get(), 1));
         }
@@ -419,4 +439,26 @@ TEST_F(WebView, HomeAndCataloguePagesShowTheShop)
     RunUntil([] { return false; }, 1500);
     EXPECT_FALSE(ui_test::RenderWindowToPng(*catalogue, "web_catalogue").empty());
     catalogue->DestroyWindow();
+}
+
+TEST_F(WebView, ContactFormOpensTheIssueReportAndIsStillPosted)
+{
+    const std::u16string form =
+        ServiceUrl("/shop/support?id=contactUsForm&struts.portlet.action=%2Fview%2FsupportContactUs");
+    Load(ServiceUrl("/shop/plProfile"));
+    TEST_WEB_VIEW& view = View();
+    view.RunScript(
+        QStringLiteral("var f = document.createElement('form'); f.method = 'post'; f.action = '%1';"
+                       "var i = document.createElement('input'); i.name = 'text'; i.value = 'hello';"
+                       "f.appendChild(i); document.body.appendChild(f); f.submit();")
+            .arg(QString::fromStdU16String(form)));
+    ASSERT_TRUE(RunUntil([&] { return mPort.issueReports == 1; }));
+    // The popup opens after the hook has returned, and the post goes on to the service.
+    EXPECT_EQ(mPort.issueReportsDuringHook, 0);
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(u"id=contactUsForm"); }));
+    ASSERT_FALSE(view.navigations.empty());
+    EXPECT_TRUE(view.navigations.back().second);
+    // A plain link to the same address opens no popup.
+    Load(form);
+    EXPECT_EQ(mPort.issueReports, 1);
 }
