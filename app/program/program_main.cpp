@@ -5,6 +5,7 @@
 #include "pages/device/device_contents_view.h"
 #include "pages/sidebar/sidebar_page.h"
 #include "pages/transfer/transfer_view.h"
+#include "pages/web/web_view.h"
 #include "shell/vellicor_app.h"
 
 int RunProgram(int argc, char** argv)
@@ -20,6 +21,7 @@ int RunProgram(int argc, char** argv)
     RegisterDeviceContentsPage();
     RegisterBackupPage();
     RegisterTransferPage();
+    RegisterWebPages();
     app->SetCommandLine(argc, argv);
     return app->WinMain();
 }
