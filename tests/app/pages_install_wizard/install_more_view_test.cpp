@@ -342,3 +342,122 @@ TEST(ActionButtonItem, ActionTextsPickTheirColoursAndTheCellItsFill)
 }
 
 } // namespace
+
+// --- the system update page ---------------------------------------------------------
+
+#include "pages/install/install_sw_update_control.h"
+#include "pages/install/install_sw_update_view.h"
+
+namespace
+{
+
+class STEPPED_SW_UPDATE final : public InstallSWUpdateControl
+{
+public:
+    using InstallSWUpdateControl::InstallSWUpdateControl;
+    std::function<void()> step;
+    int runAfter = 2;
+    int exits = 0;
+    void ProcessEvents() override
+    {
+        InstallSWUpdateControl::ProcessEvents();
+        if (--runAfter == 0)
+        {
+            if (auto s = std::exchange(step, nullptr))
+                s();
+        }
+    }
+
+protected:
+    void ExitProgram() override { ++exits; }
+};
+
+TEST_F(InstallMoreViewLook, SystemUpdatePageListsTheGroupSlidesAndTakesEscapeOnlyWithCancel)
+{
+    BuildContent();
+    mManager.multiRound = true;
+    CInstallSWUpdateView dialog;
+    auto* control = new STEPPED_SW_UPDATE(dialog.GetView());
+    std::string pagePng, detailsPng;
+    int rows = -1, detailsRows = -1, firstLeftStep = 0, expectedLeftStep = 0, restLeft = 0;
+    bool refusedWhileSliding = false, escapeIgnored = false, installEnabled = false;
+    COLORREF groupColour = 0;
+    control->step = [&]
+    {
+        CBackgroundJobs::GetInstance().WaitForIdle(10000);
+        control->OnSpaceCalculated(ZEVSTATUS());
+        Drain();
+        CSystemUpdateGrid& groups = dialog.GetGroupList();
+        rows = groups.GetRowCount();
+        if (rows > 0)
+            groupColour = groups.GetRow(0)->GetItem(0)->GetBackgroundColor();
+        installEnabled = dialog.GetDlgItem(CInstallSWUpdateView::IDC_INSTALL)->IsWindowEnabled() != FALSE;
+        pagePng = ui_test::RenderWindowToPng(dialog, "install_system_update_page");
+
+        // The information cell of the group opens its details; a second slide waits for the first.
+        const int start = dialog.LeftOf(groups);
+        control->OnListNotify(CInstallSWUpdateView::IDC_GROUPS, 0, 5, 2);
+        detailsRows = dialog.GetDetailsList().GetRowCount();
+        refusedWhileSliding = !dialog.GetView()->StartSlideClose(0);
+        dialog.GetViewPart().AnimationStep();
+        firstLeftStep = dialog.LeftOf(groups) - start;
+        expectedLeftStep = -dialog.GetSlideDistance() / 5;
+        while (dialog.GetViewPart().AnimationStep())
+        {
+        }
+        restLeft = dialog.LeftOf(dialog.GetDetailsList());
+        Drain();
+        detailsPng = ui_test::RenderWindowToPng(dialog, "install_system_update_details");
+
+        // Escape while "Cancel" is out of sight does nothing; once it shows, it is "Cancel".
+        MSG escape;
+        escape.hwnd = dialog.GetSafeHwnd();
+        escape.message = WM_KEYDOWN;
+        escape.wParam = VK_ESCAPE;
+        dialog.GetDlgItem(CInstallSWUpdateView::IDC_CANCEL)->ShowWindow(SW_HIDE);
+        escapeIgnored = dialog.PreTranslateMessage(&escape) != FALSE && dialog.IsWindowVisible();
+        dialog.GetDlgItem(CInstallSWUpdateView::IDC_CANCEL)->ShowWindow(SW_SHOW);
+        dialog.PreTranslateMessage(&escape);
+    };
+    EXPECT_EQ(dialog.DoModal(), 1);
+    EXPECT_FALSE(pagePng.empty());
+    EXPECT_FALSE(detailsPng.empty());
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(groupColour, SkinColor("mapcolor_swupdate", RGB(102, 102, 255)));
+    EXPECT_TRUE(installEnabled);
+    EXPECT_EQ(detailsRows, 1);
+    EXPECT_TRUE(refusedWhileSliding);
+    EXPECT_EQ(firstLeftStep, expectedLeftStep);
+    EXPECT_EQ(restLeft, dialog.GetHomeLeft());
+    EXPECT_TRUE(escapeIgnored);
+    EXPECT_EQ(mModel->GetInstallRoundMode(), 1); // the optional update's Cancel went to the second round
+    EXPECT_EQ(control->exits, 0);
+}
+
+TEST(SystemUpdateGrid, SystemUpdatesFirstApplicationsNextOtherItemsLast)
+{
+    struct CASE
+    {
+        const char16_t* a;
+        const char16_t* b;
+        int order;
+    };
+    const std::u16string system = T(u"Software/OS/System updates"), apps = T(u"Applications"),
+                         other = T(u"Other items");
+    const CASE cases[] = {
+        {system.c_str(), u"Alpha", -1},     {u"Alpha", system.c_str(), 1}, {apps.c_str(), u"Alpha", -1},
+        {system.c_str(), apps.c_str(), -1}, {other.c_str(), u"Zeta", 1},   {u"Zeta", other.c_str(), -1},
+        {apps.c_str(), other.c_str(), -1},
+    };
+    CSystemUpdateGrid grid;
+    for (const CASE& c : cases)
+    {
+        CBCGPGridRow row(2), next(2);
+        row.GetItem(0)->SetValue(_variant_t(c.a), FALSE);
+        next.GetItem(0)->SetValue(_variant_t(c.b), FALSE);
+        EXPECT_EQ(grid.CompareItems(row.GetItem(0), next.GetItem(0)), c.order)
+            << RecordText(c.a) << " " << RecordText(c.b);
+    }
+}
+
+} // namespace
