@@ -169,7 +169,8 @@ void InstallSWUpdateControl::OnSpaceCalculated(const ZEVSTATUS&)
         return;
     for (const _DRIVESIZEDETAILS& entry : sizes)
     {
-        if (entry.name == u"Download cache")
+        // The back end reports the PC's download cache even when it has room.
+        if (entry.name == u"Download cache" && entry.m_remainingSpaceAfterInstall < 0)
         {
             m_spaceProblem = SPACE_DOWNLOAD_CACHE;
             break;

@@ -175,10 +175,11 @@ TEST_F(SwUpdateTest, OneGroupAndNoGroupAtAll)
 
 TEST_F(SwUpdateTest, SpaceResultsDecideInstallAndTheMoreCaption)
 {
-    auto entry = [](const char16_t* name)
+    auto entry = [](const char16_t* name, int64_t remaining = -1)
     {
         _DRIVESIZEDETAILS d;
         d.name = name;
+        d.m_remainingSpaceAfterInstall = remaining;
         return d;
     };
     struct CASE
@@ -188,6 +189,8 @@ TEST_F(SwUpdateTest, SpaceResultsDecideInstallAndTheMoreCaption)
     };
     const CASE cases[] = {
         {{entry(u"Internal memory")}, 0},
+        // A download cache with room left is no shortage.
+        {{entry(u"Internal memory"), entry(u"Download cache", 5000)}, 0},
         {{entry(u"Internal memory"), entry(u"Not fit")}, 2},
         // The download cache ends the walk: a later "Not fit" does not change the kind.
         {{entry(u"Download cache"), entry(u"Not fit")}, 1},
