@@ -30,6 +30,7 @@
 #include "pages/install_progress/popup_retry_control.h"
 #include "pages/popups/popup_views.h"
 #include "pages/settings/change_dir_popups.h"
+#include "pages/transfer/transfer_filter_popup.h"
 #include "shell/backup_hooks.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
@@ -411,10 +412,9 @@ int CPopupLauncher::ShowImportProgress(const std::list<std::u16string>&, const s
     return RunNotAvailable(u"Import progress");
 }
 
-int CPopupLauncher::ShowPopupFilter(std::u16string&)
+int CPopupLauncher::ShowPopupFilter(std::u16string& grouping)
 {
-    // Without the filter popup no grouping is chosen: the caller's stays.
-    return RunNotAvailable(u"Filter");
+    return RunFilterPopup(MainWindow(), grouping);
 }
 
 int CPopupLauncher::ShowRootSwUpdate(const ROOTSW_UPDATE_REQUEST&)
