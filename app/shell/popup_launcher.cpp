@@ -18,6 +18,12 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
+#include "pages/install/install_advanced_control.h"
+#include "pages/install/install_advanced_view.h"
+#include "pages/install/install_more_control.h"
+#include "pages/install/install_more_view.h"
+#include "pages/install/install_sw_update_control.h"
+#include "pages/install/install_sw_update_view.h"
 #include "pages/install_progress/install_progress_control.h"
 #include "pages/install_progress/install_progress_view.h"
 #include "pages/install_progress/popup_retry.h"
@@ -274,18 +280,24 @@ int CPopupLauncher::StartInstall()
 
 int CPopupLauncher::ShowInstallAdvanced()
 {
-    return RunNotAvailable(u"Advanced install");
+    CInstallAdvancedView page;
+    new InstallAdvancedControl(page.GetView()); // the view owns it
+    return int(page.DoModal());
 }
 
-int CPopupLauncher::ShowInstallWizard(int)
+int CPopupLauncher::ShowInstallWizard(int mode)
 {
-    return RunNotAvailable(u"Install wizard");
+    CInstallMoreView page(MainWindow());
+    new InstallMoreControl(page.GetView(), mode); // the view owns it
+    return int(page.DoModal());
 }
 
 int CPopupLauncher::ShowSwUpdatePage()
 {
     Log("InstallSWUpdate popup");
-    return RunNotAvailable(u"Software update");
+    CInstallSWUpdateView page(MainWindow());
+    new InstallSWUpdateControl(page.GetView()); // the view owns it
+    return int(page.DoModal());
 }
 
 int CPopupLauncher::ShowDownloadContacts()
