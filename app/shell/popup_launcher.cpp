@@ -22,6 +22,7 @@
 #include "pages/install_progress/install_progress_view.h"
 #include "pages/install_progress/popup_retry.h"
 #include "pages/install_progress/popup_retry_control.h"
+#include "pages/install_progress/rootsw_progress_view.h"
 #include "pages/popups/popup_views.h"
 #include "pages/settings/change_dir_popups.h"
 #include "shell/backup_hooks.h"
@@ -405,9 +406,9 @@ int CPopupLauncher::ShowPopupFilter(std::u16string&)
     return RunNotAvailable(u"Filter");
 }
 
-int CPopupLauncher::ShowRootSwUpdate(const ROOTSW_UPDATE_REQUEST&)
+int CPopupLauncher::ShowRootSwUpdate(const ROOTSW_UPDATE_REQUEST& request)
 {
-    return RunNotAvailable(u"System software update");
+    return RunRootSwUpdatePage(MainWindow(), request);
 }
 
 int CPopupLauncher::ShowMessageBox(int severity, const std::u16string& title, const std::u16string& text,
