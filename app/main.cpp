@@ -2,6 +2,7 @@
 #include "pages/backup/backup_view.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/sidebar/sidebar_page.h"
+#include "pages/simple_updates/updates_simple_view.h"
 #include "shell/vellicor_app.h"
 
 // The one application object; its guard probes the instance locks before main
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     // The pages built so far take their views' places before the frame is made.
     RegisterSideBarPage();
     RegisterDeviceContentsPage();
+    RegisterSimpleUpdatesPage();
     RegisterBackupPage();
     theApp.SetCommandLine(argc, argv);
     return theApp.WinMain();
