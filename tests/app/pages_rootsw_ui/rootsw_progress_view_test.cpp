@@ -1,14 +1,20 @@
 // The system files update page on real windows: the lone OK between the two
 // button places, the bar shown on OK with its caption, Escape declining, and
 // each step saved as a PNG.
+#include <QApplication>
+#include <QTimer>
+
 #include <cstdlib>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "../pages_windows/program_fixture.h"
+#include "backend/zevr_events.h"
 #include "pages/install_progress/rootsw_progress_control.h"
 #include "pages/install_progress/rootsw_progress_view.h"
+#include "shell/popup_launcher.h"
+#include "ui/qt_interop.h"
 #include "ui_render.h"
 
 using namespace windows_test;
@@ -159,6 +165,29 @@ TEST_F(RootSwUpdateWindow, EscapeDeclinesAsCancelDoes)
     page.DoModal();
     EXPECT_EQ(port.jobs, std::vector<int>{RootSwUpdateProgressControl::JobCancel});
     EXPECT_TRUE(control->IsClosed());
+}
+
+// The back end's request opens this page through the launcher, with the request's text.
+TEST_F(RootSwUpdateWindow, TheLauncherOpensThePageForTheRequest)
+{
+    std::u16string shown;
+    QTimer::singleShot(100,
+                       [&]
+                       {
+                           for (QWidget* widget : QApplication::topLevelWidgets())
+                           {
+                               auto* page = dynamic_cast<CRootSwUpdateProgressView*>(ui_qt::WindowOf(widget));
+                               if (page == nullptr || !widget->isVisible())
+                                   continue;
+                               CString text;
+                               page->GetDlgItem(CRootSwUpdateProgressView::IDC_MESSAGE)->GetWindowText(text);
+                               shown = text.c_str();
+                           }
+                           ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr);
+                       });
+    CPopupLauncher launcher;
+    launcher.ShowRootSwUpdate(Request(0, 1, 2));
+    EXPECT_NE(shown.find(u"The navigation software 9.12 brings faster routing."), std::u16string::npos);
 }
 
 } // namespace
