@@ -122,7 +122,8 @@ TEST_F(SimpleUpdatesPage, ASpaceWarningTakesTheMessagesPlace)
     AddPackage(1, u"Western Europe Maps");
     mManager.SetSizes({u"Internal memory", u"Not fit"});
     Open(0xE912);
-    EXPECT_EQ(Message(), std::u16string(CMainAppControl::TranslateText(u"You don't have enough space on your device.")));
+    EXPECT_EQ(Message(),
+              std::u16string(CMainAppControl::TranslateText(u"You don't have enough space on your device.")));
     EXPECT_FALSE(Enabled(CUpdatesSimpleView::IDC_INSTALL));
     EXPECT_EQ(mView->GetMessage().GetTextRenderer()->GetColour(), SkinColor("nofit_warning", RGB(255, 0, 0)));
     EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "simple_updates_no_fit").empty());
