@@ -28,6 +28,7 @@
 #include "pages/install_progress/install_progress_view.h"
 #include "pages/install_progress/popup_retry.h"
 #include "pages/install_progress/popup_retry_control.h"
+#include "pages/install_progress/rootsw_progress_view.h"
 #include "pages/popups/popup_views.h"
 #include "pages/settings/change_dir_popups.h"
 #include "pages/transfer/transfer_filter_popup.h"
@@ -420,9 +421,9 @@ int CPopupLauncher::ShowPopupFilter(std::u16string& grouping)
     return RunFilterPopup(MainWindow(), grouping);
 }
 
-int CPopupLauncher::ShowRootSwUpdate(const ROOTSW_UPDATE_REQUEST&)
+int CPopupLauncher::ShowRootSwUpdate(const ROOTSW_UPDATE_REQUEST& request)
 {
-    return RunNotAvailable(u"System software update");
+    return RunRootSwUpdatePage(MainWindow(), request);
 }
 
 int CPopupLauncher::ShowMessageBox(int severity, const std::u16string& title, const std::u16string& text,
