@@ -1,6 +1,7 @@
 #include "backup/backup_shell_hooks.h"
 #include "pages/backup/backup_view.h"
 #include "pages/device/device_contents_view.h"
+#include "pages/extras/extras_view.h"
 #include "pages/sidebar/sidebar_page.h"
 #include "shell/vellicor_app.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     RegisterSideBarPage();
     RegisterDeviceContentsPage();
     RegisterBackupPage();
+    RegisterExtrasPage();
     theApp.SetCommandLine(argc, argv);
     return theApp.WinMain();
 }

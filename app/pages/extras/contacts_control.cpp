@@ -12,6 +12,28 @@ std::u16string Fill(std::u16string format, const std::u16string& value)
         format.replace(at, 2, value);
     return format;
 }
+
+// What the back end's contacts failures mean to the user; other codes are shown by the panel as they are.
+const char16_t* ReasonOf(uint32_t code)
+{
+    static const struct
+    {
+        uint32_t code;
+        const char16_t* text;
+    } reasons[] = {
+        {ZEVSTATUS_DEVICE_ENOT_CONNECTED.code, u"No navigation device is connected."},
+        {ZEVSTATUS_CONTENT_EEMPTY.code, u"The folder holds no contacts."},
+        {ZEVSTATUS_CONTENT_EPARSE_FAILED.code, u"The contacts could not be read."},
+        {ZEVSTATUS_TRANSFER_ESOURCE_OPEN_FAILED.code, u"The contacts folder could not be opened."},
+        {ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED.code, u"The contacts could not be written to the device."},
+    };
+    for (const auto& reason : reasons)
+    {
+        if (reason.code == code)
+            return reason.text;
+    }
+    return nullptr;
+}
 } // namespace
 
 DownloadContactsControl::DownloadContactsControl(IView* view, EXTRAS_PORT& port)
@@ -208,7 +230,9 @@ void DownloadContactsControl::ShowFailure(uint32_t code)
     IView* view = GetView();
     if (view == nullptr)
         return;
-    const std::u16string reason = view->GetProgressText(Id(ITEM_CAPTION), int(code), u"");
+    const char16_t* known = ReasonOf(code);
+    const std::u16string reason =
+        view->GetProgressText(Id(ITEM_CAPTION), int(code), known != nullptr ? T(known).c_str() : u"");
     mMessage = Fill(T(u"Contacts downloading failed:\n%s\n\nPlease check your setup and try again."), reason);
     view->SetItemText(Id(ITEM_INFO), mMessage);
     SetStep(STEP_FAILED);

@@ -124,7 +124,8 @@ TEST(ContactsPopup, AFailureShowsItsReasonAndRetryCloses)
 
         EXPECT_EQ(popup.control->GetStep(), 4);
         EXPECT_EQ(popup.view->CallsOf("GetProgressText").size(), 1u);
-        EXPECT_TRUE(popup.Has("GetProgressText(1006, " + std::to_string(code) + ", \"\")"));
+        EXPECT_TRUE(popup.Has("GetProgressText(1006, " + std::to_string(code) +
+                              ", \"[No navigation device is connected.]\")"));
         EXPECT_EQ(popup.control->GetMessage(),
                   u"[Contacts downloading failed:\nThe device was disconnected.\n\n"
                   u"Please check your setup and try again.]");

@@ -52,7 +52,7 @@ public:
     std::vector<std::string> calls;
 };
 
-class TEST_EXTRAS_PORT final : public EXTRAS_PORT
+class TEST_EXTRAS_PORT : public EXTRAS_PORT
 {
 public:
     std::u16string TranslateText(const std::u16string& key) override { return u"[" + key + u"]"; }
