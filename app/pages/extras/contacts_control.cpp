@@ -134,6 +134,21 @@ void DownloadContactsControl::UpdateStep()
     }
 }
 
+bool DownloadContactsControl::ChooseFolder()
+{
+    IView* view = GetView();
+    if (view == nullptr)
+        return false;
+    const std::u16string initial = mPort.GetContactsFolder();
+    std::u16string chosen;
+    if (!view->BrowseForFolder(&chosen, &initial,
+                               T(u"Please select the folder that holds your contacts (vCard files).")) ||
+        chosen.empty())
+        return false;
+    mPort.SetContactsFolder(chosen);
+    return true;
+}
+
 void DownloadContactsControl::RequestFolders()
 {
     mFolders = std::make_unique<std::vector<std::u16string>>();
@@ -159,6 +174,10 @@ void DownloadContactsControl::OnCommand(int itemId, int)
         switch (mStep)
         {
         case STEP_INTRO:
+            // The address book is a folder of vCard files: the user picks it first; without a choice
+            // the introduction stays.
+            if (!ChooseFolder())
+                break;
             RequestFolders();
             SetStep(STEP_FOLDERS);
             break;

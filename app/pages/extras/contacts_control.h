@@ -56,6 +56,7 @@ public:
 private:
     void SetStep(int step);
     void UpdateStep();
+    bool ChooseFolder();
     void RequestFolders();
     void StartDownload();
     void ShowFailure(uint32_t code);

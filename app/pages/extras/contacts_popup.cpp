@@ -9,6 +9,7 @@
 #include "pages/framework/item_resizer.h"
 #include "shell/main_app_control.h"
 #include "ui/afx.h"
+#include "ui/file_dialogs.h"
 
 namespace
 {
@@ -114,6 +115,18 @@ public:
         m_popup->m_panel.Show(SW_HIDE);
         m_popup->m_animation.StopAnimation();
         m_popup->m_animation.ShowWindow(SW_HIDE);
+    }
+    bool BrowseForFolder(std::u16string* path, const std::u16string* initial, std::u16string title) override
+    {
+        if (g_pShellManager == nullptr || path == nullptr)
+            return false;
+        CString folder;
+        const BOOL chosen = g_pShellManager->BrowseForFolder(
+            folder, m_popup, initial != nullptr ? initial->c_str() : nullptr, title.c_str(),
+            BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE);
+        if (chosen)
+            *path = std::u16string(folder.c_str());
+        return chosen != FALSE;
     }
     void SetTitleText(std::u16string text) override { SetTitle(text); }
 

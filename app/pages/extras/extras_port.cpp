@@ -1,5 +1,8 @@
 #include "pages/extras/extras_port.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "backend/zevr_events.h"
 #include "backend/zevr_extras.h"
 #include "backend/zevr_update.h"
@@ -50,6 +53,20 @@ void EXTRAS_PORT::SubscribeEvent(uint32_t id, ZEV_EVENT_FUNCTOR* functor)
 void EXTRAS_PORT::UnsubscribeEvent(uint32_t id, ZEV_EVENT_FUNCTOR* functor)
 {
     ZEVR_UnsubscribeEvent(nullptr, id, functor, false);
+}
+
+std::u16string EXTRAS_PORT::GetContactsFolder()
+{
+    const std::u16string configured = CMainAppControl::GetConfigString("contacts", "folder", u"");
+    if (!configured.empty())
+        return configured;
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? std::filesystem::path(home).u16string() : std::u16string();
+}
+
+void EXTRAS_PORT::SetContactsFolder(const std::u16string& folder)
+{
+    ZEVR_SetContactsFolder(folder);
 }
 
 void EXTRAS_PORT::GetContactFolders(std::vector<std::u16string>* out, ZEV_COMPLETION_FUNCTOR* done)

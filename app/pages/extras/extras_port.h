@@ -33,6 +33,10 @@ public:
     virtual void SubscribeEvent(uint32_t id, ZEV_EVENT_FUNCTOR* functor);
     virtual void UnsubscribeEvent(uint32_t id, ZEV_EVENT_FUNCTOR* functor);
 
+    // The folder of vCard files the contacts come from: where the folder dialog starts (the configured
+    // one, else the home folder), and the user's choice from now on.
+    virtual std::u16string GetContactsFolder();
+    virtual void SetContactsFolder(const std::u16string& folder);
     // The contacts calls of the back end (backend/zevr_extras.h).
     virtual void GetContactFolders(std::vector<std::u16string>* out, ZEV_COMPLETION_FUNCTOR* done);
     virtual void DownloadContacts(unsigned folderIndex, ZEV_COMPLETION_FUNCTOR* done);

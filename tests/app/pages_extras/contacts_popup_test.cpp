@@ -29,10 +29,18 @@ void FireProgress(uint64_t total, uint64_t done, uint32_t code = 0)
         .join();
 }
 
+// The folder dialog answers with a folder of vCard files.
+void ChooseCards(POPUP& popup)
+{
+    popup.view->Result("BrowseForFolder").number = 1;
+    popup.view->Result("BrowseForFolder").text = u"/home/user/cards";
+}
+
 // Through the introduction and the folder choice to the download of the second folder.
 void RunToDownload(POPUP& popup, TEST_EXTRAS_PORT& port)
 {
     popup.Start();
+    ChooseCards(popup);
     popup.control->OnCommand(kForward, 0);
     ASSERT_NE(port.folderList, nullptr);
     *port.folderList = {u"Contacts", u"Family", u"Work"};
@@ -52,8 +60,18 @@ TEST(ContactsPopup, RunsFromTheIntroductionToTheResult)
     EXPECT_EQ(popup.Last("SetItemText", kForward), "\"[Next]\"");
     EXPECT_TRUE(popup.Has("BeginFillList(1007)"));
 
+    // No folder chosen: the introduction stays and nothing is asked of the back end.
     popup.control->OnCommand(kForward, 0);
-    EXPECT_TRUE(port.Called("GetContactFolders()"));
+    EXPECT_TRUE(
+        popup.Has("BrowseForFolder(\"/home/user/Contacts\", \"[Please select the folder that holds your "
+                  "contacts (vCard files).]\")"));
+    EXPECT_EQ(popup.control->GetStep(), 0);
+    EXPECT_TRUE(port.calls.empty());
+
+    ChooseCards(popup);
+    popup.control->OnCommand(kForward, 0);
+    EXPECT_EQ(port.calls,
+              (std::vector<std::string>{"SetContactsFolder(/home/user/cards)", "GetContactFolders()"}));
     EXPECT_EQ(popup.control->GetStep(), 1);
     EXPECT_EQ(popup.Last("ShowItem", kQuestion), "true");
     EXPECT_EQ(popup.Last("ShowItem", kGrid), "true");
@@ -143,6 +161,7 @@ TEST(ContactsPopup, CancelStopsTheBackEndAndAClosedPopupHearsNoMore)
     {
         POPUP popup(port);
         popup.Start();
+        ChooseCards(popup);
         popup.control->OnCommand(kForward, 0);
         // A list address the popup did not ask for is never read.
         std::vector<std::u16string> foreign = {u"Other"};

@@ -83,6 +83,11 @@ public:
     {
         ZEVR_UnsubscribeEvent(nullptr, id, functor, false);
     }
+    std::u16string GetContactsFolder() override { return u"/home/user/Contacts"; }
+    void SetContactsFolder(const std::u16string& folder) override
+    {
+        Log("SetContactsFolder", Narrow(folder));
+    }
     void GetContactFolders(std::vector<std::u16string>* out, ZEV_COMPLETION_FUNCTOR* done) override
     {
         Log("GetContactFolders", "");
@@ -140,7 +145,7 @@ template <class CONTROL, class VIEW = RECORDING_VIEW> struct POPUP_UNDER_TEST
     std::unique_ptr<VIEW> owner{view};
     CONTROL* control = nullptr;
 
-    explicit POPUP_UNDER_TEST(TEST_EXTRAS_PORT& port)
+    explicit POPUP_UNDER_TEST(EXTRAS_PORT& port)
     {
         control = new CONTROL(view, port); // attaches itself to the view
     }

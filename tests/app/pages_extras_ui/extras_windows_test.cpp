@@ -18,6 +18,7 @@
 #include "pages/extras/partner_control.h"
 #include "pages/extras/partner_popup.h"
 #include "pages/framework/page_factory.h"
+#include "ui/file_dialogs.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
 
@@ -112,6 +113,14 @@ TEST_F(ExtrasWindows, ThePageShowsAPictureButtonPerExtra)
 TEST_F(ExtrasWindows, ContactsPopupFromTheFolderChoiceToAFailure)
 {
     PROGRAM_TEXTS port;
+    std::u16string asked;
+    FileDialogRunner previous = SetFileDialogRunner(
+        [&](const FILE_DIALOG_REQUEST& request, std::vector<CString>& chosen)
+        {
+            asked = request.initialDir.c_str();
+            chosen.push_back(u"/home/user/cards");
+            return request.kind == FILE_DIALOG_REQUEST::Folder;
+        });
     CDwloadContacts popup;
     auto* control = new DownloadContactsControl(popup.GetView(), port);
     bool nextBefore = true, nextAfter = false, cancelDuring = true;
@@ -153,6 +162,9 @@ TEST_F(ExtrasWindows, ContactsPopupFromTheFolderChoiceToAFailure)
     EXPECT_FALSE(nextBefore);
     EXPECT_TRUE(nextAfter);
     EXPECT_FALSE(cancelDuring);
+    SetFileDialogRunner(previous);
+    EXPECT_EQ(asked, u"/home/user/Contacts");
+    EXPECT_TRUE(port.Called("SetContactsFolder(/home/user/cards)"));
     EXPECT_TRUE(port.Called("DownloadContacts(1)"));
     EXPECT_EQ(message.rfind(u"Contacts downloading failed:\n", 0), 0u) << Narrow(message);
     EXPECT_NE(message.find(u"\n\nPlease check your setup and try again."), std::u16string::npos);
