@@ -64,7 +64,9 @@ const char16_t* CarvioPopupControl::DeviceFile(int kind)
 
 CarvioPopupControl::CarvioPopupControl(IView* view, EXTRAS_PORT& port)
     : CPageControl(view), mPort(port), mComponent(port.AcquirePartner()),
-      mProgressCallback(MakeMemberFunctor(this, &CarvioPopupControl::OnDownloadProgress))
+      mProgressCallback(MakeMemberFunctor(
+          this, static_cast<ZEVSTATUS (CarvioPopupControl::*)(const ZEVSTATUS&, intptr_t, uintptr_t)>(
+                    &CarvioPopupControl::OnDownloadProgress)))
 {
 }
 

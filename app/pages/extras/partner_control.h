@@ -53,7 +53,9 @@ public:
 
     void OnNext();
     void UpdateNextButton();
-    // The component's progress: count's low 16 bits are the bar's upper end (below 1: 100).
+    // The component's progress: count's low 16 bits are the bar's upper end (below 1: 100). The page
+    // event handler of the same name stays as the base has it.
+    using CPageControl::OnDownloadProgress;
     ZEVSTATUS OnDownloadProgress(const ZEVSTATUS& status, intptr_t value, uintptr_t count);
 
     int GetStep() const { return mStep; }

@@ -11,7 +11,7 @@ namespace
 {
 using POPUP = POPUP_UNDER_TEST<DownloadContactsControl>;
 // The recording view's ids: logical item + 1000.
-constexpr int kForward = 1000, kCancel = 1001, kInfo = 1002, kQuestion = 1003, kCaption = 1006, kGrid = 1007;
+constexpr int kForward = 1000, kCancel = 1001, kInfo = 1002, kQuestion = 1003, kGrid = 1007;
 
 // Calls a back-end callback on a thread of its own, as the back end does.
 void OnBackendThread(ZEV_COMPLETION_FUNCTOR* done, const ZEVSTATUS& status, intptr_t value)

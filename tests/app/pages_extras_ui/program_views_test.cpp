@@ -5,6 +5,8 @@
 #include <QTimer>
 
 #include "../shell_views/views_fixture.h"
+#include "backend/zevr_update.h"
+#include "baselib/lumcore/icarvio_dl.h"
 #include "pages/extras/contacts_popup.h"
 #include "pages/extras/extras_view.h"
 #include "pages/extras/partner_popup.h"
@@ -14,22 +16,27 @@ using namespace views_test;
 
 namespace
 {
-// Presses Cancel of the popup that is up once the event loop runs.
-void CancelTheModalPopup(int cancelId)
+// Presses Cancel of the popup that is up once the event loop runs; pressed tells it was there.
+void CancelTheModalPopup(int cancelId, bool* pressed)
 {
+    *pressed = false;
     QTimer::singleShot(100,
-                       [cancelId]
+                       [cancelId, pressed]
                        {
                            CWnd* popup = CWnd::GetActiveWindow();
-                           ASSERT_NE(popup, nullptr);
-                           CWnd* cancel = popup->GetDlgItem(cancelId);
-                           ASSERT_NE(cancel, nullptr);
+                           CWnd* cancel = popup != nullptr ? popup->GetDlgItem(cancelId) : nullptr;
+                           if (cancel == nullptr)
+                               return;
+                           *pressed = true;
                            qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(cancel))->click();
                        });
 }
 
 TEST_F(ShellViews, ViewSevenIsTheExtrasPageAndItsPopupsOpen)
 {
+    // The partner download component, as the back end's start registers it.
+    ZEVR_RegisterUpdateComponents();
+    ASSERT_TRUE(bool(AUTOGCOM<ICARVIO_DL>()));
     RegisterExtrasPage();
     ASSERT_TRUE(launcher.SwitchToView(PAGE_VIEW_EXTRAS, false, -1, false));
     auto* page = dynamic_cast<CExtrasView*>(Views().FindViewById(PAGE_VIEW_EXTRAS));
@@ -39,9 +46,12 @@ TEST_F(ShellViews, ViewSevenIsTheExtrasPageAndItsPopupsOpen)
     ASSERT_EQ(page->GetList().GetRowCount(), 1);
     EXPECT_EQ(page->GetList().GetRow(0)->GetData(), DWORD_PTR(2));
 
-    CancelTheModalPopup(CDwloadContacts::IDC_CANCEL);
+    bool pressed = false;
+    CancelTheModalPopup(CDwloadContacts::IDC_CANCEL, &pressed);
     EXPECT_EQ(launcher.ShowDownloadContacts(), 0);
-    CancelTheModalPopup(CCarvioPopup::IDC_CANCEL);
+    EXPECT_TRUE(pressed);
+    CancelTheModalPopup(CCarvioPopup::IDC_CANCEL, &pressed);
     EXPECT_EQ(launcher.ShowPartnerSync(), 0);
+    EXPECT_TRUE(pressed);
 }
 } // namespace
