@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ public:
         calls.push_back(std::string(email) + "|" + password + "|" + std::to_string(kind));
         for (int i = 0; i < progressCalls && progress != nullptr; ++i)
             progress->Invoke(ZEVSTATUS(ZEVSTATUS_SYSTEM_SUCCESS), i, progressCount);
+        if (during)
+            during();
         auto it = files.find(kind);
         if (it == files.end())
             return ZEVSTATUS(failure);
@@ -46,6 +49,7 @@ public:
         return ZEVSTATUS(ZEVSTATUS_SYSTEM_SUCCESS);
     }
     std::map<int, std::string> files;
+    std::function<void()> during; // run while the download is under way
     uint32_t failure = ZEVSTATUS_SERVER_EAUTH_FAILED.code;
     int progressCalls = 0;
     uintptr_t progressCount = 100;

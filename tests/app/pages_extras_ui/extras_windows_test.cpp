@@ -174,8 +174,14 @@ TEST_F(ExtrasWindows, PartnerPopupWritesTheAddressBook)
 {
     PROGRAM_TEXTS port;
     port.partner.files[0] = "<kml/>";
-    port.partner.progressCalls = 3;
     CCarvioPopup popup;
+    port.partner.progressCalls = 3;
+    int position = 0;
+    port.partner.during = [&]
+    {
+        position = popup.GetProgress().GetPos();
+        ui_test::RenderWindowToPng(popup, "partner_popup_download");
+    };
     new CarvioPopupControl(popup.GetView(), port);
     bool nextEmpty = true, nextFilled = false, passwordHidden = false;
     std::u16string result;
@@ -204,6 +210,7 @@ TEST_F(ExtrasWindows, PartnerPopupWritesTheAddressBook)
     EXPECT_FALSE(nextEmpty);
     EXPECT_TRUE(nextFilled);
     EXPECT_TRUE(passwordHidden);
+    EXPECT_EQ(position, 4); // from the range's start, one step per progress call
     EXPECT_EQ(result, u"Ok");
     EXPECT_EQ(port.saved["userdata/poi/carviome.kml"], "<kml/>");
 }
