@@ -3,6 +3,7 @@
 #include "backup/backup_shell_hooks.h"
 #include "pages/backup/backup_view.h"
 #include "pages/device/device_contents_view.h"
+#include "pages/extras/extras_view.h"
 #include "pages/sidebar/sidebar_page.h"
 #include "pages/simple_updates/updates_simple_view.h"
 #include "pages/transfer/transfer_view.h"
@@ -24,6 +25,7 @@ int RunProgram(int argc, char** argv)
     RegisterBackupPage();
     RegisterTransferPage();
     RegisterWebPages();
+    RegisterExtrasPage();
     app->SetCommandLine(argc, argv);
     return app->WinMain();
 }

@@ -15,6 +15,8 @@
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "install_model/install_data.h"
+#include "pages/extras/contacts_popup.h"
+#include "pages/extras/partner_popup.h"
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
@@ -303,7 +305,7 @@ int CPopupLauncher::ShowSwUpdatePage()
 
 int CPopupLauncher::ShowDownloadContacts()
 {
-    return RunNotAvailable(u"Download contacts");
+    return RunContactsPopup();
 }
 
 int CPopupLauncher::ShowRetryDownload()
@@ -396,7 +398,7 @@ int CPopupLauncher::ShowSelfUpdate(intptr_t, uintptr_t)
 
 int CPopupLauncher::ShowPartnerSync()
 {
-    return RunNotAvailable(u"Partner synchronisation");
+    return RunPartnerPopup();
 }
 
 int CPopupLauncher::ShowCleanExpired(const std::list<uint32_t>&)

@@ -214,9 +214,9 @@ TEST_F(Launcher, ProgramUpdateClosesTheProgramUnlessItEndsWithZero)
 TEST_F(Launcher, PopupsWithoutTheirPageOpenTheStandInOwnedByTheMainWindow)
 {
     PopupScript script({});
-    EXPECT_EQ(launcher.ShowPartnerSync(), 0);
+    EXPECT_EQ(launcher.ShowCleanExpired({}), 0);
     EXPECT_EQ(launcher.ShowHistory(), 0);
-    EXPECT_EQ(script.opened, (Names{u"Partner synchronisation", u"History"}));
+    EXPECT_EQ(script.opened, (Names{u"Expired content", u"History"}));
     // A close request ends an open stand-in as it ends every popup.
     CNotAvailablePopup::SetShownHook([](CNotAvailablePopup&)
                                      { ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr); });

@@ -351,7 +351,10 @@ public:
     virtual void AdjustLayout();
     int GetRowHeight() const { return m_nRowHeight; }
     int GetLargeRowHeight() const { return m_nLargeRowHeight; }
-    int GetHeaderHeight() const { return m_bHeader ? m_nRowHeight : 0; }
+    int GetHeaderHeight() const
+    {
+        return m_bHeader ? (m_nHeaderHeight > 0 ? m_nHeaderHeight : m_nRowHeight) : 0;
+    }
     // The row at the point, and its cell through item; null when none.
     CBCGPGridRow* HitTest(CPoint point, CBCGPGridItem** item = nullptr) const;
     // Shows the tooltip of the cell at the point (asking it for its text); the shown text, empty for none.
@@ -399,6 +402,7 @@ protected:
 
     int m_nRowHeight = 20;
     int m_nLargeRowHeight = 20;
+    int m_nHeaderHeight = 0; // 0: as tall as a row
     int m_nGroupIndent = 20;
     BCGP_GRID_COLOR_DATA m_colours;
 
