@@ -26,7 +26,11 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-san -G Ninja -Wno-dev -DQUORVEX_S
 cmake --build build-san -j "$jobs"
 # Leaks inside uninstrumented system libraries (fonts, Qt's platform plugins)
 # are theirs, not ours: scripts/lsan.supp names them.
+export LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-san --output-on-failure -j "$jobs" --timeout 300
+  ctest --test-dir build-san --output-on-failure -j "$jobs" --timeout 300 -LE e2e
+# The whole program loads real pages in the browser engine, whose own sized
+# deletes do not match its allocations; our code is checked for that above.
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:new_delete_type_mismatch=0 \
+  ctest --test-dir build-san --output-on-failure -j "$jobs" --timeout 300 -L e2e

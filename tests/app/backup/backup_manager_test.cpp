@@ -482,6 +482,16 @@ TEST_F(BackupManagerTest, ChildBacksUpUntilKilled)
     }
 }
 
+// Whether the child has finished a backup: its manifest is written last.
+static bool HasCompleteBackup(const fs::path& device)
+{
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(device, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename() == "backup.manifest")
+            return true;
+    return false;
+}
+
 // A backup killed at any point is never listed as complete, and the next start
 // deletes its partial data with its record.
 TEST_F(BackupManagerTest, AKilledBackupIsNeverListedAndIsCleanedUp)
@@ -506,6 +516,11 @@ TEST_F(BackupManagerTest, AKilledBackupIsNeverListedAndIsCleanedUp)
         pid_t child = 0;
         ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
         std::mt19937 random(std::random_device{}() + unsigned(round));
+        // A slow machine may need seconds to start the child: the first round waits for
+        // one complete backup, so there is always one that must survive the kills.
+        for (int waited = 0; round == 0 && waited < 60000 && !HasCompleteBackup(BackupDir() / "DEV-1");
+             waited += 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::this_thread::sleep_for(std::chrono::milliseconds(200 + random() % 500));
         ::kill(child, SIGKILL);
         int status = 0;

@@ -55,13 +55,18 @@ public:
     void ProcessEvents() override
     {
         CleanRestoreControl::ProcessEvents();
-        if (!steps.empty())
+        // A step settles the event loop, where the page's timer may tick again: the next
+        // step must wait for this one to end.
+        if (!steps.empty() && !inStep)
         {
             auto step = std::move(steps.front());
             steps.erase(steps.begin());
+            inStep = true;
             step();
+            inStep = false;
         }
     }
+    bool inStep = false;
 };
 
 class CleanRestorePopup : public SkinnedSuite

@@ -29,13 +29,17 @@ public:
     void ProcessEvents() override
     {
         PopupFilterControl::ProcessEvents();
-        if (!steps.empty())
+        // A step that settles the event loop must not see the next step run inside it.
+        if (!steps.empty() && !inStep)
         {
             auto step = std::move(steps.front());
             steps.erase(steps.begin());
+            inStep = true;
             step();
+            inStep = false;
         }
     }
+    bool inStep = false;
 };
 
 class FilterPopup : public SkinnedSuite
