@@ -4,6 +4,7 @@
 #include "pages/backup/backup_view.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/sidebar/sidebar_page.h"
+#include "pages/web/web_view.h"
 #include "shell/vellicor_app.h"
 
 int RunProgram(int argc, char** argv)
@@ -18,6 +19,7 @@ int RunProgram(int argc, char** argv)
     RegisterSideBarPage();
     RegisterDeviceContentsPage();
     RegisterBackupPage();
+    RegisterWebPages();
     app->SetCommandLine(argc, argv);
     return app->WinMain();
 }
