@@ -2,8 +2,9 @@
 // process, with the real back end and the demo device: foreign addresses go
 // to the opener and never load, a login on the service's origin logs the user
 // in and hands the session cookie over once, messages of another origin count
-// for nothing, the end of a purchase fires its events, requests are numbered
-// and leave the queue, and the two pages render the shop.
+// for nothing, the end of a purchase and each rights comment fire their
+// events, the contact form opens the issue report and is still posted,
+// requests are numbered and leave the queue, and the two pages render the shop.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -115,7 +116,12 @@ public:
         issueReportsDuringHook += inHook ? 1 : 0;
     }
 
+    std::u16string ownPage; // a page that counts as the service's own besides the service's origin
     std::vector<std::u16string> GetAllowedUrls() override { return allowed; }
+    bool IsServiceOrigin(const std::u16string& url) override
+    {
+        return (!ownPage.empty() && url == ownPage) || WEB_PAGE_PORT::IsServiceOrigin(url);
+    }
     bool SetSessionIdForPage(const std::u16string& page, const std::string& id) override
     {
         sessionIds.push_back(id);
@@ -461,4 +467,19 @@ TEST_F(WebView, ContactFormOpensTheIssueReportAndIsStillPosted)
     // A plain link to the same address opens no popup.
     Load(form);
     EXPECT_EQ(mPort.issueReports, 1);
+}
+
+TEST_F(WebView, EveryRightsCommentOfAServicePageFiresItsEvent)
+{
+    // A page counted as the service's own: three rights comments and one other comment.
+    const std::u16string page = WriteLocalPage(
+        "home.html", "<!-- msg2pellora=rightsUpdated --><p>Shop</p><!-- msg2pellora=rightsUpdated,x -->"
+                     "<!-- msg2pellora=other --><!-- msg2pellora=rightsUpdated -->");
+    mPort.ownPage = U16(QUrl::fromLocalFile(QString::fromStdU16String(page)).toString(QUrl::FullyEncoded));
+    Load(page, true);
+    ASSERT_TRUE(RunUntil([&] { return mPort.Count(ZEV_EVENT_RIGHTS_UPDATED, 4) >= 3; }));
+    // The source is read once per document: no further event comes.
+    RunUntil([] { return false; }, 500);
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_RIGHTS_UPDATED, 4), 3);
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), 0);
 }
