@@ -39,11 +39,22 @@ std::u16string Normalized(const std::u16string& path)
     return std::u16string(PATH::Normalize(WSTRING(path.c_str())).c_str());
 }
 
+// Every occurrence of what from position from on, in one pass.
 void ReplaceAll(std::u16string& text, const std::u16string& what, const std::u16string& with, size_t from = 0)
 {
-    for (size_t at = text.find(what, from); at != std::u16string::npos;
-         at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
+    size_t at = text.find(what, from);
+    if (what.empty() || at == std::u16string::npos)
+        return;
+    std::u16string out = text.substr(0, at);
+    size_t done = at;
+    for (; at != std::u16string::npos; at = text.find(what, done))
+    {
+        out.append(text, done, at - done);
+        out += with;
+        done = at + what.size();
+    }
+    out.append(text, done, std::u16string::npos);
+    text = std::move(out);
 }
 
 // A translation goes into markup: it may come from a downloaded language pack, so it stays text.
