@@ -8,7 +8,11 @@
 #include "backend/zevr_events.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/lumcore/autogcom.h"
+#include "controls/skin_values.h"
 #include "pages/framework/modal_counter.h"
+#include "pages/sidebar/bar_host.h"
+#include "pages/sidebar/bar_views.h"
+#include "pages/sidebar/status_line_control.h"
 #include "registry/iregistry.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
@@ -41,33 +45,6 @@ IBackupActivity* g_backup = nullptr;
 IPackageStateManager* g_packages = nullptr;
 
 constexpr UINT kBarId = 0xE805;
-
-// The place of one bar: a strip the visual manager paints with the skin's bar background until the bar
-// itself takes it.
-class CBarPlace : public CBCGPControlBar, public ISkinnedWindow
-{
-public:
-    explicit CBarPlace(Kind kind) : m_kind(kind) {}
-    Kind GetSkinnedKind() const override { return m_kind; }
-
-protected:
-    BOOL OnEraseBkgnd(CDC* dc)
-    {
-        CRect r;
-        GetClientRect(&r);
-        if (CBCGPVisualManager* vm = GetVisualManager())
-            vm->OnFillBarBackground(dc, this, r, r);
-        return TRUE;
-    }
-    DECLARE_MESSAGE_MAP()
-
-private:
-    Kind m_kind;
-};
-
-BEGIN_MESSAGE_MAP(CBarPlace, CBCGPControlBar)
-ON_WM_ERASEBKGND()
-END_MESSAGE_MAP()
 
 // The placement values are signed pixels kept in DWORD values.
 bool ReadPlacement(const char16_t* name, DWORD& value)
@@ -188,6 +165,9 @@ CMainFrame::~CMainFrame()
 {
     if (GetSafeHwnd())
         DestroyWindow();
+    // The bars' windows went with the frame's; their objects (and their controllers) go now.
+    m_pStatusLine.reset();
+    m_pTopToolbar.reset();
     if (g_pMainFrame == this)
         g_pMainFrame = nullptr;
 }
@@ -235,25 +215,25 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     if (CVisualManager* vm = GetSkinVisualManager())
         vm->LoadCaptionButtons();
 
-    auto toolbar = std::make_unique<CBarPlace>(ISkinnedWindow::kTopToolbar);
-    if (!toolbar->Create(u"TopToolbar", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, kTopToolbarHeight), this,
-                         kBarId))
+    // Each bar's view part owns the controller made on it; the controller starts when the bar is created.
+    auto toolbar = std::make_unique<CTopToolbar>();
+    new TopToolbarControl(toolbar->GetView(), std::make_unique<CBarShellHost>());
+    if (!toolbar->CreateBar(this, kBarId))
         return -1;
-    toolbar->SetBarStyle(CBRS_ALIGN_TOP);
     m_pTopToolbar = std::move(toolbar);
 
     m_bShowStatusLine = ConfigBool("design", "show_statusline");
     if (m_bShowStatusLine)
     {
-        auto status = std::make_unique<CBarPlace>(ISkinnedWindow::kStatusLine);
-        if (!status->Create(u"StatusLine", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, kStatusLineHeight),
-                            this, kBarId))
+        auto status = std::make_unique<CStatusLine>();
+        new StatusLineControl(status->GetView(), std::make_unique<CBarShellHost>());
+        if (!status->CreateBar(this, kBarId))
             return -1;
-        status->SetBarStyle(CBRS_ALIGN_BOTTOM);
         m_pStatusLine = std::move(status);
         if (!CMainAppControl::GetShowStatusline())
             m_pStatusLine->ShowWindow(SW_HIDE);
     }
+    RecalcLayout();
     LoadWindowPlacement();
     InvalidateAll();
     return 0;
@@ -391,6 +371,26 @@ void CMainFrame::OnSize(UINT, int, int)
     RecalcLayout();
 }
 
+int CMainFrame::GetTopToolbarHeight()
+{
+    return SkinPosition("menubar_height", 44);
+}
+
+int CMainFrame::GetStatusLineHeight()
+{
+    return CStatusLine::kHeight;
+}
+
+CWnd* CMainFrame::GetTopToolbar()
+{
+    return m_pTopToolbar.get();
+}
+
+CWnd* CMainFrame::GetStatusLine()
+{
+    return m_pStatusLine.get();
+}
+
 CRect CMainFrame::GetChildFrameRect() const
 {
     CRect r;
@@ -399,9 +399,9 @@ CRect CMainFrame::GetChildFrameRect() const
     else
         GetClientRect(&r);
     if (m_pTopToolbar && m_pTopToolbar->IsWindowVisible())
-        r.top += kTopToolbarHeight;
+        r.top += GetTopToolbarHeight();
     if (m_pStatusLine && m_pStatusLine->IsWindowVisible())
-        r.bottom -= kStatusLineHeight;
+        r.bottom -= GetStatusLineHeight();
     if (r.bottom < r.top)
         r.bottom = r.top;
     return r;
@@ -417,10 +417,10 @@ void CMainFrame::RecalcLayout(BOOL)
     else
         GetClientRect(&client);
     if (m_pTopToolbar)
-        m_pTopToolbar->MoveWindow(client.left, client.top, client.Width(), kTopToolbarHeight);
+        m_pTopToolbar->MoveWindow(client.left, client.top, client.Width(), GetTopToolbarHeight());
     if (m_pStatusLine)
-        m_pStatusLine->MoveWindow(client.left, client.bottom - kStatusLineHeight, client.Width(),
-                                  kStatusLineHeight);
+        m_pStatusLine->MoveWindow(client.left, client.bottom - GetStatusLineHeight(), client.Width(),
+                                  GetStatusLineHeight());
     if (m_pChildFrame && m_pChildFrame->GetSafeHwnd())
         m_pChildFrame->MoveWindow(GetChildFrameRect());
 }
@@ -451,7 +451,7 @@ void CMainFrame::InvalidateAll()
 
 void CMainFrame::EnableChildWindows(bool enable)
 {
-    for (CWnd* child : {m_pTopToolbar.get(), m_pStatusLine.get(), m_pChildFrame})
+    for (CWnd* child : {GetTopToolbar(), GetStatusLine(), m_pChildFrame})
         if (child && child->GetSafeHwnd())
             child->EnableWindow(enable);
 }
@@ -532,6 +532,10 @@ LRESULT CMainFrame::OnRefreshWebview(WPARAM, LPARAM)
 LRESULT CMainFrame::OnCompositionChanged(WPARAM, LPARAM)
 {
     RecalcLayout();
+    if (m_pTopToolbar)
+        m_pTopToolbar->Layout();
+    if (m_pStatusLine)
+        m_pStatusLine->Layout();
     InvalidateAll();
     return Default();
 }

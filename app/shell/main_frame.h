@@ -1,6 +1,8 @@
 // CMainFrame: the program's one top-level window. A frameless window with the
-// skinned caption and frame of the visual manager; it carries the place of the
-// top toolbar, the optional status line and the child frame between them. It
+// skinned caption and frame of the visual manager; it carries the top toolbar
+// (CTopToolbar with its TopToolbarControl), the optional status line
+// (CStatusLine with its StatusLineControl, when design/show_statusline is
+// set) and the child frame between them. It
 // restores and saves its placement under the settings key (never while
 // minimised), keeps a minimum size, asks the close questions, counts the open
 // popups so that a close requested from outside waits for them, switches
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "controls/visual_manager.h"
+#include "pages/sidebar/top_toolbar_control.h"
 #include "ui/afx.h"
 #include "ui/kit_frame.h"
 
@@ -36,16 +39,16 @@ extern const UINT PLM_SIDEBARVIEW_CHECKBACKUP;
 extern const UINT PLM_CHANGEDIRECTORY;
 extern const UINT PLM_TRANSFEROK;
 
-// The commands the bars send the frame (WM_COMMAND ids).
+// The commands the bars send the frame (WM_COMMAND ids): ID_STATUS_CONNECT,
+// ID_STATUS_LOGIN, ID_STATUS_HELP, ID_STATUS_HISTORY and ID_STATUS_ABOUT come
+// with the top toolbar; this one nothing sends.
 enum : UINT
 {
-    ID_STATUS_CONNECT = 32864,
-    ID_STATUS_LOGIN = 32865,
-    ID_STATUS_HELP = 32874,
-    ID_STATUS_HISTORY = 32875,
-    ID_STATUS_ABOUT = 32876,
     ID_VIEW_CUSTOMIZE = 32770,
 };
+
+class CTopToolbar;
+class CStatusLine;
 
 class IPackageStateManager;
 
@@ -93,9 +96,9 @@ public:
     // The minimum tracking size without a skinned visual manager.
     static constexpr int kMinWidth = 1020;
     static constexpr int kMinHeight = 720;
-    // Heights of the bar places.
-    static constexpr int kTopToolbarHeight = 58;
-    static constexpr int kStatusLineHeight = 26;
+    // The bars' heights: the skin's "menubar_height" (44 without it) and the status line's 42.
+    static int GetTopToolbarHeight();
+    static int GetStatusLineHeight();
 
     CMainFrame();
     ~CMainFrame() override;
@@ -127,9 +130,11 @@ public:
     BOOL LoadWindowPlacement();
     DWORD GetMaximizedAtStart() const { return m_maximizedAtStart; }
 
-    // --- the places the bars and the child frame take
-    CWnd* GetTopToolbar() { return m_pTopToolbar.get(); }
-    CWnd* GetStatusLine() { return m_pStatusLine.get(); }
+    // --- the bars and the child frame
+    CWnd* GetTopToolbar();
+    CWnd* GetStatusLine();
+    CTopToolbar* GetTopToolbarBar() { return m_pTopToolbar.get(); }
+    CStatusLine* GetStatusLineBar() { return m_pStatusLine.get(); }
     bool HasStatusLine() const { return m_bShowStatusLine; }
     // The child frame fills the space between the bars; the frame does not own it.
     void SetChildFrame(CWnd* child);
@@ -210,8 +215,8 @@ protected:
 private:
     bool m_bShowStatusLine = false;
     std::atomic<int> m_closeRequested{0};
-    std::unique_ptr<CWnd> m_pTopToolbar;
-    std::unique_ptr<CWnd> m_pStatusLine;
+    std::unique_ptr<CTopToolbar> m_pTopToolbar;
+    std::unique_ptr<CStatusLine> m_pStatusLine;
     DWORD m_maximizedAtStart = 0;
     CWnd* m_pChildFrame = nullptr;
     CBCGPFrameImpl m_impl;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -33,6 +34,7 @@
 #include "pages/install_progress/rootsw_progress_view.h"
 #include "pages/popups/popup_views.h"
 #include "pages/settings/change_dir_popups.h"
+#include "pages/sidebar/ui_closures.h"
 #include "pages/transfer/transfer_filter_popup.h"
 #include "shell/backup_hooks.h"
 #include "shell/config_keys.h"
@@ -206,9 +208,27 @@ void CPopupLauncher::SetDocumentTitle(const std::u16string& title)
         g_pMainDoc->SetTitle(title.c_str());
 }
 
+namespace
+{
+// Owns a closure block until it runs; one that never runs is freed with its registered call.
+struct UI_CLOSURE_BLOCK
+{
+    explicit UI_CLOSURE_BLOCK(unsigned char* block) : closure(block) {}
+    ~UI_CLOSURE_BLOCK() { delete[] closure; }
+    UI_CLOSURE_BLOCK(const UI_CLOSURE_BLOCK&) = delete;
+    UI_CLOSURE_BLOCK& operator=(const UI_CLOSURE_BLOCK&) = delete;
+    unsigned char* closure;
+};
+} // namespace
+
 void CPopupLauncher::PostToUiThread(unsigned char* closure)
 {
-    ZEVR_FireEvent(nullptr, ZEV_EVENT_RUN_ON_UI_THREAD, reinterpret_cast<intptr_t>(closure), nullptr);
+    if (closure == nullptr)
+        return;
+    // The event carries the number of a registered call, never the block's address: the side bar refuses
+    // any word it did not register, since anybody may fire the event on the shared hub.
+    auto block = std::make_shared<UI_CLOSURE_BLOCK>(closure);
+    PostUiClosure([block] { RunUiThreadClosure(std::exchange(block->closure, nullptr)); });
 }
 
 // --- popups --------------------------------------------------------------------------

@@ -75,8 +75,10 @@ public:
     bool SwitchToView(int viewId, bool deviceConnected, int mode, bool force);
     int GetCurrentViewId();
     void SetDocumentTitle(const std::u16string& title);
-    // Any thread: fires ZEV_EVENT_RUN_ON_UI_THREAD with the closure; the side
-    // bar's controller runs and frees it.
+    // Any thread: registers a call that runs the closure (PostUiClosure) and
+    // fires ZEV_EVENT_RUN_ON_UI_THREAD with its number; the side bar's
+    // controller runs it, which frees the block (as does the end of a call
+    // that never runs). A null closure posts nothing.
     static void PostToUiThread(unsigned char* closure);
 
     // --- popups

@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 
+#include "backend/zevr_account.h"
 #include "shell/main_app_control.h"
 
 std::u16string CBarShellHost::Translate(const std::u16string& key)
@@ -27,7 +28,8 @@ bool CBarShellHost::GetDeviceConnected()
 
 std::u16string CBarShellHost::GetUserName()
 {
-    return std::u16string();
+    // The back end keeps the name of the user its login took over.
+    return std::u16string(ZEVR_GetUserLoginName().c_str());
 }
 
 bool CBarShellHost::GetConfigBool(const char* section, const char* key, bool def)

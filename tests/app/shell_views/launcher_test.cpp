@@ -12,6 +12,7 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/modal_counter.h"
 #include "pages/popups/popup_views.h"
+#include "pages/sidebar/ui_closures.h"
 #include "recording_ui_port.h"
 #include "temp_dir.h"
 #include "views_fixture.h"
@@ -238,18 +239,22 @@ TEST_F(Launcher, MessageBoxIsARealPopupThatEndsOnACloseRequest)
     EXPECT_EQ(CModalCounter::GetCount(), 0);
 }
 
-TEST_F(Launcher, ClosureReachesTheUiThreadEventAndRunsOnce)
+TEST_F(Launcher, ClosureReachesTheUiThreadAsARegisteredCallThatRunsOnce)
 {
     EventRecorder events({ZEV_EVENT_RUN_ON_UI_THREAD});
     unsigned char* closure = MakeUiThreadClosure(&RecordArguments, 7, 0xFFFFFFFFu);
     CPopupLauncher::PostToUiThread(closure);
     const std::vector<FIRED> fired = events.Fired();
     ASSERT_EQ(fired.size(), 1u);
-    EXPECT_EQ(fired[0].first, reinterpret_cast<intptr_t>(closure));
-    // The receiver runs it and frees it (the sanitizer build checks the free).
-    RunUiThreadClosure(reinterpret_cast<unsigned char*>(fired[0].first));
+    // The event carries the number of a registered call, not the block's address.
+    EXPECT_NE(fired[0].first, reinterpret_cast<intptr_t>(closure));
+    EXPECT_FALSE(RunUiClosure(reinterpret_cast<intptr_t>(closure)));
+    // The receiver runs it once, which frees the block (the sanitizer build checks the free).
+    EXPECT_TRUE(RunUiClosure(fired[0].first));
     EXPECT_EQ(g_closureArguments, (std::pair<uint32_t, uint32_t>{7, 0xFFFFFFFFu}));
-    RunUiThreadClosure(nullptr);
+    EXPECT_FALSE(RunUiClosure(fired[0].first));
+    CPopupLauncher::PostToUiThread(nullptr);
+    EXPECT_EQ(events.Fired().size(), 1u);
 }
 
 TEST_F(Launcher, WindowHandlesActOnTheMainWindowAndTheDocument)
