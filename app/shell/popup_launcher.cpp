@@ -363,7 +363,7 @@ int CPopupLauncher::ShowChangeDir(int mode)
 
 int CPopupLauncher::ShowHistory()
 {
-    return RunNotAvailable(u"History");
+    return RunHistoryPopup(MainWindow());
 }
 
 int CPopupLauncher::ShowSelfUpdate(intptr_t, uintptr_t)
@@ -384,9 +384,9 @@ int CPopupLauncher::ShowPartnerSync()
     return RunNotAvailable(u"Partner synchronisation");
 }
 
-int CPopupLauncher::ShowCleanExpired(const std::list<uint32_t>&)
+int CPopupLauncher::ShowCleanExpired(const std::list<uint32_t>& expired)
 {
-    return RunNotAvailable(u"Expired content");
+    return RunCleanExpiredPopup(MainWindow(), expired);
 }
 
 int CPopupLauncher::ShowTransferProgress(uint32_t, uint32_t, uint32_t)

@@ -217,12 +217,12 @@ TEST_F(Launcher, PopupsWithoutTheirPageOpenTheStandInOwnedByTheMainWindow)
     std::u16string grouping = u"By Country";
     EXPECT_EQ(launcher.ShowPopupFilter(grouping), 0);
     EXPECT_EQ(grouping, u"By Country");
-    EXPECT_EQ(launcher.ShowHistory(), 0);
-    EXPECT_EQ(script.opened, (Names{u"Filter", u"History"}));
+    EXPECT_EQ(launcher.ShowPartnerSync(), 0);
+    EXPECT_EQ(script.opened, (Names{u"Filter", u"Partner synchronisation"}));
     // A close request ends an open stand-in as it ends every popup.
     CNotAvailablePopup::SetShownHook([](CNotAvailablePopup&)
                                      { ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr); });
-    EXPECT_EQ(launcher.ShowHistory(), 0);
+    EXPECT_EQ(launcher.ShowPartnerSync(), 0);
     EXPECT_EQ(CModalCounter::GetCount(), 0);
 }
 
