@@ -905,7 +905,7 @@ const DialogTemplateRegistrar
     s_cleanExpired({CPopupCleanExpired::IDD,
                     381,
                     359,
-                    WS_POPUP | WS_CAPTION,
+                    WS_POPUP,
                     0,
                     u"",
                     u"Microsoft Sans Serif",
@@ -1169,10 +1169,9 @@ public:
     {
         if (!ASSERT_AS(id == 1260, "0"))
             return;
-        CRichEditCtrl& edit = m_popup->m_text;
-        edit.SetWindowText(text.c_str());
-        // The last lines show.
-        edit.LineScroll(edit.GetLineCount() - edit.GetFirstVisibleLine() - 10);
+        m_popup->m_text.SetWindowText(text.c_str());
+        m_popup->m_scrollTries = 0;
+        m_popup->ScrollToEnd();
     }
 
 private:
@@ -1181,11 +1180,36 @@ private:
 
 BEGIN_MESSAGE_MAP(CPopupHistory, CMyModalDialog)
 ON_BN_CLICKED(1225, OnClose)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CPopupHistory::CPopupHistory(CWnd* parent)
     : CMyModalDialog(IDD, parent, std::make_unique<CHistoryViewPart>(this))
 {
+}
+
+void CPopupHistory::ScrollToEnd()
+{
+    // Until the window is up the box has no lines on screen to scroll by: again a little later.
+    if (!IsWindowVisible())
+    {
+        if (m_scrollTries++ < 40)
+            SetTimer(kScrollTimer, 50, nullptr);
+        return;
+    }
+    // The last lines show.
+    m_text.LineScroll(m_text.GetLineCount() - m_text.GetFirstVisibleLine() - 10);
+}
+
+void CPopupHistory::OnTimer(UINT_PTR id)
+{
+    if (id != kScrollTimer)
+    {
+        CMyModalDialog::OnTimer(id);
+        return;
+    }
+    KillTimer(kScrollTimer);
+    ScrollToEnd();
 }
 
 void CPopupHistory::DoDataExchange(CDataExchange* dx)

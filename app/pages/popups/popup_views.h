@@ -248,8 +248,12 @@ protected:
 private:
     class CHistoryViewPart;
     friend class CHistoryViewPart;
+    static constexpr UINT_PTR kScrollTimer = 1260;
+    void ScrollToEnd();
+    void OnTimer(UINT_PTR id);
     CPelloraButton m_close;
     CRichEditCtrl m_text;
+    int m_scrollTries = 0;
 };
 
 // The label of a desktop alert: a press on it counts as a press on the alert.
