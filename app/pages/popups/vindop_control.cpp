@@ -10,9 +10,10 @@ const char16_t* const PopupVinDopControl::kDatePattern =
     u"^([0-2]?[0-9]|30|31)\\/(0?[1-9]|10|11|12)\\/20(1[2-9]|[2-9][0-9])$";
 const char16_t* const PopupVinDopControl::kGuaranteeMessage =
     u"The following map update will be provided free of charge as a one time \n\n^Ostrevance^\n\n update.";
+// The key stays ASCII, as the localisation's keys must; the English text adds the trademark sign.
 const char16_t* const PopupVinDopControl::kAnnualMessage =
-    u"The following map update will use one of the two free annual \n\n^Carvenu\u2122^\n\n updates available "
-    u"for this product.";
+    u"The following map update will use one of the two free annual \n\n^Carvenu^\n\n updates available for "
+    u"this product.";
 
 namespace
 {
