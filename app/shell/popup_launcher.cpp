@@ -24,10 +24,12 @@
 #include "pages/install_progress/popup_retry_control.h"
 #include "pages/popups/popup_views.h"
 #include "pages/settings/change_dir_popups.h"
+#include "pages/transfer/transfer_filter_popup.h"
 #include "shell/backup_hooks.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
+#include "shell/transfer_hooks.h"
 #include "shell/ui_port.h"
 #include "shell/view_manager.h"
 
@@ -389,8 +391,10 @@ int CPopupLauncher::ShowCleanExpired(const std::list<uint32_t>& expired)
     return RunCleanExpiredPopup(MainWindow(), expired);
 }
 
-int CPopupLauncher::ShowTransferProgress(uint32_t, uint32_t, uint32_t)
+int CPopupLauncher::ShowTransferProgress(TRANSFER_RUN& run)
 {
+    if (std::function<int(TRANSFER_RUN&)> popup = GetTransferProgressPopup())
+        return popup(run);
     return RunNotAvailable(u"Transfer progress");
 }
 
@@ -399,10 +403,9 @@ int CPopupLauncher::ShowImportProgress(const std::list<std::u16string>&, const s
     return RunNotAvailable(u"Import progress");
 }
 
-int CPopupLauncher::ShowPopupFilter(std::u16string&)
+int CPopupLauncher::ShowPopupFilter(std::u16string& grouping)
 {
-    // Without the filter popup no grouping is chosen: the caller's stays.
-    return RunNotAvailable(u"Filter");
+    return RunFilterPopup(MainWindow(), grouping);
 }
 
 int CPopupLauncher::ShowRootSwUpdate(const ROOTSW_UPDATE_REQUEST&)

@@ -41,6 +41,21 @@ protected:
         fs::permissions(mDir / "run", fs::perms::owner_all, fs::perm_options::replace);
         // This process reaches the program's hidden window through the same folder.
         ::setenv("XDG_RUNTIME_DIR", (mDir / "run").c_str(), 1);
+        // A user who accepted the licence before: the frame comes at once.
+        OpenProgramRegistry();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Quorvex\\engine", 0, nullptr, 0,
+                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::u16string version = u"1.0";
+        const DWORD accepted = 1;
+        ASSERT_EQ(RegSetValueExW(key, u"version", 0, REG_SZ, reinterpret_cast<const BYTE*>(version.c_str()),
+                                 DWORD((version.size() + 1) * sizeof(char16_t))),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, u"eula_ok", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&accepted),
+                                 sizeof(accepted)),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
     }
     void TearDown() override
     {

@@ -1,0 +1,25 @@
+#include "program/program_main.h"
+
+#include "backup/backup_shell_hooks.h"
+#include "pages/backup/backup_view.h"
+#include "pages/device/device_contents_view.h"
+#include "pages/sidebar/sidebar_page.h"
+#include "pages/transfer/transfer_view.h"
+#include "shell/vellicor_app.h"
+
+int RunProgram(int argc, char** argv)
+{
+    // The one application object, made before anything else of the start. It
+    // is never destroyed: the Qt application it owns must not be torn down
+    // during the process's exit.
+    static CVellicorApp* const app = new CVellicorApp();
+    InstallPlainMessageBox();
+    InstallBackupShellHooks();
+    // The pages built so far take their views' places before the frame is made.
+    RegisterSideBarPage();
+    RegisterDeviceContentsPage();
+    RegisterBackupPage();
+    RegisterTransferPage();
+    app->SetCommandLine(argc, argv);
+    return app->WinMain();
+}

@@ -1,0 +1,538 @@
+#include "journey.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <thread>
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QTest>
+#include <QWidget>
+
+#include "program/program_main.h"
+#include "shell/main_doc.h"
+#include "shell/main_frame.h"
+#include "shell/vellicor_app.h"
+#include "shell/view_manager.h"
+#include "ui/qt_interop.h"
+#include "ui_render.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace e2e
+{
+namespace
+{
+
+// How long the UI thread may take over one call before the journey counts it as hung.
+constexpr int kUiAnswerMs = 60000;
+// How long a program the journey leaves running may take to end.
+constexpr int kEndWaitMs = 60000;
+constexpr int kPollMs = 40;
+
+std::atomic<bool> g_programStarted{false};
+
+std::string Narrow(const std::u16string& text)
+{
+    return QString::fromStdU16String(text).toStdString();
+}
+
+std::string Describe(int id)
+{
+    return "control " + std::to_string(id);
+}
+
+// Depth first over the visible windows under root (root first); stops when visit says true.
+CWnd* FindVisible(CWnd* root, const std::function<bool(CWnd*)>& visit)
+{
+    if (root == nullptr || !root->IsWindowVisible())
+        return nullptr;
+    if (visit(root))
+        return root;
+    for (CWnd* child = root->GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT))
+    {
+        if (CWnd* found = FindVisible(child, visit))
+            return found;
+    }
+    return nullptr;
+}
+
+CWnd* FindId(CWnd* root, int id)
+{
+    return FindVisible(root, [id](CWnd* w) { return w->GetDlgCtrlID() == id; });
+}
+
+QWidget* WidgetOrNull(HWND window)
+{
+    CWnd* wnd = CWnd::FromHandle(window);
+    return wnd != nullptr ? ui_qt::WidgetOf(wnd) : nullptr;
+}
+
+} // namespace
+
+Journey::Journey(std::string name) : mName(std::move(name)), mDir("quorvex-e2e-" + mName)
+{
+    const char* source = std::getenv("QUORVEX_SOURCE_DIR");
+    const char* device = std::getenv("QUORVEX_E2E_DEMO_DEVICE");
+    const char* shots = std::getenv("QUORVEX_UI_RENDER_DIR");
+    if (source == nullptr || device == nullptr || shots == nullptr)
+        throw std::runtime_error(
+            "QUORVEX_SOURCE_DIR, QUORVEX_E2E_DEMO_DEVICE and QUORVEX_UI_RENDER_DIR must be set");
+    mRuntime = fs::path(source) / "data";
+    mShots = fs::path(shots) / "e2e" / mName;
+    std::error_code ignored;
+    fs::remove_all(mShots, ignored);
+    fs::create_directories(mShots);
+
+    for (const char* folder : {"run", "config", "data", "cache", "home"})
+        fs::create_directories(mDir / folder);
+    fs::permissions(mDir / "run", fs::perms::owner_all, fs::perm_options::replace);
+    // The device as the build makes it, in a copy the journey may change.
+    mDevice = mDir / "device";
+    fs::copy(device, mDevice, fs::copy_options::recursive);
+
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("HOME", (mDir / "home").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (mDir / "run").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (mDir / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (mDir / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (mDir / "cache").c_str(), 1);
+    ::setenv("QUORVEX_DEMO_DEVICE_DIR", mDevice.c_str(), 1);
+    // The program's own defaults, as scripts/run.sh leaves them: no test redirections.
+    for (const char* name : {"QUORVEX_REGISTRY_FILE", "QUORVEX_REGISTRY_MACHINE_FILE", "QUORVEX_RUNTIME_DIR"})
+        ::unsetenv(name);
+}
+
+Journey::~Journey() = default;
+
+Journey::Step::Step(Journey& journey, const std::source_location& where) : mJourney(journey)
+{
+    if (mJourney.mStepDepth++ == 0)
+        mJourney.mWhere = where;
+}
+
+Journey::Step::~Step()
+{
+    --mJourney.mStepDepth;
+}
+
+int Journey::Run(const std::function<void(Journey&)>& steps, const std::vector<std::string>& arguments)
+{
+    if (g_programStarted.exchange(true))
+    {
+        ADD_FAILURE() << "one journey per process: run a single test case (--gtest_filter)";
+        return -1;
+    }
+    fs::current_path(mRuntime);
+    std::vector<std::string> words{"quorvex"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    std::thread user([this, &steps] { Steps(steps); });
+    const int code = RunProgram(int(words.size()), argv.data());
+    mExitCode = code;
+    mEnded = true;
+    user.join();
+    return code;
+}
+
+void Journey::Steps(const std::function<void(Journey&)>& steps)
+{
+    // The program makes its Qt application early in its start.
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStepWaitMs);
+    while (QCoreApplication::instance() == nullptr && !mEnded && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    try
+    {
+        if (QCoreApplication::instance() == nullptr)
+            Fail("the program made no Qt application");
+        steps(*this);
+    }
+    catch (const Abort&)
+    {
+    }
+    catch (const std::exception& error)
+    {
+        mFailed = true;
+        ADD_FAILURE() << "journey " << mName << ": " << error.what();
+    }
+    EndProgram();
+}
+
+void Journey::EndProgram()
+{
+    if (mEnded)
+        return;
+    // What is left running ends as a quit ends it, without the close questions.
+    PostToUi([] { PostQuitMessage(0); });
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kEndWaitMs);
+    while (!mEnded && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    if (!mEnded)
+    {
+        std::fprintf(stderr, "journey %s: the program did not end within %d ms of its quit\n", mName.c_str(),
+                     kEndWaitMs);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+}
+
+void Journey::Report(const std::string& message)
+{
+    mFailed = true;
+    if (mStepDepth > 0)
+        ADD_FAILURE_AT(mWhere.file_name(), int(mWhere.line())) << "journey " << mName << ": " << message;
+    else
+        ADD_FAILURE() << "journey " << mName << ": " << message;
+}
+
+void Journey::Fail(const std::string& message)
+{
+    Report(message);
+    if (!mEnded)
+    {
+        const std::string picture = SavePicture("failed", false);
+        if (!picture.empty())
+            std::fprintf(stderr, "journey %s: the screen at the failure: %s\n", mName.c_str(),
+                         picture.c_str());
+    }
+    throw Abort{};
+}
+
+bool Journey::PostToUi(std::function<void()> fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (mEnded || app == nullptr)
+        return false;
+    QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    return true;
+}
+
+void Journey::RunOnUi(const std::function<void()>& fn, const std::string& what)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    if (!PostToUi(
+            [&fn, done]
+            {
+                try
+                {
+                    fn();
+                    done->set_value();
+                }
+                catch (...)
+                {
+                    done->set_exception(std::current_exception());
+                }
+            }))
+        Fail("the program ended before " + what);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kUiAnswerMs);
+    while (finished.wait_for(std::chrono::milliseconds(kPollMs)) != std::future_status::ready)
+    {
+        if (mEnded)
+            Fail("the program ended before " + what);
+        if (Clock::now() >= deadline)
+        {
+            // The call still holds the step's state: nothing can be unwound safely.
+            Report("the UI thread did not answer within " + std::to_string(kUiAnswerMs) + " ms (" + what +
+                   ")");
+            std::fflush(stdout);
+            std::_Exit(1);
+        }
+    }
+    finished.get();
+}
+
+void Journey::WaitUntil(const std::string& what, const std::function<bool()>& test, int waitMs,
+                        std::source_location where)
+{
+    Step step(*this, where);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;)
+    {
+        bool holds = false;
+        RunOnUi([&] { holds = test(); }, what);
+        if (holds)
+            return;
+        if (Clock::now() >= deadline)
+            Fail("waited " + std::to_string(waitMs) + " ms for " + what);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+}
+
+void Journey::WaitForMainFrame(int waitMs, std::source_location where)
+{
+    Step step(*this, where);
+    WaitUntil(
+        "the main frame with its document",
+        []
+        {
+            return IsMainFrameReady() && g_pMainFrame != nullptr && g_pMainFrame->IsWindowVisible() &&
+                   g_pMainDoc != nullptr && g_pMainDoc->GetFrame() != nullptr;
+        },
+        waitMs);
+}
+
+HWND Journey::WaitForPopup(UINT templateId, int waitMs, std::source_location where)
+{
+    Step step(*this, where);
+    HWND popup = nullptr;
+    WaitUntil(
+        "popup " + std::to_string(templateId) + " on top",
+        [&]
+        {
+            CDialog* top = TopPopup();
+            popup = top != nullptr && top->GetTemplateId() == templateId ? top->GetSafeHwnd() : nullptr;
+            return popup != nullptr;
+        },
+        waitMs);
+    return popup;
+}
+
+void Journey::WaitForPopupGone(UINT templateId, int waitMs, std::source_location where)
+{
+    Step step(*this, where);
+    WaitUntil(
+        "popup " + std::to_string(templateId) + " to close",
+        [templateId]
+        {
+            for (QWidget* top : QApplication::topLevelWidgets())
+            {
+                auto* dialog = dynamic_cast<CDialog*>(ui_qt::WindowOf(top));
+                if (dialog != nullptr && top->isVisible() && dialog->GetTemplateId() == templateId)
+                    return false;
+            }
+            return true;
+        },
+        waitMs);
+}
+
+void Journey::WaitForView(int viewId, int waitMs, std::source_location where)
+{
+    Step step(*this, where);
+    WaitUntil(
+        "view " + std::to_string(viewId) + " shown",
+        [viewId]
+        {
+            CViewManager* views = g_pMainDoc != nullptr ? g_pMainDoc->GetViewManager() : nullptr;
+            CWnd* view = views != nullptr ? views->GetCurrentView() : nullptr;
+            return views != nullptr && views->GetCurrentViewId() == viewId && view != nullptr &&
+                   view->IsWindowVisible();
+        },
+        waitMs);
+}
+
+HWND Journey::WaitForControl(int id, bool enabled, int waitMs, std::source_location where)
+{
+    Step step(*this, where);
+    HWND control = nullptr;
+    WaitUntil(
+        Describe(id) + (enabled ? " shown and enabled" : " shown"),
+        [&]
+        {
+            CWnd* found = FindControl(id);
+            control =
+                found != nullptr && (!enabled || found->IsWindowEnabled()) ? found->GetSafeHwnd() : nullptr;
+            return control != nullptr;
+        },
+        waitMs);
+    return control;
+}
+
+void Journey::WaitForText(const std::u16string& text, int waitMs, std::source_location where)
+{
+    Step step(*this, where);
+    WaitUntil(
+        "the text \"" + Narrow(text) + "\"",
+        [&]
+        {
+            CWnd* root = TopPopup();
+            if (root == nullptr)
+                root = g_pMainFrame;
+            return FindText(root, text) != nullptr;
+        },
+        waitMs);
+}
+
+int Journey::WaitForEnd(int waitMs, std::source_location where)
+{
+    Step step(*this, where);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    while (!mEnded)
+    {
+        if (Clock::now() >= deadline)
+            Fail("waited " + std::to_string(waitMs) + " ms for the program to end");
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    return mExitCode;
+}
+
+void Journey::Click(int id, std::source_location where)
+{
+    Step step(*this, where);
+    const HWND control = WaitForControl(id, true);
+    CRect client;
+    OnUi([&] { ::GetClientRect(control, &client); });
+    ClickAt(control, client.CenterPoint());
+}
+
+void Journey::ClickAt(HWND window, POINT point, std::source_location where)
+{
+    Step step(*this, where);
+    // The lookup is answered before the click itself, which may open a popup
+    // whose loop runs inside it: the next steps are served from that loop.
+    auto found = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = found->get_future();
+    if (!PostToUi(
+            [window, point, found]
+            {
+                QWidget* widget = WidgetOrNull(window);
+                const bool usable = widget != nullptr && widget->isVisible() && widget->isEnabled();
+                found->set_value(usable);
+                if (!usable)
+                    return;
+                QTest::mouseMove(widget, QPoint(point.x, point.y));
+                QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(point.x, point.y));
+            }))
+        Fail("the program ended before a click");
+    if (answer.wait_for(std::chrono::milliseconds(kUiAnswerMs)) != std::future_status::ready)
+        Fail("the UI thread took no click");
+    if (!answer.get())
+        Fail("the window to click went away or was disabled");
+}
+
+void Journey::Type(const std::u16string& text, std::source_location where)
+{
+    Step step(*this, where);
+    const QString keys = QString::fromStdU16String(text);
+    if (!PostToUi(
+            [keys]
+            {
+                if (QWidget* focus = QApplication::focusWidget())
+                    QTest::keyClicks(focus, keys);
+            }))
+        Fail("the program ended before typing");
+    // Keys are delivered in order with whatever is asked next.
+    RunOnUi([] {}, "typing");
+}
+
+void Journey::Key(int qtKey, int modifiers, std::source_location where)
+{
+    Step step(*this, where);
+    if (!PostToUi(
+            [qtKey, modifiers]
+            {
+                QWidget* focus = QApplication::focusWidget();
+                if (focus == nullptr)
+                    focus = QApplication::activeWindow();
+                if (focus != nullptr)
+                    QTest::keyClick(focus, Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+            }))
+        Fail("the program ended before a key press");
+}
+
+std::string Journey::Screenshot(const std::string& name, std::source_location where)
+{
+    Step step(*this, where);
+    const std::string path = SavePicture(name, false);
+    if (path.empty())
+        Fail("no picture \"" + name + "\" could be saved");
+    return path;
+}
+
+std::string Journey::ScreenshotMainWindow(const std::string& name, std::source_location where)
+{
+    Step step(*this, where);
+    const std::string path = SavePicture(name, true);
+    if (path.empty())
+        Fail("no picture \"" + name + "\" of the main window could be saved");
+    return path;
+}
+
+std::string Journey::SavePicture(const std::string& name, bool mainWindow)
+{
+    char number[16];
+    std::snprintf(number, sizeof(number), "%02d-", ++mPictures);
+    const std::string path = (mShots / (number + name + ".png")).string();
+    // Shared with the call, which may still run after a failure gave up on it.
+    auto saved = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = saved->get_future();
+    auto save = [path, mainWindow, saved]
+    {
+        CWnd* window = mainWindow ? nullptr : TopPopup();
+        if (window == nullptr)
+            window = g_pMainFrame;
+        bool written = false;
+        if (window != nullptr)
+        {
+            const QImage picture = ui_test::RenderWindow(*window);
+            written = !picture.isNull() && picture.save(QString::fromStdString(path), "PNG");
+        }
+        saved->set_value(written);
+    };
+    if (!PostToUi(save))
+        return {};
+    // At a failure the UI thread may be what is stuck: wait briefly, never end the process for it.
+    const int waitMs = mFailed ? 5000 : kUiAnswerMs;
+    if (answer.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
+    {
+        if (mFailed)
+            return {};
+        Report("the UI thread did not answer within " + std::to_string(waitMs) + " ms (the picture " + name +
+               ")");
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    return answer.get() ? path : std::string();
+}
+
+CDialog* Journey::TopPopup()
+{
+    CWnd* main = AfxGetMainWnd();
+    CDialog* last = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+    {
+        if (!top->isVisible() || !top->isEnabled())
+            continue;
+        auto* dialog = dynamic_cast<CDialog*>(ui_qt::WindowOf(top));
+        if (dialog == nullptr || dialog == main)
+            continue;
+        if (top == QApplication::activeWindow())
+            return dialog;
+        last = dialog;
+    }
+    return last;
+}
+
+CWnd* Journey::FindControl(int id)
+{
+    if (CDialog* popup = TopPopup())
+        return FindId(popup, id);
+    CViewManager* views = g_pMainDoc != nullptr ? g_pMainDoc->GetViewManager() : nullptr;
+    if (CWnd* found = FindId(views != nullptr ? views->GetCurrentView() : nullptr, id))
+        return found;
+    return FindId(g_pMainFrame, id);
+}
+
+CWnd* Journey::FindText(CWnd* root, const std::u16string& text)
+{
+    return FindVisible(root, [&text](CWnd* w) { return TextOf(w).find(text) != std::u16string::npos; });
+}
+
+std::u16string Journey::TextOf(const CWnd* window)
+{
+    CString text;
+    if (window != nullptr)
+        window->GetWindowText(text);
+    return std::u16string(text.c_str());
+}
+
+} // namespace e2e

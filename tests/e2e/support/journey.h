@@ -1,0 +1,175 @@
+// A journey: the real program, started as scripts/run.sh starts it (in the
+// runtime folder data/, on its built-in defaults), offscreen, with temporary
+// XDG folders and home, a temporary copy of the demo device and the embedded
+// demo service, driven as a user drives it.
+//
+// The program runs on the process's main thread exactly as main() runs it
+// (RunProgram); the journey's steps run on a thread of their own, the user's.
+// Each step hands its work to the UI thread and waits for it, so the steps
+// reach every window, the modal popups' loops included. A wait that runs out
+// fails the test with what it waited for, saves a picture of the screen as it
+// was, and ends the program. One journey per process: ctest runs each test
+// case alone.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+#include "ui/afx.h"
+
+namespace e2e
+{
+
+// How long a step waits by default, in milliseconds.
+inline constexpr int kStepWaitMs = 30000;
+
+class Journey
+{
+public:
+    // name: the folder of its pictures, build/screenshots/e2e/<name>/.
+    explicit Journey(std::string name);
+    ~Journey();
+    Journey(const Journey&) = delete;
+    Journey& operator=(const Journey&) = delete;
+
+    // Starts the program with the arguments (after the program's name) and
+    // runs the steps beside it; returns the program's exit code once it ended.
+    // Steps that leave the program running end it without its close questions.
+    int Run(const std::function<void(Journey&)>& steps, const std::vector<std::string>& arguments = {});
+
+    // --- steps (the journey's thread) ---------------------------------------
+
+    // Runs fn on the UI thread and returns what it returned. fn must not run a
+    // modal loop itself (a click that opens a popup goes through Click).
+    template <class F>
+    auto OnUi(F fn, std::source_location where = std::source_location::current()) -> decltype(fn())
+    {
+        Step step(*this, where);
+        using R = decltype(fn());
+        if constexpr (std::is_void_v<R>)
+            RunOnUi([&] { fn(); }, "a call on the UI thread");
+        else
+        {
+            std::optional<R> result;
+            RunOnUi([&] { result.emplace(fn()); }, "a call on the UI thread");
+            return std::move(*result);
+        }
+    }
+
+    // Waits until test (run on the UI thread) holds; fails naming what.
+    void WaitUntil(const std::string& what, const std::function<bool()>& test, int waitMs = kStepWaitMs,
+                   std::source_location where = std::source_location::current());
+
+    // The main frame shown and answering, its first document made.
+    void WaitForMainFrame(int waitMs = kStepWaitMs,
+                          std::source_location where = std::source_location::current());
+    // A popup of the dialog template shown (and on top); its handle.
+    HWND WaitForPopup(UINT templateId, int waitMs = kStepWaitMs,
+                      std::source_location where = std::source_location::current());
+    // No popup of the dialog template shown any more.
+    void WaitForPopupGone(UINT templateId, int waitMs = kStepWaitMs,
+                          std::source_location where = std::source_location::current());
+    // The view of the id (VIEW_ID) shown in the main window.
+    void WaitForView(int viewId, int waitMs = kStepWaitMs,
+                     std::source_location where = std::source_location::current());
+    // A visible control of the id in the top popup (or in the main window
+    // without one); with enabled, also enabled.
+    HWND WaitForControl(int id, bool enabled = false, int waitMs = kStepWaitMs,
+                        std::source_location where = std::source_location::current());
+    // A visible window whose text holds text, in the top popup or else the main window.
+    void WaitForText(const std::u16string& text, int waitMs = kStepWaitMs,
+                     std::source_location where = std::source_location::current());
+    // The program ended; its exit code.
+    int WaitForEnd(int waitMs = kStepWaitMs, std::source_location where = std::source_location::current());
+
+    // A user's click (press and release of the left button) in the middle of
+    // the visible, enabled control of the id, looked for in the top popup, else
+    // in the main window's current view, else anywhere in the main window.
+    void Click(int id, std::source_location where = std::source_location::current());
+    // The same in a window of one's own choosing (a control, a grid, the map) at a point of its client area.
+    void ClickAt(HWND window, POINT point, std::source_location where = std::source_location::current());
+    // Key presses into the window that has the keyboard focus.
+    void Type(const std::u16string& text, std::source_location where = std::source_location::current());
+    // One key (a Qt::Key) with modifiers (Qt::KeyboardModifiers) into the focused window.
+    void Key(int qtKey, int modifiers = 0, std::source_location where = std::source_location::current());
+
+    // Saves build/screenshots/e2e/<journey>/NN-<name>.png of the top popup, or
+    // of the main window without one; its path.
+    std::string Screenshot(const std::string& name,
+                           std::source_location where = std::source_location::current());
+    // The same of the main window, popups or not.
+    std::string ScreenshotMainWindow(const std::string& name,
+                                     std::source_location where = std::source_location::current());
+
+    // --- looking (UI thread, inside OnUi or WaitUntil) -----------------------
+
+    // The top popup: the visible dialog above the main window that takes the
+    // input now (the active one, else the last shown); null without one.
+    static CDialog* TopPopup();
+    // The visible control of the id, looked for as Click looks for it; null when none.
+    static CWnd* FindControl(int id);
+    // A visible window under root (root included) whose text holds text; null when none.
+    static CWnd* FindText(CWnd* root, const std::u16string& text);
+    // A window's text.
+    static std::u16string TextOf(const CWnd* window);
+
+    // --- the folders of this run -------------------------------------------
+
+    const std::filesystem::path& DeviceDir() const { return mDevice; }
+    std::filesystem::path HomeDir() const { return mDir / "home"; }
+    std::filesystem::path DataHome() const { return mDir / "data"; }
+    std::filesystem::path ConfigHome() const { return mDir / "config"; }
+    const std::filesystem::path& ScreenshotDir() const { return mShots; }
+
+    bool ProgramEnded() const { return mEnded.load(); }
+
+private:
+    // Thrown by a failed step to unwind the steps.
+    struct Abort
+    {
+    };
+    // The journey's line that asked for the step running now (a step made of steps keeps the outer one).
+    class Step
+    {
+    public:
+        Step(Journey& journey, const std::source_location& where);
+        ~Step();
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        Journey& mJourney;
+    };
+    // Records a failure at the journey's line; Fail also saves the screen and unwinds the steps.
+    void Report(const std::string& message);
+    [[noreturn]] void Fail(const std::string& message);
+    // Runs fn on the UI thread and waits for it; a UI thread that does not answer ends the process.
+    void RunOnUi(const std::function<void()>& fn, const std::string& what);
+    // Queues fn for the UI thread without waiting; false once the program ended.
+    bool PostToUi(std::function<void()> fn);
+    void Steps(const std::function<void(Journey&)>& steps);
+    // Ends a program the steps left running.
+    void EndProgram();
+    std::string SavePicture(const std::string& name, bool mainWindow);
+
+    std::string mName;
+    TempDir mDir;
+    std::filesystem::path mDevice;
+    std::filesystem::path mShots;
+    std::filesystem::path mRuntime;
+    int mPictures = 0;
+    std::atomic<bool> mEnded{false};
+    std::atomic<int> mExitCode{-1};
+    bool mFailed = false;
+    int mStepDepth = 0;
+    std::source_location mWhere;
+};
+
+} // namespace e2e
