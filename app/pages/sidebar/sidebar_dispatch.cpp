@@ -231,6 +231,9 @@ void CSideBarControl::RunVinDopCheck()
     {
         const int result = mHost->RunVinDopPopup(values);
         mHost->RedrawMainWindow();
+        // A close of the main window ends the popups it waits for: the check must not open them again.
+        if (mHost->IsClosePending())
+            return;
         changed = changed || values.changed;
         if (result == 1)
         {
@@ -251,6 +254,8 @@ void CSideBarControl::RunVinDopCheck()
         const int answer =
             mHost->ShowMessageWithCheckbox(3, T(u"Please confirm"), text, 6, true, std::u16string(), checked,
                                            {{4, T(u"OK")}, {2, T(u"Incorrect")}});
+        if (mHost->IsClosePending())
+            return;
         if (answer != 4)
             continue;
         mHost->ShowInfoMessage(std::u16string(), T(values.message.c_str()), false, false);

@@ -12,6 +12,7 @@
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/lumcore/autogcom.h"
 #include "install_model/install_data.h"
+#include "pages/framework/modal_counter.h"
 #include "pages/framework/page_control.h"
 #include "pages/popups/popup_views.h"
 #include "registry/iregistry.h"
@@ -356,6 +357,11 @@ void CSideBarShellHost::RedrawMainWindow()
         main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
         main->UpdateWindow();
     }
+}
+
+bool CSideBarShellHost::IsClosePending()
+{
+    return CModalCounter::IsClosePending();
 }
 
 void CSideBarShellHost::SetForceExit()

@@ -85,6 +85,7 @@ public:
     SIDEBAR_VINDOP_SOURCE GetVinDopSource() override;
     int RunVinDopPopup(VINDOP_VALUES& values) override;
     void RedrawMainWindow() override;
+    bool IsClosePending() override;
     void SetForceExit() override;
     void FireVinDopAnswer(const std::u16string& vin, int64_t date) override;
 };

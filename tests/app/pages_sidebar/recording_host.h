@@ -259,6 +259,7 @@ public:
         return run.result;
     }
     void RedrawMainWindow() override { Log("RedrawMainWindow"); }
+    bool IsClosePending() override { return N("IsClosePending") != 0; }
     void SetForceExit() override { Log("SetForceExit"); }
     void FireVinDopAnswer(const std::u16string& vin, int64_t date) override
     {

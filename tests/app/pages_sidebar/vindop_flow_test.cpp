@@ -153,4 +153,16 @@ TEST_F(VinDopFlow, LeavingFromThePopupClosesTheProgramWithoutItsQuestion)
               (std::vector<std::string>{"RedrawMainWindow()", "SetForceExit()", "CloseUI(false)"}));
     EXPECT_EQ(control->GetVinDopConditions(), 7); // no second check this session
 }
+
+TEST_F(VinDopFlow, AClosingMainWindowEndsTheCheckWithoutOpeningItAgain)
+{
+    // The close request ended the popup (as it ends every popup) with its first result.
+    host->numbers["IsClosePending"] = 1;
+    host->vinRuns = {{0, kVin, u"1/1/2020", u"", false}, {0, kVin, u"1/1/2020", u"", false}};
+    Request(u"VinDop");
+    Fire(ZEV_EVENT_DEVICE_REGISTERED);
+    RunCheck();
+    EXPECT_EQ(host->CallsOf("RunVinDopPopup").size(), 1u);
+    EXPECT_TRUE(host->CallsOf("ShowMessageWithCheckbox").empty());
+}
 } // namespace
