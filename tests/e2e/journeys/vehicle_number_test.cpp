@@ -26,6 +26,14 @@ std::u16string ServiceVin()
     return connection.pDeviceTO ? std::u16string(connection.pDeviceTO->vin.c_str()) : std::u16string();
 }
 
+// A click into the field, and the keys once it has the focus.
+void TypeInto(e2e::Journey& j, int id, const std::u16string& text)
+{
+    j.Click(id);
+    j.WaitUntil("the focus in the field", [id] { return CWnd::GetFocus() == e2e::Journey::FindControl(id); });
+    j.Type(text);
+}
+
 } // namespace
 
 TEST(Journey, VehicleNumberIsCheckedConfirmedAndKeptByTheService)
@@ -41,10 +49,8 @@ TEST(Journey, VehicleNumberIsCheckedConfirmedAndKeptByTheService)
             // The device registers with the service, which asks for the number.
             j.WaitForPopup(kVinPopup);
             j.WaitForText(u"Please enter the vehicle number and the date of first registration.");
-            j.Click(kVinEdit);
-            j.Type(kVin);
-            j.Click(kDateEdit);
-            j.Type(u"31/02/2021");
+            TypeInto(j, kVinEdit, kVin);
+            TypeInto(j, kDateEdit, u"31/02/2021");
             j.Click(kOk);
             j.WaitForText(u"Please enter a valid date.");
             j.WaitForControl(kWarning);
