@@ -400,7 +400,7 @@ int CPopupLauncher::ShowChangeDir(int mode)
 
 int CPopupLauncher::ShowHistory()
 {
-    return RunNotAvailable(u"History");
+    return RunHistoryPopup(MainWindow());
 }
 
 int CPopupLauncher::ShowSelfUpdate(intptr_t, uintptr_t)
@@ -421,9 +421,9 @@ int CPopupLauncher::ShowPartnerSync()
     return RunPartnerPopup();
 }
 
-int CPopupLauncher::ShowCleanExpired(const std::list<uint32_t>&)
+int CPopupLauncher::ShowCleanExpired(const std::list<uint32_t>& expired)
 {
-    return RunNotAvailable(u"Expired content");
+    return RunCleanExpiredPopup(MainWindow(), expired);
 }
 
 int CPopupLauncher::ShowTransferProgress(TRANSFER_RUN& run)

@@ -1,15 +1,21 @@
 #include "pages/popups/popup_port.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "backend/zevr_account.h"
+#include "backend/zevr_backup.h"
+#include "backend/zevr_device.h"
 #include "backend/zevr_events.h"
 #include "baselib/lumcore/autogcom.h"
 #include "baselib/lumcore/irk_config.h"
 #include "baselib/lumcore/irk_session.h"
+#include "baselib/lumcore/itime_manager.h"
+#include "baselib/records/zevobject.h"
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
 #include "shell/popup_launcher.h"
+#include "shell/status_history.h"
 
 namespace
 {
@@ -105,6 +111,27 @@ public:
         std::u16string out;
         return CMainAppControl::FormatSize(out, bytes, flags);
     }
+    DATETYPE GetToday() override
+    {
+        DATETIMETYPE now;
+        AUTOGCOM<ITIME_MANAGER> time;
+        if (time && time->GetCurrentTime(now) != nullptr)
+            return now.GetDate();
+        return FromUnixTime(uint32_t(std::time(nullptr)));
+    }
+    bool GetObjectByHandle(uint32_t handle, _ZEVROBJECT& object, int flags) override
+    {
+        return ZEVR_GetObjectByHandle(handle, object, flags).Succeeded();
+    }
+    bool ClearDeviceObject(uint32_t handle) override { return ZEVR_ClearDeviceObject(handle).Succeeded(); }
+    void CloseObject(uint32_t handle) override { ZEVR_CloseObject(handle, 0); }
+    std::u16string GetContentDisplayName(const _ZEVROBJECT& object) override
+    {
+        std::u16string name;
+        CMainAppControl::GetContentDisplayName(object, name);
+        return name;
+    }
+    std::u16string GetStatusHistory() override { return StatusHistory::GetText(); }
 };
 
 PROGRAM_POPUP_PORT g_programPort;

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "baselib/datetime/datetime.h"
 #include "baselib/status/zevstatus.h"
+
+struct _ZEVROBJECT;
 
 // One language pack as the licence popup lists it.
 struct LANGUAGE_CHOICE
@@ -55,6 +58,16 @@ public:
     // Before a self-update: the start-up skin kept for the new program.
     virtual void SaveSkinForSelfUpdate() = 0;
     virtual std::u16string FormatSize(int64_t bytes, int flags) = 0;
+
+    // Today's date from the framework's clock.
+    virtual DATETYPE GetToday() = 0;
+    // The back end's object calls of the expired-content popup.
+    virtual bool GetObjectByHandle(uint32_t handle, _ZEVROBJECT& object, int flags) = 0;
+    virtual bool ClearDeviceObject(uint32_t handle) = 0;
+    virtual void CloseObject(uint32_t handle) = 0;
+    virtual std::u16string GetContentDisplayName(const _ZEVROBJECT& object) = 0;
+    // Every text the status line has shown, one a line.
+    virtual std::u16string GetStatusHistory() = 0;
 };
 
 // The installed port: the program's own until a test sets one (null restores it).

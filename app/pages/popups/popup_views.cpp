@@ -7,12 +7,17 @@
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "controls/grid_items.h"
+#include "controls/pellora_popup_window.h"
 #include "pages/framework/framework_statics.h"
 #include "pages/popups/about_control.h"
+#include "pages/popups/clean_expired_control.h"
 #include "pages/popups/eula_control.h"
+#include "pages/popups/history_control.h"
 #include "pages/popups/popup_port.h"
 #include "pages/popups/report_controls.h"
 #include "pages/popups/self_update_flow.h"
+#include "pages/popups/vindop_control.h"
+#include "shell/popup_launcher.h"
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
 #include "ui/afx.h"
@@ -867,4 +872,476 @@ void SetPopupShownHook(std::function<void(CMyModalDialog& popup, const char* nam
 {
     std::lock_guard guard(HookLock());
     ShownHook() = std::move(hook);
+}
+
+// --- the vehicle-number and purchase-date popup -------------------------------------------
+
+namespace
+{
+const DialogTemplateRegistrar
+    s_vinDop({CPopupVinDop::IDD,
+              334,
+              229,
+              WS_POPUP,
+              0,
+              u"",
+              u"MS Shell Dlg",
+              8,
+              {
+                  {1, u"Button", u"OK", 74, 182, 90, 21, kButton | BS_DEFPUSHBUTTON},
+                  {1336, u"Static", u"{:VIN::}", 44, 42, 244, 16, kStatic | SS_CENTER},
+                  {1335, u"Edit", u"", 66, 63, 200, 14,
+                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL},
+                  {1337, u"Static", u"{:RDA, date of first registration (dd/mm/yyyy)::}", 44, 90, 244, 16,
+                   kStatic | SS_CENTER},
+                  {1338, u"Edit", u"", 66, 111, 200, 14,
+                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL},
+                  {1339, u"Static", u"HEADER", 7, 7, 320, 29, kStatic | SS_CENTER},
+                  {1340, u"Static", u"", 7, 138, 320, 33, kStatic | SS_CENTER},
+                  {1341, u"Button", u"{:Exit Pellora:}", 169, 181, 90, 21, kButton},
+              }});
+
+const DialogTemplateRegistrar
+    s_cleanExpired({CPopupCleanExpired::IDD,
+                    381,
+                    359,
+                    WS_POPUP,
+                    0,
+                    u"",
+                    u"Microsoft Sans Serif",
+                    8,
+                    {
+                        {1051, u"Button", u"{:Delete:}", 141, 321, 100, 22, kButton},
+                        {1238, u"Static",
+                         u"{:Some of your contents has been expired.\nYou can not use them anymore.\nThey "
+                         u"will be removed to free up "
+                         u"some space on your device.:}",
+                         36, 40, 314, 35, kStatic | SS_CENTER},
+                    }});
+
+const DialogTemplateRegistrar
+    s_history({CPopupHistory::IDD,
+               368,
+               321,
+               WS_POPUP,
+               0,
+               u"",
+               u"Microsoft Sans Serif",
+               8,
+               {
+                   {1225, u"Button", u"{:Close:}", 147, 293, 74, 21, kButton | BS_DEFPUSHBUTTON},
+                   {1260, u"RichEdit20W", u"", 16, 49, 330, 235,
+                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | WS_VSCROLL | ES_MULTILINE |
+                        ES_AUTOHSCROLL | ES_AUTOVSCROLL | ES_WANTRETURN},
+               }});
+
+const DialogTemplateRegistrar
+    s_alert({CPopupEvent::IDD,
+             169,
+             62,
+             WS_CHILD,
+             0,
+             u"",
+             u"Microsoft Sans Serif",
+             8,
+             {
+                 {1103, u"Static", u"{:Device connected!:}", 23, 26, 124, 28, kStatic},
+             }});
+
+const DialogTemplateRegistrar s_alertMessage({CPopupEvent::IDD_MESSAGE,
+                                              186,
+                                              94,
+                                              WS_CHILD,
+                                              0,
+                                              u"",
+                                              u"Microsoft Sans Serif",
+                                              8,
+                                              {
+                                                  {1103, u"Static", u"Static", 7, 20, 172, 67, kStatic},
+                                              }});
+
+// A view part whose labels take their texts through the renderer.
+class CLabelViewPart : public CMyModalDialog::CViewPart
+{
+public:
+    CLabelViewPart(CMyModalDialog* dialog, int templateId, std::vector<int> ids)
+        : CViewPart(dialog, templateId), m_ids(std::move(ids))
+    {
+    }
+    int GetControlId(int index) override
+    {
+        if (index >= 0 && index < int(m_ids.size()) && m_ids[size_t(index)] != 0)
+            return m_ids[size_t(index)];
+        ASSERT_AS(false, "0");
+        return 0;
+    }
+    void SetItemText(int id, std::u16string text) override
+    {
+        SetLabelOrText(*this, m_dialog->GetDlgItem(id), text);
+    }
+
+private:
+    std::vector<int> m_ids;
+};
+} // namespace
+
+class CPopupVinDop::CVinDopViewPart : public CLabelViewPart
+{
+public:
+    explicit CVinDopViewPart(CPopupVinDop* popup) : CLabelViewPart(popup, IDD, {1, 1341, 0, 1335, 1338, 1340})
+    {
+    }
+};
+
+BEGIN_MESSAGE_MAP(CPopupVinDop, CMyModalDialog)
+ON_BN_CLICKED(1341, OnExit)
+END_MESSAGE_MAP()
+
+CPopupVinDop::CPopupVinDop(CWnd* parent)
+    : CMyModalDialog(IDD, parent, std::make_unique<CVinDopViewPart>(this))
+{
+}
+
+void CPopupVinDop::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, 1, m_ok);
+    DDX_Control(dx, 1341, m_exit);
+    DDX_Control(dx, 1339, m_header);
+    DDX_Control(dx, 1336, m_vinCaption);
+    DDX_Control(dx, 1337, m_dateCaption);
+    DDX_Control(dx, 1340, m_warning);
+}
+
+BOOL CPopupVinDop::OnInitDialog()
+{
+    CMyModalDialog::OnInitDialog();
+    CViewPart& view = GetViewPart();
+    m_header.SetOwnBackground(TRUE);
+    view.RegisterInfoText(&m_header, 0x44, 1, 136, SkinColour("titletext", kTitleText), 1,
+                          g_SkinResources ? g_SkinResources->titlefont : nullptr, 21);
+    for (CPelloraLabel* caption : {&m_vinCaption, &m_dateCaption})
+    {
+        TranslateWindowText(*caption);
+        view.RegisterInfoText(caption, 0x44, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    }
+    view.RegisterInfoText(&m_warning, 0x44, 1, 136, SkinColour("text_warning", RGB(255, 0, 0)), 1, nullptr,
+                          21);
+    const auto* control = dynamic_cast<const PopupVinDopControl*>(view.GetControl());
+    const std::u16string header = control != nullptr && !control->GetHeader().empty()
+                                      ? control->GetHeader()
+                                      : T(u"Please enter the following information");
+    m_header.SetText(header, 1);
+    SetupButton(m_ok);
+    SetupButton(m_exit);
+    view.RegisterButton(&m_ok, 144, nullptr, 21);
+    view.RegisterButton(&m_exit, 144, nullptr, 21);
+    if (g_SkinResources && g_SkinResources->infofont)
+        for (int id : {1335, 1338})
+            GetDlgItem(id)->SetFont(g_SkinResources->infofont);
+    view.AddToResizer(GetDlgItem(1335), 136, 21);
+    view.AddToResizer(GetDlgItem(1338), 136, 21);
+    view.SetOwner(this);
+    StartControl();
+    if (IControls* control = view.GetControl())
+        control->OnViewCreated();
+    Shown(*this, "vindop");
+    return TRUE;
+}
+
+void CPopupVinDop::OnOK()
+{
+    if (IControls* control = GetViewPart().GetControl())
+        control->OnCommand(1, 0);
+}
+
+void CPopupVinDop::OnExit()
+{
+    if (IControls* control = GetViewPart().GetControl())
+        control->OnCommand(1341, 0);
+}
+
+int RunVinDopPopup(CWnd* owner, VINDOP_VALUES& values)
+{
+    CPopupVinDop popup(owner);
+    auto* control = new PopupVinDopControl(popup.GetView()); // the view owns it
+    control->SetData(values.vin, values.date, values.vinEditable);
+    control->SetTexts(values.header, std::u16string());
+    const int result = Run(popup);
+    values.vin = control->GetVin();
+    values.date = control->GetDate();
+    values.message = control->GetMessage();
+    values.changed = control->IsChanged();
+    return result;
+}
+
+// --- the expired-content popup --------------------------------------------------------------
+
+class CPopupCleanExpired::CCleanExpiredViewPart : public CLabelViewPart
+{
+public:
+    explicit CCleanExpiredViewPart(CPopupCleanExpired* popup)
+        : CLabelViewPart(popup, IDD, {1051, 1238, PopupCleanExpiredControl::kListId}), m_popup(popup)
+    {
+    }
+    void BeginFillList(int) override {}
+    void EndFillList(int) override { m_popup->m_grid.AdjustColumnWidths(); }
+    void AddListItem(int listId, const void* record) override
+    {
+        if (!ASSERT_AS(listId == PopupCleanExpiredControl::kListId, "listID == 1064") || record == nullptr)
+            return;
+        const auto& source = *static_cast<const TEXT_LIST_ROW*>(record);
+        CPelloraGridCtrl& grid = m_popup->m_grid;
+        CBCGPGridRow* row = grid.CreateRow(grid.GetColumnCount());
+        for (int column = 0; column < 3; ++column)
+            row->GetItem(column)->SetValue(_variant_t(CString(source.texts[column].c_str())), FALSE);
+        row->SetData(DWORD_PTR(uint32_t(source.data)));
+        grid.AddRow(row, TRUE);
+    }
+
+private:
+    CPopupCleanExpired* m_popup;
+};
+
+BEGIN_MESSAGE_MAP(CPopupCleanExpired, CMyModalDialog)
+ON_BN_CLICKED(1051, OnDelete)
+END_MESSAGE_MAP()
+
+CPopupCleanExpired::CPopupCleanExpired(CWnd* parent)
+    : CMyModalDialog(IDD, parent, std::make_unique<CCleanExpiredViewPart>(this))
+{
+}
+
+void CPopupCleanExpired::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, 1238, m_message);
+    DDX_Control(dx, 1051, m_delete);
+}
+
+BOOL CPopupCleanExpired::OnInitDialog()
+{
+    CMyModalDialog::OnInitDialog();
+    CViewPart& view = GetViewPart();
+    view.SetOwner(this); // the title needs its window
+    view.SetTitle(T(u"{:Expired contents:}"));
+    SetupButton(m_delete);
+    view.RegisterButton(&m_delete, 17, nullptr, 21);
+    TranslateWindowText(m_message);
+    view.RegisterInfoText(&m_message, 0x44, 1, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    static const GridColumnInfo columns[] = {
+        {u"Name", 70, 0, 0, 2},
+        {u"Description", 90, 0, 0, 2},
+        {u"Size", 50, 1, 2, 2},
+        {nullptr, 0, 0, 0, 0},
+    };
+    view.RegisterGrid(this, &m_grid, columns, PopupCleanExpiredControl::kListId, true, true, 160, 70, true, 0,
+                      27, false, 0, 5);
+    view.SetOwner(this);
+    StartControl();
+    if (IControls* control = view.GetControl())
+        control->OnViewCreated();
+    Shown(*this, "cleanexpired");
+    return TRUE;
+}
+
+void CPopupCleanExpired::OnDelete()
+{
+    if (IControls* control = GetViewPart().GetControl())
+        control->OnCommand(1051, 0);
+}
+
+int RunCleanExpiredPopup(CWnd* owner, const std::list<uint32_t>& expired)
+{
+    CPopupCleanExpired popup(owner);
+    auto* control = new PopupCleanExpiredControl(popup.GetView()); // the view owns it
+    control->SetExpiredContents(&expired);
+    return Run(popup);
+}
+
+// --- the status history popup ---------------------------------------------------------------
+
+class CPopupHistory::CHistoryViewPart : public CLabelViewPart
+{
+public:
+    explicit CHistoryViewPart(CPopupHistory* popup) : CLabelViewPart(popup, IDD, {1225, 1260}), m_popup(popup)
+    {
+    }
+    void SetItemText(int id, std::u16string text) override
+    {
+        if (!ASSERT_AS(id == 1260, "0"))
+            return;
+        m_popup->m_text.SetWindowText(text.c_str());
+        m_popup->m_scrollTries = 0;
+        m_popup->ScrollToEnd();
+    }
+
+private:
+    CPopupHistory* m_popup;
+};
+
+BEGIN_MESSAGE_MAP(CPopupHistory, CMyModalDialog)
+ON_BN_CLICKED(1225, OnClose)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CPopupHistory::CPopupHistory(CWnd* parent)
+    : CMyModalDialog(IDD, parent, std::make_unique<CHistoryViewPart>(this))
+{
+}
+
+void CPopupHistory::ScrollToEnd()
+{
+    // Until the window is up the box has no lines on screen to scroll by: again a little later.
+    if (!IsWindowVisible())
+    {
+        if (m_scrollTries++ < 40)
+            SetTimer(kScrollTimer, 50, nullptr);
+        return;
+    }
+    // The last lines show.
+    m_text.LineScroll(m_text.GetLineCount() - m_text.GetFirstVisibleLine() - 10);
+}
+
+void CPopupHistory::OnTimer(UINT_PTR id)
+{
+    if (id != kScrollTimer)
+    {
+        CMyModalDialog::OnTimer(id);
+        return;
+    }
+    KillTimer(kScrollTimer);
+    ScrollToEnd();
+}
+
+void CPopupHistory::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, 1225, m_close);
+    DDX_Control(dx, 1260, m_text);
+}
+
+BOOL CPopupHistory::OnInitDialog()
+{
+    CMyModalDialog::OnInitDialog();
+    CViewPart& view = GetViewPart();
+    view.SetOwner(this); // the title needs its window
+    view.SetTitle(T(u"Status messages history:"));
+    SetupButton(m_close);
+    view.RegisterButton(&m_close, 0x11, nullptr, 21);
+    if (g_SkinResources && g_SkinResources->infofont)
+        m_text.SetFont(g_SkinResources->infofont);
+    view.AddToResizer(&m_text, 0x0F, 21);
+    view.SetOwner(this);
+    StartControl();
+    if (IControls* control = view.GetControl())
+        control->OnViewCreated();
+    Shown(*this, "history");
+    return TRUE;
+}
+
+void CPopupHistory::OnClose()
+{
+    if (IControls* control = GetViewPart().GetControl())
+        control->OnCommand(1225, 0);
+}
+
+int RunHistoryPopup(CWnd* owner)
+{
+    CPopupHistory popup(owner);
+    new PopupHistoryControl(popup.GetView()); // the view owns it
+    return Run(popup);
+}
+
+// --- the desktop alert ----------------------------------------------------------------------
+
+namespace
+{
+std::function<void(CPopupEvent&)>& AlertHook()
+{
+    static std::function<void(CPopupEvent&)> hook;
+    return hook;
+}
+} // namespace
+
+BEGIN_MESSAGE_MAP(CAlertLabel, CPelloraLabel)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+void CAlertLabel::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (onPress)
+        onPress();
+    CPelloraLabel::OnLButtonDown(flags, point);
+}
+
+IMPLEMENT_DYNCREATE(CPopupEvent, CBCGPPopupDlg)
+
+BEGIN_MESSAGE_MAP(CPopupEvent, CBCGPPopupDlg)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+CPopupEvent::CPopupEvent() : m_viewPart(std::make_unique<CDlgControlHandler>(IDD)) {}
+
+CPopupEvent::~CPopupEvent() = default;
+
+IView* CPopupEvent::GetView()
+{
+    return m_viewPart.get();
+}
+
+void CPopupEvent::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, 1103, m_label);
+}
+
+BOOL CPopupEvent::OnInitDialog()
+{
+    CBCGPPopupDlg::OnInitDialog();
+    m_viewPart->SetOwner(this);
+    m_viewPart->RegisterInfoText(&m_label, 0x44, 1, 2, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    TranslateWindowText(m_label);
+    m_label.onPress = [this] { BringMainWindowToFront(); };
+    return TRUE;
+}
+
+void CPopupEvent::SetText(const std::u16string& text)
+{
+    m_label.SetWindowText(text.c_str());
+    m_label.SetText(text, 1);
+    m_label.Invalidate(TRUE);
+}
+
+void CPopupEvent::OnLButtonDown(UINT flags, CPoint point)
+{
+    BringMainWindowToFront();
+    CBCGPPopupDlg::OnLButtonDown(flags, point);
+}
+
+void CPopupEvent::BringMainWindowToFront()
+{
+    // An alert shown before the main window exists has nothing to bring forward.
+    if (AfxGetMainWnd() != nullptr && g_pPopupLauncher != nullptr)
+        g_pPopupLauncher->SetForeground();
+}
+
+void CPopupEvent::SetShownHook(std::function<void(CPopupEvent&)> hook)
+{
+    std::lock_guard guard(HookLock());
+    AlertHook() = std::move(hook);
+}
+
+CPopupEvent* CPopupEvent::ShowAlert(CWnd* owner, UINT templateId, const std::u16string& text)
+{
+    CPelloraPopupWindow* window =
+        CPelloraPopupWindow::Show(owner, templateId, CPoint(-1, -1), RUNTIME_CLASS(CPopupEvent));
+    auto* alert = window != nullptr ? dynamic_cast<CPopupEvent*>(window->GetDialog()) : nullptr;
+    if (alert == nullptr)
+        return nullptr;
+    alert->SetText(text);
+    std::function<void(CPopupEvent&)> hook;
+    {
+        std::lock_guard guard(HookLock());
+        hook = AlertHook();
+    }
+    if (hook)
+        hook(*alert);
+    return alert;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,7 +16,9 @@
 #include "controls/pellora_label.h"
 #include "controls/pellora_menu_button.h"
 #include "controls/pellora_progress_bar.h"
+#include "pages/framework/dlg_control_handler.h"
 #include "pages/framework/modal_dialog.h"
+#include "ui/kit_popup.h"
 #include "ui/menu.h"
 #include "ui/richedit.h"
 
@@ -180,8 +183,121 @@ private:
     CPelloraLabel m_status;
 };
 
+// The vehicle-number and purchase-date popup: Enter is OK, Escape does nothing.
+class CPopupVinDop : public CMyModalDialog
+{
+public:
+    static constexpr UINT IDD = 259;
+    explicit CPopupVinDop(CWnd* parent);
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override {}
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnExit();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    class CVinDopViewPart;
+    CPelloraButton m_ok;
+    CPelloraButton m_exit;
+    CPelloraLabel m_header;
+    CPelloraLabel m_vinCaption;
+    CPelloraLabel m_dateCaption;
+    CPelloraLabel m_warning;
+};
+
+// The expired-content popup: its list and Delete; Escape does nothing.
+class CPopupCleanExpired : public CMyModalDialog
+{
+public:
+    static constexpr UINT IDD = 237;
+    explicit CPopupCleanExpired(CWnd* parent);
+    BOOL OnInitDialog() override;
+    void OnCancel() override {}
+    CPelloraGridCtrl& GetGrid() { return m_grid; }
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnDelete();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    class CCleanExpiredViewPart;
+    friend class CCleanExpiredViewPart;
+    CPelloraLabel m_message;
+    CPelloraButton m_delete;
+    CPelloraGridCtrl m_grid;
+};
+
+// The status history popup: the history in a text box scrolled to its end.
+class CPopupHistory : public CMyModalDialog
+{
+public:
+    static constexpr UINT IDD = 240;
+    explicit CPopupHistory(CWnd* parent);
+    BOOL OnInitDialog() override;
+    CRichEditCtrl& GetText() { return m_text; }
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnClose();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    class CHistoryViewPart;
+    friend class CHistoryViewPart;
+    static constexpr UINT_PTR kScrollTimer = 1260;
+    void ScrollToEnd();
+    void OnTimer(UINT_PTR id);
+    CPelloraButton m_close;
+    CRichEditCtrl m_text;
+    int m_scrollTries = 0;
+};
+
+// The label of a desktop alert: a press on it counts as a press on the alert.
+class CAlertLabel : public CPelloraLabel
+{
+public:
+    std::function<void()> onPress;
+
+protected:
+    void OnLButtonDown(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+};
+
+// The content of a desktop alert (templates 197 and 216): one line of text. A
+// press anywhere in it brings the main window to the front, when there is one.
+class CPopupEvent : public CBCGPPopupDlg
+{
+    DECLARE_DYNCREATE(CPopupEvent)
+public:
+    static constexpr UINT IDD = 197;
+    static constexpr UINT IDD_MESSAGE = 216;
+    CPopupEvent();
+    ~CPopupEvent() override;
+    BOOL OnInitDialog() override;
+    void SetText(const std::u16string& text);
+    IView* GetView();
+    // Called with each alert once its text is set; tests save its picture there.
+    static void SetShownHook(std::function<void(CPopupEvent&)> hook);
+    // The alert window (corner, fading, closing itself) with this content; null when it could not be made.
+    static CPopupEvent* ShowAlert(CWnd* owner, UINT templateId, const std::u16string& text);
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    void OnLButtonDown(UINT flags, CPoint point);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void BringMainWindowToFront();
+    std::unique_ptr<CDlgControlHandler> m_viewPart;
+    CAlertLabel m_label;
+};
+
 // Called with each of these popups once its window is up and its controller
-// started, with its name ("eula", "selfupdate", "about", "errorreport",
+// started, with its name ("eula", "selfupdate", "about", "errorreport", "vindop", "cleanexpired", "history",
 // "issuereport"); tests end the popup or save its picture there.
 void SetPopupShownHook(std::function<void(CMyModalDialog& popup, const char* name)> hook);
 
@@ -192,3 +308,9 @@ int RunAboutPopup(CWnd* owner);
 // The status belongs to the caller and outlives the popup.
 int RunErrorReportPopup(CWnd* owner, const std::u16string& message, const ZEVSTATUS* status);
 int RunIssueReportPopup(CWnd* owner, const ZEVSTATUS* status);
+struct VINDOP_VALUES;
+// The values go in and come back as the user left them (message and changed after a 0).
+int RunVinDopPopup(CWnd* owner, VINDOP_VALUES& values);
+// The list outlives the popup.
+int RunCleanExpiredPopup(CWnd* owner, const std::list<uint32_t>& expired);
+int RunHistoryPopup(CWnd* owner);

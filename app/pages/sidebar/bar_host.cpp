@@ -1,8 +1,5 @@
 #include "pages/sidebar/bar_host.h"
 
-#include <deque>
-#include <mutex>
-
 #include "backend/zevr_account.h"
 #include "shell/main_app_control.h"
 
@@ -40,51 +37,4 @@ bool CBarShellHost::GetConfigBool(const char* section, const char* key, bool def
 void CBarShellHost::AppendStatusHistory(const std::u16string& text)
 {
     StatusHistory::Append(text);
-}
-
-namespace
-{
-struct HISTORY
-{
-    std::mutex lock;
-    std::deque<std::u16string> lines;
-};
-HISTORY& History()
-{
-    static HISTORY history;
-    return history;
-}
-} // namespace
-
-void StatusHistory::Append(const std::u16string& line)
-{
-    HISTORY& history = History();
-    std::lock_guard<std::mutex> hold(history.lock);
-    history.lines.push_back(line);
-    while (history.lines.size() > kMaxLines)
-        history.lines.pop_front();
-}
-
-std::u16string StatusHistory::GetText()
-{
-    HISTORY& history = History();
-    std::lock_guard<std::mutex> hold(history.lock);
-    std::u16string text;
-    for (const std::u16string& line : history.lines)
-        text += line + u"\n";
-    return text;
-}
-
-size_t StatusHistory::GetLineCount()
-{
-    HISTORY& history = History();
-    std::lock_guard<std::mutex> hold(history.lock);
-    return history.lines.size();
-}
-
-void StatusHistory::Clear()
-{
-    HISTORY& history = History();
-    std::lock_guard<std::mutex> hold(history.lock);
-    history.lines.clear();
 }

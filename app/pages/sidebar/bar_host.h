@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/status_history.h"
+
 class IBarHost
 {
 public:
@@ -33,16 +35,4 @@ public:
     std::u16string GetUserName() override;
     bool GetConfigBool(const char* section, const char* key, bool def) override;
     void AppendStatusHistory(const std::u16string& text) override;
-};
-
-// The status history the history popup shows: every text the status line
-// showed, one a line, the last kMaxLines kept. Any thread.
-class StatusHistory
-{
-public:
-    static constexpr size_t kMaxLines = 1000;
-    static void Append(const std::u16string& line);
-    static std::u16string GetText();
-    static size_t GetLineCount();
-    static void Clear();
 };

@@ -325,6 +325,8 @@ void CSideBarControl::OnDeviceDisconnected()
     Enable(SIDEBAR_ITEM_CATALOG, false);
     Enable(SIDEBAR_ITEM_EXTRAS, false);
     mLogUploadAsked = false;
+    mVinDopBits = 0;
+    mVinDopHeader.clear();
 }
 
 void CSideBarControl::OnIncompatibleDevice(intptr_t)

@@ -109,6 +109,7 @@ public:
     void OnExitProgram() override;
     void OnExitRequested() override;
     void OnRunOnUIThread(intptr_t p1, uintptr_t p2) override;
+    void OnVinDopRequest(WSTRING* kind, WSTRING* text) override;
 
     // Producers of the popup queue.
     void OnIrregularShutdown() override;
@@ -132,9 +133,13 @@ public:
     void OnShowAdvancedInstall() override;
     void OnStartInstall() override;
 
+    // The vehicle-number check's conditions: 1 the back end asked, 2 the
+    // device is registered; with both, 4 is added and the check is queued once.
+    void MarkVinDopCondition(int bit, const std::u16string* text);
+    int GetVinDopConditions() const { return mVinDopBits; }
+
 protected:
-    // The vehicle-number check of the queued request; this build has no
-    // check popup yet, so it only logs.
+    // The action of the queued check: the popup until the user confirms, cancels or leaves.
     virtual void RunVinDopCheck();
 
 private:
@@ -165,4 +170,6 @@ private:
     int mCurrentPage = -1;
     SIDEBAR_BUTTON_LIST mButtons;
     std::shared_ptr<bool> mAlive;
+    int mVinDopBits = 0;
+    std::u16string mVinDopHeader;
 };

@@ -6,6 +6,7 @@
 #include "backend/install_records.h"
 #include "backend/zev_device_events.h"
 #include "backend/zevr_events.h"
+#include "baselib/datetime/datetime_formats.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "pages/sidebar/sidebar_control.h"
 #include "shell/main_app_control.h"
@@ -35,6 +36,16 @@ void ReleasePopupRequest(const POPUP_REQUEST& request)
         break;
     }
 }
+
+namespace
+{
+// A vehicle number in the log: only its last four characters.
+std::u16string MaskedVin(const std::u16string& vin)
+{
+    const size_t shown = vin.size() > 4 ? 4 : 0;
+    return std::u16string(vin.size() - shown, u'*') + vin.substr(vin.size() - shown);
+}
+} // namespace
 
 // --- producers -----------------------------------------------------------------------
 
@@ -149,10 +160,35 @@ void CSideBarControl::OnDeviceRegistered()
     const bool ask = mHost->DeviceOffersLogUpload() &&
                      mHost->GetConfigBool("features", "settings_showtracklog", true) && !mLogUploadAsked &&
                      !mHost->GetUploadConsent() && mHost->GetAskUploadLogs() != 0;
-    if (!ask)
-        return;
-    mLogUploadAsked = true;
-    Fire(ZEV_EVENT_ASK_UPLOAD_LOGS);
+    if (ask)
+    {
+        mLogUploadAsked = true;
+        Fire(ZEV_EVENT_ASK_UPLOAD_LOGS);
+    }
+    MarkVinDopCondition(2, nullptr);
+}
+
+void CSideBarControl::OnVinDopRequest(WSTRING* kind, WSTRING* text)
+{
+    if (kind != nullptr && kind->EqualsNoCase(u"VinDop"))
+    {
+        const std::u16string header = text != nullptr ? std::u16string(text->c_str()) : std::u16string();
+        MarkVinDopCondition(1, text != nullptr ? &header : nullptr);
+    }
+    delete kind;
+    delete text;
+}
+
+void CSideBarControl::MarkVinDopCondition(int bit, const std::u16string* text)
+{
+    mVinDopBits |= bit;
+    if (text != nullptr && !text->empty())
+        mVinDopHeader = *text;
+    if (mVinDopBits == 3)
+    {
+        mVinDopBits |= 4;
+        mQueue->Add(ZEV_POPUP_VINDOP, POPUP_QUEUE_NORMAL, 0, 0);
+    }
 }
 
 // --- consumer ------------------------------------------------------------------------
@@ -166,7 +202,72 @@ void CSideBarControl::ServePopupQueue()
 
 void CSideBarControl::RunVinDopCheck()
 {
-    DebugLog({"main", 2, __FILE__}, "VINDOP check requested; no check popup in this build.");
+    const DATE_FORMAT_DMY format('/');
+    const SIDEBAR_VINDOP_SOURCE source = mHost->GetVinDopSource();
+    const std::u16string serverVin = source.hasServerRecord ? source.serverVin : std::u16string();
+    VINDOP_VALUES values;
+    DATETYPE purchase;
+    if (source.hasServerRecord && source.purchaseDate > 0 && source.purchaseDate <= int64_t(UINT32_MAX) &&
+        purchase.SetFromUnixTime(uint32_t(source.purchaseDate)))
+        values.date = purchase.ToWSTRING(format).c_str();
+    if (!source.hasDeviceRecord || source.deviceVin.empty())
+    {
+        values.vin = serverVin;
+        values.vinEditable = true;
+    }
+    else
+    {
+        values.vin = source.deviceVin;
+        values.vinEditable = false;
+        if (!serverVin.empty() && serverVin != source.deviceVin)
+            DebugLog({"main", 2, __FILE__},
+                     "VIN in DEVICE.ZEV (%ls) differs from VIN has been got from server (%ls)!",
+                     MaskedVin(source.deviceVin).c_str(), MaskedVin(serverVin).c_str());
+    }
+    values.header = mVinDopHeader;
+    // A change counts across the runs: confirming "Incorrect" and accepting again keeps it.
+    bool changed = false;
+    for (;;)
+    {
+        const int result = mHost->RunVinDopPopup(values);
+        mHost->RedrawMainWindow();
+        // A close of the main window ends the popups it waits for: the check must not open them again.
+        if (mHost->IsClosePending())
+            return;
+        changed = changed || values.changed;
+        if (result == 1)
+        {
+            mHost->SetForceExit();
+            mHost->CloseUI(false);
+            return;
+        }
+        if (result == 2)
+        {
+            mVinDopBits = 0;
+            return;
+        }
+        if (result != 0)
+            continue;
+        const std::u16string text = u"\n" + T(u"VIN") + u":\n\n^" + values.vin + u"^\n\n\n" +
+                                    T(u"Date of Purchase") + u":\n\n^" + values.date + u"^";
+        bool checked = false;
+        const int answer =
+            mHost->ShowMessageWithCheckbox(3, T(u"Please confirm"), text, 6, true, std::u16string(), checked,
+                                           {{4, T(u"OK")}, {2, T(u"Incorrect")}});
+        if (mHost->IsClosePending())
+            return;
+        if (answer != 4)
+            continue;
+        mHost->ShowInfoMessage(std::u16string(), T(values.message.c_str()), false, false);
+        if (changed)
+        {
+            // The check refused what the calendar lacks; a date that still does not parse is never sent.
+            DATETYPE date;
+            if (format.Parse(WSTRING(values.date.c_str()), date) && mHost->GetVinDopSource().hasServerRecord)
+                mHost->FireVinDopAnswer(values.vin, int64_t(date.ToUnixTime()));
+        }
+        return;
+    }
 }
 
 void CSideBarControl::RunPopupRequest(const POPUP_REQUEST& request)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "baselib/status/zevstatus.h"
+#include "pages/popups/vindop_control.h"
 
 struct ROOTSW_UPDATE_REQUEST;
 struct SELF_UPDATE_REQUEST;
@@ -26,6 +27,16 @@ struct SIDEBAR_DEVICE_INFO
     bool storageCard = false; // the first storage-card flag
     int connectionKind = 0;   // 2: the slow synchronisation protocol (limited mode)
     std::vector<std::u16string> missingStorages;
+};
+
+// What the back end's connection data holds for the vehicle-number check.
+struct SIDEBAR_VINDOP_SOURCE
+{
+    bool hasServerRecord = false; // the service registered the device
+    std::u16string serverVin;
+    int64_t purchaseDate = 0; // seconds since 1970; 0 unknown
+    bool hasDeviceRecord = false;
+    std::u16string deviceVin;
 };
 
 // Drive name to bytes, ordered by drive name.
@@ -124,4 +135,17 @@ public:
                            const std::list<std::u16string>& files) = 0;
     virtual int ShowErrorReport(const ZEVSTATUS& status, const std::u16string& message) = 0;
     virtual int ShowIssueReport(const ZEVSTATUS& status) = 0;
+
+    // --- the vehicle-number check
+    virtual SIDEBAR_VINDOP_SOURCE GetVinDopSource() = 0;
+    // Runs the check popup on the values, modally; they come back as the user left them.
+    virtual int RunVinDopPopup(VINDOP_VALUES& values) = 0;
+    // Repaints the main window at once, so no trace of a closed popup stays.
+    virtual void RedrawMainWindow() = 0;
+    // The main window waits to close until the popups have ended.
+    virtual bool IsClosePending() = 0;
+    // The main window then closes without its question about running work.
+    virtual void SetForceExit() = 0;
+    // ZEV_EVENT_VINDOP_ANSWER with a heap copy of the number and the date in seconds since 1970.
+    virtual void FireVinDopAnswer(const std::u16string& vin, int64_t date) = 0;
 };

@@ -3,14 +3,18 @@
 #include "backend/device_info.h"
 #include "backend/install_records.h"
 #include "backend/ipackage_state_manager.h"
+#include "backend/zevr_account.h"
 #include "backend/zevr_config.h"
 #include "backend/zevr_device.h"
+#include "backend/zevr_events.h"
 #include "backend/zevr_install.h"
 #include "backup/backup_manager.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/lumcore/autogcom.h"
 #include "install_model/install_data.h"
+#include "pages/framework/modal_counter.h"
 #include "pages/framework/page_control.h"
+#include "pages/popups/popup_views.h"
 #include "registry/iregistry.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
@@ -323,15 +327,54 @@ void CSideBarShellHost::OpenExternalUrl(const std::u16string& url)
         DebugLog({"main", 2, __FILE__}, "Refused to open an address outside the browser's schemes.");
 }
 
-int CSideBarShellHost::ShowErrorReport(const ZEVSTATUS& status, const std::u16string& message)
+SIDEBAR_VINDOP_SOURCE CSideBarShellHost::GetVinDopSource()
 {
-    // The report popup is not built yet: the message goes into an error box.
-    return CMainAppControl::ShowErrorMessage(Translate(u"Error"), message);
+    SIDEBAR_VINDOP_SOURCE source;
+    const _DEVICECONNACTION_DATA connection = ZEVR_GetDeviceConnectionCopy();
+    if (connection.pDeviceTO)
+    {
+        source.hasServerRecord = true;
+        source.serverVin = connection.pDeviceTO->vin.c_str();
+        source.purchaseDate = connection.pDeviceTO->purchaseDate;
+    }
+    if (connection.pDevice)
+    {
+        source.hasDeviceRecord = true;
+        source.deviceVin = connection.pDevice->vin.c_str();
+    }
+    return source;
 }
 
-int CSideBarShellHost::ShowIssueReport(const ZEVSTATUS&)
+int CSideBarShellHost::RunVinDopPopup(VINDOP_VALUES& values)
 {
-    return NotOffered("Issue report");
+    return ::RunVinDopPopup(AfxGetMainWnd(), values);
+}
+
+void CSideBarShellHost::RedrawMainWindow()
+{
+    if (CWnd* main = AfxGetMainWnd())
+    {
+        main->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        main->UpdateWindow();
+    }
+}
+
+bool CSideBarShellHost::IsClosePending()
+{
+    return CModalCounter::IsClosePending();
+}
+
+void CSideBarShellHost::SetForceExit()
+{
+    if (g_pMainAppControl != nullptr)
+        g_pMainAppControl->SetForceExit();
+}
+
+void CSideBarShellHost::FireVinDopAnswer(const std::u16string& vin, int64_t date)
+{
+    // The heap number belongs to the event's receiver.
+    ZEVR_FireEvent2(nullptr, ZEV_EVENT_VINDOP_ANSWER, reinterpret_cast<intptr_t>(new WSTRING(vin.c_str())),
+                    uintptr_t(date));
 }
 
 #if SIDEBAR_HAS_LAUNCHER
@@ -354,6 +397,14 @@ void CSideBarShellHost::CloseUI(bool) {}
 #define SIDEBAR_LAUNCH(call, name) return NotOffered(name)
 #endif
 
+int CSideBarShellHost::ShowErrorReport(const ZEVSTATUS& status, const std::u16string& message)
+{
+    SIDEBAR_LAUNCH(ShowErrorReport(message, &status), "Error report");
+}
+int CSideBarShellHost::ShowIssueReport(const ZEVSTATUS& status)
+{
+    SIDEBAR_LAUNCH(ShowIssueReport(&status), "Issue report");
+}
 int CSideBarShellHost::ShowChangeDir(int mode)
 {
     SIDEBAR_LAUNCH(ShowChangeDir(mode), "Working folder");

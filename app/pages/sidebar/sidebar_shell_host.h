@@ -82,4 +82,10 @@ public:
                    const std::list<std::u16string>& files) override;
     int ShowErrorReport(const ZEVSTATUS& status, const std::u16string& message) override;
     int ShowIssueReport(const ZEVSTATUS& status) override;
+    SIDEBAR_VINDOP_SOURCE GetVinDopSource() override;
+    int RunVinDopPopup(VINDOP_VALUES& values) override;
+    void RedrawMainWindow() override;
+    bool IsClosePending() override;
+    void SetForceExit() override;
+    void FireVinDopAnswer(const std::u16string& vin, int64_t date) override;
 };

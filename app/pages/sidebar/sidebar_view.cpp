@@ -3,6 +3,7 @@
 #include "baselib/debugtools/debug_logger.h"
 #include "controls/skin_values.h"
 #include "pages/framework/dlg_control_handler.h"
+#include "pages/popups/popup_views.h"
 #include "pages/sidebar/sidebar_control.h"
 #include "skin/pellora_text_renderer.h"
 #include "skin/skin_resources.h"
@@ -60,8 +61,8 @@ public:
     void RefreshView() override { mOwner->Invalidate(); }
     void ShowAlertPopup(int resourceId, const char16_t* text) override
     {
-        // The desktop alert's dialog comes with the alert popups; until then the text is logged.
         DebugLog({"main", 3, __FILE__}, "Alert %d: %ls", resourceId, text != nullptr ? text : u"");
+        CPopupEvent::ShowAlert(mOwner, UINT(resourceId), text != nullptr ? text : u"");
     }
     void SetTimer(int timerId, int periodMs) override { mOwner->SetTimer(UINT_PTR(timerId), UINT(periodMs)); }
     void KillTimer(int timerId) override { mOwner->KillTimer(UINT_PTR(timerId)); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backend/zevr_events.h"
+#include "baselib/records/zevobject.h"
 #include "pages/popups/popup_port.h"
 #include "recording_view.h"
 #include "temp_dir.h"
@@ -86,6 +87,31 @@ public:
         return std::u16string(text.begin(), text.end());
     }
 
+    DATETYPE GetToday() override { return today; }
+    bool GetObjectByHandle(uint32_t handle, _ZEVROBJECT& object, int flags) override
+    {
+        fetches.push_back({handle, flags});
+        const auto it = objects.find(handle);
+        if (it == objects.end())
+        {
+            object.handle = 0;
+            return false;
+        }
+        object = it->second;
+        return true;
+    }
+    bool ClearDeviceObject(uint32_t handle) override
+    {
+        cleared.push_back(handle);
+        return objects.erase(handle) != 0;
+    }
+    void CloseObject(uint32_t handle) override { closed.push_back(handle); }
+    std::u16string GetContentDisplayName(const _ZEVROBJECT& object) override
+    {
+        return u"display " + object.GetPropertyString(260, u"?");
+    }
+    std::u16string GetStatusHistory() override { return history; }
+
     std::vector<std::pair<uint32_t, intptr_t>> Fired()
     {
         std::lock_guard guard(mLock);
@@ -109,6 +135,12 @@ public:
     std::vector<std::pair<const ZEVSTATUS*, std::u16string>> uploads;
     std::vector<std::string> boxes;
     int skinSaves = 0;
+    DATETYPE today{2024, 6, 15};
+    std::map<uint32_t, _ZEVROBJECT> objects; // what the device holds, by handle
+    std::vector<std::pair<uint32_t, int>> fetches;
+    std::vector<uint32_t> cleared;
+    std::vector<uint32_t> closed;
+    std::u16string history;
 
 private:
     std::mutex mLock;

@@ -8,7 +8,11 @@
 #include <string>
 
 #include "../pages_windows/program_fixture.h"
+#include "baselib/records/zevobject.h"
+#include "pages/popups/popup_port.h"
 #include "pages/popups/popup_views.h"
+#include "pages/popups/vindop_control.h"
+#include "shell/status_history.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
 
@@ -16,6 +20,73 @@ using namespace windows_test;
 
 namespace
 {
+// The program's port, with a device that holds the objects the test gives.
+class CONTENT_PORT final : public POPUP_PORT
+{
+public:
+    explicit CONTENT_PORT(POPUP_PORT& base) : mBase(base) {}
+    std::u16string TranslateText(const std::u16string& key) override { return mBase.TranslateText(key); }
+    void FireEvent(uint32_t id, intptr_t first) override { fired.push_back({id, first}); }
+    void SetUrlToOpen(const std::u16string& url) override { mBase.SetUrlToOpen(url); }
+    std::vector<LANGUAGE_CHOICE> GetLanguages() override { return mBase.GetLanguages(); }
+    void SetLanguage(int lcid) override { mBase.SetLanguage(lcid); }
+    void ClearTranslationCache() override { mBase.ClearTranslationCache(); }
+    std::u16string GetLicencePath(const std::u16string& file) override { return mBase.GetLicencePath(file); }
+    std::u16string GetProductVersion() override { return mBase.GetProductVersion(); }
+    std::u16string GetConfigVersionText() override { return mBase.GetConfigVersionText(); }
+    bool GetServiceUrl(std::u16string& url) override { return mBase.GetServiceUrl(url); }
+    std::u16string GetSessionServerUrl() override { return mBase.GetSessionServerUrl(); }
+    bool IsSelfUpdateFound() override { return mBase.IsSelfUpdateFound(); }
+    bool GetConfigBool(const char* section, const char* key, bool def) override
+    {
+        return mBase.GetConfigBool(section, key, def);
+    }
+    bool UploadErrorReport(const ZEVSTATUS* status, const std::u16string& notes) override
+    {
+        return mBase.UploadErrorReport(status, notes);
+    }
+    int ShowMessageBox(int, const std::u16string&, const std::u16string&, int) override { return 1; }
+    void SaveSkinForSelfUpdate() override {}
+    std::u16string FormatSize(int64_t bytes, int flags) override { return mBase.FormatSize(bytes, flags); }
+    DATETYPE GetToday() override { return DATETYPE(2024, 6, 15); }
+    bool GetObjectByHandle(uint32_t handle, _ZEVROBJECT& object, int) override
+    {
+        const auto it = objects.find(handle);
+        if (it == objects.end())
+            return false;
+        object = it->second;
+        return true;
+    }
+    bool ClearDeviceObject(uint32_t handle) override { return objects.erase(handle) != 0; }
+    void CloseObject(uint32_t) override {}
+    std::u16string GetContentDisplayName(const _ZEVROBJECT& object) override
+    {
+        return object.GetPropertyString(260, u"") + u" (map)";
+    }
+    std::u16string GetStatusHistory() override { return mBase.GetStatusHistory(); }
+
+    std::map<uint32_t, _ZEVROBJECT> objects;
+    std::vector<std::pair<uint32_t, intptr_t>> fired;
+
+private:
+    POPUP_PORT& mBase;
+};
+
+_ZEVROBJECT Content(uint32_t handle, const std::u16string& name, int64_t size)
+{
+    _ZEVROBJECT object;
+    object.handle = handle;
+    _ZEVPROPERTY text(RK_TYPE_STRING);
+    text.id = _ZEVPROPID(260);
+    text.value.SetString(name);
+    object.properties.push_back(text);
+    _ZEVPROPERTY bytes(RK_TYPE_INT64);
+    bytes.id = _ZEVPROPID(1542);
+    bytes.value.SetInt64(size);
+    object.properties.push_back(bytes);
+    return object;
+}
+
 class PopupWindows : public SkinnedSuite
 {
 protected:
@@ -123,5 +194,115 @@ TEST_F(PopupWindows, AboutSelfUpdateAndIssueReportOpen)
         EXPECT_EQ(mName, popup.name);
         EXPECT_FALSE(mPng.empty());
     }
+}
+TEST_F(PopupWindows, VinPopupWarnsInRedUntilTheValuesPassThenEndsWithThem)
+{
+    std::u16string warning;
+    bool warningShown = false;
+    OnShown("vindop", nullptr,
+            [&](CMyModalDialog& popup)
+            {
+                EXPECT_FALSE(popup.GetDlgItem(1340)->GetStyle() & WS_VISIBLE);
+                popup.GetDlgItem(1338)->SetWindowText(u"31/02/2020");
+                Click(popup, 1);
+                warningShown = (popup.GetDlgItem(1340)->GetStyle() & WS_VISIBLE) != 0;
+                // Escape does nothing.
+                popup.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            });
+    VINDOP_VALUES values;
+    values.vin = u"QVXA1AB12CD345678";
+    values.vinEditable = false;
+    values.header = u"Please enter the vehicle number and the date of first registration.";
+    EXPECT_EQ(RunVinDopPopup(nullptr, values), 7);
+    EXPECT_TRUE(warningShown);
+    EXPECT_FALSE(mPng.empty());
+
+    // Accepted: the popup ends with 0 and hands back what was typed.
+    SetPopupShownHook(
+        [](CMyModalDialog& popup, const char*)
+        {
+            QTimer::singleShot(0,
+                               [&popup]
+                               {
+                                   popup.GetDlgItem(1338)->SetWindowText(u"1/2/2021");
+                                   Click(popup, 1);
+                               });
+        });
+    EXPECT_EQ(RunVinDopPopup(nullptr, values), 0);
+    EXPECT_EQ(values.date, u"1/2/2021");
+    EXPECT_TRUE(values.changed);
+    EXPECT_EQ(values.message, PopupVinDopControl::kAnnualMessage);
+}
+
+TEST_F(PopupWindows, ExpiredContentListsTheObjectsAndDeleteRemovesThem)
+{
+    CONTENT_PORT port(GetPopupPort());
+    port.objects[11] = Content(11, u"Western Europe", 3200000000LL);
+    port.objects[12] = Content(12, u"Speed cameras", 2400000);
+    SetPopupPort(&port);
+    int rows = -1;
+    OnShown("cleanexpired", nullptr,
+            [&](CMyModalDialog& popup)
+            {
+                rows = static_cast<CPopupCleanExpired&>(popup).GetGrid().GetRowCount();
+                // Escape does nothing.
+                popup.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+            });
+    const std::list<uint32_t> expired{11, 12};
+    EXPECT_EQ(RunCleanExpiredPopup(nullptr, expired), 7);
+    EXPECT_EQ(rows, 2);
+    EXPECT_FALSE(mPng.empty());
+
+    SetPopupShownHook([](CMyModalDialog& popup, const char*)
+                      { QTimer::singleShot(0, [&popup] { Click(popup, 1051); }); });
+    EXPECT_EQ(RunCleanExpiredPopup(nullptr, expired), 0);
+    EXPECT_TRUE(port.objects.empty());
+    EXPECT_EQ(port.fired, (std::vector<std::pair<uint32_t, intptr_t>>{{ZEV_EVENT_REFRESH, 113}}));
+    SetPopupPort(nullptr);
+}
+
+TEST_F(PopupWindows, HistoryOpensScrolledToItsEnd)
+{
+    StatusHistory::Clear();
+    for (int line = 1; line <= 100; ++line)
+        StatusHistory::Append(line % 10 == 0 ? std::u16string()
+                                             : u"Status message number " +
+                                                   std::u16string(1, char16_t(u'0' + line % 10)));
+    int firstVisible = -1;
+    OnShown(
+        "history",
+        [](CMyModalDialog& popup)
+        { return static_cast<CPopupHistory&>(popup).GetText().GetFirstVisibleLine() > 0; },
+        [&](CMyModalDialog& popup)
+        { firstVisible = static_cast<CPopupHistory&>(popup).GetText().GetFirstVisibleLine(); });
+    EXPECT_EQ(RunHistoryPopup(nullptr), 7);
+    EXPECT_GT(firstVisible, 50);
+    EXPECT_FALSE(mPng.empty());
+    StatusHistory::Clear();
+}
+
+TEST_F(PopupWindows, AlertShowsItsTextInTheCornerAndClosesItself)
+{
+    CPopupEvent* alert = CPopupEvent::ShowAlert(nullptr, CPopupEvent::IDD, u"Device Connected");
+    ASSERT_NE(alert, nullptr);
+    CWnd* window = alert->GetParent();
+    ASSERT_NE(window, nullptr);
+    const HWND handle = window->GetSafeHwnd();
+    CString text;
+    alert->GetDlgItem(1103)->GetWindowText(text);
+    EXPECT_EQ(std::u16string(text.c_str()), u"Device Connected");
+    RunUntil([] { return false; }, 600); // the fade-in
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*window, "popup_alert").empty());
+    // No main window: a press only does what the alert does with it.
+    alert->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    EXPECT_TRUE(RunUntil([handle] { return !CWnd::IsWindowHandle(handle); }, 6000));
+
+    CPopupEvent* message = CPopupEvent::ShowAlert(nullptr, CPopupEvent::IDD_MESSAGE,
+                                                  u"Thank you for buying:\nWestern Europe, Speed cameras");
+    ASSERT_NE(message, nullptr);
+    RunUntil([] { return false; }, 600);
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*message->GetParent(), "popup_alert_message").empty());
+    const HWND second = message->GetParent()->GetSafeHwnd();
+    EXPECT_TRUE(RunUntil([second] { return !CWnd::IsWindowHandle(second); }, 6000));
 }
 } // namespace

@@ -20,6 +20,18 @@ public:
     std::vector<std::u16string> bought;
     bool checkBoxTicked = false; // what the user leaves in a box's check box
     std::u16string urlToOpen, downloadUrl, startupSkin;
+    // The vehicle-number check: the connection data, what the user does in
+    // each run of the popup (an exhausted script leaves the program), and the
+    // answers of the confirmation boxes in order (then numbers["ShowMessageWithCheckbox"]).
+    struct VINDOP_RUN
+    {
+        int result = 0;
+        std::u16string vin, date, message;
+        bool changed = false;
+    };
+    SIDEBAR_VINDOP_SOURCE vinSource;
+    std::vector<VINDOP_RUN> vinRuns;
+    std::vector<int> boxAnswers;
 
     std::vector<std::string> CallsOf(const std::string& name) const
     {
@@ -167,6 +179,12 @@ public:
             captions += std::to_string(result) + ":" + RecordText(caption) + " ";
         Log("ShowMessageWithCheckbox", severity, title, buttons, checkText, captions);
         checked = checkBoxTicked;
+        if (!boxAnswers.empty())
+        {
+            const int answer = boxAnswers.front();
+            boxAnswers.erase(boxAnswers.begin());
+            return answer;
+        }
         return int(N("ShowMessageWithCheckbox"));
     }
 
@@ -217,6 +235,35 @@ public:
     int ShowIssueReport(const ZEVSTATUS& status) override
     {
         return Log("ShowIssueReport", status.code == ZEVSTATUS(ZEVSTATUS_SYSTEM_INFO).code), 0;
+    }
+
+    SIDEBAR_VINDOP_SOURCE GetVinDopSource() override
+    {
+        Log("GetVinDopSource");
+        return vinSource;
+    }
+    int RunVinDopPopup(VINDOP_VALUES& values) override
+    {
+        Log("RunVinDopPopup", values.vin, values.date, values.vinEditable, values.header);
+        if (vinRuns.empty())
+            return 1;
+        const VINDOP_RUN run = vinRuns.front();
+        vinRuns.erase(vinRuns.begin());
+        if (run.result == 0)
+        {
+            values.vin = run.vin;
+            values.date = run.date;
+            values.message = run.message;
+            values.changed = run.changed;
+        }
+        return run.result;
+    }
+    void RedrawMainWindow() override { Log("RedrawMainWindow"); }
+    bool IsClosePending() override { return N("IsClosePending") != 0; }
+    void SetForceExit() override { Log("SetForceExit"); }
+    void FireVinDopAnswer(const std::u16string& vin, int64_t date) override
+    {
+        Log("FireVinDopAnswer", vin, date);
     }
 
     static std::u16string Utf16(const std::string& text) { return std::u16string(text.begin(), text.end()); }

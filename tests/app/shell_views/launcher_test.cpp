@@ -215,13 +215,14 @@ TEST_F(Launcher, ProgramUpdateClosesTheProgramUnlessItEndsWithZero)
 TEST_F(Launcher, PopupsWithoutTheirPageOpenTheStandInOwnedByTheMainWindow)
 {
     PopupScript script({});
-    EXPECT_EQ(launcher.ShowCleanExpired({}), 0);
-    EXPECT_EQ(launcher.ShowHistory(), 0);
-    EXPECT_EQ(script.opened, (Names{u"Expired content", u"History"}));
+    // The backup side's popups come through hooks this program does not install.
+    EXPECT_EQ(launcher.ShowPopupBackupWizard(0), 0);
+    EXPECT_EQ(launcher.ShowCleanRestore(nullptr), 0);
+    EXPECT_EQ(script.opened, (Names{u"Backup wizard", u"Clean restore"}));
     // A close request ends an open stand-in as it ends every popup.
     CNotAvailablePopup::SetShownHook([](CNotAvailablePopup&)
                                      { ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr); });
-    EXPECT_EQ(launcher.ShowHistory(), 0);
+    EXPECT_EQ(launcher.ShowPartnerSync(), 0);
     EXPECT_EQ(CModalCounter::GetCount(), 0);
 }
 

@@ -1,0 +1,96 @@
+#include "pages/popups/clean_expired_control.h"
+
+#include "backend/zevr_events.h"
+#include "baselib/debugtools/assert.h"
+#include "baselib/debugtools/debug_logger.h"
+#include "pages/popups/popup_port.h"
+#include "pages/popups/self_update_flow.h"
+
+namespace
+{
+constexpr int32_t kPropertyName = 260;
+constexpr int32_t kPropertySize = 1542;
+} // namespace
+
+void PopupCleanExpiredControl::SetExpiredContents(const std::list<uint32_t>* handles)
+{
+    mHandles = handles;
+    mObjects.clear();
+    if (handles == nullptr)
+        return;
+    POPUP_PORT& port = GetPopupPort();
+    for (uint32_t handle : *handles)
+    {
+        _ZEVROBJECT object;
+        port.GetObjectByHandle(handle, object, 0);
+        mObjects.push_back(object);
+    }
+}
+
+void PopupCleanExpiredControl::RegisterItemIDs()
+{
+    AddItemIDPair(1051, ItemDelete);
+    AddItemIDPair(1238, ItemMessage);
+    AddItemIDPair(kListId, ItemList);
+}
+
+void PopupCleanExpiredControl::OnViewCreated()
+{
+    IView* view = GetView();
+    POPUP_PORT& port = GetPopupPort();
+    view->BeginFillList(kListId);
+    for (const _ZEVROBJECT& object : mObjects)
+    {
+        TEXT_LIST_ROW row;
+        row.texts[0] = object.GetPropertyString(kPropertyName, u"");
+        row.texts[1] = port.GetContentDisplayName(object);
+        const int64_t size =
+            object.HasProperty(kPropertySize) ? object.GetProperty(kPropertySize).AsInt64() : 0;
+        row.texts[2] = port.FormatSize(size, 1);
+        row.data = int(object.handle);
+        view->AddListItem(kListId, &row);
+    }
+    view->EndFillList(kListId);
+}
+
+void PopupCleanExpiredControl::OnCommand(int itemId, int)
+{
+    if (GetCtrlItemID(itemId) == ItemDelete)
+        Delete();
+    else
+        ASSERT_AS(false, "0");
+}
+
+void PopupCleanExpiredControl::OnDeviceDisconnected()
+{
+    GetView()->EndView(0);
+}
+
+void PopupCleanExpiredControl::Delete()
+{
+    POPUP_PORT& port = GetPopupPort();
+    if (mHandles != nullptr)
+    {
+        std::u16string failed;
+        for (uint32_t handle : *mHandles)
+        {
+            _ZEVROBJECT object;
+            const bool known = port.GetObjectByHandle(handle, object, 1);
+            const std::u16string name =
+                known ? object.GetPropertyString(kPropertyName, u"") : std::u16string();
+            if (known)
+                DebugLog({"main", 3, __FILE__}, "Deleting expired content : %ls", name.c_str());
+            if (!port.ClearDeviceObject(handle))
+                failed += u"\n" + (name.empty() ? port.TranslateText(u"Unknown") : name);
+            port.CloseObject(handle);
+        }
+        port.FireEvent(ZEV_EVENT_REFRESH, kRefreshReason);
+        // The user was told the content would go: what stayed is said, not hidden.
+        if (!failed.empty())
+            port.ShowMessageBox(1, port.TranslateText(u"Warning"),
+                                port.TranslateText(u"The following expired contents could not be removed:") +
+                                    u"\n" + failed,
+                                1);
+    }
+    GetView()->EndView(0);
+}
