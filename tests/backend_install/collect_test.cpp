@@ -44,14 +44,20 @@ TEST_F(InstallFixture, CollectsTheCatalogueAgainstTheDevice)
 TEST_F(InstallFixture, RegionTableAndOutlinesMatchTheItems)
 {
     Start();
+    // The table comes with the preparation; the outlines, asked for by the
+    // table's receivers, come alone (the table again would ask again, for ever).
+    mRecorder.Clear();
+    mManager->Prepare(0);
+    std::vector<INSTALL_EVENT> events = mRecorder.Events();
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0].id, ZEV_EVENT_ITEMS_CHANGED);
+    auto* table = reinterpret_cast<const REGION_TABLE*>(events[0].first);
     mRecorder.Clear();
     mManager->PrepareRegions();
-    std::vector<INSTALL_EVENT> events = mRecorder.Events();
-    ASSERT_EQ(events.size(), 2u);
-    ASSERT_EQ(events[0].id, ZEV_EVENT_ITEMS_CHANGED);
-    ASSERT_EQ(events[1].id, ZEV_EVENT_REGIONS_CHANGED);
-    auto* table = reinterpret_cast<const REGION_TABLE*>(events[0].first);
-    auto* outlines = reinterpret_cast<const REGION_OUTLINES*>(events[1].first);
+    events = mRecorder.Events();
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0].id, ZEV_EVENT_REGIONS_CHANGED);
+    auto* outlines = reinterpret_cast<const REGION_OUTLINES*>(events[0].first);
     EXPECT_EQ(outlines, mManager->GetRegionDefinitions());
     uint32_t key = Item(u"map_western_europe")->region_key;
     ASSERT_EQ(table->regions.count(key), 1u);
@@ -62,6 +68,7 @@ TEST_F(InstallFixture, RegionTableAndOutlinesMatchTheItems)
     EXPECT_NE(spot.maskColour, 0u);
     // A later collection keeps the queued payloads alive.
     Collect();
+    mManager->Prepare(0);
     mManager->PrepareRegions();
     EXPECT_EQ(table->regions.at(key).name, u"Western Europe");
 }
