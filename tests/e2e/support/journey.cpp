@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -121,12 +122,38 @@ Journey::Step::~Step()
     --mJourney.mStepDepth;
 }
 
+void Journey::SetConfig(const std::string& section, const std::string& key, const std::string& value)
+{
+    mAreaLines += "[" + section + "]\n" + key + " = " + value + "\n";
+}
+
 int Journey::Run(const std::function<void(Journey&)>& steps, const std::vector<std::string>& arguments)
 {
     if (g_programStarted.exchange(true))
     {
         ADD_FAILURE() << "one journey per process: run a single test case (--gtest_filter)";
         return -1;
+    }
+    if (!mAreaLines.empty())
+    {
+        // Everything as it stands but the area file, which gains the journey's values.
+        const fs::path runtime = mDir / "runtime";
+        fs::create_directories(runtime / "config");
+        for (const fs::directory_entry& entry : fs::directory_iterator(mRuntime))
+        {
+            if (entry.path().filename() != "config")
+                fs::create_symlink(entry.path(), runtime / entry.path().filename());
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(mRuntime / "config"))
+        {
+            if (entry.path().filename() != "area.cfg")
+                fs::create_symlink(entry.path(), runtime / "config" / entry.path().filename());
+        }
+        std::ifstream original(mRuntime / "config" / "area.cfg");
+        std::ofstream area(runtime / "config" / "area.cfg");
+        area << original.rdbuf() << "\n" << mAreaLines;
+        mRuntime = runtime;
+        ::setenv("QUORVEX_RUNTIME_DIR", mRuntime.c_str(), 1);
     }
     fs::current_path(mRuntime);
     std::vector<std::string> words{"quorvex"};
@@ -362,6 +389,16 @@ void Journey::WaitForText(const std::u16string& text, int waitMs, std::source_lo
         waitMs);
 }
 
+void Journey::AcceptLicence(std::source_location where)
+{
+    Step step(*this, where);
+    constexpr UINT kLicencePopup = 236;
+    WaitForPopup(kLicencePopup);
+    Click(1240);
+    WaitForPopupGone(kLicencePopup);
+    WaitForMainFrame();
+}
+
 int Journey::WaitForEnd(int waitMs, std::source_location where)
 {
     Step step(*this, where);
@@ -502,8 +539,9 @@ CDialog* Journey::TopPopup()
     {
         if (!top->isVisible() || !top->isEnabled())
             continue;
+        // Modeless windows above the frame (the server banner, alerts) take no input of their own.
         auto* dialog = dynamic_cast<CDialog*>(ui_qt::WindowOf(top));
-        if (dialog == nullptr || dialog == main)
+        if (dialog == nullptr || dialog == main || !dialog->IsModal())
             continue;
         if (top == QApplication::activeWindow())
             return dialog;

@@ -39,6 +39,11 @@ public:
     Journey(const Journey&) = delete;
     Journey& operator=(const Journey&) = delete;
 
+    // Before Run: a configuration value over the built-in ones, as a sales
+    // area's file sets it (the program then runs in a runtime folder of links
+    // to data/ whose "config/area.cfg" adds the value).
+    void SetConfig(const std::string& section, const std::string& key, const std::string& value);
+
     // Starts the program with the arguments (after the program's name) and
     // runs the steps beside it; returns the program's exit code once it ended.
     // Steps that leave the program running end it without its close questions.
@@ -86,6 +91,8 @@ public:
     // A visible window whose text holds text, in the top popup or else the main window.
     void WaitForText(const std::u16string& text, int waitMs = kStepWaitMs,
                      std::source_location where = std::source_location::current());
+    // The licence popup of a fresh profile accepted, and the main frame up.
+    void AcceptLicence(std::source_location where = std::source_location::current());
     // The program ended; its exit code.
     int WaitForEnd(int waitMs = kStepWaitMs, std::source_location where = std::source_location::current());
 
@@ -110,8 +117,8 @@ public:
 
     // --- looking (UI thread, inside OnUi or WaitUntil) -----------------------
 
-    // The top popup: the visible dialog above the main window that takes the
-    // input now (the active one, else the last shown); null without one.
+    // The top popup: the visible modal dialog that takes the input now (the
+    // active one, else the last shown); null without one.
     static CDialog* TopPopup();
     // The visible control of the id, looked for as Click looks for it; null when none.
     static CWnd* FindControl(int id);
@@ -164,6 +171,8 @@ private:
     std::filesystem::path mDevice;
     std::filesystem::path mShots;
     std::filesystem::path mRuntime;
+    // "[section]\nkey = value" lines for the runtime folder's area file.
+    std::string mAreaLines;
     int mPictures = 0;
     std::atomic<bool> mEnded{false};
     std::atomic<int> mExitCode{-1};
