@@ -18,6 +18,8 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
+#include "pages/install/install_advanced_control.h"
+#include "pages/install/install_advanced_view.h"
 #include "pages/install_progress/install_progress_control.h"
 #include "pages/install_progress/install_progress_view.h"
 #include "pages/install_progress/popup_retry.h"
@@ -272,7 +274,9 @@ int CPopupLauncher::StartInstall()
 
 int CPopupLauncher::ShowInstallAdvanced()
 {
-    return RunNotAvailable(u"Advanced install");
+    CInstallAdvancedView page;
+    new InstallAdvancedControl(page.GetView()); // the view owns it
+    return int(page.DoModal());
 }
 
 int CPopupLauncher::ShowInstallWizard(int)

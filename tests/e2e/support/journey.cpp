@@ -421,6 +421,22 @@ void Journey::Click(int id, std::source_location where)
     ClickAt(control, client.CenterPoint());
 }
 
+void Journey::ClickButton(const std::u16string& text, std::source_location where)
+{
+    Step step(*this, where);
+    HWND button = nullptr;
+    WaitUntil("a button \"" + Narrow(text) + "\" shown and enabled",
+              [&]
+              {
+                  CWnd* found = FindButton(text);
+                  button = found != nullptr && found->IsWindowEnabled() ? found->GetSafeHwnd() : nullptr;
+                  return button != nullptr;
+              });
+    CRect client;
+    OnUi([&] { ::GetClientRect(button, &client); });
+    ClickAt(button, client.CenterPoint());
+}
+
 void Journey::ClickAt(HWND window, POINT point, std::source_location where)
 {
     Step step(*this, where);
@@ -461,17 +477,17 @@ void Journey::Type(const std::u16string& text, std::source_location where)
     RunOnUi([] {}, "typing");
 }
 
-void Journey::Key(int qtKey, int modifiers, std::source_location where)
+void Journey::Key(Qt::Key key, Qt::KeyboardModifiers modifiers, std::source_location where)
 {
     Step step(*this, where);
     if (!PostToUi(
-            [qtKey, modifiers]
+            [key, modifiers]
             {
                 QWidget* focus = QApplication::focusWidget();
                 if (focus == nullptr)
                     focus = QApplication::activeWindow();
                 if (focus != nullptr)
-                    QTest::keyClick(focus, Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+                    QTest::keyClick(focus, key, modifiers);
             }))
         Fail("the program ended before a key press");
 }
@@ -558,6 +574,18 @@ CWnd* Journey::FindControl(int id)
     if (CWnd* found = FindId(views != nullptr ? views->GetCurrentView() : nullptr, id))
         return found;
     return FindId(g_pMainFrame, id);
+}
+
+CWnd* Journey::FindButton(const std::u16string& text)
+{
+    auto button = [&text](CWnd* w)
+    { return dynamic_cast<CButton*>(w) != nullptr && TextOf(w).find(text) != std::u16string::npos; };
+    if (CDialog* popup = TopPopup())
+        return FindVisible(popup, button);
+    CViewManager* views = g_pMainDoc != nullptr ? g_pMainDoc->GetViewManager() : nullptr;
+    if (CWnd* found = FindVisible(views != nullptr ? views->GetCurrentView() : nullptr, button))
+        return found;
+    return FindVisible(g_pMainFrame, button);
 }
 
 CWnd* Journey::FindText(CWnd* root, const std::u16string& text)

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/qnamespace.h>
+
 #include "temp_dir.h"
 #include "ui/afx.h"
 
@@ -100,12 +102,17 @@ public:
     // the visible, enabled control of the id, looked for in the top popup, else
     // in the main window's current view, else anywhere in the main window.
     void Click(int id, std::source_location where = std::source_location::current());
+    // A click on the visible, enabled button whose caption holds text, looked
+    // for as Click looks (for buttons whose id a journey does not know).
+    void ClickButton(const std::u16string& text,
+                     std::source_location where = std::source_location::current());
     // The same in a window of one's own choosing (a control, a grid, the map) at a point of its client area.
     void ClickAt(HWND window, POINT point, std::source_location where = std::source_location::current());
     // Key presses into the window that has the keyboard focus.
     void Type(const std::u16string& text, std::source_location where = std::source_location::current());
-    // One key (a Qt::Key) with modifiers (Qt::KeyboardModifiers) into the focused window.
-    void Key(int qtKey, int modifiers = 0, std::source_location where = std::source_location::current());
+    // One key with modifiers into the focused window (else the active one).
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             std::source_location where = std::source_location::current());
 
     // Saves build/screenshots/e2e/<journey>/NN-<name>.png of the top popup, or
     // of the main window without one; its path.
@@ -122,6 +129,8 @@ public:
     static CDialog* TopPopup();
     // The visible control of the id, looked for as Click looks for it; null when none.
     static CWnd* FindControl(int id);
+    // The visible button whose caption holds text, looked for as FindControl looks; null when none.
+    static CWnd* FindButton(const std::u16string& text);
     // A visible window under root (root included) whose text holds text; null when none.
     static CWnd* FindText(CWnd* root, const std::u16string& text);
     // A window's text.
