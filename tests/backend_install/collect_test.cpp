@@ -84,26 +84,17 @@ TEST_F(InstallFixture, SizesOfAChoiceAndTheDownloadCache)
     ASSERT_TRUE(mRecorder.WaitFor(ZEV_EVENT_SPACE_CALCULATED));
     std::list<_DRIVESIZEDETAILS> sizes;
     mManager->GetSizes(sizes);
-    ASSERT_EQ(sizes.size(), 2u) << "everything fits";
+    // Everything fits: the device's storage alone, no "Download cache" row (which means a full PC).
+    ASSERT_EQ(sizes.size(), 1u) << "everything fits";
     const _DRIVESIZEDETAILS& device = sizes.front();
-    const _DRIVESIZEDETAILS& cache = sizes.back();
     EXPECT_EQ(device.name, u"internal");
-    EXPECT_EQ(cache.name, u"Download cache");
     int64_t added = int64_t(map->versions[2].m_size + voice->versions[0].m_size);
     EXPECT_EQ(device.m_addedSize, added);
     int64_t onDevice = int64_t(fs::file_size(DeviceDir() / "maps/western_europe.map") +
                                fs::file_size(DeviceDir() / "maps/western_europe.idx"));
     EXPECT_EQ(device.m_removedSize, onDevice);
     EXPECT_EQ(device.m_remainingSpaceAfterInstall, device.m_freeSpace + device.m_removedSize - added);
-    EXPECT_EQ(cache.m_addedSize, added);
     EXPECT_EQ(device.m_itemCount, 2u);
-
-    // A partial download already in the cache needs that much less room.
-    fs::path part = WorkingDir() / "downloads/voice_deu_male/1.1/voice/deu_male.voice.filepart";
-    WriteText(part, std::string(1000, 'v'));
-    mManager->CalculateSizes(mItems);
-    mManager->GetSizes(sizes);
-    EXPECT_EQ(sizes.back().m_addedSize, added - 1000);
 }
 
 // A service of the test's own: documents written by hand.
@@ -144,10 +135,21 @@ TEST_F(OwnServiceFixture, AChoiceThatFitsNowhereIsListedAsNotFit)
     mManager->CalculateSizes(mItems);
     std::list<_DRIVESIZEDETAILS> sizes;
     mManager->GetSizes(sizes);
+    // The device, the full download cache (the PC), and what fits nowhere.
     ASSERT_EQ(sizes.size(), 3u);
-    EXPECT_EQ(sizes.back().name, u"Not fit");
-    EXPECT_GT(sizes.back().m_addedSize, 0);
-    EXPECT_LT(sizes.front().m_remainingSpaceAfterInstall, 0);
+    std::vector<_DRIVESIZEDETAILS> rows(sizes.begin(), sizes.end());
+    EXPECT_EQ(rows[1].name, u"Download cache");
+    EXPECT_EQ(rows[1].m_addedSize, int64_t(17592186044416));
+    EXPECT_EQ(rows[2].name, u"Not fit");
+    EXPECT_GT(rows[2].m_addedSize, 0);
+    EXPECT_LT(rows[0].m_remainingSpaceAfterInstall, 0);
+
+    // A partial download already in the cache needs that much less room.
+    WriteText(WorkingDir() / "downloads/huge/1/maps/huge.map.filepart", std::string(1000, 'v'));
+    mManager->CalculateSizes(mItems);
+    mManager->GetSizes(sizes);
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(std::next(sizes.begin())->m_addedSize, int64_t(17592186044416) - 1000);
 }
 
 TEST_F(OwnServiceFixture, MalformedOrTooLargeCataloguesAreRefused)

@@ -880,7 +880,10 @@ private:
             device.m_usedSpace - device.m_reservedSpace - device.m_removedSize + device.m_addedSize;
         cache.m_remainingSpaceAfterInstall = cache.m_freeSpace - cache.m_addedSize;
         cache.m_contentSizeAfterInstall = cache.m_usedSpace + cache.m_addedSize;
-        sizes = {device, cache};
+        // The pages read a "Download cache" row as "the working folder is full": it comes only then.
+        sizes = {device};
+        if (cache.m_remainingSpaceAfterInstall < 0)
+            sizes.push_back(cache);
         if (device.m_remainingSpaceAfterInstall < 0 || cache.m_remainingSpaceAfterInstall < 0)
         {
             _DRIVESIZEDETAILS notFit;
