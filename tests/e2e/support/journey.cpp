@@ -111,7 +111,7 @@ Journey::Journey(std::string name) : mName(std::move(name)), mDir("quorvex-e2e-"
 
 Journey::~Journey() = default;
 
-Journey::Step::Step(Journey& journey, const std::source_location& where) : mJourney(journey)
+Journey::Step::Step(Journey& journey, const Where& where) : mJourney(journey)
 {
     if (mJourney.mStepDepth++ == 0)
         mJourney.mWhere = where;
@@ -216,7 +216,7 @@ void Journey::Report(const std::string& message)
 {
     mFailed = true;
     if (mStepDepth > 0)
-        ADD_FAILURE_AT(mWhere.file_name(), int(mWhere.line())) << "journey " << mName << ": " << message;
+        ADD_FAILURE_AT(mWhere.file, mWhere.line) << "journey " << mName << ": " << message;
     else
         ADD_FAILURE() << "journey " << mName << ": " << message;
 }
@@ -278,8 +278,7 @@ void Journey::RunOnUi(const std::function<void()>& fn, const std::string& what)
     finished.get();
 }
 
-void Journey::WaitUntil(const std::string& what, const std::function<bool()>& test, int waitMs,
-                        std::source_location where)
+void Journey::WaitUntil(const std::string& what, const std::function<bool()>& test, int waitMs, Where where)
 {
     Step step(*this, where);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
@@ -295,7 +294,7 @@ void Journey::WaitUntil(const std::string& what, const std::function<bool()>& te
     }
 }
 
-void Journey::WaitForMainFrame(int waitMs, std::source_location where)
+void Journey::WaitForMainFrame(int waitMs, Where where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -308,7 +307,7 @@ void Journey::WaitForMainFrame(int waitMs, std::source_location where)
         waitMs);
 }
 
-HWND Journey::WaitForPopup(UINT templateId, int waitMs, std::source_location where)
+HWND Journey::WaitForPopup(UINT templateId, int waitMs, Where where)
 {
     Step step(*this, where);
     HWND popup = nullptr;
@@ -324,7 +323,7 @@ HWND Journey::WaitForPopup(UINT templateId, int waitMs, std::source_location whe
     return popup;
 }
 
-void Journey::WaitForPopupGone(UINT templateId, int waitMs, std::source_location where)
+void Journey::WaitForPopupGone(UINT templateId, int waitMs, Where where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -342,7 +341,7 @@ void Journey::WaitForPopupGone(UINT templateId, int waitMs, std::source_location
         waitMs);
 }
 
-void Journey::WaitForView(int viewId, int waitMs, std::source_location where)
+void Journey::WaitForView(int viewId, int waitMs, Where where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -357,7 +356,7 @@ void Journey::WaitForView(int viewId, int waitMs, std::source_location where)
         waitMs);
 }
 
-HWND Journey::WaitForControl(int id, bool enabled, int waitMs, std::source_location where)
+HWND Journey::WaitForControl(int id, bool enabled, int waitMs, Where where)
 {
     Step step(*this, where);
     HWND control = nullptr;
@@ -374,7 +373,7 @@ HWND Journey::WaitForControl(int id, bool enabled, int waitMs, std::source_locat
     return control;
 }
 
-void Journey::WaitForText(const std::u16string& text, int waitMs, std::source_location where)
+void Journey::WaitForText(const std::u16string& text, int waitMs, Where where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -389,7 +388,7 @@ void Journey::WaitForText(const std::u16string& text, int waitMs, std::source_lo
         waitMs);
 }
 
-void Journey::AcceptLicence(std::source_location where)
+void Journey::AcceptLicence(Where where)
 {
     Step step(*this, where);
     constexpr UINT kLicencePopup = 236;
@@ -399,7 +398,7 @@ void Journey::AcceptLicence(std::source_location where)
     WaitForMainFrame();
 }
 
-int Journey::WaitForEnd(int waitMs, std::source_location where)
+int Journey::WaitForEnd(int waitMs, Where where)
 {
     Step step(*this, where);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
@@ -412,7 +411,7 @@ int Journey::WaitForEnd(int waitMs, std::source_location where)
     return mExitCode;
 }
 
-void Journey::Click(int id, std::source_location where)
+void Journey::Click(int id, Where where)
 {
     Step step(*this, where);
     const HWND control = WaitForControl(id, true);
@@ -421,7 +420,7 @@ void Journey::Click(int id, std::source_location where)
     ClickAt(control, client.CenterPoint());
 }
 
-void Journey::ClickButton(const std::u16string& text, std::source_location where)
+void Journey::ClickButton(const std::u16string& text, Where where)
 {
     Step step(*this, where);
     HWND button = nullptr;
@@ -437,7 +436,7 @@ void Journey::ClickButton(const std::u16string& text, std::source_location where
     ClickAt(button, client.CenterPoint());
 }
 
-void Journey::ClickAt(HWND window, POINT point, std::source_location where)
+void Journey::ClickAt(HWND window, POINT point, Where where)
 {
     Step step(*this, where);
     // The lookup is answered before the click itself, which may open a popup
@@ -462,7 +461,7 @@ void Journey::ClickAt(HWND window, POINT point, std::source_location where)
         Fail("the window to click went away or was disabled");
 }
 
-void Journey::Type(const std::u16string& text, std::source_location where)
+void Journey::Type(const std::u16string& text, Where where)
 {
     Step step(*this, where);
     const QString keys = QString::fromStdU16String(text);
@@ -477,7 +476,7 @@ void Journey::Type(const std::u16string& text, std::source_location where)
     RunOnUi([] {}, "typing");
 }
 
-void Journey::Key(Qt::Key key, Qt::KeyboardModifiers modifiers, std::source_location where)
+void Journey::Key(Qt::Key key, Qt::KeyboardModifiers modifiers, Where where)
 {
     Step step(*this, where);
     if (!PostToUi(
@@ -492,7 +491,7 @@ void Journey::Key(Qt::Key key, Qt::KeyboardModifiers modifiers, std::source_loca
         Fail("the program ended before a key press");
 }
 
-std::string Journey::Screenshot(const std::string& name, std::source_location where)
+std::string Journey::Screenshot(const std::string& name, Where where)
 {
     Step step(*this, where);
     const std::string path = SavePicture(name, false);
@@ -501,7 +500,7 @@ std::string Journey::Screenshot(const std::string& name, std::source_location wh
     return path;
 }
 
-std::string Journey::ScreenshotMainWindow(const std::string& name, std::source_location where)
+std::string Journey::ScreenshotMainWindow(const std::string& name, Where where)
 {
     Step step(*this, where);
     const std::string path = SavePicture(name, true);

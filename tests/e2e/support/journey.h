@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,15 @@
 
 namespace e2e
 {
+
+// The journey's line that asked for a step (std::source_location is not
+// there for every compiler the tree builds with).
+struct Where
+{
+    Where(const char* file = __builtin_FILE(), int line = __builtin_LINE()) : file(file), line(line) {}
+    const char* file;
+    int line;
+};
 
 // How long a step waits by default, in milliseconds.
 inline constexpr int kStepWaitMs = 30000;
@@ -55,8 +63,7 @@ public:
 
     // Runs fn on the UI thread and returns what it returned. fn must not run a
     // modal loop itself (a click that opens a popup goes through Click).
-    template <class F>
-    auto OnUi(F fn, std::source_location where = std::source_location::current()) -> decltype(fn())
+    template <class F> auto OnUi(F fn, Where where = {}) -> decltype(fn())
     {
         Step step(*this, where);
         using R = decltype(fn());
@@ -72,55 +79,45 @@ public:
 
     // Waits until test (run on the UI thread) holds; fails naming what.
     void WaitUntil(const std::string& what, const std::function<bool()>& test, int waitMs = kStepWaitMs,
-                   std::source_location where = std::source_location::current());
+                   Where where = {});
 
     // The main frame shown and answering, its first document made.
-    void WaitForMainFrame(int waitMs = kStepWaitMs,
-                          std::source_location where = std::source_location::current());
+    void WaitForMainFrame(int waitMs = kStepWaitMs, Where where = {});
     // A popup of the dialog template shown (and on top); its handle.
-    HWND WaitForPopup(UINT templateId, int waitMs = kStepWaitMs,
-                      std::source_location where = std::source_location::current());
+    HWND WaitForPopup(UINT templateId, int waitMs = kStepWaitMs, Where where = {});
     // No popup of the dialog template shown any more.
-    void WaitForPopupGone(UINT templateId, int waitMs = kStepWaitMs,
-                          std::source_location where = std::source_location::current());
+    void WaitForPopupGone(UINT templateId, int waitMs = kStepWaitMs, Where where = {});
     // The view of the id (VIEW_ID) shown in the main window.
-    void WaitForView(int viewId, int waitMs = kStepWaitMs,
-                     std::source_location where = std::source_location::current());
+    void WaitForView(int viewId, int waitMs = kStepWaitMs, Where where = {});
     // A visible control of the id in the top popup (or in the main window
     // without one); with enabled, also enabled.
-    HWND WaitForControl(int id, bool enabled = false, int waitMs = kStepWaitMs,
-                        std::source_location where = std::source_location::current());
+    HWND WaitForControl(int id, bool enabled = false, int waitMs = kStepWaitMs, Where where = {});
     // A visible window whose text holds text, in the top popup or else the main window.
-    void WaitForText(const std::u16string& text, int waitMs = kStepWaitMs,
-                     std::source_location where = std::source_location::current());
+    void WaitForText(const std::u16string& text, int waitMs = kStepWaitMs, Where where = {});
     // The licence popup of a fresh profile accepted, and the main frame up.
-    void AcceptLicence(std::source_location where = std::source_location::current());
+    void AcceptLicence(Where where = {});
     // The program ended; its exit code.
-    int WaitForEnd(int waitMs = kStepWaitMs, std::source_location where = std::source_location::current());
+    int WaitForEnd(int waitMs = kStepWaitMs, Where where = {});
 
     // A user's click (press and release of the left button) in the middle of
     // the visible, enabled control of the id, looked for in the top popup, else
     // in the main window's current view, else anywhere in the main window.
-    void Click(int id, std::source_location where = std::source_location::current());
+    void Click(int id, Where where = {});
     // A click on the visible, enabled button whose caption holds text, looked
     // for as Click looks (for buttons whose id a journey does not know).
-    void ClickButton(const std::u16string& text,
-                     std::source_location where = std::source_location::current());
+    void ClickButton(const std::u16string& text, Where where = {});
     // The same in a window of one's own choosing (a control, a grid, the map) at a point of its client area.
-    void ClickAt(HWND window, POINT point, std::source_location where = std::source_location::current());
+    void ClickAt(HWND window, POINT point, Where where = {});
     // Key presses into the window that has the keyboard focus.
-    void Type(const std::u16string& text, std::source_location where = std::source_location::current());
+    void Type(const std::u16string& text, Where where = {});
     // One key with modifiers into the focused window (else the active one).
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-             std::source_location where = std::source_location::current());
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, Where where = {});
 
     // Saves build/screenshots/e2e/<journey>/NN-<name>.png of the top popup, or
     // of the main window without one; its path.
-    std::string Screenshot(const std::string& name,
-                           std::source_location where = std::source_location::current());
+    std::string Screenshot(const std::string& name, Where where = {});
     // The same of the main window, popups or not.
-    std::string ScreenshotMainWindow(const std::string& name,
-                                     std::source_location where = std::source_location::current());
+    std::string ScreenshotMainWindow(const std::string& name, Where where = {});
 
     // --- looking (UI thread, inside OnUi or WaitUntil) -----------------------
 
@@ -155,7 +152,7 @@ private:
     class Step
     {
     public:
-        Step(Journey& journey, const std::source_location& where);
+        Step(Journey& journey, const Where& where);
         ~Step();
         Step(const Step&) = delete;
         Step& operator=(const Step&) = delete;
@@ -187,7 +184,7 @@ private:
     std::atomic<int> mExitCode{-1};
     bool mFailed = false;
     int mStepDepth = 0;
-    std::source_location mWhere;
+    Where mWhere;
 };
 
 } // namespace e2e
