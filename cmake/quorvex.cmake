@@ -51,9 +51,15 @@ function(quorvex_test name)
   # Each discovered test gets only the first ENVIRONMENT entry through the discovery
   # script's list handling, so the tests start under env(1) with all of them instead.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})
+  set(properties LABELS ${ARG_LABEL})
+  if(ARG_LABEL STREQUAL "e2e")
+    # The whole program with its browser and service: alone on the machine, a
+    # page load is not starved by a hundred other tests.
+    list(APPEND properties RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -1,5 +1,7 @@
 #include "controls/pellora_progress_bar.h"
 
+#include <algorithm>
+
 #include "shell/main_app_control.h"
 #include "skin/pellora_text_renderer.h"
 
@@ -7,8 +9,9 @@ IMPLEMENT_DYNAMIC(CPelloraProgressBar, CPelloraLabel)
 
 namespace
 {
-// Captions longer than the panel allows keep this many characters and "..".
-constexpr size_t kCutCaptionLength = 38;
+// A caption longer than the panel allows keeps all but two of the allowed
+// characters and ends in "..": 38 of the default 40.
+constexpr size_t kCutMarkLength = 2;
 
 std::u16string Ascii(const std::string& s)
 {
@@ -99,8 +102,9 @@ void CPelloraProgressBar::SetProgress(int64_t total, int64_t done, const char16_
     if (Present(caption))
     {
         std::u16string cut(caption);
-        if (cut.size() > size_t(m_nMaxCaptionLength))
-            cut = cut.substr(0, kCutCaptionLength) + u"..";
+        const size_t allowed = size_t(std::max(m_nMaxCaptionLength, int(kCutMarkLength)));
+        if (cut.size() > allowed)
+            cut = cut.substr(0, allowed - kCutMarkLength) + u"..";
         head = Present(prefix) ? std::u16string(prefix) + u" " + cut : cut + u"\n";
     }
     std::u16string text = head + u" " + Figure(total, done, unit);

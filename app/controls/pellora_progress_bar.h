@@ -47,7 +47,7 @@ public:
     // The owner sets it after loading the picture.
     void SetHasImage(bool hasImage) { m_bHasImage = hasImage; }
     void SetShowRemainingTime(bool show) { m_bShowRemainingTime = show; }
-    // Captions longer than this are cut (40 by default).
+    // Captions longer than this are cut to two fewer characters and ".." (40 by default).
     void SetMaxCaptionLength(int length) { m_nMaxCaptionLength = length; }
     TimeEstimator& GetEstimator() { return m_estimator; }
 

@@ -4,6 +4,9 @@
 #include "pages/backup/backup_view.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/sidebar/sidebar_page.h"
+#include "pages/simple_updates/updates_simple_view.h"
+#include "pages/transfer/transfer_view.h"
+#include "pages/web/web_view.h"
 #include "shell/vellicor_app.h"
 
 int RunProgram(int argc, char** argv)
@@ -17,7 +20,10 @@ int RunProgram(int argc, char** argv)
     // The pages built so far take their views' places before the frame is made.
     RegisterSideBarPage();
     RegisterDeviceContentsPage();
+    RegisterSimpleUpdatesPage();
     RegisterBackupPage();
+    RegisterTransferPage();
+    RegisterWebPages();
     app->SetCommandLine(argc, argv);
     return app->WinMain();
 }

@@ -20,16 +20,23 @@
 #include "pages/framework/page_factory.h"
 #include "pages/install/install_advanced_control.h"
 #include "pages/install/install_advanced_view.h"
+#include "pages/install/install_more_control.h"
+#include "pages/install/install_more_view.h"
+#include "pages/install/install_sw_update_control.h"
+#include "pages/install/install_sw_update_view.h"
 #include "pages/install_progress/install_progress_control.h"
 #include "pages/install_progress/install_progress_view.h"
 #include "pages/install_progress/popup_retry.h"
 #include "pages/install_progress/popup_retry_control.h"
+#include "pages/install_progress/rootsw_progress_view.h"
 #include "pages/popups/popup_views.h"
 #include "pages/settings/change_dir_popups.h"
+#include "pages/transfer/transfer_filter_popup.h"
 #include "shell/backup_hooks.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
+#include "shell/transfer_hooks.h"
 #include "shell/ui_port.h"
 #include "shell/view_manager.h"
 
@@ -279,15 +286,19 @@ int CPopupLauncher::ShowInstallAdvanced()
     return int(page.DoModal());
 }
 
-int CPopupLauncher::ShowInstallWizard(int)
+int CPopupLauncher::ShowInstallWizard(int mode)
 {
-    return RunNotAvailable(u"Install wizard");
+    CInstallMoreView page(MainWindow());
+    new InstallMoreControl(page.GetView(), mode); // the view owns it
+    return int(page.DoModal());
 }
 
 int CPopupLauncher::ShowSwUpdatePage()
 {
     Log("InstallSWUpdate popup");
-    return RunNotAvailable(u"Software update");
+    CInstallSWUpdateView page(MainWindow());
+    new InstallSWUpdateControl(page.GetView()); // the view owns it
+    return int(page.DoModal());
 }
 
 int CPopupLauncher::ShowDownloadContacts()
@@ -393,8 +404,10 @@ int CPopupLauncher::ShowCleanExpired(const std::list<uint32_t>&)
     return RunNotAvailable(u"Expired content");
 }
 
-int CPopupLauncher::ShowTransferProgress(uint32_t, uint32_t, uint32_t)
+int CPopupLauncher::ShowTransferProgress(TRANSFER_RUN& run)
 {
+    if (std::function<int(TRANSFER_RUN&)> popup = GetTransferProgressPopup())
+        return popup(run);
     return RunNotAvailable(u"Transfer progress");
 }
 
@@ -403,15 +416,14 @@ int CPopupLauncher::ShowImportProgress(const std::list<std::u16string>&, const s
     return RunNotAvailable(u"Import progress");
 }
 
-int CPopupLauncher::ShowPopupFilter(std::u16string&)
+int CPopupLauncher::ShowPopupFilter(std::u16string& grouping)
 {
-    // Without the filter popup no grouping is chosen: the caller's stays.
-    return RunNotAvailable(u"Filter");
+    return RunFilterPopup(MainWindow(), grouping);
 }
 
-int CPopupLauncher::ShowRootSwUpdate(const ROOTSW_UPDATE_REQUEST&)
+int CPopupLauncher::ShowRootSwUpdate(const ROOTSW_UPDATE_REQUEST& request)
 {
-    return RunNotAvailable(u"System software update");
+    return RunRootSwUpdatePage(MainWindow(), request);
 }
 
 int CPopupLauncher::ShowMessageBox(int severity, const std::u16string& title, const std::u16string& text,

@@ -18,6 +18,7 @@
 
 class IView;
 struct BACKUP_RECORD;
+struct TRANSFER_RUN;
 struct ROOTSW_UPDATE_REQUEST; // the install model's request (backend/install_records.h)
 
 // A file import the side bar's queue or a page hands over.
@@ -102,7 +103,8 @@ public:
     int ShowSelfUpdate(intptr_t first, uintptr_t second);
     int ShowPartnerSync();
     int ShowCleanExpired(const std::list<uint32_t>& expired);
-    int ShowTransferProgress(uint32_t first, uint32_t second, uint32_t third);
+    // The transfer page's run (its selection, extra items and locations).
+    int ShowTransferProgress(TRANSFER_RUN& run);
     int ShowImportProgress(const std::list<std::u16string>& files, const std::u16string& target);
     int ShowPopupFilter(std::u16string& grouping);
     int ShowRootSwUpdate(const ROOTSW_UPDATE_REQUEST& request);

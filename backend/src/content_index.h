@@ -47,6 +47,10 @@ public:
     ZEVSTATUS ClearDownloadCache() override { return backend_detail::ClearDownloadCache(); }
     void SyncCatalogWithTracklog() override { backend_detail::SyncCatalogWithTracklog(); }
     void GetDriveSizes(std::list<_DRIVESIZEDETAILS>& sizes) override { GetImportPlacement(sizes); }
+    void GetTypeNames(std::list<std::pair<std::u16string, std::u16string>>& names) override
+    {
+        GetDefaultTypeNames(names);
+    }
 
 private:
     uint32_t HandleFor(const std::string& key);

@@ -164,19 +164,20 @@ bool IsContentType(const std::string& type)
                        });
 }
 
+const std::pair<const char*, const char16_t*> kTypeTexts[] = {
+    {"x-map/", u"Map"},
+    {"x-poi/", u"Points of interest"},
+    {"x-guidance-voice/", u"Voice"},
+    {"x-landmark/", u"3D landmarks"},
+    {"x-speedcam/", u"Safety cameras"},
+    {"x-skin/", u"Skin"},
+    {"x-software/", u"Navigation software"},
+    {"x-gui-language/", u"Language"},
+};
+
 const char16_t* DefaultTypeText(const std::string& type)
 {
-    static const std::pair<const char*, const char16_t*> kTexts[] = {
-        {"x-map/", u"Map"},
-        {"x-poi/", u"Points of interest"},
-        {"x-guidance-voice/", u"Voice"},
-        {"x-landmark/", u"3D landmarks"},
-        {"x-speedcam/", u"Safety cameras"},
-        {"x-skin/", u"Skin"},
-        {"x-software/", u"Navigation software"},
-        {"x-gui-language/", u"Language"},
-    };
-    for (const auto& [prefix, text] : kTexts)
+    for (const auto& [prefix, text] : kTypeTexts)
     {
         if (type.compare(0, std::char_traits<char>::length(prefix), prefix) == 0)
             return text;
@@ -707,6 +708,18 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
     for (auto it = cache->objects.begin(); it != cache->objects.end();)
         it = it->second.listing == cache->listings ? std::next(it) : cache->objects.erase(it);
     return objects;
+}
+
+// The main types of the type-text table with their texts, in table order.
+void GetDefaultTypeNames(std::list<std::pair<std::u16string, std::u16string>>& names)
+{
+    names.clear();
+    for (const auto& [prefix, text] : kTypeTexts)
+    {
+        std::string type(prefix);
+        type.pop_back(); // the "/"
+        names.emplace_back(std::u16string(type.begin(), type.end()), text);
+    }
 }
 
 } // namespace backend_detail

@@ -3,11 +3,13 @@
 
 #include <sys/types.h>
 
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "backend/device_info.h"
@@ -88,5 +90,8 @@ struct CONTENT_CACHE
 // and a copy when its files' size changed. The cache is used on one thread.
 std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::string& root,
                                                                 CONTENT_CACHE* cache = nullptr);
+
+// {main type, display text} of the content types the back end names ("x-map", "Map").
+void GetDefaultTypeNames(std::list<std::pair<std::u16string, std::u16string>>& names);
 
 } // namespace backend_detail

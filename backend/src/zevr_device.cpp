@@ -216,6 +216,26 @@ int ZEVR_GetIconTypeIdx(const WSTRING& type)
     return row != nullptr ? row->icon : -1;
 }
 
+ZEVSTATUS ZEVR_GetMimeTypeSet(std::set<std::u16string>& types)
+{
+    types.clear();
+    for (const TYPE_ROW& row : kTypes)
+        types.insert(row.mainType);
+    for (bool device : {true, false})
+    {
+        for (const OBJECT_PTR& object : Connector().Content().GetObjects(device))
+        {
+            auto found = object->properties.find(ZEV_PROP_CONTENT_TYPE);
+            if (found == object->properties.end() || found->second.text.empty())
+                continue;
+            const std::u16string& type = found->second.text;
+            types.insert(type);
+            types.insert(type.substr(0, type.find(u'/')));
+        }
+    }
+    return ZEVSTATUS_SYSTEM_SUCCESS;
+}
+
 ZEVSTATUS ZEVR_GetAbstractionLayer(IPackageStateManager*& manager)
 {
     manager = &Connector().Content();

@@ -66,6 +66,27 @@ private:
     ZEVSTATUS& mStatus;
 };
 
+TEST_F(ContentTest, KnownTypesAndTheirNamesServeTheTypeFilter)
+{
+    Start();
+    std::set<std::u16string> types;
+    ASSERT_TRUE(ZEVR_GetMimeTypeSet(types).Succeeded());
+    EXPECT_EQ(types.count(u"x-map/map"), 1u);
+    EXPECT_EQ(types.count(u"x-map"), 1u);
+    IPackageStateManager* manager = nullptr;
+    ASSERT_TRUE(ZEVR_GetAbstractionLayer(manager).Succeeded());
+    std::list<std::pair<std::u16string, std::u16string>> names;
+    manager->GetTypeNames(names);
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), (std::pair<std::u16string, std::u16string>{u"x-map", u"Map"}));
+    for (const auto& [type, name] : names)
+    {
+        EXPECT_EQ(type.find(u'/'), std::u16string::npos);
+        EXPECT_EQ(types.count(type), 1u);
+        EXPECT_FALSE(name.empty());
+    }
+}
+
 TEST_F(ContentTest, DeviceListingCarriesTheObjectsProperties)
 {
     Start();

@@ -159,18 +159,19 @@ protected:
     void OnRefreshCompleted();
 
     bool m_simpleMode = false;
+    // The number a status text's "%d" shows.
+    int m_statusCount = 0;
+    uint32_t m_pageState = 0;
+    int m_noFit = 0;
 
 private:
     std::map<int32_t, std::unique_ptr<HOTSPOT>> m_hotspots;
     std::unique_ptr<MAP_DESC> m_mapDesc;
-    int m_noFit = 0;
     int m_installOffered = 0;
     IView* m_view = nullptr;
     bool m_systemUpdateShown = false;
-    int m_statusCount = 0;
     int m_netConnected = 0;
     std::vector<INSTALL_ITEM*> m_items;
-    uint32_t m_pageState = 0;
     int32_t m_ContentListChangingCounter = 0;
     std::u16string m_infoTextKey;
     std::u16string m_statusTextKey;

@@ -429,8 +429,17 @@ void InstallMoreControl::OnSpaceCalculated(const ZEVSTATUS&)
     info.m_contentSizeAfterInstall = m_reservedSize;
     int64_t remaining = 0;
     int64_t secondCounts = 0;
+    // The back end reports the PC's download cache beside the device's
+    // storages even when it has room: only a cache that runs short is the
+    // shortage, and a cache with room is no storage of the device.
+    size_t entries = sizes.size();
     for (const _DRIVESIZEDETAILS& d : sizes)
     {
+        if (d.name == u"Download cache" && d.m_remainingSpaceAfterInstall >= 0)
+        {
+            --entries;
+            continue;
+        }
         if (d.name == u"Download cache")
         {
             m_spaceState = 1;
@@ -455,7 +464,7 @@ void InstallMoreControl::OnSpaceCalculated(const ZEVSTATUS&)
     }
     info.m_reservedSpace += secondCounts - int64_t(m_reservedSize);
     info.m_currentContentSize = m_reservedSize;
-    info.m_multipleStorages = sizes.size() > (m_spaceState != 0 ? 2u : 1u);
+    info.m_multipleStorages = entries > (m_spaceState != 0 ? 2u : 1u);
     if (m_spaceState == 2 && !info.m_multipleStorages)
     {
         ASSERT_AS(info.m_additionalSpaceNeeded > remaining,

@@ -130,6 +130,18 @@ public:
             m_view->AddRow(*static_cast<const INSTALL_RESULT_ROW*>(row));
     }
     void ClearList(int) override { m_view->m_grid.RemoveAll(); }
+    void SetItemText(int id, std::u16string text) override
+    {
+        // A message that opens with a line break is one of the page's centred
+        // notices; every other message is flush left.
+        if (id == IDC_MESSAGE)
+        {
+            if (CPelloraTextRenderer* renderer = m_view->m_message.GetTextRenderer())
+                renderer->SetStyle(nullptr, nullptr, nullptr, 0, !text.empty() && text[0] == u'\n' ? 1 : 0, 0,
+                                   CPelloraTextRenderer::kSetFormat);
+        }
+        CViewPart::SetItemText(id, std::move(text));
+    }
     void SetProgressText(int id, const char16_t* text) override
     {
         if (CPelloraProgressBar* bar = m_view->Bar(id))

@@ -719,11 +719,12 @@ void CSettingsView::ResetFirstActivation()
 void CSettingsView::OnInitialUpdate()
 {
     CDlgControlHandler& part = GetViewPart();
-    part.SetTitle(T(u"{:Settings:}"));
+    // The title label is made in the view itself, so the handler must know it first.
+    part.SetOwner(this);
     CPageViewBase::OnInitialUpdate();
+    part.SetTitle(T(u"{:Settings:}"));
     IControls* control = part.GetControl();
     m_sheet = std::make_unique<CSettingsPropertySheet>(control == nullptr || control->GetPageSetting(0));
-    part.SetOwner(this);
     StartControl();
     if (control != nullptr)
         control->OnViewCreated();

@@ -5,6 +5,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "backend/install_records.h"
 #include "baselib/status/zevstatus.h"
@@ -66,6 +67,8 @@ public:
     // The rows of the last import placement check (zevr_import.h), kept apart
     // from the install plan's sizes.
     virtual void GetDriveSizes(std::list<_DRIVESIZEDETAILS>& sizes) { sizes.clear(); }
+    // {type key, display name} of the content types the back end has names for.
+    virtual void GetTypeNames(std::list<std::pair<std::u16string, std::u16string>>& names) { names.clear(); }
 
 protected:
     ~IPackageStateManager() = default;

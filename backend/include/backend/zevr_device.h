@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <set>
 #include <string>
 
 #include "backend/device_info.h"
@@ -100,5 +101,9 @@ ZEVSTATUS ZEVR_GetObjectByHandle(uint32_t handle, _ZEVROBJECT& object, int flags
 bool ZEVR_HasSimpleName(const std::u16string& type);
 // The icon of a content type (table in backend/README.md); -1 for none.
 int ZEVR_GetIconTypeIdx(const WSTRING& type);
+// The content types the back end knows: the main types it names (the type
+// table above) and every type of the device's and the store's objects, whole
+// ("x-map/eu") and as its main type.
+ZEVSTATUS ZEVR_GetMimeTypeSet(std::set<std::u16string>& types);
 // The package-state manager, one for the process.
 ZEVSTATUS ZEVR_GetAbstractionLayer(IPackageStateManager*& manager);

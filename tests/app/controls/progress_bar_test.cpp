@@ -108,6 +108,26 @@ TEST_F(ProgressPanel, TextsByFigureKind)
     }
 }
 
+// A page that raises the limit (the install page's item bar names long files)
+// keeps the longer caption whole and cuts only past its own limit.
+TEST_F(ProgressPanel, ARaisedCaptionLimitCutsAtItsOwnLength)
+{
+    const std::u16string name(300, u'f');
+    const std::u16string longer = name + u"g";
+    struct Case
+    {
+        const std::u16string* caption;
+        std::u16string expected;
+    } cases[] = {{&name, name + u"\n 10%"}, {&longer, name.substr(0, 298) + u"..\n 10%"}};
+    for (const Case& c : cases)
+    {
+        auto panel = Make(CPelloraProgressBar::kPercent);
+        panel->SetMaxCaptionLength(300);
+        panel->SetProgress(10, 1, nullptr, c.caption->c_str(), 0, nullptr);
+        EXPECT_EQ(c.expected, Text(*panel));
+    }
+}
+
 TEST_F(ProgressPanel, RemainingTimeFollowsTheFigureWhenAsked)
 {
     auto panel = Make(CPelloraProgressBar::kPercent);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -101,6 +102,8 @@ public:
     std::u16string TranslateText(const std::u16string& key) override { return u"[" + key + u"]"; }
     bool GetConfigBool(const char*, const char* key, bool def) override
     {
+        if (auto it = config.find(key); it != config.end())
+            return it->second;
         return std::string(key) == "disableinstall_withoutlogin" ? loginRequired : def;
     }
     COLORREF GetSkinColor(const char*, COLORREF def) override { return def; }
@@ -120,6 +123,7 @@ public:
     ZEVSTATUS GetDevice(DEVICE_INFO& device) override
     {
         device.pendingContent = pendingContent;
+        device.kind = deviceKind;
         return ZEVSTATUS_SYSTEM_SUCCESS;
     }
     void RefreshDeviceContents(ZEV_COMPLETION_FUNCTOR* completion) override
@@ -140,6 +144,8 @@ public:
 
     bool loginRequired = false;
     bool pendingContent = false;
+    int32_t deviceKind = 0;
+    std::map<std::string, bool> config; // configuration answers by key
     std::vector<std::pair<uint32_t, intptr_t>> fired;
     std::vector<std::pair<uint32_t, int>> popups;
     std::vector<int> views;

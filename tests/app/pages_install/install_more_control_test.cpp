@@ -273,6 +273,12 @@ TEST_F(InstallMoreTest, SpaceAnswersSetTheWarningTheAdditionalSpaceAndTheSummary
     BuildThreeRegions();
     const SPACE_CASE cases[] = {
         {"fits", {Storage(u"internal", 500, 1000, 30)}, 0, 0, nullptr, 500},
+        {"a download cache with room is neither a shortage nor a storage",
+         {Storage(u"internal", 500, 1000, 30), Storage(u"Download cache", 800, 5000, 30)},
+         0,
+         0,
+         nullptr,
+         500},
         {"cache ends the walk",
          {Storage(u"internal", 500, 1000, 30), Storage(u"Download cache", 0, -4000, 0),
           Storage(u"card", 700, 10, 0)},

@@ -110,6 +110,15 @@ TEST_F(InstallProgressWindow, RowsUpdateInPlaceAndDetailsFoldOutBelow)
         control->OnDataProgress(new DATA_PROGRESS(p));
         EXPECT_GT(page.GetOverallBar().GetScaledMax(), 0);
 
+        // A message that opens with a line break is centred, any other flush left.
+        auto* message = dynamic_cast<CPelloraLabel*>(page.GetDlgItem(CInstallProgressView::IDC_MESSAGE));
+        ASSERT_NE(message, nullptr);
+        for (auto [text, format] : {std::pair{u"Copying", 0}, {u"\nAll done", 1}, {u"Copying", 0}})
+        {
+            page.GetView()->SetItemText(CInstallProgressView::IDC_MESSAGE, text);
+            EXPECT_EQ(message->GetTextRenderer()->GetDrawFormat(), format);
+        }
+
         {
             ASSERTION_CAPTURE capture;
             page.GetView()->ShowProgress(4711); // not a bar of this page

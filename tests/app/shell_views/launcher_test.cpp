@@ -214,11 +214,9 @@ TEST_F(Launcher, ProgramUpdateClosesTheProgramUnlessItEndsWithZero)
 TEST_F(Launcher, PopupsWithoutTheirPageOpenTheStandInOwnedByTheMainWindow)
 {
     PopupScript script({});
-    std::u16string grouping = u"By Country";
-    EXPECT_EQ(launcher.ShowPopupFilter(grouping), 0);
-    EXPECT_EQ(grouping, u"By Country");
+    EXPECT_EQ(launcher.ShowPartnerSync(), 0);
     EXPECT_EQ(launcher.ShowHistory(), 0);
-    EXPECT_EQ(script.opened, (Names{u"Filter", u"History"}));
+    EXPECT_EQ(script.opened, (Names{u"Partner synchronisation", u"History"}));
     // A close request ends an open stand-in as it ends every popup.
     CNotAvailablePopup::SetShownHook([](CNotAvailablePopup&)
                                      { ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr); });

@@ -4,6 +4,11 @@
 // buttons, in each of the three groupings.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "journey.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/install/install_advanced_view.h"
@@ -55,6 +60,17 @@ TEST(Journey, AdvancedInstallPageShowsTheContentsInGroups)
     e2e::Journey journey("advanced_install");
     // The device-contents page is view 3 when the simple-updates page is off.
     journey.SetConfig("design", "installer1_showpackages", "false");
+    // Only a device of kind 2 offers the wizard's advanced mode: this copy of the demo device is one.
+    {
+        const std::filesystem::path descriptor = journey.DeviceDir() / "quorvex_device.txt";
+        std::ifstream in(descriptor);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t kind = text.find("\nkind = 0\n");
+        ASSERT_NE(kind, std::string::npos);
+        text.replace(kind, 11, "\nkind = 2\n");
+        in.close();
+        std::ofstream(descriptor) << text;
+    }
     bool wizardBuilt = true;
     const int code = journey.Run(
         [&wizardBuilt](e2e::Journey& j)
@@ -62,6 +78,8 @@ TEST(Journey, AdvancedInstallPageShowsTheContentsInGroups)
             j.AcceptLicence();
             j.Click(CSideBar::IDC_DEVICE);
             j.WaitForView(VIEW_DEVICE_CONTENTS);
+            // The demo device holds an expired trial: its clean-up is offered first.
+            j.CloseStandIn(u"Expired content");
             // More... comes alive once the page has validated the device's contents.
             j.Click(CDeviceContentsView::IDC_MORE);
             j.WaitUntil("the install wizard", [] { return e2e::Journey::TopPopup() != nullptr; });

@@ -101,14 +101,7 @@ TEST(Journey, CloseDuringAnInstallAsksThenEndsCleanly)
             j.Click(CSideBar::IDC_DEVICE);
             j.WaitForView(VIEW_DEVICE_CONTENTS);
             // The demo device holds an expired trial: its clean-up is offered first.
-            j.WaitUntil("the expired-content offer",
-                        []
-                        {
-                            auto* popup = dynamic_cast<CNotAvailablePopup*>(e2e::Journey::TopPopup());
-                            return popup != nullptr && popup->GetPopupName() == u"Expired content";
-                        });
-            j.ClickButton(u"Close");
-            j.WaitForPopupGone(CNotAvailablePopup::IDD);
+            j.CloseStandIn(u"Expired content");
             j.Click(CDeviceContentsView::IDC_INSTALL);
             j.WaitForPopup(CPopupMakeBackup::IDD);
             j.Screenshot("backup_question");

@@ -17,6 +17,7 @@
 #include "program/program_main.h"
 #include "shell/main_doc.h"
 #include "shell/main_frame.h"
+#include "shell/popup_launcher.h"
 #include "shell/vellicor_app.h"
 #include "shell/view_manager.h"
 #include "ui/qt_interop.h"
@@ -111,7 +112,7 @@ Journey::Journey(std::string name) : mName(std::move(name)), mDir("quorvex-e2e-"
 
 Journey::~Journey() = default;
 
-Journey::Step::Step(Journey& journey, const Where& where) : mJourney(journey)
+Journey::Step::Step(Journey& journey, const CallSite& where) : mJourney(journey)
 {
     if (mJourney.mStepDepth++ == 0)
         mJourney.mWhere = where;
@@ -208,7 +209,7 @@ void Journey::EndProgram()
         std::fprintf(stderr, "journey %s: the program did not end within %d ms of its quit\n", mName.c_str(),
                      kEndWaitMs);
         std::fflush(stderr);
-        std::_Exit(1);
+        ExitNow();
     }
 }
 
@@ -216,9 +217,19 @@ void Journey::Report(const std::string& message)
 {
     mFailed = true;
     if (mStepDepth > 0)
-        ADD_FAILURE_AT(mWhere.file, mWhere.line) << "journey " << mName << ": " << message;
+        ADD_FAILURE_AT(mWhere.file_name(), int(mWhere.line())) << "journey " << mName << ": " << message;
     else
         ADD_FAILURE() << "journey " << mName << ": " << message;
+}
+
+void Journey::ExitNow()
+{
+    // No destructor runs after this: the journey's folders go first.
+    std::error_code ignored;
+    fs::remove_all(mDir.Path(), ignored);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 void Journey::Fail(const std::string& message)
@@ -272,13 +283,14 @@ void Journey::RunOnUi(const std::function<void()>& fn, const std::string& what)
             Report("the UI thread did not answer within " + std::to_string(kUiAnswerMs) + " ms (" + what +
                    ")");
             std::fflush(stdout);
-            std::_Exit(1);
+            ExitNow();
         }
     }
     finished.get();
 }
 
-void Journey::WaitUntil(const std::string& what, const std::function<bool()>& test, int waitMs, Where where)
+void Journey::WaitUntil(const std::string& what, const std::function<bool()>& test, int waitMs,
+                        CallSite where)
 {
     Step step(*this, where);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
@@ -294,7 +306,7 @@ void Journey::WaitUntil(const std::string& what, const std::function<bool()>& te
     }
 }
 
-void Journey::WaitForMainFrame(int waitMs, Where where)
+void Journey::WaitForMainFrame(int waitMs, CallSite where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -307,7 +319,7 @@ void Journey::WaitForMainFrame(int waitMs, Where where)
         waitMs);
 }
 
-HWND Journey::WaitForPopup(UINT templateId, int waitMs, Where where)
+HWND Journey::WaitForPopup(UINT templateId, int waitMs, CallSite where)
 {
     Step step(*this, where);
     HWND popup = nullptr;
@@ -323,7 +335,7 @@ HWND Journey::WaitForPopup(UINT templateId, int waitMs, Where where)
     return popup;
 }
 
-void Journey::WaitForPopupGone(UINT templateId, int waitMs, Where where)
+void Journey::WaitForPopupGone(UINT templateId, int waitMs, CallSite where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -341,7 +353,7 @@ void Journey::WaitForPopupGone(UINT templateId, int waitMs, Where where)
         waitMs);
 }
 
-void Journey::WaitForView(int viewId, int waitMs, Where where)
+void Journey::WaitForView(int viewId, int waitMs, CallSite where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -356,7 +368,7 @@ void Journey::WaitForView(int viewId, int waitMs, Where where)
         waitMs);
 }
 
-HWND Journey::WaitForControl(int id, bool enabled, int waitMs, Where where)
+HWND Journey::WaitForControl(int id, bool enabled, int waitMs, CallSite where)
 {
     Step step(*this, where);
     HWND control = nullptr;
@@ -373,7 +385,7 @@ HWND Journey::WaitForControl(int id, bool enabled, int waitMs, Where where)
     return control;
 }
 
-void Journey::WaitForText(const std::u16string& text, int waitMs, Where where)
+void Journey::WaitForText(const std::u16string& text, int waitMs, CallSite where)
 {
     Step step(*this, where);
     WaitUntil(
@@ -388,7 +400,7 @@ void Journey::WaitForText(const std::u16string& text, int waitMs, Where where)
         waitMs);
 }
 
-void Journey::AcceptLicence(Where where)
+void Journey::AcceptLicence(CallSite where)
 {
     Step step(*this, where);
     constexpr UINT kLicencePopup = 236;
@@ -398,7 +410,22 @@ void Journey::AcceptLicence(Where where)
     WaitForMainFrame();
 }
 
-int Journey::WaitForEnd(int waitMs, Where where)
+void Journey::CloseStandIn(const std::u16string& name, int waitMs, CallSite where)
+{
+    Step step(*this, where);
+    WaitUntil(
+        "the stand-in \"" + Narrow(name) + "\" on top",
+        [&name]
+        {
+            auto* popup = dynamic_cast<CNotAvailablePopup*>(TopPopup());
+            return popup != nullptr && popup->GetPopupName() == name;
+        },
+        waitMs);
+    ClickButton(u"Close");
+    WaitForPopupGone(CNotAvailablePopup::IDD);
+}
+
+int Journey::WaitForEnd(int waitMs, CallSite where)
 {
     Step step(*this, where);
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
@@ -411,7 +438,7 @@ int Journey::WaitForEnd(int waitMs, Where where)
     return mExitCode;
 }
 
-void Journey::Click(int id, Where where)
+void Journey::Click(int id, CallSite where)
 {
     Step step(*this, where);
     const HWND control = WaitForControl(id, true);
@@ -420,7 +447,7 @@ void Journey::Click(int id, Where where)
     ClickAt(control, client.CenterPoint());
 }
 
-void Journey::ClickButton(const std::u16string& text, Where where)
+void Journey::ClickButton(const std::u16string& text, CallSite where)
 {
     Step step(*this, where);
     HWND button = nullptr;
@@ -436,7 +463,7 @@ void Journey::ClickButton(const std::u16string& text, Where where)
     ClickAt(button, client.CenterPoint());
 }
 
-void Journey::ClickAt(HWND window, POINT point, Where where)
+void Journey::ClickAt(HWND window, POINT point, CallSite where)
 {
     Step step(*this, where);
     // The lookup is answered before the click itself, which may open a popup
@@ -461,7 +488,7 @@ void Journey::ClickAt(HWND window, POINT point, Where where)
         Fail("the window to click went away or was disabled");
 }
 
-void Journey::Type(const std::u16string& text, Where where)
+void Journey::Type(const std::u16string& text, CallSite where)
 {
     Step step(*this, where);
     const QString keys = QString::fromStdU16String(text);
@@ -476,7 +503,7 @@ void Journey::Type(const std::u16string& text, Where where)
     RunOnUi([] {}, "typing");
 }
 
-void Journey::Key(Qt::Key key, Qt::KeyboardModifiers modifiers, Where where)
+void Journey::Key(Qt::Key key, Qt::KeyboardModifiers modifiers, CallSite where)
 {
     Step step(*this, where);
     if (!PostToUi(
@@ -491,7 +518,7 @@ void Journey::Key(Qt::Key key, Qt::KeyboardModifiers modifiers, Where where)
         Fail("the program ended before a key press");
 }
 
-std::string Journey::Screenshot(const std::string& name, Where where)
+std::string Journey::Screenshot(const std::string& name, CallSite where)
 {
     Step step(*this, where);
     const std::string path = SavePicture(name, false);
@@ -500,7 +527,7 @@ std::string Journey::Screenshot(const std::string& name, Where where)
     return path;
 }
 
-std::string Journey::ScreenshotMainWindow(const std::string& name, Where where)
+std::string Journey::ScreenshotMainWindow(const std::string& name, CallSite where)
 {
     Step step(*this, where);
     const std::string path = SavePicture(name, true);
@@ -541,7 +568,7 @@ std::string Journey::SavePicture(const std::string& name, bool mainWindow)
         Report("the UI thread did not answer within " + std::to_string(waitMs) + " ms (the picture " + name +
                ")");
         std::fflush(stdout);
-        std::_Exit(1);
+        ExitNow();
     }
     return answer.get() ? path : std::string();
 }

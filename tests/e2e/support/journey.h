@@ -28,17 +28,22 @@
 namespace e2e
 {
 
-// The journey's line that asked for a step (std::source_location is not
-// there for every compiler the tree builds with).
-struct Where
-{
-    Where(const char* file = __builtin_FILE(), int line = __builtin_LINE()) : file(file), line(line) {}
-    const char* file;
-    int line;
-};
-
 // How long a step waits by default, in milliseconds.
 inline constexpr int kStepWaitMs = 30000;
+
+// Where a journey step was written, for its failure message. Clang 14 has no
+// std::source_location with this standard library, so the builtins serve.
+struct CallSite
+{
+    static CallSite Here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE())
+    {
+        return CallSite{file, line};
+    }
+    const char* file_name() const { return mFile; }
+    unsigned line() const { return mLine; }
+    const char* mFile;
+    unsigned mLine;
+};
 
 class Journey
 {
@@ -63,7 +68,7 @@ public:
 
     // Runs fn on the UI thread and returns what it returned. fn must not run a
     // modal loop itself (a click that opens a popup goes through Click).
-    template <class F> auto OnUi(F fn, Where where = {}) -> decltype(fn())
+    template <class F> auto OnUi(F fn, CallSite where = CallSite::Here()) -> decltype(fn())
     {
         Step step(*this, where);
         using R = decltype(fn());
@@ -79,45 +84,51 @@ public:
 
     // Waits until test (run on the UI thread) holds; fails naming what.
     void WaitUntil(const std::string& what, const std::function<bool()>& test, int waitMs = kStepWaitMs,
-                   Where where = {});
+                   CallSite where = CallSite::Here());
 
     // The main frame shown and answering, its first document made.
-    void WaitForMainFrame(int waitMs = kStepWaitMs, Where where = {});
+    void WaitForMainFrame(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // A popup of the dialog template shown (and on top); its handle.
-    HWND WaitForPopup(UINT templateId, int waitMs = kStepWaitMs, Where where = {});
+    HWND WaitForPopup(UINT templateId, int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // No popup of the dialog template shown any more.
-    void WaitForPopupGone(UINT templateId, int waitMs = kStepWaitMs, Where where = {});
+    void WaitForPopupGone(UINT templateId, int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // The view of the id (VIEW_ID) shown in the main window.
-    void WaitForView(int viewId, int waitMs = kStepWaitMs, Where where = {});
+    void WaitForView(int viewId, int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // A visible control of the id in the top popup (or in the main window
     // without one); with enabled, also enabled.
-    HWND WaitForControl(int id, bool enabled = false, int waitMs = kStepWaitMs, Where where = {});
+    HWND WaitForControl(int id, bool enabled = false, int waitMs = kStepWaitMs,
+                        CallSite where = CallSite::Here());
     // A visible window whose text holds text, in the top popup or else the main window.
-    void WaitForText(const std::u16string& text, int waitMs = kStepWaitMs, Where where = {});
+    void WaitForText(const std::u16string& text, int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // The licence popup of a fresh profile accepted, and the main frame up.
-    void AcceptLicence(Where where = {});
+    void AcceptLicence(CallSite where = CallSite::Here());
+    // The stand-in of a popup this build lacks, shown under that name (as the
+    // demo device's expired content offers its clean-up), closed as a user closes it.
+    void CloseStandIn(const std::u16string& name, int waitMs = kStepWaitMs,
+                      CallSite where = CallSite::Here());
     // The program ended; its exit code.
-    int WaitForEnd(int waitMs = kStepWaitMs, Where where = {});
+    int WaitForEnd(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
 
     // A user's click (press and release of the left button) in the middle of
     // the visible, enabled control of the id, looked for in the top popup, else
     // in the main window's current view, else anywhere in the main window.
-    void Click(int id, Where where = {});
+    void Click(int id, CallSite where = CallSite::Here());
     // A click on the visible, enabled button whose caption holds text, looked
     // for as Click looks (for buttons whose id a journey does not know).
-    void ClickButton(const std::u16string& text, Where where = {});
+    void ClickButton(const std::u16string& text, CallSite where = CallSite::Here());
     // The same in a window of one's own choosing (a control, a grid, the map) at a point of its client area.
-    void ClickAt(HWND window, POINT point, Where where = {});
+    void ClickAt(HWND window, POINT point, CallSite where = CallSite::Here());
     // Key presses into the window that has the keyboard focus.
-    void Type(const std::u16string& text, Where where = {});
+    void Type(const std::u16string& text, CallSite where = CallSite::Here());
     // One key with modifiers into the focused window (else the active one).
-    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, Where where = {});
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             CallSite where = CallSite::Here());
 
     // Saves build/screenshots/e2e/<journey>/NN-<name>.png of the top popup, or
     // of the main window without one; its path.
-    std::string Screenshot(const std::string& name, Where where = {});
+    std::string Screenshot(const std::string& name, CallSite where = CallSite::Here());
     // The same of the main window, popups or not.
-    std::string ScreenshotMainWindow(const std::string& name, Where where = {});
+    std::string ScreenshotMainWindow(const std::string& name, CallSite where = CallSite::Here());
 
     // --- looking (UI thread, inside OnUi or WaitUntil) -----------------------
 
@@ -152,7 +163,7 @@ private:
     class Step
     {
     public:
-        Step(Journey& journey, const Where& where);
+        Step(Journey& journey, const CallSite& where);
         ~Step();
         Step(const Step&) = delete;
         Step& operator=(const Step&) = delete;
@@ -163,6 +174,8 @@ private:
     // Records a failure at the journey's line; Fail also saves the screen and unwinds the steps.
     void Report(const std::string& message);
     [[noreturn]] void Fail(const std::string& message);
+    // Ends the process at once (a UI thread that no longer answers), its folders removed.
+    [[noreturn]] void ExitNow();
     // Runs fn on the UI thread and waits for it; a UI thread that does not answer ends the process.
     void RunOnUi(const std::function<void()>& fn, const std::string& what);
     // Queues fn for the UI thread without waiting; false once the program ended.
@@ -184,7 +197,7 @@ private:
     std::atomic<int> mExitCode{-1};
     bool mFailed = false;
     int mStepDepth = 0;
-    Where mWhere;
+    CallSite mWhere;
 };
 
 } // namespace e2e

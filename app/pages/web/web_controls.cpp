@@ -1,0 +1,204 @@
+#include "pages/web/web_controls.h"
+
+#include "baselib/debugtools/assert.h"
+#include "baselib/path.h"
+#include "pages/web/web_offline.h"
+#include "pages/web/web_page_port.h"
+#include "pages/web/web_request.h"
+
+namespace
+{
+int g_internetState = 0; // UI thread only
+
+std::string PageName(const std::u16string& name)
+{
+    std::string out;
+    for (char16_t c : name)
+        out += c < 0x80 ? char(c) : '?'; // the session component refuses a name that is not plain
+    return out;
+}
+
+// The request for a service page, or for a local page (a normalised path).
+void HandOver(IView* view, const std::u16string& url, bool local)
+{
+    if (view == nullptr)
+        return;
+    auto* request = new WEB_REQUEST;
+    request->m_url = WSTRING(url.c_str());
+    request->m_local = local;
+    view->SetData(0, request); // the view owns it from now on
+}
+
+std::u16string LocalPage(const char16_t* fileName)
+{
+    const std::u16string path = GetWebOfflinePages().GetOfflineFolder() + fileName;
+    return std::u16string(PATH::Normalize(WSTRING(path.c_str())).c_str());
+}
+
+std::u16string Config(const char* key, const char16_t* def)
+{
+    return GetWebPagePort().GetConfigString("web", key, def);
+}
+} // namespace
+
+// --- home ---------------------------------------------------------------------------------------
+
+HomeWebControl::HomeWebControl(IView* view) : CPageControl(view) {}
+
+int HomeWebControl::GetRememberedInternetState()
+{
+    return g_internetState;
+}
+
+void HomeWebControl::ForgetInternetState()
+{
+    g_internetState = 0;
+}
+
+void HomeWebControl::OnViewCreated()
+{
+    ShowLocalHome();
+    if (GetView() != nullptr)
+        GetView()->SetTimer(kInternetTimer, 10000);
+}
+
+void HomeWebControl::OnTimer(int timerId)
+{
+    if (timerId == kInternetTimer)
+        CheckInternet();
+}
+
+void HomeWebControl::OnServiceReady()
+{
+    WEB_PAGE_PORT& port = GetWebPagePort();
+    m_channel = port.GetChannel();
+    port.StartSession(m_channel, port.GetServiceUrl());
+    CheckInternet();
+}
+
+void HomeWebControl::OnShowHomePage()
+{
+    OpenPage(Config("webpage_home", u"plNewCover"), {});
+}
+
+void HomeWebControl::OnShowProfilePage()
+{
+    OpenPage(Config("webpage_profile", u"plProfile"), {});
+}
+
+void HomeWebControl::OpenPage(const std::u16string& pageName, const std::u16string& channel)
+{
+    WEB_PAGE_PORT& port = GetWebPagePort();
+    const std::u16string url = channel.empty() ? port.GetPageUrl(PageName(pageName))
+                                               : port.GetPageUrlForChannel(PageName(pageName), channel);
+    OnOpenUrlInternal(WSTRING(url.c_str()));
+}
+
+void HomeWebControl::OnOpenUrlInternal(const WSTRING& url)
+{
+    if (GetWebPagePort().GetInternetState() == 2 && url.c_str()[0] != 0)
+        HandOver(GetView(), url.c_str(), false);
+    else
+        ShowLocalHome();
+}
+
+void HomeWebControl::ShowLocalHome()
+{
+    HandOver(GetView(), LocalPage(kOfflineHomePage), true);
+}
+
+void HomeWebControl::CheckInternet()
+{
+    WEB_PAGE_PORT& port = GetWebPagePort();
+    const int state = port.GetInternetState();
+    if (state == 1 && g_internetState != 1)
+    {
+        ShowLocalHome();
+        port.FireEvent(ZEV_EVENT_STATUS_MESSAGE_UI, 201);
+    }
+    else if (state == 2 && g_internetState != 2)
+    {
+        OnShowHomePage();
+        port.FireEvent(ZEV_EVENT_STATUS_MESSAGE_UI, 200);
+        port.FireEvent(ZEV_EVENT_STATUS_MESSAGE_UI, 11);
+    }
+    g_internetState = state;
+}
+
+void HomeWebControl::OnDeviceRegistered()
+{
+    WEB_PAGE_PORT& port = GetWebPagePort();
+    const WEB_DEVICE_CONNECTION connection = port.GetDeviceConnection();
+    if (!connection.hasDeviceTO || connection.code == 0)
+        ASSERT_AS(false, "dc.pDeviceTO && dc.pDeviceTO->code");
+    port.SetDeviceCode(connection.hasDeviceTO ? connection.code : 0);
+    m_deviceChannel = port.GetChannel();
+    OnShowHomePage();
+}
+
+void HomeWebControl::OnDeviceInfoReady(const ZEVSTATUS&)
+{
+    WEB_PAGE_PORT& port = GetWebPagePort();
+    const WEB_DEVICE_CONNECTION connection = port.GetDeviceConnection();
+    if (!connection.hasDeviceTO || connection.modelCode == 0)
+        ASSERT_AS(false, "dc.pDeviceTO && dc.pDeviceTO->modelCode");
+    m_channel = port.GetChannel();
+    port.SetDeviceModel(m_channel, connection.hasDeviceTO ? connection.modelCode : 0);
+    if (connection.hasDevice && connection.deviceNumber == 0)
+        OnShowHomePage();
+}
+
+void HomeWebControl::OnDeviceDisconnected()
+{
+    WEB_PAGE_PORT& port = GetWebPagePort();
+    port.SetLoggedIn(false);
+    port.LogoutUser();
+    port.ReleaseDevice(port.GetChannel());
+    OpenPage(Config("webpage_logout", u"plLogout"), m_deviceChannel);
+}
+
+void HomeWebControl::OnLanguageChanged()
+{
+    OnShowHomePage();
+}
+
+// --- catalogue ----------------------------------------------------------------------------------
+
+CatalogueWebControl::CatalogueWebControl(IView* view) : CPageControl(view) {}
+
+void CatalogueWebControl::OnViewCreated()
+{
+    ShowCatalog();
+}
+
+void CatalogueWebControl::OnShowCatalogPage()
+{
+    ShowCatalog();
+}
+
+void CatalogueWebControl::OnDeviceRegistered()
+{
+    ShowCatalog();
+}
+
+void CatalogueWebControl::OnDeviceDisconnected()
+{
+    ShowCatalog();
+}
+
+void CatalogueWebControl::OnLanguageChanged()
+{
+    ShowCatalog();
+}
+
+void CatalogueWebControl::ShowCatalog()
+{
+    WEB_PAGE_PORT& port = GetWebPagePort();
+    const std::u16string name = Config("webpage_catalog", u"plCatalog");
+    port.StartSession(port.GetChannel(), port.GetServiceUrl());
+    const std::u16string url = port.GetPageUrl(PageName(name));
+    if (!url.empty())
+        HandOver(GetView(), url, false);
+    else
+        HandOver(GetView(), LocalPage(kOfflineConnectErrorPage), true);
+}

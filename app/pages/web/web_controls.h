@@ -1,0 +1,60 @@
+// The controllers of the two shop pages: HomeWebControl (view 1: the start,
+// profile and logout pages, the internet watch every 10 s with the local home
+// page as fall-back) and CatalogueWebControl (view 2: the catalogue, or the
+// local connection-error page when the service names no address for it).
+// They read page names from the configuration, ask the session component for
+// the addresses and hand their views WEB_REQUESTs (IView::SetData). Both
+// reach the shell and the back end through WEB_PAGE_PORT. No Qt type appears
+// here.
+#pragma once
+
+#include <string>
+
+#include "pages/framework/page_control.h"
+
+class HomeWebControl : public CPageControl
+{
+public:
+    static constexpr int kInternetTimer = 1214;
+
+    explicit HomeWebControl(IView* view);
+
+    void OnViewCreated() override;
+    void OnTimer(int timerId) override;
+    void OnServiceReady() override;
+    void OnShowHomePage() override;
+    void OnShowProfilePage() override;
+    void OnOpenUrlInternal(const WSTRING& url) override;
+    void OnDeviceRegistered() override;
+    void OnDeviceInfoReady(const ZEVSTATUS& status) override;
+    void OnDeviceDisconnected() override;
+    void OnLanguageChanged() override;
+
+    // Opens the named page, for the channel when one is given.
+    void OpenPage(const std::u16string& pageName, const std::u16string& channel);
+    void ShowLocalHome();
+    void CheckInternet();
+
+    // The internet state the last check saw (process-wide): 0 before the first, 1 offline, 2 online.
+    static int GetRememberedInternetState();
+    static void ForgetInternetState();
+
+private:
+    std::u16string m_channel;
+    std::u16string m_deviceChannel;
+};
+
+class CatalogueWebControl : public CPageControl
+{
+public:
+    explicit CatalogueWebControl(IView* view);
+
+    void OnViewCreated() override;
+    void OnTimer(int) override {}
+    void OnShowCatalogPage() override;
+    void OnDeviceRegistered() override;
+    void OnDeviceDisconnected() override;
+    void OnLanguageChanged() override;
+
+    void ShowCatalog();
+};

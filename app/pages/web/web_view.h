@@ -1,0 +1,116 @@
+// CWebViewS, the base of the shop pages (home and catalogue), on the layer's
+// HTML view, with its view part, and the two pages' views.
+//
+// The navigation filter keeps the browser on the service's own origin (and
+// the hosts the service's configuration allows, and the offline pages while a
+// local page is the latest request); anything else is cancelled and, when it
+// is an http or https address, stored and handed to the side bar
+// (ZEV_EVENT_OPEN_URL, 0), which opens it in the system browser. The pages'
+// messages (login, end of purchase, rights comments) and the session cookie
+// count only from documents of the service's own origin. Requests are sent one
+// a tick of timer 67434, numbered with a process-wide execution id, and leave
+// the queue when their page completes or the next request is sent. UI thread
+// only.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pages/framework/dlg_control_handler.h"
+#include "pages/web/web_request.h"
+#include "ui/htmlview.h"
+
+class CWebViewS;
+
+// The view part of a shop page: requests and timers reach the view.
+class CWebViewPart : public CDlgControlHandler
+{
+public:
+    explicit CWebViewPart(CWebViewS* view);
+
+    // kind is ignored; data is a WEB_REQUEST* made with new, which the view takes over.
+    int SetData(int kind, const void* data) override;
+    void SetTimer(int timerId, int periodMs) override;
+    void KillTimer(int timerId) override;
+    void RefreshView() override;
+
+private:
+    CWebViewS* m_view;
+};
+
+class CWebViewS : public CHtmlView
+{
+    DECLARE_DYNAMIC(CWebViewS)
+public:
+    static constexpr UINT_PTR kEventTimer = 67432;
+    static constexpr UINT_PTR kRequestTimer = 67434;
+
+    CWebViewS();
+    ~CWebViewS() override;
+
+    CWebViewPart& GetViewPart() { return *m_viewPart; }
+    IView* GetView() { return m_viewPart.get(); }
+
+    // IView::SetData: the latest request's local flag decides the filter; nothing is sent here.
+    void AddRequest(WEB_REQUEST* request);
+    // Sends the first unsent request (at most one a call).
+    void SendNextRequest();
+    size_t GetRequestCount() const { return m_requests.size(); }
+    // The number the last sent request got (process-wide, 0 before the first).
+    static int GetLastExecutionId();
+
+    // True when the address may load in this view.
+    bool PassesFilter(const std::u16string& url) const;
+
+    void OnBeforeNavigate2(LPCTSTR url, DWORD flags, LPCTSTR targetFrameName, CByteArray& postedData,
+                           LPCTSTR headers, BOOL* cancel) override;
+    void OnDocumentComplete(LPCTSTR url) override;
+
+protected:
+    // The subclasses' initial update: the view part's owner, timers 67432 and
+    // 67434 every 200 ms, then the controller's OnViewCreated.
+    void StartPage();
+    void OnTimer(UINT_PTR id);
+    LRESULT OnOpenIssueReport(WPARAM, LPARAM);
+
+private:
+    void ReadSessionCookie(const std::u16string& address);
+    void ProcessPageMessages(const std::u16string& address);
+    void CompleteRequest(const std::u16string& address);
+
+    std::string m_sessionId; // the service session id last seen
+    bool m_allowAll = true;
+    std::vector<std::u16string> m_allowedUrls;
+    std::list<WEB_REQUEST*> m_requests;
+    std::unique_ptr<CWebViewPart> m_viewPart;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// The catalogue page (view 2).
+class CCatalogueWebView : public CWebViewS
+{
+    DECLARE_DYNCREATE(CCatalogueWebView)
+public:
+    void OnInitialUpdate() override;
+};
+
+// The home page (view 1): also reports the load progress and shows the wait cursor while a page loads.
+class CHomeWebView : public CWebViewS
+{
+    DECLARE_DYNCREATE(CHomeWebView)
+public:
+    CHomeWebView();
+    void OnInitialUpdate() override;
+    void OnProgressChange(long progress, long progressMax) override;
+    void OnDownloadComplete() override;
+
+private:
+    HCURSOR m_waitCursor = nullptr;
+    HCURSOR m_arrowCursor = nullptr;
+};
+
+// Registers the home and catalogue pages with the page factory (called by main).
+void RegisterWebPages();

@@ -1,0 +1,97 @@
+#include "filter_test_port.h"
+#include "pages/transfer/transfer_groupers.h"
+
+namespace
+{
+
+class TransferGroupers : public ::testing::Test
+{
+protected:
+    TransferGroupers()
+    {
+        port.objects[1] = {u"x-map/eu", u"Germany"};
+        port.objects[2] = {u"x-poi", u"France"};
+        port.objects[3] = {u"x-skin/night", u""};
+    }
+    CTransferGrouper& Grouper(const std::u16string& name)
+    {
+        CTransferGrouper* grouper = CTransferGrouperRegistry::Instance().Find(name);
+        EXPECT_NE(grouper, nullptr);
+        return *grouper;
+    }
+    TEST_FILTER_PORT port;
+};
+
+TEST_F(TransferGroupers, GroupNamesByGrouperAndObject)
+{
+    struct CASE
+    {
+        const char16_t* grouper;
+        uint32_t handle;
+        const char16_t* group;
+    } cases[] = {
+        {u"By Type", 1, u"x-map"},
+        {u"By Type", 2, u"x-poi"},
+        {u"By Type", 3, u"x-skin"},
+        {u"By Type", 99, u"Others"},
+        {u"By Country", 1, u"Germany"},
+        {u"By Country", 3, u"Others"},
+        {u"By Country", 99, u"Others"},
+        {u"No Grouping", 1, u"All contents"},
+        {u"No Grouping", 99, u"All contents"},
+    };
+    for (const CASE& c : cases)
+    {
+        EXPECT_EQ(Grouper(c.grouper).GetGroupName(c.handle), c.group)
+            << std::string(c.grouper, c.grouper + std::char_traits<char16_t>::length(c.grouper)) << " "
+            << c.handle;
+    }
+}
+
+TEST_F(TransferGroupers, RegistryKeepsTheFirstFactoryOfAName)
+{
+    struct LATE final : CTransferGrouperFactory
+    {
+        using CTransferGrouperFactory::CTransferGrouperFactory;
+        CTransferGrouper* Create(const std::u16string& name) override { return new CNoGroupingGrouper(name); }
+    };
+    static LATE late(u"By Type");
+    const CTransferGrouperRegistry::GROUPERS& groupers = CTransferGrouperRegistry::Instance().GetGroupers();
+    std::vector<std::u16string> names;
+    for (const auto& [name, grouper] : groupers)
+    {
+        names.push_back(name);
+        EXPECT_EQ(grouper->GetName(), name);
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"By Country", u"By Type", u"No Grouping"}));
+    EXPECT_NE(dynamic_cast<CGroupByTypeGrouper*>(groupers.at(u"By Type")), nullptr);
+}
+
+TEST_F(TransferGroupers, StoredChoiceLoadsAndSaves)
+{
+    struct CASE
+    {
+        std::optional<std::u16string> stored;
+        const char16_t* loaded;
+    } cases[] = {
+        {std::nullopt, u"By Country"},    {u"", u"By Country"},        {u"By Type", u"By Type"},
+        {u"No Grouping", u"No Grouping"}, {u"by type", u"By Country"}, // names compare exactly
+        {u"Alphabetical", u"By Country"},
+    };
+    for (const CASE& c : cases)
+    {
+        port.grouping = c.stored;
+        CTransferGrouper* grouper = LoadTransferGrouping();
+        ASSERT_NE(grouper, nullptr);
+        EXPECT_EQ(grouper->GetName(), c.loaded);
+    }
+    EXPECT_EQ(port.groupingWrites, 0);
+
+    EXPECT_EQ(SaveTransferGrouping(u"No Grouping"), &Grouper(u"No Grouping"));
+    EXPECT_EQ(port.grouping, u"No Grouping");
+    EXPECT_EQ(SaveTransferGrouping(u"Alphabetical"), nullptr);
+    EXPECT_EQ(port.grouping, u"No Grouping");
+    EXPECT_EQ(port.groupingWrites, 1);
+}
+
+} // namespace

@@ -1,0 +1,485 @@
+// The shop pages in the headless browser against the demo service in this
+// process, with the real back end and the demo device: foreign addresses go
+// to the opener and never load, a login on the service's origin logs the user
+// in and hands the session cookie over once, messages of another origin count
+// for nothing, the end of a purchase and each rights comment fire their
+// events, the contact form opens the issue report and is still posted,
+// requests are numbered and leave the queue, and the two pages render the shop.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QUrlQuery>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/zevr.h"
+#include "backend/zevr_account.h"
+#include "backend/zevr_config.h"
+#include "backend/zevr_device.h"
+#include "backend/zevr_events.h"
+#include "backend/zevr_install.h"
+#include "baselib/lumcore/autogcom.h"
+#include "baselib/lumcore/irk_session.h"
+#include "pages/web/web_controls.h"
+#include "pages/web/web_offline.h"
+#include "pages/web/web_page_port.h"
+#include "pages/web/web_view.h"
+#include "service/demo_service.h"
+#include "temp_dir.h"
+#include "ui/afx.h"
+#include "ui/qt_interop.h"
+#include "ui_render.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+// The web engine frees objects by a base type of another size, which the sanitizer reports though it is
+// no fault of ours; its other checks stay on.
+extern "C" const char* __asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+#endif
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::u16string U16(const QString& text)
+{
+    return text.toStdU16String();
+}
+
+bool RunUntil(const std::function<bool()>& done, int limitMs = 20000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done())
+    {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// The offline folder in the test's temporary folder.
+class TEMP_OFFLINE_PAGES final : public IWebOfflinePages
+{
+public:
+    explicit TEMP_OFFLINE_PAGES(fs::path folder) : mFolder(std::move(folder)) {}
+    std::u16string GetOfflineFolder() override { return U16(QString::fromStdString(mFolder.string() + "/")); }
+    bool IsOfflinePage(const std::u16string& address) override
+    {
+        const QString path = QUrl(QString::fromStdU16String(address)).toLocalFile();
+        return path.startsWith(QString::fromStdString(mFolder.string() + "/"));
+    }
+    void PrepareOfflinePage(const std::u16string& path) override
+    {
+        const fs::path file(QString::fromStdU16String(path).toStdString());
+        if (!fs::exists(file))
+            std::ofstream(file) << "<html><body><h2>Offline</h2></body></html>\n";
+    }
+
+private:
+    fs::path mFolder;
+};
+
+// The program's port, recording what the view hands on.
+class RECORDING_PORT final : public WEB_PAGE_PORT
+{
+public:
+    std::vector<std::pair<uint32_t, intptr_t>> events;
+    std::vector<std::string> sessionIds;
+    std::vector<bool> loggedIn;
+    std::vector<std::u16string> nicks;
+    std::vector<std::u16string> opened;
+    std::vector<std::u16string> allowed;
+    std::vector<std::pair<intptr_t, uintptr_t>> progress;
+    int issueReports = 0;
+    int issueReportsDuringHook = 0;
+    bool inHook = false;
+
+    void ShowIssueReport() override
+    {
+        ++issueReports;
+        issueReportsDuringHook += inHook ? 1 : 0;
+    }
+
+    std::u16string ownPage; // a page that counts as the service's own besides the service's origin
+    std::vector<std::u16string> GetAllowedUrls() override { return allowed; }
+    bool IsServiceOrigin(const std::u16string& url) override
+    {
+        return (!ownPage.empty() && url == ownPage) || WEB_PAGE_PORT::IsServiceOrigin(url);
+    }
+    bool SetSessionIdForPage(const std::u16string& page, const std::string& id) override
+    {
+        sessionIds.push_back(id);
+        return WEB_PAGE_PORT::SetSessionIdForPage(page, id);
+    }
+    void SetLoggedIn(bool in) override
+    {
+        loggedIn.push_back(in);
+        WEB_PAGE_PORT::SetLoggedIn(in);
+    }
+    void GetUser(const std::u16string& nick) override
+    {
+        nicks.push_back(nick);
+        WEB_PAGE_PORT::GetUser(nick);
+    }
+    void SetUrlToOpen(const std::u16string& url) override
+    {
+        opened.push_back(url);
+        WEB_PAGE_PORT::SetUrlToOpen(url);
+    }
+    void FireEvent(uint32_t id, intptr_t first) override
+    {
+        events.emplace_back(id, first);
+        WEB_PAGE_PORT::FireEvent(id, first);
+    }
+    void FireEvent2(uint32_t id, intptr_t first, uintptr_t second) override
+    {
+        if (id == ZEV_EVENT_WEB_PROGRESS)
+            progress.emplace_back(first, second);
+        WEB_PAGE_PORT::FireEvent2(id, first, second);
+    }
+    int Count(uint32_t id, intptr_t first) const
+    {
+        int n = 0;
+        for (const auto& event : events)
+            n += event.first == id && event.second == first ? 1 : 0;
+        return n;
+    }
+};
+
+// The base as a page of its own, with what it completed.
+class TEST_WEB_VIEW final : public CWebViewS
+{
+public:
+    RECORDING_PORT* port = nullptr;
+    std::vector<std::u16string> completed;
+    std::vector<std::pair<std::u16string, bool>> navigations; // address, posts
+    void OnBeforeNavigate2(LPCTSTR url, DWORD flags, LPCTSTR target, CByteArray& posted, LPCTSTR headers,
+                           BOOL* cancel) override
+    {
+        navigations.emplace_back(url, posted.GetSize() > 0);
+        port->inHook = true;
+        CWebViewS::OnBeforeNavigate2(url, flags, target, posted, headers, cancel);
+        port->inHook = false;
+    }
+    void OnDocumentComplete(LPCTSTR url) override
+    {
+        CWebViewS::OnDocumentComplete(url);
+        completed.push_back(url);
+    }
+    void RunScript(const QString& script)
+    {
+        ui_qt::WidgetOf(this)->findChild<QWebEngineView*>()->page()->runJavaScript(script);
+    }
+    bool Completed(const std::u16string& part) const
+    {
+        for (const std::u16string& url : completed)
+            if (url.find(part) != std::u16string::npos)
+                return true;
+        return false;
+    }
+    void PostNcDestroy() override {} // the test owns it
+};
+
+class WebView : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { AfxEnsureUiApplication(); }
+
+    void SetUp() override
+    {
+        mBase = mService.Start(DemoService::DefaultDataDir());
+        ASSERT_FALSE(mBase.isEmpty()) << mService.LastError().toStdString();
+        const fs::path root = mDir.Path();
+        fs::create_directories(root / "runtime/config");
+        fs::create_directories(root / "xdg");
+        fs::create_directories(root / "offline");
+        ::setenv("QUORVEX_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+        std::ofstream(root / "mounts") << "";
+        const char* device = std::getenv("QUORVEX_TEST_DEMO_DEVICE");
+        ASSERT_NE(device, nullptr);
+        fs::copy(device, root / "device", fs::copy_options::recursive);
+        std::ofstream(root / "runtime/config/backend.cfg")
+            << "[devices]\nmount_table = \"" << (root / "mounts").string() << "\"\nfolder_1 = \""
+            << (root / "device").string() << "\"\n[service]\nurl = \"" << mBase.toString().toStdString()
+            << "\"\naccount_timeout_ms = 2000\n";
+        ZEVR_LoadConfig();
+        ZEVR_ResetServiceUrl();
+        ASSERT_TRUE(ZEVR_Initialize(u"tests").Succeeded());
+        mStarted = true;
+        ZEVR_RestartDeviceManager();
+        ZEVR_RescanDevices();
+        // The login counts only with a device the service knows.
+        ASSERT_TRUE(RunUntil(
+            []
+            {
+                const _DEVICECONNACTION_DATA data = ZEVR_GetDeviceConnectionCopy();
+                return data.pDeviceTO && data.pDeviceTO->modelCode != 0;
+            }));
+
+        mOffline = std::make_unique<TEMP_OFFLINE_PAGES>(root / "offline");
+        SetWebOfflinePages(mOffline.get());
+        SetWebPagePort(&mPort);
+        mTop = std::make_unique<CWnd>();
+        mTop->CreateEx(0, u"QuorvexTest", u"shop", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 560), nullptr, 0);
+    }
+
+    void TearDown() override
+    {
+        if (mView)
+            mView->DestroyWindow();
+        mView.reset();
+        mTop.reset();
+        SetWebPagePort(nullptr);
+        SetWebOfflinePages(nullptr);
+        if (mStarted)
+        {
+            ZEVR_LogoutUser();
+            ZEVR_WaitForAccountIdle();
+            ZEVR_Shutdown();
+        }
+    }
+
+    // The base view, made after the port so that it reads the test's allowed hosts.
+    TEST_WEB_VIEW& View()
+    {
+        if (!mView)
+        {
+            mView = std::make_unique<TEST_WEB_VIEW>();
+            mView->port = &mPort;
+            EXPECT_TRUE(
+                mView->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 560), mTop.get(), 1));
+        }
+        return *mView;
+    }
+
+    std::u16string ServiceUrl(const char* path) const { return U16(mBase.resolved(QUrl(path)).toString()); }
+
+    // Queues a request, sends it and waits for its page.
+    void Load(const std::u16string& url, bool local = false)
+    {
+        TEST_WEB_VIEW& view = View();
+        auto* request = new WEB_REQUEST;
+        request->m_url = WSTRING(url.c_str());
+        request->m_local = local;
+        view.AddRequest(request);
+        view.SendNextRequest();
+        const size_t before = view.completed.size();
+        ASSERT_TRUE(RunUntil([&] { return view.completed.size() > before; }))
+            << QString::fromStdU16String(url).toStdString();
+    }
+
+    std::u16string WriteLocalPage(const char* name, const std::string& body)
+    {
+        const fs::path file = mDir.Path() / "offline" / name;
+        std::ofstream(file) << "<html><body>" << body << "</body></html>\n";
+        return U16(QString::fromStdString(file.string()));
+    }
+
+    TempDir mDir{"quorvex-web-view"};
+    DemoService mService;
+    QUrl mBase;
+    bool mStarted = false;
+    RECORDING_PORT mPort;
+    std::unique_ptr<TEMP_OFFLINE_PAGES> mOffline;
+    std::unique_ptr<CWnd> mTop;
+    std::unique_ptr<TEST_WEB_VIEW> mView;
+};
+} // namespace
+
+TEST_F(WebView, ForeignAddressesGoToTheOpenerAndNeverLoad)
+{
+    Load(ServiceUrl("/shop/plNewCover"));
+    TEST_WEB_VIEW& view = View();
+    const std::u16string shown = std::u16string(view.GetLocationURL().c_str());
+
+    // A link off the service's site, and the service's own feed, belong in the system browser.
+    view.RunScript(QStringLiteral("location.href='http://foreign.example/offer?id=1'"));
+    ASSERT_TRUE(RunUntil([&] { return mPort.opened.size() == 1; }));
+    EXPECT_EQ(mPort.opened[0], u"http://foreign.example/offer?id=1");
+    EXPECT_EQ(std::u16string(CPageControl::GetMainAppControl()->GetUrlToOpen()), mPort.opened[0]);
+    view.RunScript(QStringLiteral("location.href='/shop/rss/news'"));
+    ASSERT_TRUE(RunUntil([&] { return mPort.opened.size() == 2; }));
+    EXPECT_EQ(mPort.opened[1], ServiceUrl("/shop/rss/news"));
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_OPEN_URL, 0), 2);
+    EXPECT_EQ(std::u16string(view.GetLocationURL().c_str()), shown);
+
+    // A local page's links: to the service they load, anywhere else they go out or nowhere.
+    const std::u16string local = WriteLocalPage("home.html", "<a href='x'>x</a>");
+    Load(local, true);
+    view.RunScript(QStringLiteral("location.href='https://foreign.example/'"));
+    ASSERT_TRUE(RunUntil([&] { return mPort.opened.size() == 3; }));
+    EXPECT_EQ(mPort.opened[2], u"https://foreign.example/");
+    const std::u16string outside =
+        U16(QUrl::fromLocalFile(QString::fromStdString((mDir.Path() / "other.html").string())).toString());
+    std::ofstream(mDir.Path() / "other.html") << "<p>not a page of the shop</p>";
+    view.RunScript(QStringLiteral("location.href='%1'").arg(QString::fromStdU16String(outside)));
+    view.RunScript(
+        QStringLiteral("location.href='%1'").arg(QString::fromStdU16String(ServiceUrl("/shop/plProfile"))));
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(u"/shop/plProfile"); }));
+    EXPECT_FALSE(view.Completed(u"other.html"));
+    EXPECT_EQ(mPort.opened.size(), 3u);
+}
+
+TEST_F(WebView, LoginOnTheServiceLogsInAndHandsTheCookieOverOnce)
+{
+    Load(ServiceUrl("/shop/plNewCover"));
+    TEST_WEB_VIEW& view = View();
+    view.RunScript(QStringLiteral("document.querySelector('input[name=user]').value='demo';"
+                                  "document.querySelector('input[name=password]').value='demo-pass-2026';"
+                                  "document.forms[0].submit();"));
+    ASSERT_TRUE(RunUntil([&] { return mPort.Count(ZEV_EVENT_LOGIN_DONE, 0) == 1; }));
+    ASSERT_EQ(mPort.sessionIds.size(), 1u);
+    EXPECT_FALSE(mPort.sessionIds[0].empty());
+    EXPECT_EQ(mPort.loggedIn, std::vector<bool>{true});
+    ASSERT_EQ(mPort.nicks.size(), 1u);
+    const QUrl landed(QString::fromStdU16String(view.completed.back()));
+    EXPECT_EQ(mPort.nicks[0], U16(QUrlQuery(landed).queryItemValue("tempNick")));
+    // The back end takes the user over with the page's session.
+    ASSERT_TRUE(RunUntil(
+        []
+        {
+            AUTOGCOM<IRK_SESSION> session;
+            return session && session->HasUserSession();
+        }));
+    EXPECT_EQ(std::u16string(ZEVR_GetUserLoginName().c_str()), u"demo");
+
+    // Two requests queued at once leave on two ticks, numbered one after the other; the same cookie
+    // is not handed over again.
+    const int first = CWebViewS::GetLastExecutionId() + 1;
+    for (const char* page : {"/shop/plCatalog", "/shop/plProfile"})
+    {
+        auto* request = new WEB_REQUEST;
+        request->m_url = WSTRING(ServiceUrl(page).c_str());
+        view.AddRequest(request);
+    }
+    view.SetTimer(CWebViewS::kRequestTimer, 200);
+    ASSERT_TRUE(RunUntil([&] { return view.GetRequestCount() == 0; }));
+    EXPECT_EQ(CWebViewS::GetLastExecutionId(), first + 1);
+    EXPECT_TRUE(view.Completed(u"/shop/plProfile?pellora.executionid=" + U16(QString::number(first + 1))));
+    EXPECT_EQ(mPort.sessionIds.size(), 1u);
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), 1);
+}
+
+TEST_F(WebView, OnlyTheServiceOriginsMessagesCount)
+{
+    // Another origin the filter lets load (the same host on another port is another origin).
+    DemoService foreign;
+    const QUrl foreignBase = foreign.Start(DemoService::DefaultDataDir());
+    ASSERT_FALSE(foreignBase.isEmpty());
+    mPort.allowed = {u"127.0.0.1"};
+    Load(U16(
+        foreignBase.resolved(QUrl("/shop/plNewCover?msg2pellora=successLogin&tempNick=0011")).toString()));
+    Load(U16(foreignBase.resolved(QUrl("/shop/plCatalog?msg2pellora=endPurchase")).toString()));
+    Load(WriteLocalPage("home.html", "<!-- msg2pellora=rightsUpdated --><!-- msg2pellora=rightsUpdated -->"),
+         true);
+    // The local page's comments would be read after its completion: a service page's load shows the turn.
+    Load(ServiceUrl("/shop/plProfile"));
+    EXPECT_TRUE(mPort.loggedIn.empty());
+    EXPECT_TRUE(mPort.nicks.empty());
+    EXPECT_TRUE(mPort.sessionIds.empty());
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), 0);
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_RIGHTS_UPDATED, 4), 0);
+
+    // The service's end of a purchase: the rights before the load, the login's follow-up after it.
+    Load(ServiceUrl("/shop/plCatalog?msg2pellora=endPurchase"));
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_RIGHTS_UPDATED, 4), 1);
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), 1);
+}
+
+TEST_F(WebView, HomeAndCataloguePagesShowTheShop)
+{
+    struct PAGE
+    {
+        CWebViewS* view;
+        const char* name;
+        const char16_t* page;
+    };
+    auto* home = new CHomeWebView;
+    auto* catalogue = new CCatalogueWebView;
+    ASSERT_TRUE(home->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 560), mTop.get(), 2));
+    new HomeWebControl(home->GetView());
+    HomeWebControl::ForgetInternetState();
+    home->SendMessage(WM_INITIALUPDATE);
+    // The local page first; the service's readiness brings the start page (the service is on this machine).
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return !mPort.progress.empty() &&
+                   mPort.progress.back() == std::pair<intptr_t, uintptr_t>(100, 100);
+        }));
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_SERVICE_READY, 0, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return home->GetLocationURL().Find(u"/shop/plNewCover") >= 0; }));
+    ASSERT_TRUE(RunUntil([&] { return home->GetRequestCount() == 0; }));
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_STATUS_MESSAGE_UI, 200), 1);
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_STATUS_MESSAGE_UI, 11), 1);
+    // The browser paints a little after the load.
+    RunUntil([] { return false; }, 1500);
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*home, "web_home").empty());
+    home->DestroyWindow();
+
+    ASSERT_TRUE(
+        catalogue->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 800, 560), mTop.get(), 3));
+    new CatalogueWebControl(catalogue->GetView());
+    catalogue->SendMessage(WM_INITIALUPDATE);
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            return catalogue->GetLocationURL().Find(u"/shop/plCatalog") >= 0 &&
+                   catalogue->GetRequestCount() == 0;
+        }));
+    RunUntil([] { return false; }, 1500);
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*catalogue, "web_catalogue").empty());
+    catalogue->DestroyWindow();
+}
+
+TEST_F(WebView, ContactFormOpensTheIssueReportAndIsStillPosted)
+{
+    const std::u16string form =
+        ServiceUrl("/shop/support?id=contactUsForm&struts.portlet.action=%2Fview%2FsupportContactUs");
+    Load(ServiceUrl("/shop/plProfile"));
+    TEST_WEB_VIEW& view = View();
+    view.RunScript(
+        QStringLiteral("var f = document.createElement('form'); f.method = 'post'; f.action = '%1';"
+                       "var i = document.createElement('input'); i.name = 'text'; i.value = 'hello';"
+                       "f.appendChild(i); document.body.appendChild(f); f.submit();")
+            .arg(QString::fromStdU16String(form)));
+    ASSERT_TRUE(RunUntil([&] { return mPort.issueReports == 1; }));
+    // The popup opens after the hook has returned, and the post goes on to the service.
+    EXPECT_EQ(mPort.issueReportsDuringHook, 0);
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(u"id=contactUsForm"); }));
+    ASSERT_FALSE(view.navigations.empty());
+    EXPECT_TRUE(view.navigations.back().second);
+    // A plain link to the same address opens no popup.
+    Load(form);
+    EXPECT_EQ(mPort.issueReports, 1);
+}
+
+TEST_F(WebView, EveryRightsCommentOfAServicePageFiresItsEvent)
+{
+    // A page counted as the service's own: three rights comments and one other comment.
+    const std::u16string page = WriteLocalPage(
+        "home.html", "<!-- msg2pellora=rightsUpdated --><p>Shop</p><!-- msg2pellora=rightsUpdated,x -->"
+                     "<!-- msg2pellora=other --><!-- msg2pellora=rightsUpdated -->");
+    mPort.ownPage = U16(QUrl::fromLocalFile(QString::fromStdU16String(page)).toString(QUrl::FullyEncoded));
+    Load(page, true);
+    ASSERT_TRUE(RunUntil([&] { return mPort.Count(ZEV_EVENT_RIGHTS_UPDATED, 4) >= 3; }));
+    // The source is read once per document: no further event comes.
+    RunUntil([] { return false; }, 500);
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_RIGHTS_UPDATED, 4), 3);
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), 0);
+}

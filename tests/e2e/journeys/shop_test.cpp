@@ -1,0 +1,192 @@
+// The shop: the program starts on the home page of the demo shop, the user
+// logs in with the demo account in the page's form, and opens the catalogue
+// from the side bar.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QWebEngineView>
+#include <QWidget>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "backend/zevr_account.h"
+#include "journey.h"
+#include "pages/sidebar/sidebar_view.h"
+#include "pages/web/web_view.h"
+#include "shell/main_doc.h"
+#include "shell/main_frame.h"
+#include "shell/view_manager.h"
+#include "ui/qt_interop.h"
+
+namespace
+{
+
+constexpr UINT kLicencePopup = 236;
+constexpr int kAccept = 1240;
+
+CWebViewS* ShopView(int viewId)
+{
+    if (g_pMainDoc == nullptr || g_pMainDoc->GetViewManager() == nullptr)
+        return nullptr;
+    return dynamic_cast<CWebViewS*>(g_pMainDoc->GetViewManager()->FindViewById(viewId));
+}
+
+// The page the view shows has loaded when it holds the address part and no request waits.
+bool Shows(int viewId, const char16_t* part)
+{
+    CWebViewS* view = ShopView(viewId);
+    return view != nullptr && view->GetLocationURL().Find(part) >= 0 && view->GetRequestCount() == 0;
+}
+
+QWebEngineView* Browser(int viewId)
+{
+    CWebViewS* view = ShopView(viewId);
+    QWidget* host = view != nullptr ? ui_qt::WidgetOf(view) : nullptr;
+    return host != nullptr ? host->findChild<QWebEngineView*>() : nullptr;
+}
+
+const char kFormValues[] = "document.querySelector('input[name=user]').value + '|' + "
+                           "document.querySelector('input[name=password]').value";
+const char kPageText[] = "document.body ? document.body.innerText : ''";
+
+// The result of a script in the page of the view, as text; empty when it gave none. Runs on the UI
+// thread (inside WaitUntil), pumping the events until the page answered.
+QString Evaluate(const char* script, int viewId = VIEW_HOME)
+{
+    QWebEngineView* browser = Browser(viewId);
+    if (browser == nullptr)
+        return QString();
+    auto result = std::make_shared<QString>();
+    auto done = std::make_shared<bool>(false);
+    browser->page()->runJavaScript(QString::fromLatin1(script),
+                                   [result, done](const QVariant& value)
+                                   {
+                                       *result = value.toString();
+                                       *done = true;
+                                   });
+    QElapsedTimer clock;
+    clock.start();
+    while (!*done && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return *result;
+}
+
+// The browser paints its frame a little after the page is there.
+void Settle()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+}
+
+// Waits until the home page shows the start page and has loaded nothing new for a second.
+void WaitUntilSettled(e2e::Journey& j)
+{
+    for (int last = -1;;)
+    {
+        j.WaitUntil("the shop's start page", [] { return Shows(VIEW_HOME, u"/shop/plNewCover"); });
+        const int now = j.OnUi([] { return CWebViewS::GetLastExecutionId(); });
+        if (now == last)
+            return;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+}
+
+} // namespace
+
+TEST(Journey, ShopHomeLoginAndCatalogue)
+{
+    e2e::Journey journey("shop");
+    const int code = journey.Run(
+        [](e2e::Journey& j)
+        {
+            j.WaitForPopup(kLicencePopup);
+            j.Click(kAccept);
+            j.WaitForMainFrame();
+            j.Click(CSideBar::IDC_HOME);
+            j.WaitForView(VIEW_HOME);
+            // The local page first, then the service's start page once it is ready.
+            // The start page loads again as the device becomes known to the service; the user waits
+            // until it stays.
+            j.WaitUntil("the device known to the service",
+                        []
+                        {
+                            const _DEVICECONNACTION_DATA data = ZEVR_GetDeviceConnectionCopy();
+                            return data.pDeviceTO && data.pDeviceTO->modelCode != 0;
+                        });
+            // The demo device holds an expired trial: once its contents are read, the clean-up is offered.
+            j.CloseStandIn(u"Expired content", 60000);
+            WaitUntilSettled(j);
+            Settle();
+            j.ScreenshotMainWindow("home");
+
+            // The user clicks into the name field and types, then the password, then Enter.
+            j.OnUi(
+                []
+                {
+                    QWebEngineView* browser = Browser(VIEW_HOME);
+                    // Offscreen no window is activated by the window system; a click would do it.
+                    QApplication::setActiveWindow(browser->window());
+                    browser->setFocus(Qt::MouseFocusReason);
+                    browser->page()->runJavaScript("document.querySelector('input[name=user]').focus()");
+                });
+            j.WaitUntil("the name field's focus",
+                        []
+                        {
+                            QWidget* focus = QApplication::focusWidget();
+                            QWebEngineView* browser = Browser(VIEW_HOME);
+                            return focus != nullptr && browser != nullptr && browser->isAncestorOf(focus);
+                        });
+            j.Type(u"demo");
+            j.Key(Qt::Key_Tab);
+            j.Type(u"demo-pass-2026");
+            // Enter once the page shows what was typed (the keys reach the page's process a little later).
+            j.WaitUntil("the form filled in",
+                        [] { return Evaluate(kFormValues) == QStringLiteral("demo|demo-pass-2026"); });
+            j.Key(Qt::Key_Return);
+            j.WaitUntil("the demo user logged in",
+                        [] { return std::u16string(ZEVR_GetUserLoginName().c_str()) == u"demo"; });
+            j.WaitUntil("the start page of the logged-in user",
+                        []
+                        {
+                            return Shows(VIEW_HOME, u"/shop/plNewCover") &&
+                                   Evaluate(kPageText).contains(QStringLiteral("Logged in as demo"));
+                        });
+            Settle();
+            j.ScreenshotMainWindow("logged-in");
+
+            // The server banner may be up and counts as the top popup: the click goes to the side bar's
+            // button.
+            const HWND catalogue = j.OnUi(
+                []
+                {
+                    CWnd* sideBar = g_pMainDoc->GetViewManager()->FindViewById(VIEW_SIDEBAR);
+                    CWnd* button = sideBar != nullptr ? sideBar->GetDlgItem(CSideBar::IDC_CATALOG) : nullptr;
+                    return button != nullptr ? button->GetSafeHwnd() : HWND(nullptr);
+                });
+            ASSERT_NE(catalogue, nullptr);
+            const CRect area = j.OnUi(
+                [catalogue]
+                {
+                    CRect rect;
+                    CWnd::FromHandle(catalogue)->GetClientRect(&rect);
+                    return rect;
+                });
+            j.ClickAt(catalogue, CPoint(area.Width() / 2, area.Height() / 2));
+            j.WaitForView(VIEW_CATALOG);
+            j.WaitUntil(
+                "the catalogue of the logged-in user",
+                []
+                {
+                    return Shows(VIEW_CATALOG, u"/shop/plCatalog") &&
+                           Evaluate(kPageText, VIEW_CATALOG).contains(QStringLiteral("Logged in as demo"));
+                });
+            Settle();
+            j.ScreenshotMainWindow("catalogue");
+        });
+    EXPECT_EQ(code, 0);
+}
