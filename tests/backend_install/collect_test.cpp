@@ -44,14 +44,20 @@ TEST_F(InstallFixture, CollectsTheCatalogueAgainstTheDevice)
 TEST_F(InstallFixture, RegionTableAndOutlinesMatchTheItems)
 {
     Start();
+    // The table comes with the preparation; the outlines, asked for by the
+    // table's receivers, come alone (the table again would ask again, for ever).
+    mRecorder.Clear();
+    mManager->Prepare(0);
+    std::vector<INSTALL_EVENT> events = mRecorder.Events();
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0].id, ZEV_EVENT_ITEMS_CHANGED);
+    auto* table = reinterpret_cast<const REGION_TABLE*>(events[0].first);
     mRecorder.Clear();
     mManager->PrepareRegions();
-    std::vector<INSTALL_EVENT> events = mRecorder.Events();
-    ASSERT_EQ(events.size(), 2u);
-    ASSERT_EQ(events[0].id, ZEV_EVENT_ITEMS_CHANGED);
-    ASSERT_EQ(events[1].id, ZEV_EVENT_REGIONS_CHANGED);
-    auto* table = reinterpret_cast<const REGION_TABLE*>(events[0].first);
-    auto* outlines = reinterpret_cast<const REGION_OUTLINES*>(events[1].first);
+    events = mRecorder.Events();
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0].id, ZEV_EVENT_REGIONS_CHANGED);
+    auto* outlines = reinterpret_cast<const REGION_OUTLINES*>(events[0].first);
     EXPECT_EQ(outlines, mManager->GetRegionDefinitions());
     uint32_t key = Item(u"map_western_europe")->region_key;
     ASSERT_EQ(table->regions.count(key), 1u);
@@ -62,6 +68,7 @@ TEST_F(InstallFixture, RegionTableAndOutlinesMatchTheItems)
     EXPECT_NE(spot.maskColour, 0u);
     // A later collection keeps the queued payloads alive.
     Collect();
+    mManager->Prepare(0);
     mManager->PrepareRegions();
     EXPECT_EQ(table->regions.at(key).name, u"Western Europe");
 }
@@ -77,26 +84,17 @@ TEST_F(InstallFixture, SizesOfAChoiceAndTheDownloadCache)
     ASSERT_TRUE(mRecorder.WaitFor(ZEV_EVENT_SPACE_CALCULATED));
     std::list<_DRIVESIZEDETAILS> sizes;
     mManager->GetSizes(sizes);
-    ASSERT_EQ(sizes.size(), 2u) << "everything fits";
+    // Everything fits: the device's storage alone, no "Download cache" row (which means a full PC).
+    ASSERT_EQ(sizes.size(), 1u) << "everything fits";
     const _DRIVESIZEDETAILS& device = sizes.front();
-    const _DRIVESIZEDETAILS& cache = sizes.back();
     EXPECT_EQ(device.name, u"internal");
-    EXPECT_EQ(cache.name, u"Download cache");
     int64_t added = int64_t(map->versions[2].m_size + voice->versions[0].m_size);
     EXPECT_EQ(device.m_addedSize, added);
     int64_t onDevice = int64_t(fs::file_size(DeviceDir() / "maps/western_europe.map") +
                                fs::file_size(DeviceDir() / "maps/western_europe.idx"));
     EXPECT_EQ(device.m_removedSize, onDevice);
     EXPECT_EQ(device.m_remainingSpaceAfterInstall, device.m_freeSpace + device.m_removedSize - added);
-    EXPECT_EQ(cache.m_addedSize, added);
     EXPECT_EQ(device.m_itemCount, 2u);
-
-    // A partial download already in the cache needs that much less room.
-    fs::path part = WorkingDir() / "downloads/voice_deu_male/1.1/voice/deu_male.voice.filepart";
-    WriteText(part, std::string(1000, 'v'));
-    mManager->CalculateSizes(mItems);
-    mManager->GetSizes(sizes);
-    EXPECT_EQ(sizes.back().m_addedSize, added - 1000);
 }
 
 // A service of the test's own: documents written by hand.
@@ -137,10 +135,21 @@ TEST_F(OwnServiceFixture, AChoiceThatFitsNowhereIsListedAsNotFit)
     mManager->CalculateSizes(mItems);
     std::list<_DRIVESIZEDETAILS> sizes;
     mManager->GetSizes(sizes);
+    // The device, the full download cache (the PC), and what fits nowhere.
     ASSERT_EQ(sizes.size(), 3u);
-    EXPECT_EQ(sizes.back().name, u"Not fit");
-    EXPECT_GT(sizes.back().m_addedSize, 0);
-    EXPECT_LT(sizes.front().m_remainingSpaceAfterInstall, 0);
+    std::vector<_DRIVESIZEDETAILS> rows(sizes.begin(), sizes.end());
+    EXPECT_EQ(rows[1].name, u"Download cache");
+    EXPECT_EQ(rows[1].m_addedSize, int64_t(17592186044416));
+    EXPECT_EQ(rows[2].name, u"Not fit");
+    EXPECT_GT(rows[2].m_addedSize, 0);
+    EXPECT_LT(rows[0].m_remainingSpaceAfterInstall, 0);
+
+    // A partial download already in the cache needs that much less room.
+    WriteText(WorkingDir() / "downloads/huge/1/maps/huge.map.filepart", std::string(1000, 'v'));
+    mManager->CalculateSizes(mItems);
+    mManager->GetSizes(sizes);
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(std::next(sizes.begin())->m_addedSize, int64_t(17592186044416) - 1000);
 }
 
 TEST_F(OwnServiceFixture, MalformedOrTooLargeCataloguesAreRefused)

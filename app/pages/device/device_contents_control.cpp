@@ -727,6 +727,9 @@ void DeviceContentsControl::OnEvent900081(intptr_t p1)
     if (const auto* table = reinterpret_cast<const REGION_TABLE*>(p1); table != nullptr)
         g_InstallData->SetRegionTable(*table);
     m_pageState |= RegionTableKnown;
+    // The table comes from the back end's preparation job, the device's events
+    // from its connector: when the table comes last, it is what lets the page validate.
+    ValidateDeviceContent();
     UpdateSummary(true);
     Port().StartJob(6);
 }

@@ -17,10 +17,11 @@ public:
     // ZEV_EVENT_ITEMS_READY. word receives the number of items. maintenance
     // offers the device's own objects only (no download).
     virtual void GetInstallItems(std::vector<INSTALL_ITEM*>& items, uint32_t* word, bool maintenance) = 0;
-    // Cleans what an interrupted install left behind; mode is 0.
+    // Cleans what an interrupted install left behind (mode is 0), then fires
+    // ZEV_EVENT_ITEMS_CHANGED with the region table.
     virtual void Prepare(int mode) = 0;
-    // Fires ZEV_EVENT_ITEMS_CHANGED with the region table, then
-    // ZEV_EVENT_REGIONS_CHANGED with the outlines (both kept until the next call).
+    // Fires ZEV_EVENT_REGIONS_CHANGED with the regions' outlines. The table's
+    // receivers call it in turn, so it never sends the table itself.
     virtual void PrepareRegions() = 0;
     // Calculates the sizes of the items' current choices, then fires
     // ZEV_EVENT_SPACE_CALCULATED with the status code.

@@ -143,12 +143,46 @@ public:
 
     void Prepare(int) override
     {
-        std::lock_guard<std::mutex> run(mRunLock);
-        if (!mRunning)
-            RecoverLocked();
+        {
+            std::lock_guard<std::mutex> run(mRunLock);
+            if (!mRunning)
+                RecoverLocked();
+        }
+        // The pages learn the regions here: the region table's receivers ask
+        // for the outlines (PrepareRegions) in turn, so that call must not
+        // send the table again.
+        auto* table = new REGION_TABLE();
+        for (const auto& [key, region] : Regions())
+            table->regions[key] = {key, U16(region.name), U16(region.text)};
+        table->word = uint32_t(table->regions.size());
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            // Receivers queue it by pointer: it stays for the process's life.
+            mTables.emplace_back(table);
+        }
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_ITEMS_CHANGED, intptr_t(table), nullptr);
     }
 
     void PrepareRegions() override
+    {
+        auto* outlines = new REGION_OUTLINES();
+        for (const auto& [key, region] : Regions())
+        {
+            // Degrees onto a 360 x 180 map: x east from 180 W, y south from 90 N.
+            outlines->regions[key] = {region.maskColour, int32_t(region.bounds[0] + 180),
+                                      int32_t(90 - region.bounds[3]), int32_t(region.bounds[2] + 180),
+                                      int32_t(90 - region.bounds[1])};
+        }
+        outlines->word = uint32_t(outlines->regions.size());
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mOutlines.emplace_back(outlines);
+        }
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_REGIONS_CHANGED, intptr_t(outlines), nullptr);
+    }
+
+    // The service's regions by key (1, 2, ... in the service's order), fetched once.
+    std::vector<std::pair<uint32_t, REGION_ENTRY>> Regions()
     {
         std::vector<REGION_ENTRY> regions;
         {
@@ -156,30 +190,15 @@ public:
             regions = mRegions;
         }
         if (regions.empty())
+        {
             FetchRegions(regions);
-        auto* table = new REGION_TABLE();
-        auto* outlines = new REGION_OUTLINES();
-        for (size_t i = 0; i < regions.size(); ++i)
-        {
-            uint32_t key = uint32_t(i + 1);
-            const REGION_ENTRY& region = regions[i];
-            table->regions[key] = {key, U16(region.name), U16(region.text)};
-            // Degrees onto a 360 x 180 map: x east from 180 W, y south from 90 N.
-            outlines->regions[key] = {region.maskColour, int32_t(region.bounds[0] + 180),
-                                      int32_t(90 - region.bounds[3]), int32_t(region.bounds[2] + 180),
-                                      int32_t(90 - region.bounds[1])};
-        }
-        table->word = uint32_t(table->regions.size());
-        outlines->word = uint32_t(outlines->regions.size());
-        {
             std::lock_guard<std::mutex> lock(mLock);
             mRegions = regions;
-            // Receivers queue these by pointer: they stay for the process's life.
-            mTables.emplace_back(table);
-            mOutlines.emplace_back(outlines);
         }
-        ZEVR_FireEvent(nullptr, ZEV_EVENT_ITEMS_CHANGED, intptr_t(table), nullptr);
-        ZEVR_FireEvent(nullptr, ZEV_EVENT_REGIONS_CHANGED, intptr_t(outlines), nullptr);
+        std::vector<std::pair<uint32_t, REGION_ENTRY>> keyed;
+        for (size_t i = 0; i < regions.size(); ++i)
+            keyed.emplace_back(uint32_t(i + 1), regions[i]);
+        return keyed;
     }
 
     // --- sizes -----------------------------------------------------------------------
@@ -861,7 +880,10 @@ private:
             device.m_usedSpace - device.m_reservedSpace - device.m_removedSize + device.m_addedSize;
         cache.m_remainingSpaceAfterInstall = cache.m_freeSpace - cache.m_addedSize;
         cache.m_contentSizeAfterInstall = cache.m_usedSpace + cache.m_addedSize;
-        sizes = {device, cache};
+        // The pages read a "Download cache" row as "the working folder is full": it comes only then.
+        sizes = {device};
+        if (cache.m_remainingSpaceAfterInstall < 0)
+            sizes.push_back(cache);
         if (device.m_remainingSpaceAfterInstall < 0 || cache.m_remainingSpaceAfterInstall < 0)
         {
             _DRIVESIZEDETAILS notFit;

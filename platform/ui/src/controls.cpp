@@ -24,6 +24,17 @@ void Notify(QWidget* w, UINT code)
         wnd->NotifyParent(code);
 }
 
+// A Win32 check box or radio button takes a click anywhere in its window, not only on its mark and
+// label (a skinned or push-like one paints its face over the whole window).
+template <class Button> class WholeWindowButton final : public Button
+{
+public:
+    using Button::Button;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+
 QWidget* MakeButton(DWORD style, QWidget* parent)
 {
     const DWORD type = style & BS_TYPEMASK;
@@ -36,7 +47,7 @@ QWidget* MakeButton(DWORD style, QWidget* parent)
     }
     else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX)
     {
-        b = new QCheckBox(parent);
+        b = new WholeWindowButton<QCheckBox>(parent);
         // A plain check box only changes through BM_SETCHECK.
         if (type == BS_CHECKBOX)
             b->setCheckable(true);
@@ -44,7 +55,7 @@ QWidget* MakeButton(DWORD style, QWidget* parent)
     else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)
     {
         // Groups follow WS_GROUP, not Qt's one group per parent; a click never unchecks an automatic radio.
-        b = new QRadioButton(parent);
+        b = new WholeWindowButton<QRadioButton>(parent);
         b->setAutoExclusive(false);
         if (type == BS_AUTORADIOBUTTON)
             QObject::connect(b, &QAbstractButton::clicked, b,

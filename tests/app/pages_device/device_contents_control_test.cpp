@@ -32,6 +32,29 @@ TEST_F(DeviceContentsFixture, ValidatesOnlyOnceEveryConditionIsKnown)
     }
 }
 
+// The region table comes from another thread than the device's events: the
+// page validates whichever of them arrives last.
+TEST_F(DeviceContentsFixture, ValidatesWhenTheRegionTableComesLast)
+{
+    Add(1, 1);
+    EVENT_SCRIPT all = GateEvents();
+    EVENT_SCRIPT script;
+    const SCRIPT_EVENT* table = nullptr;
+    for (const SCRIPT_EVENT& event : all.Events())
+    {
+        if (event.id == ZEV_EVENT_ITEMS_CHANGED)
+            table = &event;
+        else
+            script.Add(event.id, event.first, event.second);
+    }
+    ASSERT_NE(table, nullptr);
+    Run(script);
+    EXPECT_FALSE(Validated());
+    Run(EVENT_SCRIPT().Add(table->id, table->first, table->second));
+    EXPECT_TRUE(Validated());
+    EXPECT_NE(mPage->GetPageState() & DeviceContentsControl::ItemsReady, 0u);
+}
+
 TEST_F(DeviceContentsFixture, ExpiredContentOrRunningWorkHoldsTheValidation)
 {
     Add(1, 1);

@@ -187,7 +187,8 @@ TEST(Journey, InstallsAnUpdateThroughTheWizardAndTheProgressPage)
                     ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_ITEMS_CHANGED, &regions, false);
                     if (g_InstallData == nullptr)
                         new CInstallData(); // the program keeps it
-                    CBackgroundJobs::GetInstance().StartJob6();
+                    // The back end's preparation sends the region table (PrepareRegions only the outlines).
+                    CBackgroundJobs::GetInstance().StartJob3();
                 });
             j.WaitUntil("the region table", [&] { return regions.table.load() != nullptr; });
             j.OnUi(
@@ -201,6 +202,8 @@ TEST(Journey, InstallsAnUpdateThroughTheWizardAndTheProgressPage)
                 "the device's items", [] { return g_InstallData->GetItemsReady(); }, 60000);
             // The demo's updates go in one round, so the wizard comes without the system update page.
             ASSERT_FALSE(j.OnUi([] { return g_InstallData->IsMultiRoundInstall(); }));
+            // The demo device holds an expired trial: its clean-up is offered first.
+            j.CloseStandIn(u"Expired content", 60000);
             // As the update page's More... does: the wizard in install mode, through the popup queue.
             j.OnUi([] { ZEVR_FireEvent(nullptr, ZEV_EVENT_SHOW_INSTALL_WIZARD, 1, nullptr); });
             j.WaitForPopup(kWizard);

@@ -118,6 +118,8 @@ TEST(Journey, ShopHomeLoginAndCatalogue)
                             const _DEVICECONNACTION_DATA data = ZEVR_GetDeviceConnectionCopy();
                             return data.pDeviceTO && data.pDeviceTO->modelCode != 0;
                         });
+            // The demo device holds an expired trial: once its contents are read, the clean-up is offered.
+            j.CloseStandIn(u"Expired content", 60000);
             WaitUntilSettled(j);
             Settle();
             j.ScreenshotMainWindow("home");

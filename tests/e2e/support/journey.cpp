@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "program/program_main.h"
 #include "shell/main_doc.h"
 #include "shell/main_frame.h"
+#include "shell/popup_launcher.h"
 #include "shell/vellicor_app.h"
 #include "shell/view_manager.h"
 #include "ui/qt_interop.h"
@@ -121,12 +123,38 @@ Journey::Step::~Step()
     --mJourney.mStepDepth;
 }
 
+void Journey::SetConfig(const std::string& section, const std::string& key, const std::string& value)
+{
+    mAreaLines += "[" + section + "]\n" + key + " = " + value + "\n";
+}
+
 int Journey::Run(const std::function<void(Journey&)>& steps, const std::vector<std::string>& arguments)
 {
     if (g_programStarted.exchange(true))
     {
         ADD_FAILURE() << "one journey per process: run a single test case (--gtest_filter)";
         return -1;
+    }
+    if (!mAreaLines.empty())
+    {
+        // Everything as it stands but the area file, which gains the journey's values.
+        const fs::path runtime = mDir / "runtime";
+        fs::create_directories(runtime / "config");
+        for (const fs::directory_entry& entry : fs::directory_iterator(mRuntime))
+        {
+            if (entry.path().filename() != "config")
+                fs::create_symlink(entry.path(), runtime / entry.path().filename());
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(mRuntime / "config"))
+        {
+            if (entry.path().filename() != "area.cfg")
+                fs::create_symlink(entry.path(), runtime / "config" / entry.path().filename());
+        }
+        std::ifstream original(mRuntime / "config" / "area.cfg");
+        std::ofstream area(runtime / "config" / "area.cfg");
+        area << original.rdbuf() << "\n" << mAreaLines;
+        mRuntime = runtime;
+        ::setenv("QUORVEX_RUNTIME_DIR", mRuntime.c_str(), 1);
     }
     fs::current_path(mRuntime);
     std::vector<std::string> words{"quorvex"};
@@ -181,7 +209,7 @@ void Journey::EndProgram()
         std::fprintf(stderr, "journey %s: the program did not end within %d ms of its quit\n", mName.c_str(),
                      kEndWaitMs);
         std::fflush(stderr);
-        std::_Exit(1);
+        ExitNow();
     }
 }
 
@@ -192,6 +220,16 @@ void Journey::Report(const std::string& message)
         ADD_FAILURE_AT(mWhere.file_name(), int(mWhere.line())) << "journey " << mName << ": " << message;
     else
         ADD_FAILURE() << "journey " << mName << ": " << message;
+}
+
+void Journey::ExitNow()
+{
+    // No destructor runs after this: the journey's folders go first.
+    std::error_code ignored;
+    fs::remove_all(mDir.Path(), ignored);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(1);
 }
 
 void Journey::Fail(const std::string& message)
@@ -245,7 +283,7 @@ void Journey::RunOnUi(const std::function<void()>& fn, const std::string& what)
             Report("the UI thread did not answer within " + std::to_string(kUiAnswerMs) + " ms (" + what +
                    ")");
             std::fflush(stdout);
-            std::_Exit(1);
+            ExitNow();
         }
     }
     finished.get();
@@ -362,6 +400,31 @@ void Journey::WaitForText(const std::u16string& text, int waitMs, CallSite where
         waitMs);
 }
 
+void Journey::AcceptLicence(CallSite where)
+{
+    Step step(*this, where);
+    constexpr UINT kLicencePopup = 236;
+    WaitForPopup(kLicencePopup);
+    Click(1240);
+    WaitForPopupGone(kLicencePopup);
+    WaitForMainFrame();
+}
+
+void Journey::CloseStandIn(const std::u16string& name, int waitMs, CallSite where)
+{
+    Step step(*this, where);
+    WaitUntil(
+        "the stand-in \"" + Narrow(name) + "\" on top",
+        [&name]
+        {
+            auto* popup = dynamic_cast<CNotAvailablePopup*>(TopPopup());
+            return popup != nullptr && popup->GetPopupName() == name;
+        },
+        waitMs);
+    ClickButton(u"Close");
+    WaitForPopupGone(CNotAvailablePopup::IDD);
+}
+
 int Journey::WaitForEnd(int waitMs, CallSite where)
 {
     Step step(*this, where);
@@ -382,6 +445,22 @@ void Journey::Click(int id, CallSite where)
     CRect client;
     OnUi([&] { ::GetClientRect(control, &client); });
     ClickAt(control, client.CenterPoint());
+}
+
+void Journey::ClickButton(const std::u16string& text, CallSite where)
+{
+    Step step(*this, where);
+    HWND button = nullptr;
+    WaitUntil("a button \"" + Narrow(text) + "\" shown and enabled",
+              [&]
+              {
+                  CWnd* found = FindButton(text);
+                  button = found != nullptr && found->IsWindowEnabled() ? found->GetSafeHwnd() : nullptr;
+                  return button != nullptr;
+              });
+    CRect client;
+    OnUi([&] { ::GetClientRect(button, &client); });
+    ClickAt(button, client.CenterPoint());
 }
 
 void Journey::ClickAt(HWND window, POINT point, CallSite where)
@@ -424,17 +503,17 @@ void Journey::Type(const std::u16string& text, CallSite where)
     RunOnUi([] {}, "typing");
 }
 
-void Journey::Key(int qtKey, int modifiers, CallSite where)
+void Journey::Key(Qt::Key key, Qt::KeyboardModifiers modifiers, CallSite where)
 {
     Step step(*this, where);
     if (!PostToUi(
-            [qtKey, modifiers]
+            [key, modifiers]
             {
                 QWidget* focus = QApplication::focusWidget();
                 if (focus == nullptr)
                     focus = QApplication::activeWindow();
                 if (focus != nullptr)
-                    QTest::keyClick(focus, Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+                    QTest::keyClick(focus, key, modifiers);
             }))
         Fail("the program ended before a key press");
 }
@@ -489,7 +568,7 @@ std::string Journey::SavePicture(const std::string& name, bool mainWindow)
         Report("the UI thread did not answer within " + std::to_string(waitMs) + " ms (the picture " + name +
                ")");
         std::fflush(stdout);
-        std::_Exit(1);
+        ExitNow();
     }
     return answer.get() ? path : std::string();
 }
@@ -502,8 +581,9 @@ CDialog* Journey::TopPopup()
     {
         if (!top->isVisible() || !top->isEnabled())
             continue;
+        // Modeless windows above the frame (the server banner, alerts) take no input of their own.
         auto* dialog = dynamic_cast<CDialog*>(ui_qt::WindowOf(top));
-        if (dialog == nullptr || dialog == main)
+        if (dialog == nullptr || dialog == main || !dialog->IsModal())
             continue;
         if (top == QApplication::activeWindow())
             return dialog;
@@ -520,6 +600,18 @@ CWnd* Journey::FindControl(int id)
     if (CWnd* found = FindId(views != nullptr ? views->GetCurrentView() : nullptr, id))
         return found;
     return FindId(g_pMainFrame, id);
+}
+
+CWnd* Journey::FindButton(const std::u16string& text)
+{
+    auto button = [&text](CWnd* w)
+    { return dynamic_cast<CButton*>(w) != nullptr && TextOf(w).find(text) != std::u16string::npos; };
+    if (CDialog* popup = TopPopup())
+        return FindVisible(popup, button);
+    CViewManager* views = g_pMainDoc != nullptr ? g_pMainDoc->GetViewManager() : nullptr;
+    if (CWnd* found = FindVisible(views != nullptr ? views->GetCurrentView() : nullptr, button))
+        return found;
+    return FindVisible(g_pMainFrame, button);
 }
 
 CWnd* Journey::FindText(CWnd* root, const std::u16string& text)

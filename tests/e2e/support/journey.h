@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/qnamespace.h>
+
 #include "temp_dir.h"
 #include "ui/afx.h"
 
@@ -51,6 +53,11 @@ public:
     ~Journey();
     Journey(const Journey&) = delete;
     Journey& operator=(const Journey&) = delete;
+
+    // Before Run: a configuration value over the built-in ones, as a sales
+    // area's file sets it (the program then runs in a runtime folder of links
+    // to data/ whose "config/area.cfg" adds the value).
+    void SetConfig(const std::string& section, const std::string& key, const std::string& value);
 
     // Starts the program with the arguments (after the program's name) and
     // runs the steps beside it; returns the program's exit code once it ended.
@@ -93,6 +100,12 @@ public:
                         CallSite where = CallSite::Here());
     // A visible window whose text holds text, in the top popup or else the main window.
     void WaitForText(const std::u16string& text, int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
+    // The licence popup of a fresh profile accepted, and the main frame up.
+    void AcceptLicence(CallSite where = CallSite::Here());
+    // The stand-in of a popup this build lacks, shown under that name (as the
+    // demo device's expired content offers its clean-up), closed as a user closes it.
+    void CloseStandIn(const std::u16string& name, int waitMs = kStepWaitMs,
+                      CallSite where = CallSite::Here());
     // The program ended; its exit code.
     int WaitForEnd(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
 
@@ -100,12 +113,16 @@ public:
     // the visible, enabled control of the id, looked for in the top popup, else
     // in the main window's current view, else anywhere in the main window.
     void Click(int id, CallSite where = CallSite::Here());
+    // A click on the visible, enabled button whose caption holds text, looked
+    // for as Click looks (for buttons whose id a journey does not know).
+    void ClickButton(const std::u16string& text, CallSite where = CallSite::Here());
     // The same in a window of one's own choosing (a control, a grid, the map) at a point of its client area.
     void ClickAt(HWND window, POINT point, CallSite where = CallSite::Here());
     // Key presses into the window that has the keyboard focus.
     void Type(const std::u16string& text, CallSite where = CallSite::Here());
-    // One key (a Qt::Key) with modifiers (Qt::KeyboardModifiers) into the focused window.
-    void Key(int qtKey, int modifiers = 0, CallSite where = CallSite::Here());
+    // One key with modifiers into the focused window (else the active one).
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             CallSite where = CallSite::Here());
 
     // Saves build/screenshots/e2e/<journey>/NN-<name>.png of the top popup, or
     // of the main window without one; its path.
@@ -115,11 +132,13 @@ public:
 
     // --- looking (UI thread, inside OnUi or WaitUntil) -----------------------
 
-    // The top popup: the visible dialog above the main window that takes the
-    // input now (the active one, else the last shown); null without one.
+    // The top popup: the visible modal dialog that takes the input now (the
+    // active one, else the last shown); null without one.
     static CDialog* TopPopup();
     // The visible control of the id, looked for as Click looks for it; null when none.
     static CWnd* FindControl(int id);
+    // The visible button whose caption holds text, looked for as FindControl looks; null when none.
+    static CWnd* FindButton(const std::u16string& text);
     // A visible window under root (root included) whose text holds text; null when none.
     static CWnd* FindText(CWnd* root, const std::u16string& text);
     // A window's text.
@@ -155,6 +174,8 @@ private:
     // Records a failure at the journey's line; Fail also saves the screen and unwinds the steps.
     void Report(const std::string& message);
     [[noreturn]] void Fail(const std::string& message);
+    // Ends the process at once (a UI thread that no longer answers), its folders removed.
+    [[noreturn]] void ExitNow();
     // Runs fn on the UI thread and waits for it; a UI thread that does not answer ends the process.
     void RunOnUi(const std::function<void()>& fn, const std::string& what);
     // Queues fn for the UI thread without waiting; false once the program ended.
@@ -169,6 +190,8 @@ private:
     std::filesystem::path mDevice;
     std::filesystem::path mShots;
     std::filesystem::path mRuntime;
+    // "[section]\nkey = value" lines for the runtime folder's area file.
+    std::string mAreaLines;
     int mPictures = 0;
     std::atomic<bool> mEnded{false};
     std::atomic<int> mExitCode{-1};

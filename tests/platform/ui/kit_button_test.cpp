@@ -112,3 +112,25 @@ TEST_F(KitButton, HoverAndDefaultState)
     QImage shot = ui_qt::WidgetOf(&parent)->grab().toImage();
     EXPECT_EQ(QColor(240, 240, 240), shot.pixelColor(100, 100)); // no border with the flat no-border style
 }
+
+TEST_F(KitButton, CheckBoxesAndRadiosTakeAClickAnywhereInTheirWindow)
+{
+    // Wide ones with short labels, as the skinned side bar has them: the far right is still the button.
+    CBCGPButton radio, check;
+    radio.Create(u"A", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | BS_PUSHLIKE, CRect(0, 100, 280, 140),
+                 &parent, 5);
+    check.Create(u"B", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(0, 150, 280, 170), &parent, 6);
+    for (CBCGPButton* button : {&radio, &check})
+    {
+        QWidget* widget = ui_qt::WidgetOf(button);
+        const QPointF at(widget->width() - 4, widget->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &press);
+        QCoreApplication::sendEvent(widget, &release);
+        EXPECT_TRUE(button->IsChecked()) << button->GetDlgCtrlID();
+    }
+    EXPECT_EQ((std::vector<UINT>{5, 6}), parent.clicks);
+}

@@ -1,0 +1,140 @@
+// Closing the program while an install runs: the session's close (SIGTERM)
+// ends the install page and asks whether to quit; No keeps the program and
+// its install, Yes cancels the install and the program ends cleanly, the
+// object being written still whole in its old version.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "backend/ipackage_state_manager.h"
+#include "backend/zevr_device.h"
+#include "journey.h"
+#include "pages/backup/make_backup_popup.h"
+#include "pages/device/device_contents_view.h"
+#include "pages/framework/message_dialog.h"
+#include "pages/install_progress/install_progress_view.h"
+#include "pages/sidebar/sidebar_view.h"
+#include "service/demo_service.h"
+#include "shell/popup_launcher.h"
+#include "shell/view_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// A port nobody listens on now, for the journey's own service.
+int FreePort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
+}
+
+bool InstallRunning()
+{
+    IPackageStateManager* packages = nullptr;
+    return ZEVR_GetAbstractionLayer(packages).Succeeded() && packages != nullptr &&
+           packages->IsInstallInProgress();
+}
+
+std::vector<fs::path> PartFiles(const fs::path& folder)
+{
+    std::vector<fs::path> parts;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    {
+        if (entry.path().extension() == ".filepart")
+            parts.push_back(entry.path());
+    }
+    return parts;
+}
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+TEST(Journey, CloseDuringAnInstallAsksThenEndsCleanly)
+{
+    e2e::Journey journey("close_questions");
+    journey.SetConfig("design", "installer1_showpackages", "false");
+    // The device is a folder on this machine's disk: its free space is the
+    // disk's, which must not decide whether the update fits.
+    journey.SetConfig("params", "minimum_freespace_on_device", "0");
+    // The demo service of this journey, slow enough to close mid-install.
+    const int port = FreePort();
+    ASSERT_NE(port, 0);
+    journey.SetConfig("service", "url", "\"http://127.0.0.1:" + std::to_string(port) + "/\"");
+    std::unique_ptr<DemoService> service;
+    const int code = journey.Run(
+        [&](e2e::Journey& j)
+        {
+            j.OnUi(
+                [&]
+                {
+                    service = std::make_unique<DemoService>();
+                    ASSERT_FALSE(service->Start(DemoService::DefaultDataDir(), uint16_t(port)).isEmpty())
+                        << service->LastError().toStdString();
+                    service->SetRateLimit(16 * 1024);
+                });
+            j.AcceptLicence();
+            j.Click(CSideBar::IDC_DEVICE);
+            j.WaitForView(VIEW_DEVICE_CONTENTS);
+            // The demo device holds an expired trial: its clean-up is offered first.
+            j.CloseStandIn(u"Expired content");
+            j.Click(CDeviceContentsView::IDC_INSTALL);
+            j.WaitForPopup(CPopupMakeBackup::IDD);
+            j.Screenshot("backup_question");
+            j.Click(CPopupMakeBackup::IDC_NO);
+            j.WaitForPopup(CInstallProgressView::IDD);
+            j.WaitUntil("the install under way", [] { return InstallRunning(); });
+            j.Screenshot("installing");
+
+            // The session asks the program to end: the page goes, the question comes.
+            ::kill(::getpid(), SIGTERM);
+            j.WaitForPopup(CMessageDialog::IDD);
+            j.Screenshot("quit_question");
+            j.Click(CMessageDialog::IDC_NO);
+            j.WaitForPopupGone(CMessageDialog::IDD);
+            EXPECT_TRUE(j.OnUi([] { return InstallRunning(); })) << "No stopped the install";
+            EXPECT_FALSE(j.ProgramEnded());
+            j.ScreenshotMainWindow("stayed");
+
+            ::kill(::getpid(), SIGTERM);
+            j.WaitForPopup(CMessageDialog::IDD);
+            j.Click(CMessageDialog::IDC_YES);
+            EXPECT_EQ(j.WaitForEnd(), 0);
+        });
+    EXPECT_EQ(code, 0);
+    // What was being written when the install stopped kept its old version, whole.
+    const fs::path before = std::getenv("QUORVEX_E2E_DEMO_DEVICE");
+    for (const fs::path& part : PartFiles(journey.DeviceDir()))
+    {
+        const fs::path target = part.parent_path() / part.stem();
+        const fs::path relative = fs::relative(target, journey.DeviceDir());
+        SCOPED_TRACE(relative.string());
+        EXPECT_EQ(ReadAll(target), ReadAll(before / relative));
+    }
+    EXPECT_EQ(ReadAll(journey.DeviceDir() / "content/map_western_europe.object"),
+              ReadAll(before / "content/map_western_europe.object"));
+}
