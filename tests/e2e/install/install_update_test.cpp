@@ -203,7 +203,7 @@ TEST(Journey, InstallsAnUpdateThroughTheWizardAndTheProgressPage)
             // The demo's updates go in one round, so the wizard comes without the system update page.
             ASSERT_FALSE(j.OnUi([] { return g_InstallData->IsMultiRoundInstall(); }));
             // The demo device holds an expired trial: its clean-up is offered first.
-            j.CloseStandIn(u"Expired content", 60000);
+            j.AnswerDeviceQuestions(60000);
             // As the update page's More... does: the wizard in install mode, through the popup queue.
             j.OnUi([] { ZEVR_FireEvent(nullptr, ZEV_EVENT_SHOW_INSTALL_WIZARD, 1, nullptr); });
             j.WaitForPopup(kWizard);

@@ -79,7 +79,7 @@ TEST(Journey, AdvancedInstallPageShowsTheContentsInGroups)
             j.Click(CSideBar::IDC_DEVICE);
             j.WaitForView(VIEW_DEVICE_CONTENTS);
             // The demo device holds an expired trial: its clean-up is offered first.
-            j.CloseStandIn(u"Expired content");
+            j.AnswerDeviceQuestions();
             // More... comes alive once the page has validated the device's contents.
             j.Click(CDeviceContentsView::IDC_MORE);
             j.WaitUntil("the install wizard", [] { return e2e::Journey::TopPopup() != nullptr; });

@@ -101,7 +101,7 @@ TEST(Journey, CloseDuringAnInstallAsksThenEndsCleanly)
             j.Click(CSideBar::IDC_DEVICE);
             j.WaitForView(VIEW_DEVICE_CONTENTS);
             // The demo device holds an expired trial: its clean-up is offered first.
-            j.CloseStandIn(u"Expired content");
+            j.AnswerDeviceQuestions();
             j.Click(CDeviceContentsView::IDC_INSTALL);
             j.WaitForPopup(CPopupMakeBackup::IDD);
             j.Screenshot("backup_question");

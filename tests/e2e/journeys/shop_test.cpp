@@ -119,7 +119,7 @@ TEST(Journey, ShopHomeLoginAndCatalogue)
                             return data.pDeviceTO && data.pDeviceTO->modelCode != 0;
                         });
             // The demo device holds an expired trial: once its contents are read, the clean-up is offered.
-            j.CloseStandIn(u"Expired content", 60000);
+            j.AnswerDeviceQuestions(60000);
             WaitUntilSettled(j);
             Settle();
             j.ScreenshotMainWindow("home");

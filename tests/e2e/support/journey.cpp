@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include "pages/framework/message_dialog.h"
+#include "pages/popups/popup_views.h"
 #include "program/program_main.h"
 #include "shell/main_doc.h"
 #include "shell/main_frame.h"
@@ -408,6 +410,61 @@ void Journey::AcceptLicence(CallSite where)
     Click(1240);
     WaitForPopupGone(kLicencePopup);
     WaitForMainFrame();
+}
+
+void Journey::DeleteExpiredContent(int waitMs, CallSite where)
+{
+    constexpr int kExpiredDeleteId = 1051; // the popup's Delete button
+    Step step(*this, where);
+    WaitForPopup(CPopupCleanExpired::IDD, waitMs);
+    Click(kExpiredDeleteId);
+    WaitForPopupGone(CPopupCleanExpired::IDD);
+}
+
+void Journey::TypeInto(int id, const std::u16string& text, CallSite where)
+{
+    Step step(*this, where);
+    Click(id);
+    WaitUntil("the focus in field " + std::to_string(id),
+              [id] { return CWnd::GetFocus() == FindControl(id); });
+    Type(text);
+}
+
+void Journey::AnswerDeviceQuestions(int waitMs, CallSite where)
+{
+    Step step(*this, where);
+    constexpr int kVinEdit = 1335, kDateEdit = 1338, kOk = 1;
+    bool vinAnswered = false, expiredAnswered = false;
+    while (!vinAnswered || !expiredAnswered)
+    {
+        UINT top = 0;
+        WaitUntil(
+            "the vehicle-number or the expired-content popup on top",
+            [&]
+            {
+                CDialog* popup = TopPopup();
+                top = popup != nullptr ? popup->GetTemplateId() : 0;
+                return (!vinAnswered && top == CPopupVinDop::IDD) ||
+                       (!expiredAnswered && top == CPopupCleanExpired::IDD);
+            },
+            waitMs);
+        if (top == CPopupCleanExpired::IDD)
+        {
+            DeleteExpiredContent();
+            expiredAnswered = true;
+            continue;
+        }
+        TypeInto(kVinEdit, u"QVXA1AB12CD345678");
+        TypeInto(kDateEdit, u"1/2/2021");
+        Click(kOk);
+        // The confirmation of both values, then the offer for a date long ago.
+        WaitForPopup(CMessageDialog::IDD);
+        Click(CMessageDialog::IDC_YES);
+        WaitForText(u"free annual");
+        Click(CMessageDialog::IDC_OK);
+        WaitForPopupGone(CMessageDialog::IDD);
+        vinAnswered = true;
+    }
 }
 
 void Journey::CloseStandIn(const std::u16string& name, int waitMs, CallSite where)

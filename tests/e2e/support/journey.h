@@ -102,8 +102,17 @@ public:
     void WaitForText(const std::u16string& text, int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // The licence popup of a fresh profile accepted, and the main frame up.
     void AcceptLicence(CallSite where = CallSite::Here());
-    // The stand-in of a popup this build lacks, shown under that name (as the
-    // demo device's expired content offers its clean-up), closed as a user closes it.
+    // The stand-in of a popup this build lacks, shown under that name, closed as a
+    // user closes it.
+    // The demo device carries an expired trial: its clean-up offer comes once the
+    // device is read, and Delete is its only answer.
+    void DeleteExpiredContent(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
+    // A fresh demo device is asked for its vehicle number by the service and offers
+    // the clean-up of its expired trial, in either order: a good number and date
+    // are given and confirmed, the offer read, and the expired content deleted.
+    void AnswerDeviceQuestions(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
+    // A click into an edit field, and the text typed once it has the focus.
+    void TypeInto(int id, const std::u16string& text, CallSite where = CallSite::Here());
     void CloseStandIn(const std::u16string& name, int waitMs = kStepWaitMs,
                       CallSite where = CallSite::Here());
     // The program ended; its exit code.
