@@ -18,6 +18,7 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
+#include "pages/import/popup_import_view.h"
 #include "pages/install_progress/install_progress_control.h"
 #include "pages/install_progress/install_progress_view.h"
 #include "pages/install_progress/popup_retry.h"
@@ -336,8 +337,8 @@ int CPopupLauncher::ShowPopupImport(const IMPORT_REQUEST& request)
             return 0;
         }
     }
-    // The import popup gets the mode, the space-check state (0 checked, 2 not asked), the folder and files.
-    return RunNotAvailable(u"Import");
+    // The import popup gets the mode, the first page (0 after the space check, else 2) and the files.
+    return RunImportPopup(MainWindow(), request, request.checkBackupSpace ? 0 : 2);
 }
 
 int CPopupLauncher::ShowEula(int mode)
@@ -398,9 +399,9 @@ int CPopupLauncher::ShowTransferProgress(TRANSFER_RUN& run)
     return RunNotAvailable(u"Transfer progress");
 }
 
-int CPopupLauncher::ShowImportProgress(const std::list<std::u16string>&, const std::u16string&)
+int CPopupLauncher::ShowImportProgress(const std::list<std::u16string>& files, const std::u16string& target)
 {
-    return RunNotAvailable(u"Import progress");
+    return RunImportProgress(files, target);
 }
 
 int CPopupLauncher::ShowPopupFilter(std::u16string& grouping)
