@@ -33,6 +33,7 @@ enum
 {
     ITEM_CANCEL = 0,
     ITEM_OK = 1,
+    ITEM_PICTURE = 2,
     ITEM_PANEL = 0, // the progress operations' control
 };
 } // namespace
@@ -108,5 +109,7 @@ void FileImportProgressControl::OnImportDone(const ZEVSTATUS& status)
                                                  ? u"The new files have been imported successfully."
                                                  : u"An error has occurred during importing the files.")
                               .c_str());
+    // Nothing moves any more: the animation goes.
+    view->ShowItem(GetUIItemID(ITEM_PICTURE), false);
     view->EnableItem(GetUIItemID(ITEM_OK), true);
 }

@@ -20,32 +20,34 @@ namespace
 constexpr DWORD kText = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kPicture = WS_CHILD | WS_VISIBLE | SS_OWNERDRAW;
 // Template 203: 330 x 290 dialog units.
-const DialogTemplateRegistrar
-    s_template({CPopupImportView::IDD,
-                330,
-                290,
-                WS_POPUP,
-                0,
-                u"",
-                u"Microsoft Sans Serif",
-                8,
-                {
-                    {CPopupImportView::IDC_HEADING, u"Static", u"", 20, 30, 290, 20, kText | SS_CENTER},
-                    {CPopupImportView::IDC_BATTERY, u"Static", u"", 20, 62, 40, 40, kPicture},
-                    {CPopupImportView::IDC_NOTICE, u"Static", u"", 66, 60, 250, 120, kText},
-                    {CPopupImportView::IDC_WAITING, u"Static", u"", 150, 118, 30, 30, kPicture},
-                    {CPopupImportView::IDC_EXCLAMATION, u"Static", u"", 20, 196, 16, 16, kPicture},
-                    {CPopupImportView::IDC_SPACE, u"Static", u"", 20, 196, 290, 30, kText},
-                    {CPopupImportView::IDC_DETAIL_TITLE, u"Static", u"{:Detailed storage space information:}",
-                     20, 196, 290, 12, kText},
-                    {CPopupImportView::IDC_DEVICE_FULL, u"Static", u"", 20, 210, 290, 12, kText},
-                    {CPopupImportView::IDC_ADDITIONAL, u"Static", u"", 20, 226, 290, 12, kText},
-                    {CPopupImportView::IDC_ADDITIONAL_SHOWN, u"Static", u"", 20, 228, 290, 24, kText},
-                    {IDOK, u"Button", u"{:Import:}", 50, 258, 90, 22,
-                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
-                    {IDCANCEL, u"Button", u"{:Cancel:}", 190, 258, 90, 22,
-                     WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
-                }});
+const DialogTemplateRegistrar s_template(
+    {CPopupImportView::IDD,
+     330,
+     290,
+     WS_POPUP,
+     0,
+     u"",
+     u"Microsoft Sans Serif",
+     8,
+     {
+         {CPopupImportView::IDC_HEADING, u"Static",
+          u"{:Following content is ready to be copied to this device:\nChoose the content to install.:}", 20,
+          30, 290, 22, kText | SS_CENTER},
+         {CPopupImportView::IDC_BATTERY, u"Static", u"", 145, 66, 40, 24, kPicture},
+         {CPopupImportView::IDC_NOTICE, u"Static", u"", 20, 100, 290, 110, kText},
+         {CPopupImportView::IDC_WAITING, u"Static", u"", 150, 118, 30, 30, kPicture},
+         {CPopupImportView::IDC_EXCLAMATION, u"Static", u"", 20, 196, 16, 16, kPicture},
+         {CPopupImportView::IDC_SPACE, u"Static", u"", 20, 196, 290, 30, kText},
+         {CPopupImportView::IDC_DETAIL_TITLE, u"Static", u"{:Detailed storage space information:}", 20, 196,
+          290, 12, kText},
+         {CPopupImportView::IDC_DEVICE_FULL, u"Static", u"", 20, 210, 290, 12, kText},
+         {CPopupImportView::IDC_ADDITIONAL, u"Static", u"", 20, 226, 290, 12, kText},
+         {CPopupImportView::IDC_ADDITIONAL_SHOWN, u"Static", u"", 20, 228, 290, 24, kText},
+         {IDOK, u"Button", u"{:Import:}", 50, 258, 90, 22,
+          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+         {IDCANCEL, u"Button", u"{:Cancel:}", 190, 258, 90, 22,
+          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+     }});
 
 // The dialog items of the logical items 0 to 16 (0 where none).
 constexpr int kItemIds[] = {
@@ -213,18 +215,22 @@ BOOL CPopupImportView::OnInitDialog()
         view.RegisterButton(button, R::kLeft | R::kBottom, nullptr, 21);
     }
     const int across = R::kLeft | R::kRight;
-    view.RegisterInfoText(&m_heading, 0x11, 1, across | R::kTop,
+    TranslateWindowText(m_heading);
+    // The heading and the battery warning centred; the space texts from the left.
+    view.RegisterInfoText(&m_heading, 0x14, DT_CENTER, across | R::kTop,
                           SkinColor("text_info", RGB(0xE4, 0xF7, 0xFC)), 1, nullptr, 21);
-    for (CPelloraLabel* label : {&m_notice, &m_space, &m_deviceFull})
-        view.RegisterInfoText(label, 0x10, 1, across | (label == &m_notice ? R::kTop : R::kBottom),
-                              CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    view.RegisterInfoText(&m_notice, 0x14, DT_CENTER, across | R::kTop, CDlgControlHandler::kSkinColour, 1,
+                          nullptr, 21);
+    for (CPelloraLabel* label : {&m_space, &m_deviceFull})
+        view.RegisterInfoText(label, 0x11, DT_LEFT, across | R::kBottom, CDlgControlHandler::kSkinColour, 1,
+                              nullptr, 21);
     CFont* titleFont = g_SkinResources != nullptr ? g_SkinResources->infofontBold : nullptr;
     TranslateWindowText(m_detailTitle);
-    view.RegisterInfoText(&m_detailTitle, 0x10, 1, across | R::kBottom,
+    view.RegisterInfoText(&m_detailTitle, 0x11, DT_LEFT, across | R::kBottom,
                           SkinColor("titletext", RGB(0x65, 0x7D, 0x97)), 1, titleFont, 21);
     for (CPelloraLabel* label : {&m_additional, &m_additionalShown})
-        view.RegisterInfoText(label, 0x10, 1, across | R::kBottom, SkinColor("text_warning", RGB(255, 0, 0)),
-                              1, nullptr, 21);
+        view.RegisterInfoText(label, 0x11, DT_LEFT, across | R::kBottom,
+                              SkinColor("text_warning", RGB(255, 0, 0)), 1, nullptr, 21);
 
     // The grid between the heading and the space texts, with a check box per file; grouped by folder.
     view.RegisterGrid(this, &m_grid, kColumns, IDC_GRID, true, true, 92, 150, true, 0,
@@ -234,7 +240,7 @@ BOOL CPopupImportView::OnInitDialog()
     m_grid.SetSortColumn(2, TRUE, FALSE);
 
     view.RegisterEdit(&m_battery, SkinImageFrames("battery_pic", 1), SkinImagePath("battery_pic").c_str(),
-                      R::kLeft | R::kTop, 21, false);
+                      R::kLeft | R::kTop, 21, true);
     view.RegisterEdit(&m_exclamation, SkinImageFrames("exclamation_pic", 1),
                       SkinImagePath("exclamation_pic").c_str(), R::kLeft | R::kBottom, 21, false);
 
