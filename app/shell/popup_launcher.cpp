@@ -21,6 +21,7 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
+#include "pages/import/popup_import_view.h"
 #include "pages/install/install_advanced_control.h"
 #include "pages/install/install_advanced_view.h"
 #include "pages/install/install_more_control.h"
@@ -371,8 +372,8 @@ int CPopupLauncher::ShowPopupImport(const IMPORT_REQUEST& request)
             return 0;
         }
     }
-    // The import popup gets the mode, the space-check state (0 checked, 2 not asked), the folder and files.
-    return RunNotAvailable(u"Import");
+    // The import popup gets the mode, the first page (0 after the space check, else 2) and the files.
+    return RunImportPopup(MainWindow(), request, request.checkBackupSpace ? 0 : 2);
 }
 
 int CPopupLauncher::ShowEula(int mode)
@@ -433,9 +434,9 @@ int CPopupLauncher::ShowTransferProgress(TRANSFER_RUN& run)
     return RunNotAvailable(u"Transfer progress");
 }
 
-int CPopupLauncher::ShowImportProgress(const std::list<std::u16string>&, const std::u16string&)
+int CPopupLauncher::ShowImportProgress(const std::list<std::u16string>& files, const std::u16string& target)
 {
-    return RunNotAvailable(u"Import progress");
+    return RunImportProgress(files, target);
 }
 
 int CPopupLauncher::ShowPopupFilter(std::u16string& grouping)

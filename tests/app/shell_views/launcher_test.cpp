@@ -2,6 +2,8 @@
 // order and what the launcher does with their results (the install start
 // with and without a device, the import's space check, the program update's
 // close), the closure posted to the UI thread, and the window handles.
+#include <QApplication>
+#include <QWidget>
 #include <QTimer>
 
 #include <cstring>
@@ -11,10 +13,13 @@
 #include "backend/zevr_device.h"
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/modal_counter.h"
+#include "pages/import/popup_import_control.h"
+#include "pages/import/popup_import_view.h"
 #include "pages/popups/popup_views.h"
 #include "pages/sidebar/ui_closures.h"
 #include "recording_ui_port.h"
 #include "temp_dir.h"
+#include "ui/qt_interop.h"
 #include "views_fixture.h"
 
 using namespace views_test;
@@ -155,7 +160,25 @@ TEST_F(Launcher, ImportNeedsADeviceAndChecksBackupSpaceOnlyWhenAsked)
             ++checks;
             return enough;
         });
-    PopupScript script({5, 7});
+    // Ends each import popup once it is up with the next result, keeping the page it shows.
+    std::vector<int> results = {5, 7};
+    std::vector<int> pages;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout,
+                     [&]
+                     {
+                         for (QWidget* w : QApplication::topLevelWidgets())
+                         {
+                             auto* popup = dynamic_cast<CPopupImportView*>(ui_qt::WindowOf(w));
+                             if (popup == nullptr || !w->isVisible() || pages.size() >= results.size())
+                                 continue;
+                             auto* control =
+                                 dynamic_cast<PopupImportControl*>(popup->GetViewPart().GetControl());
+                             pages.push_back(control != nullptr ? control->GetPage() : -1);
+                             popup->EndDialog(results[pages.size() - 1]);
+                         }
+                     });
+    closer.start(20);
 
     g_pMainAppControl->SetDeviceConnected(false);
     request.checkBackupSpace = true;
@@ -168,14 +191,15 @@ TEST_F(Launcher, ImportNeedsADeviceAndChecksBackupSpaceOnlyWhenAsked)
     EXPECT_EQ(port.Messages()[0].severity, 1);
     EXPECT_EQ(port.Messages()[0].caption, u"Warning");
     EXPECT_EQ(port.Messages()[0].text, u"There is not enough space on the disk for the backup!");
-    EXPECT_TRUE(script.opened.empty());
+    EXPECT_TRUE(pages.empty());
 
     enough = true;
     EXPECT_EQ(launcher.ShowPopupImport(request), 5);
     request.checkBackupSpace = false;
     EXPECT_EQ(launcher.ShowPopupImport(request), 7);
     EXPECT_EQ(checks, 2);
-    EXPECT_EQ(script.opened, (Names{u"Import", u"Import"}));
+    // After the space check the popup starts on page 0, which leads straight to the file list.
+    EXPECT_EQ(pages, (std::vector<int>{PopupImportControl::PAGE_FILES, PopupImportControl::PAGE_FILES}));
     EXPECT_EQ(port.Messages().size(), 1u);
     CPopupLauncher::SetBackupSpaceCheck(nullptr);
     g_pMainAppControl->SetDeviceConnected(false);
