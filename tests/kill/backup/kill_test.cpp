@@ -141,7 +141,10 @@ TEST_F(KillFixture, AKilledBackupIsNeverComplete)
             {
                 if (fs::exists(entry.path() / "backup.manifest"))
                 {
-                    EXPECT_EQ(Tree(entry.path() / "drive0"), device) << entry.path();
+                    if (!complete.count(entry.path())) // those complete before were checked then
+                    {
+                        EXPECT_EQ(Tree(entry.path() / "drive0"), device) << entry.path();
+                    }
                     now.insert(entry.path());
                 }
             }
