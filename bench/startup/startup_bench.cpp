@@ -37,6 +37,8 @@ constexpr auto kIdle = std::chrono::seconds(4);
 struct RUN
 {
     double startMs = -1;   // to the first painted window; -1 when it never came
+    double mainMs = 0;     // to main(): loading and static set-up
+    double appMs = 0;      // to the application object
     double hwmMib = 0;     // VmHWM of the process
     double treeHwmMib = 0; // the same summed with every descendant's
 };
@@ -162,9 +164,10 @@ public:
             ::close(out[0]);
             return run;
         }
+        // Lines "<what> <steady clock in ns>" until "painted".
         std::string said;
         const Clock::time_point deadline = start + std::chrono::seconds(60);
-        while (said.find("painted\n") == std::string::npos && Clock::now() < deadline)
+        while (said.find("painted ") == std::string::npos && Clock::now() < deadline)
         {
             pollfd wait{out[0], POLLIN, 0};
             if (::poll(&wait, 1, 100) <= 0)
@@ -175,9 +178,24 @@ public:
                 break;
             said.append(buffer, size_t(got));
         }
-        if (said.find("painted\n") != std::string::npos)
+        std::map<std::string, double> at;
+        std::istringstream lines(said);
+        const long long origin = std::chrono::nanoseconds(start.time_since_epoch()).count();
+        std::string line;
+        // The program may print lines of its own.
+        while (std::getline(lines, line))
         {
-            run.startMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            std::istringstream fields(line);
+            std::string what;
+            long long stamp = 0;
+            if (fields >> what >> stamp && fields.eof())
+                at[what] = double(stamp - origin) / 1e6;
+        }
+        if (at.count("painted"))
+        {
+            run.startMs = at["painted"];
+            run.mainMs = at["main"];
+            run.appMs = at["app"];
             std::this_thread::sleep_for(kIdle);
             run.hwmMib = StatusKib(child, "VmHWM:") / 1024;
             run.treeHwmMib = run.hwmMib;
@@ -202,6 +220,7 @@ void BM_StartUpAgainstBareWindow(benchmark::State& state)
     session.Run(QUORVEX_PROBE, runtime);
     session.Run(QUORVEX_BARE_WINDOW, runtime);
     double program = 0, bare = 0, programHwm = 0, bareHwm = 0, programTree = 0, bareTree = 0;
+    double programMain = 0, bareMain = 0, programApp = 0, bareApp = 0;
     int runs = 0;
     for (auto _ : state)
     {
@@ -215,6 +234,8 @@ void BM_StartUpAgainstBareWindow(benchmark::State& state)
         }
         state.SetIterationTime(ours.startMs / 1000);
         program += ours.startMs, bare += yardstick.startMs;
+        programMain += ours.mainMs, bareMain += yardstick.mainMs;
+        programApp += ours.appMs, bareApp += yardstick.appMs;
         programHwm += ours.hwmMib, bareHwm += yardstick.hwmMib;
         programTree += ours.treeHwmMib, bareTree += yardstick.treeHwmMib;
         ++runs;
@@ -224,6 +245,10 @@ void BM_StartUpAgainstBareWindow(benchmark::State& state)
     state.counters["program_ms"] = program / runs;
     state.counters["bare_ms"] = bare / runs;
     state.counters["start_ratio"] = program / bare;
+    state.counters["program_main_ms"] = programMain / runs;
+    state.counters["bare_main_ms"] = bareMain / runs;
+    state.counters["program_app_ms"] = programApp / runs;
+    state.counters["bare_app_ms"] = bareApp / runs;
     state.counters["program_hwm_mib"] = programHwm / runs;
     state.counters["bare_hwm_mib"] = bareHwm / runs;
     state.counters["hwm_ratio"] = programHwm / bareHwm;

@@ -1,5 +1,7 @@
 // The program exactly as main.cpp starts it, with one watcher more: it says
-// "painted" on stdout once the main frame was first painted.
+// on stdout when main() begins, when the application object is made and
+// once the main frame was first painted.
+#include <chrono>
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -15,6 +17,15 @@
 namespace
 {
 
+// "<what> <steady clock in ns>" on stdout: the clock is the system's monotonic
+// one, so the benchmark that started this process reads the same time line.
+void Say(const char* what)
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::printf("%s %lld\n", what, static_cast<long long>(std::chrono::nanoseconds(now).count()));
+    std::fflush(stdout);
+}
+
 class FirstPaint final : public QObject
 {
 protected:
@@ -28,7 +39,7 @@ protected:
         {
             mSeen = true;
             // After the paint that is under way.
-            QTimer::singleShot(0, [] { std::printf("painted\n"), std::fflush(stdout); });
+            QTimer::singleShot(0, [] { Say("painted"); });
         }
         return false;
     }
@@ -40,6 +51,7 @@ private:
 // Runs as the program makes its application object.
 void Watch()
 {
+    Say("app");
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(new FirstPaint);
 }
@@ -48,6 +60,7 @@ void Watch()
 
 int main(int argc, char** argv)
 {
+    Say("main");
     qAddPreRoutine(Watch);
     return RunProgram(argc, argv);
 }
