@@ -131,6 +131,15 @@ class FoldersFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // A child of the kill tests works in its parent's folders and makes none
+        // of its own: it is killed, so nothing would remove one.
+        if (const char* child = std::getenv("QUORVEX_FOLDERS_CHILD_DIR"))
+            mDir = child;
+        else
+        {
+            mTemp = std::make_unique<TempDir>("quorvex-folders");
+            mDir = mTemp->Path();
+        }
         ::setenv("QUORVEX_RUNTIME_DIR", (mDir / "runtime").c_str(), 1);
         ::setenv("XDG_DATA_HOME", (mDir / "xdg").c_str(), 1);
         WriteText(mDir / "mounts", "");
@@ -176,9 +185,10 @@ protected:
     }
 
     fs::path DeviceDir() const { return mDir / "device"; }
-    const fs::path& Dir() const { return mDir.Path(); }
+    const fs::path& Dir() const { return mDir; }
 
-    TempDir mDir{"quorvex-folders"};
+    std::unique_ptr<TempDir> mTemp;
+    fs::path mDir;
 };
 
 inline ZEVSTATUS EVENT_LOG::Invoke(ZEVEventType id, intptr_t first, uintptr_t)

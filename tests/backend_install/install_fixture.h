@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -155,6 +156,34 @@ inline std::string Sha256(const fs::path& path)
     return hash.result().toHex().toStdString();
 }
 
+// The catalogue's files of a package version, from the service's own data.
+struct EXPECTED_FILE
+{
+    std::string path;
+    std::string sha256;
+};
+
+inline std::vector<EXPECTED_FILE> CatalogueFiles(const std::string& id, const std::string& version)
+{
+    QFile file(DemoService::DefaultDataDir() + "/devices/DEMO-NAV-0001/catalogue.json");
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    std::vector<EXPECTED_FILE> files;
+    QJsonArray packages = QJsonDocument::fromJson(file.readAll()).object().value("packages").toArray();
+    for (const QJsonValue& package : packages)
+    {
+        if (package["id"].toString().toStdString() != id)
+            continue;
+        for (const QJsonValue& entry : package["versions"].toArray())
+        {
+            if (entry["version"].toString().toStdString() != version)
+                continue;
+            for (const QJsonValue& f : entry["files"].toArray())
+                files.push_back({f["path"].toString().toStdString(), f["sha256"].toString().toStdString()});
+        }
+    }
+    return files;
+}
+
 // Every "*.filepart" below root.
 inline std::vector<std::string> PartFiles(const fs::path& root)
 {
@@ -194,6 +223,17 @@ protected:
         Service().SetCorruptPackages(false);
         Service().SetRateLimit(0);
         Service().CutNextDownloads(0, 0);
+        // A child of the kill tests works in its parent's folders and makes none
+        // of its own: it is killed, so nothing would remove one.
+        if (const char* child = std::getenv("QUORVEX_INSTALL_CHILD_DIR"))
+        {
+            mDir = child;
+            ::setenv("QUORVEX_RUNTIME_DIR", (mDir / "runtime").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (mDir / "xdg").c_str(), 1);
+            return;
+        }
+        mTemp = std::make_unique<TempDir>("quorvex-install");
+        mDir = mTemp->Path();
         const char* device = std::getenv("QUORVEX_TEST_DEMO_DEVICE");
         ASSERT_NE(device, nullptr);
         fs::copy(device, DeviceDir(), fs::copy_options::recursive);
@@ -300,9 +340,10 @@ protected:
 
     fs::path DeviceDir() const { return mDir / "device"; }
     fs::path WorkingDir() const { return mDir / "xdg/quorvex/workingdir"; }
-    const fs::path& Dir() const { return mDir.Path(); }
+    const fs::path& Dir() const { return mDir; }
 
-    TempDir mDir{"quorvex-install"};
+    std::unique_ptr<TempDir> mTemp;
+    fs::path mDir;
     INSTALL_RECORDER mRecorder;
     IInstallManager* mManager = nullptr;
     std::vector<INSTALL_ITEM*> mItems;

@@ -1,44 +1,9 @@
 #include "install_fixture.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-
-extern char** environ;
 
 namespace
 {
-
-// The catalogue's files of a package version, from the service's own data.
-struct EXPECTED_FILE
-{
-    std::string path;
-    std::string sha256;
-};
-
-std::vector<EXPECTED_FILE> CatalogueFiles(const std::string& id, const std::string& version)
-{
-    QFile file(DemoService::DefaultDataDir() + "/devices/DEMO-NAV-0001/catalogue.json");
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    std::vector<EXPECTED_FILE> files;
-    QJsonArray packages = QJsonDocument::fromJson(file.readAll()).object().value("packages").toArray();
-    for (const QJsonValue& package : packages)
-    {
-        if (package["id"].toString().toStdString() != id)
-            continue;
-        for (const QJsonValue& entry : package["versions"].toArray())
-        {
-            if (entry["version"].toString().toStdString() != version)
-                continue;
-            for (const QJsonValue& f : entry["files"].toArray())
-                files.push_back({f["path"].toString().toStdString(), f["sha256"].toString().toStdString()});
-        }
-    }
-    return files;
-}
 
 std::vector<ZEVEventType> Ids(const std::vector<INSTALL_EVENT>& events, bool dropProgress)
 {
@@ -213,71 +178,4 @@ TEST_F(InstallFixture, SystemUpdateIsOfferedAndInstalled)
     events = mRecorder.Events();
     EXPECT_FALSE(
         std::any_of(events.begin(), events.end(), [](auto& e) { return e.id == ZEV_EVENT_ROOTSW_UPDATE; }));
-}
-
-// The child of the kill test: installs from the service the parent names and
-// waits to be killed. Skipped unless the parent started it.
-TEST_F(InstallFixture, ChildInstallUntilKilled)
-{
-    const char* dir = std::getenv("QUORVEX_INSTALL_CHILD_DIR");
-    if (dir == nullptr)
-        GTEST_SKIP() << "runs as the child of the kill test";
-    ::setenv("QUORVEX_RUNTIME_DIR", (std::string(dir) + "/runtime").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (std::string(dir) + "/xdg").c_str(), 1);
-    Start();
-    Choose({{u"map_western_europe", INSTALL_ACTION_LATEST}, {u"voice_eng_female", INSTALL_ACTION_LATEST}});
-    mManager->StartInstall(mItems, false);
-    for (;;)
-        ::pause();
-}
-
-TEST_F(InstallFixture, AKilledInstallLeavesTheDeviceConsistent)
-{
-    // The child works on this test's folders through the shared service, slowed
-    // so it is killed mid-way.
-    Service().SetRateLimit(256 * 1024);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=InstallFixture.ChildInstallUntilKilled";
-    std::string env = "QUORVEX_INSTALL_CHILD_DIR=" + Dir().string();
-    std::vector<std::string> envs = {env};
-    for (char** e = environ; *e != nullptr; ++e)
-        envs.emplace_back(*e);
-    std::vector<char*> envp;
-    for (std::string& e : envs)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    // Killed once the second item's download is under way: the first is placed.
-    fs::path secondPart = WorkingDir() / "downloads/voice_eng_female/1.1/voice/eng_female.voice.filepart";
-    for (int i = 0; i < 2000 && !(fs::exists(secondPart) && fs::file_size(secondPart) > 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Service().SetRateLimit(0);
-    ASSERT_TRUE(fs::exists(secondPart)) << "the child did not get to the second download";
-    // A leftover of a device write, as a kill during one leaves it.
-    WriteText(DeviceDir() / "voice/eng_female.voice.filepart", "half");
-
-    Start(); // Prepare cleans up
-    EXPECT_TRUE(PartFiles(DeviceDir()).empty());
-    EXPECT_EQ(ObjectVersion("map_western_europe"), "2026.Q2");
-    for (const EXPECTED_FILE& file : CatalogueFiles("map_western_europe", "2026.Q2"))
-        EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256);
-    EXPECT_EQ(ObjectVersion("voice_eng_female"), "") << "the old object stays";
-
-    // The second install resumes the partial download.
-    uint64_t had = fs::file_size(secondPart);
-    Service().RequestLog();
-    Choose({{u"voice_eng_female", INSTALL_ACTION_LATEST}});
-    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_SUCCESS.code);
-    QStringList log = Service().RequestLog();
-    std::string range = "range=bytes=" + std::to_string(had) + "-";
-    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
-                            [&](const QString& line)
-                            { return line.contains(QString::fromStdString(range)); }))
-        << log.join("\n").toStdString();
-    EXPECT_EQ(ObjectVersion("voice_eng_female"), "1.1");
 }

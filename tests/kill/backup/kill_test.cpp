@@ -1,17 +1,10 @@
 // A child process backs up, restores or moves content over and over and is
 // killed at a random moment; the next start finds every backup, object and
 // device consistent.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <random>
-#include <thread>
+#include <set>
 
 #include "backup_fixture.h"
-
-extern char** environ;
+#include "child_process.h"
 
 namespace
 {
@@ -68,7 +61,7 @@ TEST_F(BackupFixture, ChildWorksUntilKilled)
     {
         if (kind == "backup")
         {
-            Backup(std::to_string(1000 + round));
+            Backup(std::to_string(::getpid()) + "-" + std::to_string(round));
         }
         else if (kind == "restore")
         {
@@ -99,24 +92,14 @@ protected:
     // end again, which must say what it recovered.
     void RunAndKill(const std::string& work, int round)
     {
-        std::string self = fs::read_symlink("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=BackupFixture.ChildWorksUntilKilled";
-        std::vector<std::string> envs = {"QUORVEX_BACKUP_CHILD_DIR=" + mDir.string(),
-                                         "QUORVEX_BACKUP_CHILD_WORK=" + work};
-        for (char** e = environ; *e != nullptr; ++e)
-            envs.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : envs)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        char* argv[] = {self.data(), filter.data(), nullptr};
-        pid_t child = 0;
-        ASSERT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-        std::mt19937 random(std::random_device{}() + unsigned(round));
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 400));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const auto start = std::chrono::steady_clock::now();
+        pid_t child =
+            SpawnSelf("BackupFixture.ChildWorksUntilKilled",
+                      {"QUORVEX_BACKUP_CHILD_DIR=" + mDir.string(), "QUORVEX_BACKUP_CHILD_WORK=" + work});
+        ASSERT_GT(child, 0);
+        // From the child's own start (kills there count too) to well into its work.
+        KillPlan::SleepUntil(start, mPlan.Round(round, 100, 700));
+        KillAndReap(child);
         bool journal = fs::exists(mDir / "xdg/quorvex/workingdir/backup/restore.journal") ||
                        fs::exists(mDir / "xdg/quorvex/workingdir/transfer/transfer.journal");
         // The next start.
@@ -140,22 +123,35 @@ protected:
         MakeDevice(DeviceDir(), 60);
     }
 
-    static constexpr int kRounds = 3;
+    static constexpr int kRounds = 20;
+    KillPlan mPlan;
 };
 
 TEST_F(KillFixture, AKilledBackupIsNeverComplete)
 {
     std::map<std::string, std::string> device = Tree(DeviceDir());
+    std::set<fs::path> complete;
     for (int round = 0; round < kRounds; ++round)
     {
         RunAndKill("backup", round);
-        for (const auto& entry : fs::directory_iterator(BackupDir() / "DEV-1"))
+        std::set<fs::path> now;
+        if (fs::exists(BackupDir() / "DEV-1"))
         {
-            if (fs::exists(entry.path() / "backup.manifest"))
+            for (const auto& entry : fs::directory_iterator(BackupDir() / "DEV-1"))
             {
-                EXPECT_EQ(Tree(entry.path() / "drive0"), device) << entry.path();
+                if (fs::exists(entry.path() / "backup.manifest"))
+                {
+                    if (!complete.count(entry.path())) // those complete before were checked then
+                    {
+                        EXPECT_EQ(Tree(entry.path() / "drive0"), device) << entry.path();
+                    }
+                    now.insert(entry.path());
+                }
             }
         }
+        for (const fs::path& done : complete)
+            EXPECT_TRUE(now.count(done)) << "a complete backup went: " << done;
+        complete = now;
         EXPECT_EQ(Tree(DeviceDir()), device);
     }
 }
