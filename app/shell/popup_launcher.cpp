@@ -24,6 +24,7 @@
 #include "pages/import/popup_import_view.h"
 #include "pages/install/install_advanced_control.h"
 #include "pages/install/install_advanced_view.h"
+#include "pages/install/install_details_view.h"
 #include "pages/install/install_more_control.h"
 #include "pages/install/install_more_view.h"
 #include "pages/install/install_sw_update_control.h"
@@ -255,13 +256,10 @@ int CPopupLauncher::ShowCleanRestore(const BACKUP_RECORD* record)
     return RunNotAvailable(u"Clean restore");
 }
 
-int CPopupLauncher::ShowPackageDetails(uint32_t, IView* caller)
+int CPopupLauncher::ShowPackageDetails(uint32_t handle, IView* caller)
 {
     // Owned by the caller's dialog when it is one.
-    CWnd* owner = nullptr;
-    if (auto* part = dynamic_cast<CDlgControlHandler*>(caller))
-        owner = part->GetOwnerWnd();
-    return RunNotAvailable(u"Package details", owner);
+    return CAdvancedDetailsView::Show(handle, caller);
 }
 
 int CPopupLauncher::AskMakeBackup()
