@@ -25,6 +25,11 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
+# The targets that read files write each input to a temporary folder: one in
+# memory keeps the disk's flushes from setting the pace.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 export QT_QPA_PLATFORM=offscreen QUORVEX_SOURCE_DIR="$PWD"
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0
