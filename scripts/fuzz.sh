@@ -54,6 +54,8 @@ for name in "${targets[@]}"; do
   if [ "$(cat "$out/$name.rc" 2>/dev/null)" = 0 ]; then status=ok; else status=FAILED; failed=1; fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$out/$name.log" | tail -1)
   printf '%-20s %12s executions  %s\n' "$name" "${runs:-?}" "$status"
-  [ "$status" = ok ] || grep -m5 -E 'ERROR|SUMMARY|runtime error' "$out/$name.log" | sed 's/^/    /'
+  if [ "$status" != ok ]; then
+    grep -m5 -E 'ERROR|SUMMARY|runtime error' "$out/$name.log" | sed 's/^/    /' || true
+  fi
 done
 exit $failed
