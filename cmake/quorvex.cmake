@@ -10,6 +10,11 @@ if(QUORVEX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzzing build (scripts/fuzz.sh) adds coverage feedback to every library
+# so the fuzz targets in fuzz/ can steer by it.
+if(QUORVEX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(QUORVEX_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

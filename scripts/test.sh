@@ -24,6 +24,7 @@ fi
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-san -G Ninja -Wno-dev -DQUORVEX_SANITIZE=ON \
   -DQUORVEX_WERROR=$werror -DQUORVEX_BASELIB_ONLY=$baselib_only >/dev/null
 cmake --build build-san -j "$jobs"
+# The fuzz targets run a few seconds each here (label fuzz); scripts/fuzz.sh runs them long.
 # Leaks inside uninstrumented system libraries (fonts, Qt's platform plugins)
 # are theirs, not ours: scripts/lsan.supp names them.
 export LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0

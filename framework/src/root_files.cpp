@@ -179,7 +179,9 @@ public:
             return -1;
         size_t left = mPosition < mBytes.size() ? mBytes.size() - mPosition : 0;
         size_t n = count < left ? count : left;
-        std::memcpy(buffer, mBytes.data() + mPosition, n);
+        // An empty entry has no bytes to point at: memcpy may not be given its null.
+        if (n > 0)
+            std::memcpy(buffer, mBytes.data() + mPosition, n);
         mPosition += n;
         return int64_t(n);
     }

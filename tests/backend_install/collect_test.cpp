@@ -161,6 +161,8 @@ TEST_F(OwnServiceFixture, MalformedOrTooLargeCataloguesAreRefused)
         {"sizes that do not add up",
          std::string(Package("maps/a.map", "10"))
              .replace(Package("maps/a.map", "10").find("\"size\": 10,"), 11, "\"size\": 11,")},
+        {"a size beyond 64 bits", Package("maps/a.map", "1e30")},
+        {"a size of 2^63", Package("maps/a.map", "9223372036854775808")},
         {"not JSON", "{\"format\": 1, \"packages\": ["},
         {"too large", "{\"format\": 1, \"packages\": [], \"pad\": \"" + std::string(9u << 20, 'x') + "\"}"},
     };

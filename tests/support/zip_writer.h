@@ -25,10 +25,11 @@ inline bool WriteZip(const std::string& path, const ZIP_ENTRIES& entries)
         return false;
     for (const auto& [name, bytes] : entries)
     {
-        void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
-        if (!bytes.empty())
+        // An empty entry gets no buffer: libzip would not free one of length 0.
+        void* copy = bytes.empty() ? nullptr : std::malloc(bytes.size());
+        if (copy != nullptr)
             std::memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
+        zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), copy != nullptr);
         if (source == nullptr ||
             zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0)
         {

@@ -50,8 +50,9 @@ public:
         if (value.isUndefined())
             return !required || Fail(std::string("missing \"") + key + "\"");
         double number = value.toDouble(-1.0);
-        if (!value.isDouble() || number != double(int64_t(number)) || number < double(low) ||
-            number > double(high))
+        // Only a number inside int64_t's range may be cast to it (2^63 itself is not).
+        if (!value.isDouble() || !(number >= -0x1p63 && number < 0x1p63) ||
+            number != double(int64_t(number)) || number < double(low) || number > double(high))
             return Fail(std::string("\"") + key + "\" is not a whole number in range");
         out = int64_t(number);
         return true;

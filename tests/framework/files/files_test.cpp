@@ -152,6 +152,23 @@ TEST_F(FrameworkFiles, ZipRootServesItsEntriesAndHidesUnsafeOnes)
     EXPECT_EQ(mFactory->OpenArchive(nullptr, u"none"), nullptr);
 }
 
+TEST_F(FrameworkFiles, AnEmptyZipEntryReadsAsNoBytes)
+{
+    // A language pack whose "content.zev" is empty once made the read copy from a null pointer.
+    ASSERT_TRUE(WriteZip((mDir / "pack.zip").string(), {{"content.zev", {}}}));
+    std::unique_ptr<IROOTDIR> folder(OpenFolder());
+    std::unique_ptr<IROOT_FILE> zipFile(
+        folder->OpenFile("pack.zip", ROOT_FILE_MODE_READ, ROOT_FILE_FLAGS_EXISTING));
+    std::unique_ptr<IROOTDIR> zip(mFactory->OpenArchive(zipFile.get(), u"pack.zip"));
+    ASSERT_TRUE(zip);
+    std::unique_ptr<IROOT_FILE> inner(
+        zip->OpenFile("content.zev", ROOT_FILE_MODE_READ, ROOT_FILE_FLAGS_EXISTING));
+    ASSERT_TRUE(inner);
+    char buffer[16];
+    EXPECT_EQ(inner->Read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(inner->GetSize(), 0);
+}
+
 TEST_F(FrameworkFiles, FileSystemServesTheHighestPriorityAndTheLatestOfEqualOnes)
 {
     WriteFile("low/x.txt", "low");
