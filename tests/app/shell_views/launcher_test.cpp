@@ -246,7 +246,7 @@ TEST_F(Launcher, PopupsWithoutTheirPageOpenTheStandInOwnedByTheMainWindow)
     // A close request ends an open stand-in as it ends every popup.
     CNotAvailablePopup::SetShownHook([](CNotAvailablePopup&)
                                      { ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr); });
-    EXPECT_EQ(launcher.ShowPartnerSync(), 0);
+    EXPECT_EQ(launcher.ShowCleanRestore(nullptr), 0);
     EXPECT_EQ(CModalCounter::GetCount(), 0);
 }
 
