@@ -16,14 +16,19 @@ void PopupCleanExpiredControl::SetExpiredContents(const std::list<uint32_t>* han
 {
     mHandles = handles;
     mObjects.clear();
+    mKnownHandles.clear();
     if (handles == nullptr)
         return;
     POPUP_PORT& port = GetPopupPort();
+    // A handle whose object has gone (an offer queued before an earlier one deleted it)
+    // is neither listed nor deleted again.
     for (uint32_t handle : *handles)
     {
         _ZEVROBJECT object;
-        port.GetObjectByHandle(handle, object, 0);
+        if (!port.GetObjectByHandle(handle, object, 0))
+            continue;
         mObjects.push_back(object);
+        mKnownHandles.push_back(handle);
     }
 }
 
@@ -72,7 +77,7 @@ void PopupCleanExpiredControl::Delete()
     if (mHandles != nullptr)
     {
         std::u16string failed;
-        for (uint32_t handle : *mHandles)
+        for (uint32_t handle : mKnownHandles)
         {
             _ZEVROBJECT object;
             const bool known = port.GetObjectByHandle(handle, object, 1);

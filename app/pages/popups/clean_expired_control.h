@@ -28,6 +28,8 @@ public:
 
     // Keeps the list (which outlives the popup) and fetches each handle's object.
     void SetExpiredContents(const std::list<uint32_t>* handles);
+    // Whether any of the handles still names an object on the device.
+    bool HasContents() const { return !mObjects.empty(); }
 
     void RegisterItemIDs() override;
     void OnViewCreated() override;
@@ -38,5 +40,6 @@ private:
     void Delete();
 
     std::vector<_ZEVROBJECT> mObjects;
+    std::vector<uint32_t> mKnownHandles;
     const std::list<uint32_t>* mHandles = nullptr;
 };

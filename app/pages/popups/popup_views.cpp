@@ -1154,6 +1154,8 @@ int RunCleanExpiredPopup(CWnd* owner, const std::list<uint32_t>& expired)
     CPopupCleanExpired popup(owner);
     auto* control = new PopupCleanExpiredControl(popup.GetView()); // the view owns it
     control->SetExpiredContents(&expired);
+    if (!control->HasContents())
+        return 0; // all of it already gone: nothing to offer
     return Run(popup);
 }
 

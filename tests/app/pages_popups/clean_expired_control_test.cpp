@@ -123,6 +123,21 @@ TEST_F(CleanExpiredTest, WhatCouldNotBeRemovedIsToldNotHidden)
     EXPECT_EQ(mView->CallsOf("EndView"), std::vector<std::string>{"EndView(0)"});
 }
 
+TEST_F(CleanExpiredTest, AHandleWhoseObjectHasGoneIsNeitherListedNorDeletedAgain)
+{
+    // An offer queued before an earlier one deleted this content.
+    mPort.objects.erase(3);
+    PopupCleanExpiredControl& control = Open();
+    EXPECT_TRUE(control.HasContents());
+    EXPECT_EQ(mRows->rows.size(), 2u);
+    control.OnCommand(1051, 0);
+    EXPECT_EQ(mPort.cleared, (std::vector<uint32_t>{7, 9}));
+    EXPECT_TRUE(mPort.boxes.empty());
+
+    mHandles = {3};
+    EXPECT_FALSE(Open().HasContents()) << "nothing left to offer";
+}
+
 TEST_F(CleanExpiredTest, ADisconnectClosesWithNothingDeleted)
 {
     PopupCleanExpiredControl& control = Open();

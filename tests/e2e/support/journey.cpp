@@ -498,10 +498,20 @@ int Journey::WaitForEnd(int waitMs, CallSite where)
 void Journey::Click(int id, CallSite where)
 {
     Step step(*this, where);
-    const HWND control = WaitForControl(id, true);
-    CRect client;
-    OnUi([&] { ::GetClientRect(control, &client); });
-    ClickAt(control, client.CenterPoint());
+    // A page may disable the control again between the wait and the click (a
+    // refresh that revalidates it): a user clicks once it is enabled again.
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kStepWaitMs);
+    for (;;)
+    {
+        const HWND control = WaitForControl(id, true);
+        CRect client;
+        OnUi([&] { ::GetClientRect(control, &client); });
+        if (TryClickAt(control, client.CenterPoint()))
+            return;
+        if (Clock::now() >= deadline)
+            Fail("the window to click went away or was disabled");
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
 }
 
 void Journey::ClickButton(const std::u16string& text, CallSite where)
@@ -523,6 +533,12 @@ void Journey::ClickButton(const std::u16string& text, CallSite where)
 void Journey::ClickAt(HWND window, POINT point, CallSite where)
 {
     Step step(*this, where);
+    if (!TryClickAt(window, point))
+        Fail("the window to click went away or was disabled");
+}
+
+bool Journey::TryClickAt(HWND window, POINT point)
+{
     // The lookup is answered before the click itself, which may open a popup
     // whose loop runs inside it: the next steps are served from that loop.
     auto found = std::make_shared<std::promise<bool>>();
@@ -541,8 +557,7 @@ void Journey::ClickAt(HWND window, POINT point, CallSite where)
         Fail("the program ended before a click");
     if (answer.wait_for(std::chrono::milliseconds(kUiAnswerMs)) != std::future_status::ready)
         Fail("the UI thread took no click");
-    if (!answer.get())
-        Fail("the window to click went away or was disabled");
+    return answer.get();
 }
 
 void Journey::Type(const std::u16string& text, CallSite where)

@@ -164,6 +164,8 @@ public:
     bool ProgramEnded() const { return mEnded.load(); }
 
 private:
+    // Clicks when the window is there and enabled; false (nothing clicked) otherwise.
+    bool TryClickAt(HWND window, POINT point);
     // Thrown by a failed step to unwind the steps.
     struct Abort
     {
