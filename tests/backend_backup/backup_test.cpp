@@ -60,6 +60,30 @@ TEST_F(BackupFixture, BackupCopiesTheDeviceAndRestoreBringsItBack)
     EXPECT_TRUE(ZEVR_GetRecoveryReport().empty());
 }
 
+// The replaced files' data are freed after the restore has ended, and so are
+// those a restore cut short left behind.
+TEST_F(BackupFixture, ARestoreOverExistingFilesLeavesNoOldDataBehind)
+{
+    Start();
+    std::map<std::string, std::string> original = Tree(DeviceDir());
+    Backup("3");
+    WriteText(DeviceDir() / "maps/a1.map", "changed");
+    WriteText(DeviceDir() / ".quorvex-old-data/1.1", "left by a restore that was cut short");
+    std::string atDone;
+    mRecorder.SetHook(
+        [&](const BACKUP_EVENT& event)
+        {
+            if (event.id == ZEV_EVENT_RESTORE_DONE)
+                atDone = ReadText(DeviceDir() / "maps/a1.map");
+        });
+    ASSERT_TRUE(ZEVR_RestoreDevice(nullptr, Folder("3"), BACKUP_LAYOUT_VERSION, nullptr).Succeeded());
+    ZEVR_WaitForBackupIdle();
+    mRecorder.SetHook(nullptr);
+    EXPECT_EQ(atDone, original["maps/a1.map"]) << "the new file is in place when the restore says it is done";
+    EXPECT_EQ(Tree(DeviceDir()), original);
+    EXPECT_FALSE(fs::exists(DeviceDir() / ".quorvex-old-data"));
+}
+
 TEST_F(BackupFixture, RestoreOntoADriveRootBringsTheDescriptorAndCopyEvents)
 {
     Start();

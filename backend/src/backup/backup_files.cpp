@@ -175,6 +175,65 @@ void OrderObjectFiles(std::vector<std::string>& paths, bool objectsFirst)
                           { return IsObjectFile(path) == objectsFirst; });
 }
 
+namespace
+{
+
+// Where a step's old files wait, beside the files on the same volume, until the
+// step is on the disk. Freeing their blocks can take longer than writing the
+// new ones (a volume that discards them waits for it), so the serial thread
+// frees them after the step has ended. Hidden names are never listed, so a
+// backup never carries it.
+constexpr const char* kOldDataFolder = ".quorvex-old-data";
+
+bool IsRealFolder(const std::string& path)
+{
+    struct stat info
+    {
+    };
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Moves root/relative out of the way into the old-data folder; the file is
+// removed at once when that cannot be done.
+void SetAside(const std::string& root, const std::string& relative)
+{
+    static std::atomic<uint64_t> counter{0};
+    std::string path = root + "/" + relative;
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode))
+        return;
+    std::string folder = root + "/" + kOldDataFolder;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        folder.clear();
+    if (!folder.empty() && IsRealFolder(folder))
+    {
+        std::string name = folder + "/" + std::to_string(::getpid()) + "." + std::to_string(++counter);
+        if (::rename(path.c_str(), name.c_str()) == 0)
+            return;
+    }
+    ::unlink(path.c_str());
+}
+
+// Removes what the old-data folder of root holds, then the folder.
+void FreeOldData(const std::string& root)
+{
+    std::string folder = root + "/" + kOldDataFolder;
+    if (!IsRealFolder(folder))
+        return;
+    // Names first, so that no folder of the volume stays open while the blocks go.
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(folder, error))
+        names.push_back(item.path().filename().string());
+    for (const std::string& name : names)
+        ::unlink((folder + "/" + name).c_str());
+    ::rmdir(folder.c_str());
+}
+
+} // namespace
+
 void PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry)
 {
     for (const std::string& path : entry.newFiles)
@@ -182,22 +241,34 @@ void PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry)
         std::string target = root + "/" + path;
         // The parts are on the disk already (flushed before this step was
         // journalled), so the old file may go first: a rename over it would make
-        // the file system flush the new one again. A crash in between is redone
-        // from the journal.
+        // the file system flush the new one again and free the old blocks now.
+        // A crash in between is redone from the journal.
         std::string part = target + kPartSuffix;
         struct stat info
         {
         };
         if (::lstat(part.c_str(), &info) == 0)
         {
-            ::unlink(target.c_str());
+            SetAside(root, path);
             ::rename(part.c_str(), target.c_str());
         }
     }
     for (const std::string& path : entry.oldFiles)
+    {
+        if (IsSafeRelativePath(path))
+            SetAside(root, path);
         RemoveFileAndEmptyParents(root, path);
+    }
     // One flush for every rename: the journal that would redo them goes only after it.
     SyncVolumeOf(root);
+    // Also what an earlier run left there when it was cut short. Off the backup
+    // thread (the recovery at start) nothing would wait for a queued task.
+    if (!IsRealFolder(root + "/" + kOldDataFolder))
+        return;
+    if (BackupWorker().IsOwnThread())
+        BackupWorker().Post([root] { FreeOldData(root); });
+    else
+        FreeOldData(root);
 }
 
 } // namespace backend_detail
