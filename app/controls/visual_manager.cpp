@@ -317,11 +317,10 @@ void CVisualManager::PaintSkinnedButton(BUTTON_PAINT_INFO& info)
     CRect rc(0, 0, W, H);
     MemoryDC mem(info.dc, W, H);
 
-    // The target's pixels first, so that a control whose parent keeps no background still shows what
-    // was under it rather than an empty bitmap.
-    mem.dc.BitBlt(0, 0, W, H, info.dc, target.left, target.top, SRCCOPY);
-    if (info.control)
-        DrawParentBackground(info.control, &mem.dc);
+    // The parent's background, else the pixels under the button: the button's own surface holds the
+    // layer's blank, which showed as a white box behind buttons without a picture (links).
+    if (!info.control || !DrawParentBackground(info.control, &mem.dc))
+        CopyPixelsUnder(info.control, info.dc, target, &mem.dc);
     if (info.skinnedBackground)
         PaintButtonBackground(info, &mem.dc, &rc);
 
