@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "controls/parent_background.h"
 #include "controls/visual_manager_skin.h"
 #include "skin/pellora_text_renderer.h"
 
@@ -316,11 +317,10 @@ void CVisualManager::PaintSkinnedButton(BUTTON_PAINT_INFO& info)
     CRect rc(0, 0, W, H);
     MemoryDC mem(info.dc, W, H);
 
-    // The target's pixels first, so that a control whose parent keeps no background still shows what
-    // was under it rather than an empty bitmap.
-    mem.dc.BitBlt(0, 0, W, H, info.dc, target.left, target.top, SRCCOPY);
-    if (info.control)
-        DrawParentBackground(info.control, &mem.dc);
+    // The parent's background, else the pixels under the button: the button's own surface holds the
+    // layer's blank, which showed as a white box behind buttons without a picture (links).
+    if (!info.control || !DrawParentBackground(info.control, &mem.dc))
+        CopyPixelsUnder(info.control, info.dc, target, &mem.dc);
     if (info.skinnedBackground)
         PaintButtonBackground(info, &mem.dc, &rc);
 
@@ -420,9 +420,10 @@ void CVisualManager::PaintSkinnedCheckBox(BUTTON_PAINT_INFO& info, BOOL centred)
     // Everything below is drawn in the memory bitmap, whose origin is the control's top left.
     const CRect rc(0, 0, W, H);
     MemoryDC mem(info.dc, W, H);
-    mem.dc.BitBlt(0, 0, W, H, info.dc, target.left, target.top, SRCCOPY);
-    if (info.control && !info.ownBackground)
-        DrawParentBackground(info.control, &mem.dc);
+    // The background comes from the parent: the box's own surface holds the layer's blank or the last
+    // paint, which showed as a white band and thickened the caption with every repaint.
+    if (!info.control || info.ownBackground || !DrawParentBackground(info.control, &mem.dc))
+        CopyPixelsUnder(info.control, info.dc, target, &mem.dc);
     if (info.skinnedBackground)
         PaintButtonBackground(info, &mem.dc, &rc);
 

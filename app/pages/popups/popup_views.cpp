@@ -163,6 +163,8 @@ void SetupLink(CPelloraButton& button, const char* image)
                  0, u"", SkinColour("text_about_link", kLink),
                  SkinColour("text_about_link_disabled", kLinkDisabled),
                  SkinColour("text_about_link_highlight", kLink));
+    // A link reads as text: no push-button border around it.
+    button.m_nFlatStyle = CBCGPButton::BUTTONSTYLE_NOBORDERS;
     TranslateWindowText(button);
 }
 
