@@ -245,7 +245,7 @@ void InstallAdvancedControl::FillList()
                 view->AddListItem(list, &expired);
                 m_regionGroupNames[expired.key] = Tr(u"Expired");
                 MakeNameGroupLabel(expired.key, *item);
-                m_categoryGroupNames[expired.key] = row.categoryText;
+                m_categoryGroupNames[expired.key] = Tr(row.categoryText);
                 continue;
             }
             listable = true;
@@ -272,7 +272,7 @@ void InstallAdvancedControl::FillList()
             m_nameKeys[MakeNameGroupLabel(row.key, *item)] = item->name;
         else
             m_nameGroupNames[row.key] = Tr(u"Others");
-        m_categoryGroupNames[row.key] = row.categoryText;
+        m_categoryGroupNames[row.key] = Tr(row.categoryText);
     }
     view->EndFillList(list);
     view->HideBusyIndicator();
