@@ -119,6 +119,9 @@ int CPelloraGridCtrl::OnCreate(LPCREATESTRUCT cs)
     if (CBCGPGridCtrl::OnCreate(cs) == -1)
         return -1;
     CopySkinListColors(m_colors);
+    // Grids that the handler cannot place yet (the resizer places them later) never reach Place;
+    // without the set now the kit would paint their header in its bare system colours.
+    SetColorTheme(m_colors, FALSE);
     EnableMarkSortedColumn(FALSE, FALSE);
     EnableHeader(TRUE, BCGP_GRID_HEADER_MOVE_ITEMS | BCGP_GRID_HEADER_SORT);
     SetRowMarker(FALSE);

@@ -38,7 +38,7 @@ const DialogTemplateRegistrar s_template(
          {CDeviceContentsView::IDC_INSTALL, u"Button", u"Install", 422, 35, 64, 16,
           WS_CHILD | WS_VISIBLE | WS_TABSTOP},
          {CDeviceContentsView::IDC_MAP, u"Static", u"", 10, 62, 340, 126, WS_CHILD | WS_VISIBLE | SS_NOTIFY},
-         {CDeviceContentsView::IDC_LEGEND, u"Static", u"", 10, 191, 200, 11,
+         {CDeviceContentsView::IDC_LEGEND, u"Static", u"", 10, 191, 340, 11,
           WS_CHILD | WS_VISIBLE | SS_OWNERDRAW},
          {CDeviceContentsView::IDC_SYSTEM_UPDATES, u"Button", u"System updates...", 362, 62, 124, 16,
           WS_CHILD | WS_TABSTOP},
@@ -170,7 +170,7 @@ public:
     bool StartSlideClose(int) override { return m_view->SlideClose(); }
     bool AnimationStep() override { return m_view->Step(); }
     void LoadMap(const void* description) override { m_view->LoadMapDescription(description); }
-    void SetMapRegionState(int id, int state) override { m_view->m_map.SetRegionState(id, state); }
+    void SetMapRegionState(int id, int state) override { m_view->SetRegionState(id, state); }
     void ZoomMap(double scale, POINT* point, bool fit, bool whole) override
     {
         m_view->m_map.ZoomTo(scale, point, fit, whole);
@@ -395,8 +395,28 @@ void CDeviceContentsView::BuildLegend()
     m_legend.ClearLines();
     m_legend.AddText(SkinColor("mapcolor_keep", RGB(225, 228, 131)), T(u"Keep it as it is"));
     m_legend.AddText(SkinColor("mapcolor_latest", RGB(110, 175, 75)), T(u"Update"));
+    if (m_legendStates & ((1u << 1) | (1u << 3)))
+        m_legend.AddText(SkinColor("mapcolor_remove", RGB(201, 201, 201)), T(u"Remove"));
+    if (m_legendStates & (1u << 7))
+        m_legend.AddText(RGB(0, 0, 153), T(u"Custom"));
+    if (m_legendStates & (1u << 8))
+        m_legend.AddText(SkinColor("mapcolor_expired", RGB(201, 201, 201)), T(u"Expired"));
     if (m_legend.IsWindow())
         m_legend.Invalidate();
+}
+
+void CDeviceContentsView::SetRegionState(int hotspotId, int state)
+{
+    m_map.SetRegionState(hotspotId, state);
+    // Removal (1, 3), custom (7) and expired (8) have colours of their own.
+    if (state != 1 && state != 3 && state != 7 && state != 8)
+        return;
+    const unsigned bit = 1u << state;
+    if ((m_legendStates & bit) == 0)
+    {
+        m_legendStates |= bit;
+        BuildLegend();
+    }
 }
 
 void CDeviceContentsView::ShowBusy(bool show)
@@ -439,8 +459,15 @@ void CDeviceContentsView::SetText(int itemId, const std::u16string& text)
         m_infoText.SetText(text, 1);
         break;
     case IDC_STATUS_TEXT:
-        m_statusText.SetText(text, 1);
+    {
+        // The status is one line: the sentences of a multi-line message run on, a space apart.
+        std::u16string line = text;
+        std::replace(line.begin(), line.end(), u'\n', u' ');
+        const auto first = line.find_first_not_of(u' ');
+        line.erase(0, first == std::u16string::npos ? line.size() : first);
+        m_statusText.SetText(line, 1);
         break;
+    }
     case IDC_DETAILS_TITLE:
         m_detailsTitle.SetText(text, 1);
         break;
@@ -781,6 +808,11 @@ void CDeviceContentsView::LoadMapDescription(const void* description)
     if (desc == nullptr)
         return;
     m_map.Load(desc->maskPath, desc->picturePath, desc->version);
+    if (m_legendStates != 0)
+    {
+        m_legendStates = 0;
+        BuildLegend();
+    }
     for (const auto& [state, colour] : desc->stateColours)
     {
         const STATE_COLOUR* entry = nullptr;

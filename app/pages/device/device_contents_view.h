@@ -96,6 +96,7 @@ public:
     bool Step();
     void LoadMapDescription(const void* description);
     void BuildLegend();
+    void SetRegionState(int hotspotId, int state);
     void ShowBusy(bool show);
     void SetTextColour(int itemId, COLORREF colour);
     void SetText(int itemId, const std::u16string& text);
@@ -127,6 +128,9 @@ private:
     CPelloraLabel m_infoText, m_statusText, m_detailsTitle, m_noContents;
     CPelloraImageStatic m_noFitPicture, m_frame, m_infoPanel, m_busy;
     CPelloraInfoBox m_legend;
+    // The map states beyond keep and update that some region shows (bit per state), so that
+    // the legend names every colour on the map.
+    unsigned m_legendStates = 0;
     CMytextWithHyperlinks m_noFitText;
     CImagemap m_map;
     CRegionGridCtrl m_regionList;

@@ -245,7 +245,7 @@ void InstallAdvancedControl::FillList()
                 view->AddListItem(list, &expired);
                 m_regionGroupNames[expired.key] = Tr(u"Expired");
                 MakeNameGroupLabel(expired.key, *item);
-                m_categoryGroupNames[expired.key] = row.categoryText;
+                m_categoryGroupNames[expired.key] = Tr(row.categoryText);
                 continue;
             }
             listable = true;
@@ -267,12 +267,14 @@ void InstallAdvancedControl::FillList()
             row.options.push_back(Tr(u"Don't install"));
         }
         view->AddListItem(list, &row);
-        m_regionGroupNames[row.key] = g_InstallData->GetRegionName(item->region_key);
+        // An item outside every known region groups under "Others" rather than a nameless group.
+        const std::u16string regionName = g_InstallData->GetRegionName(item->region_key);
+        m_regionGroupNames[row.key] = regionName.empty() ? Tr(u"Others") : regionName;
         if (!item->name.empty())
             m_nameKeys[MakeNameGroupLabel(row.key, *item)] = item->name;
         else
             m_nameGroupNames[row.key] = Tr(u"Others");
-        m_categoryGroupNames[row.key] = row.categoryText;
+        m_categoryGroupNames[row.key] = Tr(row.categoryText);
     }
     view->EndFillList(list);
     view->HideBusyIndicator();
@@ -602,6 +604,9 @@ bool InstallAdvancedControl::GetListGroupInfo(int, std::u16string groupName, std
         text = g_InstallData->GetRegionLabel(uint32_t(id));
         break;
     }
+    // A group without a label (no region, name or category behind it) gets no button at all.
+    if (text.empty())
+        return false;
     if (groupId != nullptr)
         *groupId = id;
     if (caption != nullptr)

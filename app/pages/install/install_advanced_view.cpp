@@ -44,7 +44,7 @@ const DialogTemplateRegistrar s_template(
     {CInstallAdvancedView::IDD,
      504,
      428,
-     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
+     WS_CHILD | WS_VISIBLE,
      0,
      u"",
      u"Microsoft Sans Serif",

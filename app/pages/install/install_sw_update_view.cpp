@@ -20,7 +20,7 @@ const DialogTemplateRegistrar s_template(
     {CInstallSWUpdateView::IDD,
      356,
      346,
-     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU,
+     WS_CHILD | WS_VISIBLE,
      0,
      u"",
      u"Microsoft Sans Serif",

@@ -212,4 +212,16 @@ TEST_F(GridLook, ScrollBarPartsInTheListColours)
     const COLORREF arrow = Pixel(image, 89, 9);
     EXPECT_LT(GetRValue(arrow) + GetGValue(arrow) + GetBValue(arrow), 200);
 }
+
+// A grid that was created but never placed (the page's resizer places it later) still paints its
+// header band in the skin's header colours, not in the kit's system colours.
+TEST_F(GridLook, UnplacedGridPaintsItsHeaderInTheSkinColours)
+{
+    CPelloraGridCtrl grid;
+    MakeGrid(grid, {100, 100});
+    const BCGP_GRID_COLOR_DATA::ColorData& header = g_SkinResources->m_GridColors.m_HeaderColors;
+    ASSERT_NE(COLORREF(-1), header.m_clrBackground);
+    EXPECT_EQ(header.m_clrBackground, grid.GetColorTheme().m_HeaderColors.m_clrBackground);
+    EXPECT_EQ(header.m_clrText, grid.GetColorTheme().m_HeaderColors.m_clrText);
+}
 } // namespace
