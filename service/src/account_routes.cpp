@@ -139,8 +139,16 @@ QString Escape(const QString& text)
 Answer Html(int status, const QString& title, const QString& body, bool head, bool close,
             const QList<std::pair<QByteArray, QByteArray>>& extra = {})
 {
+    // A plain look of its own, so the embedded pages read as a shop, not as raw markup.
+    static const QString style =
+        "<style>body{font-family:sans-serif;color:#1f2a37;background:#f5f7fa;margin:24px}"
+        "h1{font-size:22px;margin:0 0 12px}p{font-size:14px}ul{padding:0;list-style:none}"
+        "li{background:#fff;border:1px solid #d5dbe3;border-radius:6px;padding:10px;margin:6px 0}"
+        "input{padding:4px;border:1px solid #b8c1cc;border-radius:4px}"
+        "button{padding:4px 12px;border:1px solid #1a73e8;background:#1a73e8;color:#fff;border-radius:4px}"
+        "form{display:inline}</style>";
     const QString page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(title) +
-                         "</title></head>\n<body>\n<h1>" + Escape(title) + "</h1>\n" + body +
+                         "</title>" + style + "</head>\n<body>\n<h1>" + Escape(title) + "</h1>\n" + body +
                          "</body></html>\n";
     return Make(status, "text/html; charset=utf-8", page.toUtf8(), extra, head, close);
 }
@@ -320,7 +328,8 @@ QString PageBody(AccountState& account, const QString& page, Session* session)
     {
         body += "<p>Not logged in.</p>\n";
         body += "<form method=\"post\" action=\"/shop/login\">\n"
-                "<input name=\"user\"> <input name=\"password\" type=\"password\">\n"
+                "<input name=\"user\" placeholder=\"User name\"> <input name=\"password\" type=\"password\" "
+                "placeholder=\"Password\">\n"
                 "<button type=\"submit\">Log in</button></form>\n";
         return body;
     }
@@ -335,7 +344,8 @@ QString PageBody(AccountState& account, const QString& page, Session* session)
                 " <form method=\"post\" action=\"/shop/purchase\"><input type=\"hidden\" name=\"package\" "
                 "value=\"" +
                 Escape(offer.value("package").toString()) +
-                "\"><input name=\"swid\"><button type=\"submit\">Buy</button></form></li>\n";
+                "\"><input name=\"swid\" placeholder=\"Device code\"><button "
+                "type=\"submit\">Buy</button></form></li>\n";
         body += "</ul>\n";
     }
     return body;
@@ -408,7 +418,11 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
         QString body = PageBody(account, page, session);
         if (QUrlQuery(request.url()).queryItemValue("msg2pellora") == "endPurchase")
             body += "<!-- msg2pellora=rightsUpdated -->\n";
-        return Html(200, page, body, head, close);
+        // The shop's own page names are not titles a user should read.
+        const QString title = page == "plNewCover"  ? QString("Demo shop")
+                              : page == "plCatalog" ? QString("Catalogue")
+                                                    : page;
+        return Html(200, title, body, head, close);
     }
     if (path.size() < 2 || path[0] != "api")
         return Error(get || post ? 404 : 405, "not found", head, close);
