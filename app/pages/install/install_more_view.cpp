@@ -9,6 +9,7 @@
 #include "install_model/install_size_info.h"
 #include "pages/device/package_row.h"
 #include "pages/framework/framework_statics.h"
+#include "pages/install/callback_button_item.h"
 #include "shell/main_app_control.h"
 #include "shell/main_frame.h"
 #include "skin/skin_resources.h"
@@ -123,33 +124,6 @@ constexpr STATE_COLOUR kStateColours[] = {
     {"mapcolor_latest", RGB(110, 175, 75)},   {"mapcolor_keep", RGB(225, 228, 131)},
     {"mapcolor_keep", RGB(225, 228, 131)},    {nullptr, RGB(0, 0, 153)},
     {"mapcolor_expired", RGB(201, 201, 201)},
-};
-
-// A picture cell that hands its click to the controller as a list notification
-// of the region list: the row's data, then the cell's kind.
-class CCallbackButtonItem : public CImageItem
-{
-public:
-    CCallbackButtonItem(IControls* owner, int kind, const std::u16string& tooltip, const char* image,
-                        int frame)
-        : CImageItem(SkinImageFrames(image, 1), CString(SkinImagePath(image)), frame), m_owner(owner),
-          m_kind(kind)
-    {
-        SetValue(_variant_t(CString(tooltip)), FALSE);
-    }
-    BOOL OnClickValue(UINT message, CPoint point) override
-    {
-        CBCGPGridRow* row = GetParentRow();
-        if (message != WM_LBUTTONUP || row == nullptr || m_owner == nullptr)
-            return CImageItem::OnClickValue(message, point);
-        m_owner->OnListNotify(CInstallMoreView::IDC_REGION_LIST, row->GetRowId(), uintptr_t(row->GetData()),
-                              uint32_t(m_kind));
-        return TRUE;
-    }
-
-private:
-    IControls* m_owner;
-    int m_kind;
 };
 
 } // namespace
@@ -700,8 +674,8 @@ void CInstallMoreView::AddRegionRow(const void* record)
     CBCGPGridRow* row = m_regionList.CreateRow(m_regionList.GetColumnCount());
     const std::u16string& name = region.m_title.empty() ? region.m_name : region.m_title;
     row->GetItem(0)->SetValue(_variant_t(CString(name)), FALSE);
-    row->ReplaceItem(3,
-                     new CCallbackButtonItem(Controls(), 2, Tr(u"Get more information"), "content_info", 0));
+    row->ReplaceItem(3, new CCallbackButtonItem(Controls(), CInstallMoreView::IDC_REGION_LIST, 2,
+                                                Tr(u"Get more information"), "content_info", 0));
     if (region.m_state == REGION_STATE_SYSTEM)
     {
         for (int column : {0, 2, 3})
@@ -724,13 +698,14 @@ void CInstallMoreView::AddDetailsRow(const void* record)
     row->GetItem(1)->SetValue(_variant_t(CString(content.name)), FALSE);
     row->SetData(DWORD_PTR(content.handle));
     if (content.iconIndex != -1)
-        row->ReplaceItem(
-            0, new CCallbackButtonItem(owner, 1, content.typeText, "content_new", content.iconIndex));
+        row->ReplaceItem(0, new CCallbackButtonItem(owner, CInstallMoreView::IDC_REGION_LIST, 1,
+                                                    content.typeText, "content_new", content.iconIndex));
     if (content.onDevice)
-        row->ReplaceItem(2, new CCallbackButtonItem(owner, 1, Tr(u"Existing content"), "icon_ondevice", 0));
+        row->ReplaceItem(2, new CCallbackButtonItem(owner, CInstallMoreView::IDC_REGION_LIST, 1,
+                                                    Tr(u"Existing content"), "icon_ondevice", 0));
     if (content.updatable)
-        row->ReplaceItem(3,
-                         new CCallbackButtonItem(owner, 1, Tr(u"Upgrade available"), "icon_newcontent", 0));
+        row->ReplaceItem(3, new CCallbackButtonItem(owner, CInstallMoreView::IDC_REGION_LIST, 1,
+                                                    Tr(u"Upgrade available"), "icon_newcontent", 0));
     m_detailsList.AddRow(row, FALSE);
     SetTimer(TIMER_LAYOUT, 100, nullptr);
 }

@@ -8,6 +8,7 @@
 #include "install_model/install_data.h"
 #include "pages/device/package_row.h"
 #include "pages/framework/framework_statics.h"
+#include "pages/install/callback_button_item.h"
 #include "shell/main_app_control.h"
 #include "skin/skin_resources.h"
 #include "ui/dialog.h"
@@ -71,33 +72,6 @@ std::u16string Tr(const char16_t* key)
     const char16_t* text = CMainAppControl::TranslateText(key);
     return text != nullptr ? std::u16string(text) : std::u16string(key);
 }
-
-// A picture cell that hands its click to the controller as a notification of
-// the group list: the row's data, then the cell's kind.
-class CCallbackButtonItem : public CImageItem
-{
-public:
-    CCallbackButtonItem(IControls* owner, int kind, const std::u16string& tooltip, const char* image,
-                        int frame)
-        : CImageItem(SkinImageFrames(image, 1), CString(SkinImagePath(image)), frame), m_owner(owner),
-          m_kind(kind)
-    {
-        SetValue(_variant_t(CString(tooltip)), FALSE);
-    }
-    BOOL OnClickValue(UINT message, CPoint point) override
-    {
-        CBCGPGridRow* row = GetParentRow();
-        if (message != WM_LBUTTONUP || row == nullptr || m_owner == nullptr)
-            return CImageItem::OnClickValue(message, point);
-        m_owner->OnListNotify(CInstallSWUpdateView::IDC_GROUPS, row->GetRowId(), uintptr_t(row->GetData()),
-                              uint32_t(m_kind));
-        return TRUE;
-    }
-
-private:
-    IControls* m_owner;
-    int m_kind;
-};
 
 } // namespace
 
@@ -332,8 +306,8 @@ void CInstallSWUpdateView::AddGroupRow(const void* record)
     CBCGPGridRow* row = m_groupList.CreateRow(m_groupList.GetColumnCount());
     const std::u16string& name = group.m_title.empty() ? group.m_name : group.m_title;
     row->GetItem(0)->SetValue(_variant_t(CString(name)), FALSE);
-    row->ReplaceItem(1,
-                     new CCallbackButtonItem(Controls(), 2, Tr(u"Get more information"), "content_info", 0));
+    row->ReplaceItem(1, new CCallbackButtonItem(Controls(), CInstallSWUpdateView::IDC_GROUPS, 2,
+                                                Tr(u"Get more information"), "content_info", 0));
     row->SetData(DWORD_PTR(group.m_key));
     m_groupList.AddRow(row, FALSE);
     if (group.m_state == REGION_STATE_SYSTEM)
@@ -346,8 +320,8 @@ void CInstallSWUpdateView::AddDetailsRow(const void* record)
     CBCGPGridRow* row = m_detailsList.CreateRow(m_detailsList.GetColumnCount());
     row->GetItem(1)->SetValue(_variant_t(CString(content.name)), FALSE);
     if (content.iconIndex != -1)
-        row->ReplaceItem(
-            0, new CCallbackButtonItem(Controls(), 1, content.typeText, "content_new", content.iconIndex));
+        row->ReplaceItem(0, new CCallbackButtonItem(Controls(), CInstallSWUpdateView::IDC_GROUPS, 1,
+                                                    content.typeText, "content_new", content.iconIndex));
     m_detailsList.AddRow(row, FALSE);
 }
 
