@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "backend/zevr.h"
+#include "bench_device.h"
 #include "framework/gcom_init.h"
 #include "shell/main_app_control.h"
 #include "shell/module_exports.h"
@@ -30,26 +31,7 @@ class BENCH_DEVICE
 public:
     explicit BENCH_DEVICE(int objects) : mTemp("quorvex-bench-control"), mDir(mTemp.String())
     {
-        std::filesystem::create_directories(mDir + "/runtime/config");
-        std::filesystem::create_directories(mDir + "/device/content");
-        std::filesystem::create_directories(mDir + "/device/data");
-        std::ofstream(mDir + "/runtime/config/backend.cfg")
-            << "[devices]\nfolder_1 = \"" << mDir << "/device\"\nmount_table = \"" << mDir << "/mounts\"\n";
-        std::ofstream(mDir + "/mounts") << "";
-        std::ofstream(mDir + "/device/quorvex_device.txt")
-            << "format = 1\nswid = BENCH-" << objects << "\ndisplay_name = Bench device\n";
-        static const char* kTypes[] = {"x-map/map", "x-poi/poi", "x-guidance-voice/guidance-voice",
-                                       "x-speedcam/speedcam"};
-        for (int i = 0; i < objects; ++i)
-        {
-            std::string id = "object_" + std::to_string(i);
-            std::ofstream(mDir + "/device/content/" + id + ".object")
-                << "format = 1\ntype = " << kTypes[i % 4] << "\nname = Object " << i
-                << "\ncountry = EU\nversion = 2026.Q1\nfiles = data/" << id << ".bin\n";
-            std::ofstream(mDir + "/device/data/" + id + ".bin") << "payload";
-        }
-        // The listing trusts time stamps only once they are a few seconds old.
-        std::this_thread::sleep_for(std::chrono::seconds(4));
+        MakeBenchDevice(mDir, objects);
     }
 
     void Start()
