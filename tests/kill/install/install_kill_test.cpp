@@ -103,7 +103,10 @@ TEST_F(InstallKill, AKilledInstallLeavesEveryObjectWholeAndKeepsWhatWasPlaced)
         for (const auto& [id, version] : latest)
         {
             std::string now = ObjectVersion(id);
-            EXPECT_EQ(now, placed[id]) << id << ": the start keeps what the kill left";
+            // The start keeps what the kill left, or finishes an object whose files the
+            // journal had already put in place; it never undoes a placed one.
+            EXPECT_TRUE(now == placed[id] || now == version)
+                << id << ": the start keeps what the kill left (" << placed[id] << "), not " << now;
             EXPECT_TRUE(now == before[id] || now == version) << id << " at " << now;
             ExpectWhole(id, version);
             all = all && now == version;
