@@ -9,11 +9,11 @@
 #include "controls/skin_values.h"
 #include "pages/framework/iview.h"
 
-class CCallbackButtonItem : public CImageItem
+class CInstallListButtonItem : public CImageItem
 {
 public:
-    CCallbackButtonItem(IControls* owner, int listId, int kind, const std::u16string& tooltip,
-                        const char* image, int frame)
+    CInstallListButtonItem(IControls* owner, int listId, int kind, const std::u16string& tooltip,
+                           const char* image, int frame)
         : CImageItem(SkinImageFrames(image, 1), CString(SkinImagePath(image)), frame), m_owner(owner),
           m_listId(listId), m_kind(kind)
     {

@@ -674,8 +674,8 @@ void CInstallMoreView::AddRegionRow(const void* record)
     CBCGPGridRow* row = m_regionList.CreateRow(m_regionList.GetColumnCount());
     const std::u16string& name = region.m_title.empty() ? region.m_name : region.m_title;
     row->GetItem(0)->SetValue(_variant_t(CString(name)), FALSE);
-    row->ReplaceItem(3, new CCallbackButtonItem(Controls(), CInstallMoreView::IDC_REGION_LIST, 2,
-                                                Tr(u"Get more information"), "content_info", 0));
+    row->ReplaceItem(3, new CInstallListButtonItem(Controls(), CInstallMoreView::IDC_REGION_LIST, 2,
+                                                   Tr(u"Get more information"), "content_info", 0));
     if (region.m_state == REGION_STATE_SYSTEM)
     {
         for (int column : {0, 2, 3})
@@ -698,14 +698,14 @@ void CInstallMoreView::AddDetailsRow(const void* record)
     row->GetItem(1)->SetValue(_variant_t(CString(content.name)), FALSE);
     row->SetData(DWORD_PTR(content.handle));
     if (content.iconIndex != -1)
-        row->ReplaceItem(0, new CCallbackButtonItem(owner, CInstallMoreView::IDC_REGION_LIST, 1,
-                                                    content.typeText, "content_new", content.iconIndex));
+        row->ReplaceItem(0, new CInstallListButtonItem(owner, CInstallMoreView::IDC_REGION_LIST, 1,
+                                                       content.typeText, "content_new", content.iconIndex));
     if (content.onDevice)
-        row->ReplaceItem(2, new CCallbackButtonItem(owner, CInstallMoreView::IDC_REGION_LIST, 1,
-                                                    Tr(u"Existing content"), "icon_ondevice", 0));
+        row->ReplaceItem(2, new CInstallListButtonItem(owner, CInstallMoreView::IDC_REGION_LIST, 1,
+                                                       Tr(u"Existing content"), "icon_ondevice", 0));
     if (content.updatable)
-        row->ReplaceItem(3, new CCallbackButtonItem(owner, CInstallMoreView::IDC_REGION_LIST, 1,
-                                                    Tr(u"Upgrade available"), "icon_newcontent", 0));
+        row->ReplaceItem(3, new CInstallListButtonItem(owner, CInstallMoreView::IDC_REGION_LIST, 1,
+                                                       Tr(u"Upgrade available"), "icon_newcontent", 0));
     m_detailsList.AddRow(row, FALSE);
     SetTimer(TIMER_LAYOUT, 100, nullptr);
 }

@@ -306,8 +306,8 @@ void CInstallSWUpdateView::AddGroupRow(const void* record)
     CBCGPGridRow* row = m_groupList.CreateRow(m_groupList.GetColumnCount());
     const std::u16string& name = group.m_title.empty() ? group.m_name : group.m_title;
     row->GetItem(0)->SetValue(_variant_t(CString(name)), FALSE);
-    row->ReplaceItem(1, new CCallbackButtonItem(Controls(), CInstallSWUpdateView::IDC_GROUPS, 2,
-                                                Tr(u"Get more information"), "content_info", 0));
+    row->ReplaceItem(1, new CInstallListButtonItem(Controls(), CInstallSWUpdateView::IDC_GROUPS, 2,
+                                                   Tr(u"Get more information"), "content_info", 0));
     row->SetData(DWORD_PTR(group.m_key));
     m_groupList.AddRow(row, FALSE);
     if (group.m_state == REGION_STATE_SYSTEM)
@@ -320,8 +320,8 @@ void CInstallSWUpdateView::AddDetailsRow(const void* record)
     CBCGPGridRow* row = m_detailsList.CreateRow(m_detailsList.GetColumnCount());
     row->GetItem(1)->SetValue(_variant_t(CString(content.name)), FALSE);
     if (content.iconIndex != -1)
-        row->ReplaceItem(0, new CCallbackButtonItem(Controls(), CInstallSWUpdateView::IDC_GROUPS, 1,
-                                                    content.typeText, "content_new", content.iconIndex));
+        row->ReplaceItem(0, new CInstallListButtonItem(Controls(), CInstallSWUpdateView::IDC_GROUPS, 1,
+                                                       content.typeText, "content_new", content.iconIndex));
     m_detailsList.AddRow(row, FALSE);
 }
 
