@@ -30,5 +30,10 @@ void StopConnector();
 bool IsInstallRunning();
 void CancelRunningInstall();
 int InstallPackageKind(uint32_t key, bool& expired);
+// The connector's news for the install side: the device at root went away (an
+// install writing to it ends), or is connected (what an install cut short by
+// its going left there is finished or undone).
+void InstallDeviceGone(const std::string& root);
+void RecoverInstallOnConnect(const std::string& root);
 
 } // namespace backend_detail

@@ -336,6 +336,7 @@ bool CONNECTOR::ReadContent()
 
 void CONNECTOR::Connect(const DEVICE_DESCRIPTION& device, const CANDIDATE& candidate, const FILE_STAMP& stamp)
 {
+    RecoverInstallOnConnect(candidate.root);
     mContent.Connect(candidate.root, U16ToUtf8(device.info.swid));
     {
         std::lock_guard<std::mutex> lock(mStateLock);
@@ -365,6 +366,7 @@ void CONNECTOR::Disconnect()
         mConnected = false;
     }
     mContent.DropDevice();
+    InstallDeviceGone(mConnectedRoot);
     mConnectedRoot.clear();
     DebugLog({"backend", 3, __FILE__}, "device disconnected");
     Fire(ZEV_EVENT_DEVICE_DISCONNECTED);

@@ -109,6 +109,41 @@ TEST_F(InstallFixture, CancelMidDownloadKeepsTheOldObject)
     EXPECT_TRUE(PartFiles(DeviceDir()).empty());
 }
 
+// The device pulled while its update is written: the install ends as device
+// lost and makes nothing where the device was; on its return the device is
+// cleaned of the step before anything lists it.
+TEST_F(InstallFixture, ADeviceGoneMidWriteEndsTheInstallAndItsReturnUndoesTheStep)
+{
+    Start();
+    const std::string map = ReadText(DeviceDir() / "content/map_western_europe.object");
+    const std::string voice = ObjectVersion("voice_eng_female");
+    Service().SetRateLimit(64 * 1024);
+    Choose({{u"map_western_europe", INSTALL_ACTION_LATEST}, {u"voice_eng_female", INSTALL_ACTION_LATEST}});
+    mRecorder.Clear();
+    mManager->StartInstall(mItems, false);
+    for (int i = 0; i < 2000 && PartFiles(DeviceDir()).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(PartFiles(DeviceDir()).empty()) << "nothing was being written on the device";
+
+    const fs::path away = Dir() / "device-away";
+    fs::rename(DeviceDir(), away);
+    ZEVR_RescanDevices();
+    EXPECT_FALSE(ZEVR_IsDeviceConnected());
+    ASSERT_TRUE(mRecorder.WaitFor(ZEV_EVENT_INSTALL_DONE));
+    ZEVR_WaitForInstallEnd();
+    Service().SetRateLimit(0);
+    EXPECT_EQ(mRecorder.Events().back().statusCode, ZEVSTATUS_DEVICE_ENOT_CONNECTED.code);
+    EXPECT_FALSE(fs::exists(DeviceDir())) << "the install made the device's folder again";
+
+    fs::rename(away, DeviceDir());
+    ZEVR_RescanDevices();
+    ASSERT_TRUE(ZEVR_IsDeviceConnected());
+    EXPECT_TRUE(PartFiles(DeviceDir()).empty());
+    EXPECT_EQ(ReadText(DeviceDir() / "content/map_western_europe.object"), map);
+    EXPECT_EQ(ObjectVersion("voice_eng_female"), voice);
+    EXPECT_FALSE(fs::exists(WorkingDir() / "install/journal.txt"));
+}
+
 TEST_F(InstallFixture, ACorruptedPackageIsRefused)
 {
     Start();

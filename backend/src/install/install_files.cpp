@@ -196,6 +196,15 @@ void MakeParents(const std::string& path)
     fs::create_directories(fs::path(path).parent_path(), error);
 }
 
+bool MakeParentsWithin(const std::string& root, const std::string& path)
+{
+    std::error_code error;
+    if (root.empty() || !fs::is_directory(root, error))
+        return false;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    return !error;
+}
+
 bool WriteFileAtomically(const std::string& path, const std::string& text)
 {
     MakeParents(path);

@@ -53,6 +53,9 @@ bool WriteFileAtomically(const std::string& path, const std::string& text);
 // Renames, then flushes the folder so the rename survives a crash.
 bool RenameDurably(const std::string& from, const std::string& to);
 void MakeParents(const std::string& path);
+// The same for a path below root, only while root is an existing folder: a
+// device that went away is never made again where it was. False otherwise.
+bool MakeParentsWithin(const std::string& root, const std::string& path);
 // Removes the file and then the empty folders above it, up to root.
 void RemoveFileAndEmptyParents(const std::string& root, const std::string& relative);
 

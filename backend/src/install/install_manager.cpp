@@ -260,11 +260,15 @@ public:
             total += step.remove ? 0 : step.version.size * 2; // downloaded, then written
         mCancel = false;
         mPause = false;
+        mDeviceLost = false;
+        mRunRoot = root;
         mRunning = true;
         mThread = std::thread(
             [this, plan = std::move(plan), root, discRoot, transferRemoved, total]
             {
                 ZEVSTATUS status = Run(plan, root, discRoot, transferRemoved, total);
+                if (mDeviceLost)
+                    status = WithMessage(ZEVSTATUS_DEVICE_ENOT_CONNECTED, "the device went away: " + root);
                 if (status.Succeeded() && DiscardCache())
                     ClearCacheFolder();
                 ZEVR_FireEvent(nullptr, ZEV_EVENT_INSTALL_STATUS, intptr_t(status.code), nullptr);
@@ -496,6 +500,10 @@ public:
         mPause = false;
         mDeviceLost = false;
         mSystemMode = true;
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mRunRoot = mCollection ? mCollection->root : std::string();
+        }
         run.unlock();
         ZEVSTATUS status = RunSystemUpdate();
         run.lock();
@@ -517,6 +525,35 @@ public:
         if (deviceLost)
             mDeviceLost = true;
         CancelInstall();
+    }
+
+    // The connector dropped the device at root: an install writing to it ends,
+    // whatever it would still write having nowhere to go.
+    void DeviceGone(const std::string& root)
+    {
+        std::lock_guard<std::mutex> run(mRunLock);
+        if (!mRunning || root.empty() || root != mRunRoot)
+            return;
+        DebugLog({"backend", 2, __FILE__}, "the device the install writes to went away");
+        mDeviceLost = true;
+        CancelInstall();
+    }
+
+    // The device at root is connected (again): what the journal says an install
+    // cut short by the device's going left on it is finished or undone now,
+    // before anything lists its content.
+    void RecoverOnConnect(const std::string& root)
+    {
+        std::lock_guard<std::mutex> run(mRunLock);
+        if (mRunning)
+            return;
+        INSTALL_JOURNAL journal = Journal();
+        std::string journalRoot;
+        std::vector<JOURNAL_ENTRY> entries;
+        if (!journal.Load(journalRoot, entries) || journalRoot != root)
+            return;
+        RecoverDevice(root, entries);
+        journal.Clear();
     }
 
 private:
@@ -939,6 +976,8 @@ private:
     {
         if (mSystemMode)
             return; // the system-files update reports through its own events
+        if (mDeviceLost)
+            return; // the pages report the loss themselves; what failed after it says nothing more
         INSTALL_STEP_REPORT report;
         report.handle = step.key;
         report.targetKind = target;
@@ -1035,11 +1074,8 @@ private:
                 job.expectedSize = file.size;
                 job.cancel = &stop;
                 job.sha256 = &streamedSha;
-                if (!mirrorRoot.empty())
-                {
+                if (!mirrorRoot.empty() && MakeParentsWithin(mirrorRoot, mirrorRoot + "/" + file.path))
                     job.mirrorPath = mirrorRoot + "/" + file.path + kPartSuffix;
-                    MakeParents(job.mirrorPath);
-                }
                 job.progress = [&](uint64_t done)
                 {
                     stop = mCancel || mPause;
@@ -1130,11 +1166,7 @@ private:
         std::set<std::string> mirrored;
         ZEVSTATUS status = Fetch(step, discRoot, mirror ? root : std::string(), mirrored);
         if (!status.Succeeded() && mirror)
-        {
-            // Undo: the device's parts go, the old object stays.
-            RecoverDevice(root, {entry});
-            journal.Clear();
-        }
+            Undo(root, entry, journal); // the device's parts go, the old object stays
         if (!mSystemMode)
             ZEVR_FireEvent2(nullptr, ZEV_EVENT_DOWNLOAD_FINISHED, intptr_t(status.code), step.key);
         if (!status.Succeeded())
@@ -1155,15 +1187,15 @@ private:
         for (const CATALOGUE_FILE& file : step.version.files)
         {
             std::string target = root + "/" + file.path;
-            MakeParents(target);
-            bool ok = false;
-            if (mirrored.count(file.path) != 0)
+            // A device that went away gets nothing written where it was.
+            bool ok = MakeParentsWithin(root, target);
+            if (ok && mirrored.count(file.path) != 0)
             {
                 // Written with the download: only flushed here.
                 ok = FlushFile(target + kPartSuffix);
                 Progress(ZEV_EVENT_INSTALL_PROGRESS, step, u"Installing", file.path, file.size, file.size);
             }
-            else
+            else if (ok)
             {
                 ok = CopyWholeFile(
                     CachePath(step.id, step.version.version, file.path), target + kPartSuffix, &mCancel,
@@ -1186,15 +1218,13 @@ private:
         std::string object = root + "/content/" + step.id + ".object";
         if (result.Succeeded())
         {
-            MakeParents(object);
-            if (!WriteWhole(object + kPartSuffix, ObjectText(step.version)))
+            if (!MakeParentsWithin(root, object) ||
+                !WriteWhole(object + kPartSuffix, ObjectText(step.version)))
                 result = WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, object);
         }
         if (!result.Succeeded())
         {
-            // Undo: the parts go, the old object stays as it was.
-            RecoverDevice(root, {entry});
-            journal.Clear();
+            Undo(root, entry, journal); // the parts go, the old object stays as it was
             Report(step, INSTALL_TARGET_DEVICE, INSTALL_STEP_DEVICE_SAVE, result, written, step.version.size);
             return result;
         }
@@ -1207,6 +1237,11 @@ private:
                                "the install journal cannot be written");
         }
         RecoverDevice(root, {entry}); // places the parts and the object, then removes the old files
+        if (!DevicePresent(root))
+        {
+            // Gone while placing: the journal finishes the placing on the device's return.
+            return WithMessage(ZEVSTATUS_DEVICE_ENOT_CONNECTED, root);
+        }
         journal.Clear();
         Report(step, step.hadObject ? INSTALL_TARGET_OVERWRITE : INSTALL_TARGET_DEVICE,
                INSTALL_STEP_DEVICE_SAVE, ZEVSTATUS_TRANSFER_SUCCESS, written, step.version.size);
@@ -1219,6 +1254,22 @@ private:
             RemoveFileAndEmptyParents(WorkingDirUtf8(),
                                       "downloads/" + step.id + "/" + step.version.version + "/" + file.path);
         return ZEVSTATUS_TRANSFER_SUCCESS;
+    }
+
+    // The device is still where the install found it.
+    static bool DevicePresent(const std::string& root)
+    {
+        return ::access((root + "/" + kDescriptorFile).c_str(), F_OK) == 0;
+    }
+
+    // Undoes a step on the device; a device that went away keeps the journal,
+    // so the undo happens on its return.
+    void Undo(const std::string& root, const JOURNAL_ENTRY& entry, INSTALL_JOURNAL& journal)
+    {
+        if (mDeviceLost || !DevicePresent(root))
+            return;
+        RecoverDevice(root, {entry});
+        journal.Clear();
     }
 
     static bool WriteWhole(const std::string& path, const std::string& text)
@@ -1266,6 +1317,9 @@ private:
             Progress(ZEV_EVENT_DELETE_PROGRESS, step, u"Deleting", path, 0, 1);
             RemoveFileAndEmptyParents(root, path);
         }
+        // A device that went away meanwhile has its removal finished on its return.
+        if (!DevicePresent(root))
+            return WithMessage(ZEVSTATUS_DEVICE_ENOT_CONNECTED, root);
         journal.Clear();
         ZEVSTATUS status =
             ok ? ZEVSTATUS(ZEVSTATUS_TRANSFER_SUCCESS) : WithMessage(ZEVSTATUS_TRANSFER_ERROR, object);
@@ -1317,6 +1371,7 @@ private:
     std::atomic<bool> mPause{false};
     std::atomic<bool> mSystemMode{false};
     std::atomic<bool> mDeviceLost{false};
+    std::string mRunRoot;                     // the device the running install writes to (under mRunLock)
     std::set<std::string> mOffered;           // system updates offered, by device, package and version
     std::set<std::string> mFirstRoundsPlaced; // first-round updates installed, keyed the same way
     std::mutex mPauseLock;
@@ -1354,6 +1409,16 @@ bool IsInstallRunning()
 void CancelRunningInstall()
 {
     Manager().CancelInstall();
+}
+
+void InstallDeviceGone(const std::string& root)
+{
+    Manager().DeviceGone(root);
+}
+
+void RecoverInstallOnConnect(const std::string& root)
+{
+    Manager().RecoverOnConnect(root);
 }
 
 bool FindCatalogueVersion(const std::string& id, const std::string& version, CATALOGUE_VERSION& out,
