@@ -190,6 +190,7 @@ TEST(Journey, SettingsChangeTheLanguageAndMoveTheWorkingFolder)
         {
             j.AcceptLicence();
             j.AnswerDeviceQuestions(60000);
+            j.ScreenshotMainWindow("home");
             j.Click(CSideBar::IDC_SETTINGS);
             j.WaitForView(VIEW_SETTINGS);
             j.WaitForControl(kLanguageButton, true);
