@@ -71,7 +71,11 @@ bool CVisualManager::DrawParentBackground(CWnd* control, CDC* dc)
     CDC* parentDC = parent->GetDC();
     if (!parentDC)
         return false;
-    CDC* background = GetParentBackgroundDC(FALSE, parentDC, parent, rect);
+    // The parent's background covers its whole client area; the control's part is copied out of it. Asked
+    // with the control's own rectangle, a control reaching past the parent would rebuild it that small.
+    CRect client;
+    parent->GetClientRect(&client);
+    CDC* background = GetParentBackgroundDC(FALSE, parentDC, parent, client);
     if (background)
         dc->BitBlt(0, 0, rect.Width(), rect.Height(), background, rect.left, rect.top, SRCCOPY);
     parent->ReleaseDC(parentDC);

@@ -522,8 +522,13 @@ BOOL CMyPropertyPageBase::OnInitDialog()
 {
     const BOOL result = CBCGPPropertyPage::OnInitDialog();
     SetWindowText(T(m_captionKey).c_str());
+    // The skinned labels keep their "{:key:}" texts and translate them as they are drawn, so a language
+    // change reaches them with the page's repaint; translated here, they would keep the first language.
     for (CWnd* child = GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT))
-        TranslateWindowText(*child);
+    {
+        if (dynamic_cast<CPelloraLabel*>(child) == nullptr)
+            TranslateWindowText(*child);
+    }
     SetupControls();
     m_viewPart.SetOwner(this);
     StartPageControl();

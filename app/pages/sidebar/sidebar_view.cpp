@@ -196,6 +196,9 @@ void CSideBar::OnInitialUpdate()
     }
     m_info.Create(u"", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_OWNERDRAW, DluRect(12, 357, 102, 59), this,
                   UINT(IDC_INFO));
+    // The controller hands the device text translated already (the device's name in it): only "{:key:}"
+    // parts would be translated again.
+    m_info.SetTextMode(CPelloraTextRenderer::kTranslateKeys);
     Reskin();
     m_homeRect = DluRect(kButtons[0].x, kButtons[0].y, kButtons[0].cx, kButtons[0].cy);
     m_rowStep = m_homeRect.Height() + 8;

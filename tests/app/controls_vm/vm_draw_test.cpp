@@ -114,9 +114,10 @@ public:
             m_cache.dc.SetPixel(x, x, RGB(x, 0, 0));
     }
     Kind GetSkinnedKind() const override { return m_kind; }
-    CDC* GetBackgroundDC(BOOL force, CDC*, CRect) override
+    CDC* GetBackgroundDC(BOOL force, CDC*, CRect area) override
     {
         m_forced = m_forced || force;
+        m_area = area;
         return &m_cache.dc;
     }
     void ReleaseBackgroundCaches(BOOL page, BOOL sideBar) override { m_released = page && sideBar; }
@@ -124,6 +125,7 @@ public:
     Canvas m_cache;
     bool m_forced = false;
     bool m_released = false;
+    CRect m_area;
 };
 } // namespace
 
@@ -176,6 +178,15 @@ TEST_F(VisualManagerTest, ParentBackgroundUnderAControl)
     EXPECT_EQ(RGB(40, 0, 0), target.At(10, 0)); // the parent's (40, 40)
     EXPECT_EQ(RGB(55, 0, 0), target.At(25, 15));
     EXPECT_EQ(RGB(255, 255, 255), target.At(0, 0));
+    // The parent's whole client area is asked for, also by a control reaching past it: a cache built as
+    // small as the control would leave the rest of the control black.
+    EXPECT_EQ(parent.m_area, CRect(0, 0, 200, 200));
+    CWnd wide;
+    ASSERT_TRUE(wide.Create(u"Control", u"", WS_CHILD | WS_VISIBLE, CRect(150, 20, 450, 40), &parent, 6));
+    Canvas under(300, 20, RGB(9, 9, 9));
+    EXPECT_TRUE(vm->DrawParentBackground(&wide, &under.dc));
+    EXPECT_EQ(parent.m_area, CRect(0, 0, 200, 200));
+    wide.DestroyWindow();
 
     CachedWindow frame(ISkinnedWindow::kMainFrame);
     ASSERT_TRUE(frame.CreateEx(0, u"Frame", u"", WS_POPUP, CRect(0, 0, 200, 200), nullptr, 0));

@@ -4,9 +4,12 @@
 #include <QCoreApplication>
 
 #include "../pages_windows/program_fixture.h"
+#include "controls/pellora_label.h"
 #include "pages/framework/page_factory.h"
 #include "pages/settings/settings_controls.h"
+#include "pages/settings/settings_port.h"
 #include "pages/settings/settings_view.h"
+#include "skin/pellora_text_renderer.h"
 #include "ui_render.h"
 
 using namespace windows_test;
@@ -85,5 +88,27 @@ TEST_F(SettingsPage, FirstShowingOpensTheGeneralTabAndLaterOnesKeepTheTab)
     // A language change goes back to the General tab.
     mView->GetView()->RetranslateTexts();
     EXPECT_EQ(sheet->GetActivePage(), &sheet->General());
+}
+
+// The pages' texts follow a language change: the General page's heading, drawn before in English, is
+// German once the language changed and the page was drawn again.
+TEST_F(SettingsPage, PageTextsFollowALanguageChange)
+{
+    Open();
+    mView->RefreshPage();
+    auto* heading = dynamic_cast<CPelloraLabel*>(mView->GetSheet()->General().GetDlgItem(1180));
+    ASSERT_NE(heading, nullptr);
+    const auto drawn = [&]
+    {
+        ui_test::RenderWindow(*mView);
+        return heading->GetTextRenderer()->GetDisplayText();
+    };
+    EXPECT_EQ(drawn(), u"Language of Quorvex Pellora software");
+    SETTINGS_PORT::Default().ChangeLanguage(0x407);
+    mView->GetView()->RetranslateTexts();
+    EXPECT_EQ(drawn(), u"Sprache von Quorvex Pellora");
+    SETTINGS_PORT::Default().ChangeLanguage(2057);
+    mView->GetView()->RetranslateTexts();
+    EXPECT_EQ(drawn(), u"Language of Quorvex Pellora software");
 }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "../controls/controls_fixture.h"
 #include "../pages_sidebar/recording_host.h"
+#include "baselib/debugtools/assert.h"
 #include "controls/visual_manager.h"
 #include "event_script.h"
 #include "pages/framework/page_factory.h"
@@ -15,6 +16,7 @@
 #include "pages/sidebar/sidebar_shell_host.h"
 #include "pages/sidebar/sidebar_view.h"
 #include "shell/main_app_control.h"
+#include "skin/pellora_text_renderer.h"
 #include "ui_render.h"
 
 namespace
@@ -115,6 +117,19 @@ TEST_F(SideBarView, RendersOnTheDefaultSkin)
     controls_test::RunUntil([] { return true; });
     const std::string path = ui_test::RenderWindowToPng(*bar, "sidebar");
     EXPECT_FALSE(path.empty());
+}
+
+// The device text comes translated, the device's own name in it: it is shown as it came, not looked up
+// as a key once more (a name with a letter beyond ASCII made that lookup fail an assertion).
+TEST_F(SideBarView, DeviceTextIsShownAsItComes)
+{
+    host->device.displayName = u"Navigateur \u00c9co";
+    EVENT_SCRIPT().Add(ZEV_EVENT_DEVICE_CONNECTED).Run(*control);
+    const long failures = ASSERTION_HANDLER::GetFailureCount();
+    ui_test::RenderWindow(*bar);
+    const std::u16string shown = bar->GetInfoLabel().GetTextRenderer()->GetDisplayText();
+    EXPECT_NE(shown.find(u"Navigateur \u00c9co"), std::u16string::npos);
+    EXPECT_EQ(ASSERTION_HANDLER::GetFailureCount(), failures);
 }
 
 TEST_F(SideBarView, LogUploadQuestionValueLivesUnderTheEngineKey)
