@@ -139,8 +139,9 @@ bool CPageViewBase::Build(Cache& cache, CDC* target, const char* what)
     cache.dc->CreateCompatibleDC(target);
     cache.bitmap.CreateCompatibleBitmap(target ? target : cache.dc.get(), cache.rect.Width(),
                                         cache.rect.Height());
+    // A fresh memory DC answers no previous bitmap, so the check is on what is selected now.
     cache.previous = cache.dc->SelectObject(&cache.bitmap);
-    ASSERT_AS(cache.previous != nullptr, what);
+    ASSERT_AS(cache.dc->GetCurrentBitmap() == &cache.bitmap, what);
     return true;
 }
 

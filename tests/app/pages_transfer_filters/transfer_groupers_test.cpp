@@ -1,3 +1,8 @@
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "backend/zevr_device.h"
 #include "filter_test_port.h"
 #include "pages/transfer/transfer_groupers.h"
 
@@ -92,6 +97,34 @@ TEST_F(TransferGroupers, StoredChoiceLoadsAndSaves)
     EXPECT_EQ(SaveTransferGrouping(u"Alphabetical"), nullptr);
     EXPECT_EQ(port.grouping, u"No Grouping");
     EXPECT_EQ(port.groupingWrites, 1);
+}
+
+// The page names a "By Type" group by the translation of its main type and
+// files it under "Others" when the language has none: the English pack names
+// every main type the back end knows, so no type is lumped in with the rest.
+TEST(TransferGroupNames, EveryMainTypeHasAnEnglishName)
+{
+    std::set<std::string> keys;
+    std::ifstream in(std::string(std::getenv("QUORVEX_SOURCE_DIR")) + "/data/lang/english/Dictionary.lang");
+    ASSERT_TRUE(in.good());
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t split = line.find("\"=\"");
+        if (!line.empty() && line[0] == '"' && split != std::string::npos)
+            keys.insert(line.substr(1, split - 1));
+    }
+    std::set<std::u16string> types;
+    ASSERT_TRUE(ZEVR_GetMimeTypeSet(types).Succeeded());
+    int mainTypes = 0;
+    for (const std::u16string& type : types)
+    {
+        if (type.find(u'/') != std::u16string::npos)
+            continue;
+        ++mainTypes;
+        const std::string key(type.begin(), type.end());
+        EXPECT_EQ(keys.count(key), 1u) << key << " has no English name";
+    }
+    EXPECT_GT(mainTypes, 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/debugtools/assert.h"
 #include "pages/framework/page_view_base.h"
 #include "program_fixture.h"
 #include "ui/shell.h"
@@ -116,6 +117,8 @@ TEST_F(PageView, AHiddenPageKeepsDrainingItsController)
 
 TEST_F(PageView, PageBackgroundGrowsWithTheAreaAndRefreshRebuildsOnlyIt)
 {
+    // Building a cache is no failed check: a fresh memory DC had no bitmap of its own before.
+    ASSERTION_COUNTER failedChecks;
     CDC screen;
     screen.CreateCompatibleDC(nullptr);
     CDC* page = m_page->GetBackgroundDC(FALSE, &screen, CRect(0, 0, 100, 100));
@@ -140,4 +143,5 @@ TEST_F(PageView, PageBackgroundGrowsWithTheAreaAndRefreshRebuildsOnlyIt)
 
     m_page->SetBackgroundKind(CPageViewBase::BACKGROUND_NONE);
     EXPECT_EQ(nullptr, m_page->GetBackgroundDC(FALSE, &screen, CRect(0, 0, 100, 100)));
+    EXPECT_EQ(failedChecks.GetCount(), 0);
 }
