@@ -13,6 +13,7 @@
 
 #include "../backend_internal.h"
 #include "../backend_text.h"
+#include "../json_number.h"
 #include "backend/zevr_device.h"
 #include "backend/zevr_events.h"
 #include "baselib/debugtools/debug_logger.h"
@@ -26,6 +27,8 @@ namespace
 {
 
 constexpr int64_t kProbeIntervalMs = 30000;
+// The latest date the service may name, in seconds since 1970 (as the catalogue's dates).
+constexpr int64_t kMaxSeconds = INT64_C(1) << 40;
 
 int64_t NowMs()
 {
@@ -216,9 +219,10 @@ void ACCOUNT::LoadRegistration(const std::u16string& deviceSwid)
     if (vin.size() > 64)
         return;
     record->vin = WSTRING(U16(vin).c_str());
-    record->purchaseDate = static_cast<int64_t>(document.value("purchase_date").toDouble());
-    record->modelCode = static_cast<uint64_t>(document.value("model_code").toDouble());
-    record->code = static_cast<uint64_t>(document.value("code").toDouble());
+    // A number that is no whole number in range reads as unknown (0), as a missing one does.
+    record->purchaseDate = JsonWholeNumber(document.value("purchase_date"), 0, kMaxSeconds).value_or(0);
+    record->modelCode = uint64_t(JsonWholeNumber(document.value("model_code"), 0).value_or(0));
+    record->code = uint64_t(JsonWholeNumber(document.value("code"), 0).value_or(0));
     {
         std::lock_guard<std::mutex> hold(lock);
         // The device may have gone while the service answered.
@@ -266,10 +270,13 @@ ZEVSTATUS ACCOUNT::LoadRights()
     {
         const QJsonObject right = value.toObject();
         const std::string package = right.value("package").toString().toStdString();
-        if (!IsPlainToken(package) || loaded.size() >= 4096)
+        // A right whose expiry is no date is no right (0 would make it one that never expires).
+        const QJsonValue expiryValue = right.value("expiry");
+        const std::optional<int64_t> expiry =
+            expiryValue.isUndefined() ? 0 : JsonWholeNumber(expiryValue, 0, kMaxSeconds);
+        if (!IsPlainToken(package) || !expiry || loaded.size() >= 4096)
             continue;
-        loaded.push_back({WSTRING(U16(right.value("package").toString()).c_str()),
-                          static_cast<int64_t>(right.value("expiry").toDouble())});
+        loaded.push_back({WSTRING(U16(right.value("package").toString()).c_str()), *expiry});
     }
     bool added = false;
     {
