@@ -279,24 +279,43 @@ ZEVSTATUS ACCOUNT::LoadRights()
         loaded.push_back({WSTRING(U16(right.value("package").toString()).c_str()), *expiry});
     }
     bool added = false;
+    bool changed = false;
     {
         std::lock_guard<std::mutex> hold(lock);
         if (user.empty() || U16ToUtf8(swid) != swidText)
             return ZEVSTATUS_SYSTEM_EMISUSAGE;
+        const auto holds = [](const std::vector<ACCOUNT_RIGHT>& list, const ACCOUNT_RIGHT& right)
+        {
+            for (const ACCOUNT_RIGHT& other : list)
+                if (std::u16string_view(other.packageId.c_str()) == right.packageId.c_str() &&
+                    other.expires == right.expires)
+                    return true;
+            return false;
+        };
         for (const ACCOUNT_RIGHT& right : loaded)
         {
             bool known = false;
             for (const ACCOUNT_RIGHT& old : rights)
                 known = known || std::u16string_view(old.packageId.c_str()) == right.packageId.c_str();
             added = added || !known;
+            changed = changed || !holds(rights, right);
         }
+        for (const ACCOUNT_RIGHT& old : rights)
+            changed = changed || !holds(loaded, old);
         // The first load of a session or device finds rights, it adds none.
         added = added && rightsLoaded;
+        changed = changed && rightsLoaded;
         rights = std::move(loaded);
         rightsLoaded = true;
     }
+    // Other rights make other content installable: the pages validate the content list again, as
+    // after a purchase, where the device page waits for this.
+    if (changed)
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_CONTENT_LIST_CHANGING, 0, nullptr);
     if (added)
         ZEVR_FireEvent(nullptr, ZEV_EVENT_SUBSCRIPTIONS_EXTENDED, 0, nullptr);
+    if (changed)
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_CONTENT_LIST_CHANGED, 0, nullptr);
     return ZEVSTATUS_SERVER_SUCCESS;
 }
 

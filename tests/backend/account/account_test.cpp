@@ -483,6 +483,9 @@ TEST_F(AccountTest, PurchaseAddsARightForTheDevice)
     EXPECT_TRUE(Has(RightIds(), u"map_northern_europe"));
     EXPECT_TRUE(Has(RightIds(), u"map_central_europe"));
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 1);
+    // The pages validate the device's content again with the new right (the device page waits for it).
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGING), 1);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGED), 1);
 
     // The device's catalogue now holds the bought right, so the map can be installed.
     const QJsonObject offered =
@@ -506,6 +509,7 @@ TEST_F(AccountTest, PurchaseAddsARightForTheDevice)
     ZEVR_WaitForAccountIdle();
     EXPECT_EQ(RightIds().size(), 2u);
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 1);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGED), 1);
 }
 
 // The service's numbers that are no whole number in range (too large, 2^63, fractional, negative, not
