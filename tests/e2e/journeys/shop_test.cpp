@@ -24,6 +24,7 @@
 #include "shell/main_frame.h"
 #include "shell/view_manager.h"
 #include "ui/qt_interop.h"
+#include "ui_render.h"
 
 namespace
 {
@@ -201,6 +202,18 @@ void OpenCatalogue(e2e::Journey& j)
     j.ScreenshotMainWindow("catalogue");
 }
 
+// The visible alert window that says the subscriptions were extended; null without one.
+CWnd* ExtendedAlert()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+    {
+        CWnd* window = top->isVisible() ? ui_qt::WindowOf(top) : nullptr;
+        if (window != nullptr && e2e::Journey::FindText(window, u"Your subscriptions have been extended."))
+            return window;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(Journey, ShopHomeLoginAndCatalogue)
@@ -257,6 +270,15 @@ TEST(Journey, ShopPurchase)
                             return sideBar != nullptr && sideBar->GetRadioIndex() + 1 == VIEW_DEVICE_CONTENTS;
                         });
             j.ScreenshotMainWindow("bought");
+            // The side bar's alert says so, above the main window.
+            j.WaitUntil("the alert of the extended subscriptions", [] { return ExtendedAlert() != nullptr; });
+            j.OnUi(
+                [&j]
+                {
+                    ui_test::RenderWindow(*ExtendedAlert())
+                        .save(QString::fromStdString(
+                            (j.ScreenshotDir() / "06-subscriptions_extended.png").string()));
+                });
         });
     EXPECT_EQ(code, 0);
 }
