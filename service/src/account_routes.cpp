@@ -12,7 +12,9 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "service_paths.h"
 
@@ -49,6 +51,26 @@ struct Session
     QString user;
     QString nick; // the login page's temporary nick, good for one take-over
 };
+
+// The whole number a JSON value holds in [low, high], else nothing. A JSON number is a double: one
+// outside qint64's range, not finite or with a fraction has no integer value, and a cast of it is
+// undefined. (The back end reads the service's numbers the same way; the service includes none of
+// its headers.)
+std::optional<qint64> WholeNumber(const QJsonValue& value, qint64 low, qint64 high)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!(number >= -0x1p63 && number < 0x1p63) || number != double(qint64(number)))
+        return std::nullopt;
+    const qint64 whole = qint64(number);
+    if (whole < low || whole > high)
+        return std::nullopt;
+    return whole;
+}
+
+// The latest date the account data may name, in seconds since 1970.
+constexpr qint64 kMaxSeconds = qint64(1) << 40;
 
 } // namespace
 
@@ -233,9 +255,14 @@ bool Load(AccountState& account, const QString& dataRoot)
             for (const QJsonValue& r : it.value().toArray())
             {
                 const QJsonObject right = r.toObject();
-                user.rights[it.key()].append({right.value("package").toString(),
-                                              right.value("deal").toString(),
-                                              static_cast<qint64>(right.value("expiry").toDouble())});
+                // A right whose expiry is no date is left out: 0 would make it one that never expires.
+                const QJsonValue expiryValue = right.value("expiry");
+                const std::optional<qint64> expiry =
+                    expiryValue.isUndefined() ? 0 : WholeNumber(expiryValue, 0, kMaxSeconds);
+                if (!expiry)
+                    continue;
+                user.rights[it.key()].append(
+                    {right.value("package").toString(), right.value("deal").toString(), *expiry});
             }
         account.users.insert(user.name, user);
     }
@@ -243,10 +270,11 @@ bool Load(AccountState& account, const QString& dataRoot)
     {
         const QJsonObject entry = value.toObject();
         Device device;
-        device.modelCode = static_cast<qint64>(entry.value("model_code").toDouble());
-        device.code = static_cast<qint64>(entry.value("code").toDouble());
+        // A number that is no whole number in range reads as unknown (0), as a missing one does.
+        device.modelCode = WholeNumber(entry.value("model_code"), 0, INT64_MAX).value_or(0);
+        device.code = WholeNumber(entry.value("code"), 0, INT64_MAX).value_or(0);
         device.vin = entry.value("vin").toString();
-        device.purchaseDate = static_cast<qint64>(entry.value("purchase_date").toDouble());
+        device.purchaseDate = WholeNumber(entry.value("purchase_date"), 0, kMaxSeconds).value_or(0);
         device.vindopRequired = entry.value("vindop_required").toBool();
         device.vindopText = entry.value("vindop_text").toString();
         const QString swid = entry.value("swid").toString();
@@ -450,16 +478,17 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
         {
             const QJsonObject answer = QJsonDocument::fromJson(request.body()).object();
             const QString vin = answer.value("vin").toString();
-            const qint64 date = static_cast<qint64>(answer.value("purchase_date").toDouble());
             const qint64 now = QDateTime::currentSecsSinceEpoch();
+            const std::optional<qint64> date =
+                WholeNumber(answer.value("purchase_date"), kFirstPurchaseDate, now);
             if (!IsVin(vin))
                 return Error(400, "invalid vehicle number", false, close);
-            if (date < kFirstPurchaseDate || date > now)
+            if (!date)
                 return Error(400, "invalid purchase date", false, close);
             it->vin = vin;
-            it->purchaseDate = date;
+            it->purchaseDate = *date;
             it->vindopRequired = false;
-            const bool guarantee = now - date < kGuaranteeDays * 86400;
+            const bool guarantee = now - *date < kGuaranteeDays * 86400;
             return Json(200, QJsonObject{{"offer", guarantee ? "guarantee" : "annual"}}, false, close);
         }
         return Error(405, "method not allowed", head, close);

@@ -2,10 +2,15 @@
 // session cookie's form. The flows themselves are tested with the back end
 // (tests/backend/account).
 
+#include <QJsonArray>
 #include <QTcpSocket>
+
+#include <filesystem>
+#include <fstream>
 
 #include "service/demo_service.h"
 #include "service_test_support.h"
+#include "temp_dir.h"
 
 namespace
 {
@@ -78,4 +83,78 @@ TEST(DemoServiceAccount, RefusesWhatItMustAndSetsAGuardedCookie)
     EXPECT_TRUE(login.head.contains("Location: /shop/plNewCover?msg2pellora=successLogin&tempNick="));
     EXPECT_TRUE(login.head.contains("\r\nDate: "));
     EXPECT_FALSE(login.body.contains("demo-pass-2026"));
+}
+
+// Numbers in the account data and in the vehicle answer that are no whole number in range (too large,
+// 2^63, fractional, negative) read as unknown (0) or are refused; casting them would be undefined.
+TEST(DemoServiceAccount, NumbersThatAreNoWholeNumbersAreNotCast)
+{
+    EnsureApplication();
+    TempDir dir("account_numbers");
+    const std::filesystem::path data = dir.Path() / "data";
+    std::filesystem::copy(DemoService::DefaultDataDir().toStdString(), data,
+                          std::filesystem::copy_options::recursive);
+    // The demo user's password, with rights whose expiry is good, missing or broken.
+    std::ofstream(data / "account/account.json") << R"({"format": 1, "version": {"major": 1, "minor": 2},
+  "users": [{"user": "demo", "salt": "7d1f0c2a9b4e5a63",
+    "password_sha256": "dee4cd1c0c629d5e83d07d23fb3c1977d3a5cbc1e5a82166f08e555be9616de9",
+    "rights": {"D-OK": [{"package": "kept", "deal": "purchase", "expiry": 1700000000},
+                        {"package": "forever", "deal": "purchase"},
+                        {"package": "huge", "deal": "purchase", "expiry": 1e30},
+                        {"package": "fraction", "deal": "purchase", "expiry": 2.5},
+                        {"package": "negative", "deal": "purchase", "expiry": -1},
+                        {"package": "text", "deal": "purchase", "expiry": "1700000000"}]}}],
+  "devices": [
+    {"swid": "D-OK", "model_code": 4711, "code": 100001, "purchase_date": 1600000000},
+    {"swid": "D-HUGE", "model_code": 1e30, "code": -5, "purchase_date": 1.5},
+    {"swid": "D-EDGE", "model_code": 9223372036854775808, "code": 4711, "purchase_date": 1e300}],
+  "shop": []})";
+    DemoService service;
+    const QUrl base = service.Start(QString::fromStdString(data.string()));
+    ASSERT_FALSE(base.isEmpty()) << service.LastError().toStdString();
+    const uint16_t port = static_cast<uint16_t>(base.port());
+
+    struct DEVICE
+    {
+        const char* swid;
+        qint64 model, code, date;
+    };
+    for (const DEVICE& d :
+         {DEVICE{"D-OK", 4711, 100001, 1600000000}, DEVICE{"D-HUGE", 0, 0, 0}, DEVICE{"D-EDGE", 0, 4711, 0}})
+    {
+        const RawAnswer answer = Send(port, "GET", QByteArray("/shop/api/devices/") + d.swid);
+        ASSERT_EQ(answer.status, 200) << d.swid;
+        const QJsonObject document = QJsonDocument::fromJson(answer.body).object();
+        EXPECT_EQ(document.value("model_code").toInteger(-1), d.model) << d.swid;
+        EXPECT_EQ(document.value("code").toInteger(-1), d.code) << d.swid;
+        EXPECT_EQ(document.value("purchase_date").toInteger(-1), d.date) << d.swid;
+    }
+
+    const RawAnswer login = Send(port, "POST", "/shop/login", "user=demo&password=demo-pass-2026",
+                                 "Content-Type: application/x-www-form-urlencoded\r\n");
+    ASSERT_EQ(login.status, 303);
+    const qsizetype at = login.head.indexOf("JSESSIONID=") + 11;
+    const QByteArray cookie =
+        "Cookie: JSESSIONID=" + login.head.mid(at, login.head.indexOf(';', at) - at) + "\r\n";
+    const RawAnswer rights = Send(port, "GET", "/shop/api/rights?swid=D-OK", {}, cookie);
+    ASSERT_EQ(rights.status, 200);
+    QStringList packages;
+    for (const QJsonValue& right : QJsonDocument::fromJson(rights.body).object().value("rights").toArray())
+        packages.append(right.toObject().value("package").toString() + "=" +
+                        QString::number(right.toObject().value("expiry").toInteger(-1)));
+    EXPECT_EQ(packages, QStringList({"kept=1700000000", "forever=0"}));
+
+    // The vehicle answer's date: only a whole number of seconds from 2012 up to now is taken.
+    for (const char* date :
+         {"1e30", "-1e30", "9223372036854775808", "1600000000.5", "\"1600000000\"", "null"})
+    {
+        const RawAnswer answer =
+            Send(port, "POST", "/shop/api/devices/D-OK/vindop",
+                 QByteArray(R"({"vin": "WDB12345678123456", "purchase_date": )") + date + "}");
+        EXPECT_EQ(answer.status, 400) << date;
+    }
+    EXPECT_EQ(Send(port, "POST", "/shop/api/devices/D-OK/vindop",
+                   R"({"vin": "WDB12345678123456", "purchase_date": 1600000000})")
+                  .status,
+              200);
 }

@@ -518,7 +518,10 @@ void CSideBarControl::OnRightsUpdated(intptr_t p1)
     {
     case 4:
         Fire(ZEV_EVENT_REFRESH_RIGHTS);
+        // The device's button shows the page now shown, as after a click on it.
+        GetView()->SetMode(0, kViewDevice);
         mHost->SwitchToView(kViewDevice, mHost->GetDeviceConnected(), -1, false);
+        mCurrentPage = kViewDevice;
         DebugLog({"main", 3, __FILE__}, "Shopping completed successfully.");
         break;
     case 2:

@@ -13,6 +13,7 @@
 
 #include "../backend_internal.h"
 #include "../backend_text.h"
+#include "../json_number.h"
 #include "backend/zevr_device.h"
 #include "backend/zevr_events.h"
 #include "baselib/debugtools/debug_logger.h"
@@ -26,6 +27,8 @@ namespace
 {
 
 constexpr int64_t kProbeIntervalMs = 30000;
+// The latest date the service may name, in seconds since 1970 (as the catalogue's dates).
+constexpr int64_t kMaxSeconds = INT64_C(1) << 40;
 
 int64_t NowMs()
 {
@@ -216,9 +219,10 @@ void ACCOUNT::LoadRegistration(const std::u16string& deviceSwid)
     if (vin.size() > 64)
         return;
     record->vin = WSTRING(U16(vin).c_str());
-    record->purchaseDate = static_cast<int64_t>(document.value("purchase_date").toDouble());
-    record->modelCode = static_cast<uint64_t>(document.value("model_code").toDouble());
-    record->code = static_cast<uint64_t>(document.value("code").toDouble());
+    // A number that is no whole number in range reads as unknown (0), as a missing one does.
+    record->purchaseDate = JsonWholeNumber(document.value("purchase_date"), 0, kMaxSeconds).value_or(0);
+    record->modelCode = uint64_t(JsonWholeNumber(document.value("model_code"), 0).value_or(0));
+    record->code = uint64_t(JsonWholeNumber(document.value("code"), 0).value_or(0));
     {
         std::lock_guard<std::mutex> hold(lock);
         // The device may have gone while the service answered.
@@ -266,30 +270,52 @@ ZEVSTATUS ACCOUNT::LoadRights()
     {
         const QJsonObject right = value.toObject();
         const std::string package = right.value("package").toString().toStdString();
-        if (!IsPlainToken(package) || loaded.size() >= 4096)
+        // A right whose expiry is no date is no right (0 would make it one that never expires).
+        const QJsonValue expiryValue = right.value("expiry");
+        const std::optional<int64_t> expiry =
+            expiryValue.isUndefined() ? 0 : JsonWholeNumber(expiryValue, 0, kMaxSeconds);
+        if (!IsPlainToken(package) || !expiry || loaded.size() >= 4096)
             continue;
-        loaded.push_back({WSTRING(U16(right.value("package").toString()).c_str()),
-                          static_cast<int64_t>(right.value("expiry").toDouble())});
+        loaded.push_back({WSTRING(U16(right.value("package").toString()).c_str()), *expiry});
     }
     bool added = false;
+    bool changed = false;
     {
         std::lock_guard<std::mutex> hold(lock);
         if (user.empty() || U16ToUtf8(swid) != swidText)
             return ZEVSTATUS_SYSTEM_EMISUSAGE;
+        const auto holds = [](const std::vector<ACCOUNT_RIGHT>& list, const ACCOUNT_RIGHT& right)
+        {
+            for (const ACCOUNT_RIGHT& other : list)
+                if (std::u16string_view(other.packageId.c_str()) == right.packageId.c_str() &&
+                    other.expires == right.expires)
+                    return true;
+            return false;
+        };
         for (const ACCOUNT_RIGHT& right : loaded)
         {
             bool known = false;
             for (const ACCOUNT_RIGHT& old : rights)
                 known = known || std::u16string_view(old.packageId.c_str()) == right.packageId.c_str();
             added = added || !known;
+            changed = changed || !holds(rights, right);
         }
+        for (const ACCOUNT_RIGHT& old : rights)
+            changed = changed || !holds(loaded, old);
         // The first load of a session or device finds rights, it adds none.
         added = added && rightsLoaded;
+        changed = changed && rightsLoaded;
         rights = std::move(loaded);
         rightsLoaded = true;
     }
+    // Other rights make other content installable: the pages validate the content list again, as
+    // after a purchase, where the device page waits for this.
+    if (changed)
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_CONTENT_LIST_CHANGING, 0, nullptr);
     if (added)
         ZEVR_FireEvent(nullptr, ZEV_EVENT_SUBSCRIPTIONS_EXTENDED, 0, nullptr);
+    if (changed)
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_CONTENT_LIST_CHANGED, 0, nullptr);
     return ZEVSTATUS_SERVER_SUCCESS;
 }
 

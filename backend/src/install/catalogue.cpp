@@ -7,6 +7,7 @@
 #include <QJsonObject>
 
 #include "../backend_text.h"
+#include "../json_number.h"
 
 namespace backend_detail
 {
@@ -49,12 +50,10 @@ public:
         QJsonValue value = object.value(key);
         if (value.isUndefined())
             return !required || Fail(std::string("missing \"") + key + "\"");
-        double number = value.toDouble(-1.0);
-        // Only a number inside int64_t's range may be cast to it (2^63 itself is not).
-        if (!value.isDouble() || !(number >= -0x1p63 && number < 0x1p63) ||
-            number != double(int64_t(number)) || number < double(low) || number > double(high))
+        const std::optional<int64_t> number = JsonWholeNumber(value, low, high);
+        if (!number)
             return Fail(std::string("\"") + key + "\" is not a whole number in range");
-        out = int64_t(number);
+        out = *number;
         return true;
     }
 

@@ -495,6 +495,7 @@ TEST_F(SideBarControl, UrlsOpenOutsideOrRouteToTheirPage)
     Run(EVENT_SCRIPT().Add(ZEV_EVENT_RIGHTS_UPDATED, 7).Add(ZEV_EVENT_RIGHTS_UPDATED, 4));
     EXPECT_EQ(sink.Count(ZEV_EVENT_REFRESH_RIGHTS), 1u);
     EXPECT_EQ(host->CallsOf("SwitchToView").back(), "SwitchToView(3, false, -1, false)");
+    EXPECT_EQ(view->CallsOf("SetMode").back(), "SetMode(0, 3)");
 }
 
 TEST_F(SideBarControl, IncompatibleDeviceLinksOnlyAPlainWebAddress)

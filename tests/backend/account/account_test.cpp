@@ -2,9 +2,15 @@
 // the embedded browser (login form, purchase form, cookie) with Qt Network and
 // the program (components, back-end calls, events).
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -12,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <QCoreApplication>
@@ -86,6 +94,89 @@ PAGE Browse(const QUrl& url, const QByteArray& form = {}, const QByteArray& cook
         page.cookie = set.mid(11, set.indexOf(';') - 11);
     return page;
 }
+
+// A service that answers each path with a fixed JSON document (404 for any other), to send the back
+// end what the demo service never would. Plain sockets on a thread of its own, one request per
+// connection.
+class CANNED_SERVICE
+{
+public:
+    explicit CANNED_SERVICE(std::vector<std::pair<std::string, std::string>> documents)
+        : mDocuments(std::move(documents))
+    {
+        mListener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(mListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(mListener, 8) != 0 ||
+            ::getsockname(mListener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        mPort = ntohs(address.sin_port);
+        mThread = std::thread([this] { Serve(); });
+    }
+    ~CANNED_SERVICE()
+    {
+        mStop = true;
+        if (mThread.joinable())
+            mThread.join();
+        ::close(mListener);
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(mPort); }
+
+private:
+    void Serve()
+    {
+        while (!mStop)
+        {
+            pollfd ready{mListener, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0)
+                continue;
+            const int connection = ::accept(mListener, nullptr, nullptr);
+            if (connection < 0)
+                continue;
+            std::string request;
+            char buffer[4096];
+            while (request.find("\r\n\r\n") == std::string::npos)
+            {
+                pollfd in{connection, POLLIN, 0};
+                const ssize_t got = ::poll(&in, 1, 2000) > 0 ? ::read(connection, buffer, sizeof buffer) : 0;
+                if (got <= 0)
+                    break;
+                request.append(buffer, size_t(got));
+            }
+            const size_t start = request.find(' ') + 1;
+            const std::string target = request.substr(start, request.find(' ', start) - start);
+            const std::string path = target.substr(0, target.find('?'));
+            std::string status = "404 Not Found", body = "{}";
+            for (const auto& [known, document] : mDocuments)
+                if (path == known)
+                {
+                    status = "200 OK";
+                    body = document;
+                }
+            const std::string answer = "HTTP/1.1 " + status +
+                                       "\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                                       "Content-Length: " +
+                                       std::to_string(body.size()) + "\r\n\r\n" + body;
+            for (size_t sent = 0; sent < answer.size();)
+            {
+                const ssize_t wrote = ::write(connection, answer.data() + sent, answer.size() - sent);
+                if (wrote <= 0)
+                    break;
+                sent += size_t(wrote);
+            }
+            ::close(connection);
+        }
+    }
+
+    std::vector<std::pair<std::string, std::string>> mDocuments;
+    int mListener = -1;
+    uint16_t mPort = 0;
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
+};
 
 // Records the account events.
 class RECORDER final : public ZEV_EVENT_FUNCTOR
@@ -190,9 +281,10 @@ private:
 
 const std::vector<ZEVEventType>& AccountEvents()
 {
-    static const std::vector<ZEVEventType> ids = {ZEV_EVENT_USER_LOGGED_IN, ZEV_EVENT_USER_LOGGED_OUT,
-                                                  ZEV_EVENT_DEVICE_REGISTERED, ZEV_EVENT_VINDOP_REQUEST,
-                                                  ZEV_EVENT_SUBSCRIPTIONS_EXTENDED};
+    static const std::vector<ZEVEventType> ids = {
+        ZEV_EVENT_USER_LOGGED_IN,      ZEV_EVENT_USER_LOGGED_OUT,        ZEV_EVENT_DEVICE_REGISTERED,
+        ZEV_EVENT_VINDOP_REQUEST,      ZEV_EVENT_SUBSCRIPTIONS_EXTENDED, ZEV_EVENT_CONTENT_LIST_CHANGING,
+        ZEV_EVENT_CONTENT_LIST_CHANGED};
     return ids;
 }
 
@@ -391,6 +483,9 @@ TEST_F(AccountTest, PurchaseAddsARightForTheDevice)
     EXPECT_TRUE(Has(RightIds(), u"map_northern_europe"));
     EXPECT_TRUE(Has(RightIds(), u"map_central_europe"));
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 1);
+    // The pages validate the device's content again with the new right (the device page waits for it).
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGING), 1);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGED), 1);
 
     // The device's catalogue now holds the bought right, so the map can be installed.
     const QJsonObject offered =
@@ -414,6 +509,48 @@ TEST_F(AccountTest, PurchaseAddsARightForTheDevice)
     ZEVR_WaitForAccountIdle();
     EXPECT_EQ(RightIds().size(), 2u);
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 1);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGED), 1);
+}
+
+// The service's numbers that are no whole number in range (too large, 2^63, fractional, negative, not
+// a number) are never cast: the registration's read as unknown (0), a right with such an expiry is
+// left out (0 would make it one that never expires).
+TEST_F(AccountTest, NumbersThatAreNoWholeNumbersAreNotCast)
+{
+    CANNED_SERVICE service({
+        {"/shop/api/devices/DEMO-NAV-0001",
+         R"({"swid": "DEMO-NAV-0001", "model_code": 1e30, "code": 9223372036854775808, "purchase_date": 1.5,
+             "vin": "", "vindop_required": false})"},
+        {"/shop/api/user", R"({"user": "demo"})"},
+        {"/shop/api/rights", R"({"swid": "DEMO-NAV-0001", "rights": [
+             {"package": "kept", "expiry": 1700000000}, {"package": "forever"},
+             {"package": "huge", "expiry": 1e30}, {"package": "edge", "expiry": 9223372036854775808},
+             {"package": "fraction", "expiry": 2.5}, {"package": "negative", "expiry": -1},
+             {"package": "text", "expiry": "1700000000"}]})"},
+    });
+    StartBackend(true, service.Url());
+    ASSERT_TRUE(mRecorder.WaitFor(ZEV_EVENT_DEVICE_REGISTERED));
+    const _DEVICECONNACTION_DATA connection = ZEVR_GetDeviceConnectionCopy();
+    ASSERT_NE(connection.pDeviceTO, nullptr);
+    EXPECT_EQ(connection.pDeviceTO->modelCode, 0u);
+    EXPECT_EQ(connection.pDeviceTO->code, 0u);
+    EXPECT_EQ(connection.pDeviceTO->purchaseDate, 0);
+
+    COMPONENT<ITAPI_STUB> tapi;
+    tapi->SetSessionIdForPage(WSTRING(QString::fromStdString(service.Url()).toStdU16String().c_str()),
+                              CSTRING("0123456789abcdef"));
+    auto done = std::make_shared<DONE>();
+    ZEVR_GetUser(new WSTRING(u"0123abcd"), new COMPLETION(done, true));
+    ASSERT_TRUE(done->Wait());
+    ZEVR_WaitForAccountIdle();
+    ASSERT_FALSE(done->failed);
+    std::vector<ACCOUNT_RIGHT> rights;
+    ZEVR_GetRights(rights);
+    std::vector<std::pair<std::u16string, int64_t>> read;
+    for (const ACCOUNT_RIGHT& right : rights)
+        read.emplace_back(right.packageId.c_str(), right.expires);
+    EXPECT_EQ(read,
+              (std::vector<std::pair<std::u16string, int64_t>>{{u"kept", 1700000000}, {u"forever", 0}}));
 }
 
 TEST_F(AccountTest, DeviceRegistrationAsksForAndTakesTheVehicleData)

@@ -1,6 +1,7 @@
 // The shop: the program starts on the home page of the demo shop, the user
 // logs in with the demo account in the page's form, and opens the catalogue
-// from the side bar.
+// from the side bar; then buys a map there, which the device's page offers
+// for installing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,11 +18,13 @@
 #include "backend/zevr_account.h"
 #include "journey.h"
 #include "pages/sidebar/sidebar_view.h"
+#include "pages/simple_updates/updates_simple_view.h"
 #include "pages/web/web_view.h"
 #include "shell/main_doc.h"
 #include "shell/main_frame.h"
 #include "shell/view_manager.h"
 #include "ui/qt_interop.h"
+#include "ui_render.h"
 
 namespace
 {
@@ -96,6 +99,121 @@ void WaitUntilSettled(e2e::Journey& j)
     }
 }
 
+// The user clicks into the field of the page the view shows (the selector's first match).
+void FocusField(e2e::Journey& j, int viewId, const char* selector)
+{
+    j.OnUi(
+        [viewId, selector]
+        {
+            QWebEngineView* browser = Browser(viewId);
+            // Offscreen no window is activated by the window system; a click would do it.
+            QApplication::setActiveWindow(browser->window());
+            browser->setFocus(Qt::MouseFocusReason);
+            browser->page()->runJavaScript(
+                QStringLiteral("document.querySelector('%1').focus()").arg(QString::fromLatin1(selector)));
+        });
+    // Keys go where the page's focus is once it got there, not before.
+    const QString focused = QStringLiteral("document.activeElement === document.querySelector('%1')")
+                                .arg(QString::fromLatin1(selector));
+    j.WaitUntil("the field's focus",
+                [viewId, focused]
+                {
+                    QWidget* focus = QApplication::focusWidget();
+                    QWebEngineView* browser = Browser(viewId);
+                    return focus != nullptr && browser != nullptr && browser->isAncestorOf(focus) &&
+                           Evaluate(focused.toLatin1().constData(), viewId) == QStringLiteral("true");
+                });
+}
+
+// A fresh profile: the licence accepted, the home page shown, the device known to the service and its
+// questions answered; the demo user logged in with the page's form.
+void LogIn(e2e::Journey& j)
+{
+    j.WaitForPopup(kLicencePopup);
+    j.Click(kAccept);
+    j.WaitForMainFrame();
+    j.Click(CSideBar::IDC_HOME);
+    j.WaitForView(VIEW_HOME);
+    // The local page first, then the service's start page once it is ready.
+    // The start page loads again as the device becomes known to the service; the user waits
+    // until it stays.
+    j.WaitUntil("the device known to the service",
+                []
+                {
+                    const _DEVICECONNACTION_DATA data = ZEVR_GetDeviceConnectionCopy();
+                    return data.pDeviceTO && data.pDeviceTO->modelCode != 0;
+                });
+    // The demo device holds an expired trial: once its contents are read, the clean-up is offered.
+    j.AnswerDeviceQuestions(60000);
+    WaitUntilSettled(j);
+    Settle();
+    j.ScreenshotMainWindow("home");
+
+    // The user clicks into the name field and types, then the password, then Enter.
+    FocusField(j, VIEW_HOME, "input[name=user]");
+    j.Type(u"demo");
+    j.Key(Qt::Key_Tab);
+    j.Type(u"demo-pass-2026");
+    // Enter once the page shows what was typed (the keys reach the page's process a little later).
+    j.WaitUntil("the form filled in",
+                [] { return Evaluate(kFormValues) == QStringLiteral("demo|demo-pass-2026"); });
+    j.Key(Qt::Key_Return);
+    j.WaitUntil("the demo user logged in",
+                [] { return std::u16string(ZEVR_GetUserLoginName().c_str()) == u"demo"; });
+    j.WaitUntil("the start page of the logged-in user",
+                []
+                {
+                    return Shows(VIEW_HOME, u"/shop/plNewCover") &&
+                           Evaluate(kPageText).contains(QStringLiteral("Logged in as demo"));
+                });
+    Settle();
+    j.ScreenshotMainWindow("logged-in");
+}
+
+// The side bar's catalogue button clicked: the catalogue of the logged-in user.
+void OpenCatalogue(e2e::Journey& j)
+{
+    // The server banner may be up and counts as the top popup: the click goes to the side bar's
+    // button.
+    const HWND catalogue = j.OnUi(
+        []
+        {
+            CWnd* sideBar = g_pMainDoc->GetViewManager()->FindViewById(VIEW_SIDEBAR);
+            CWnd* button = sideBar != nullptr ? sideBar->GetDlgItem(CSideBar::IDC_CATALOG) : nullptr;
+            return button != nullptr ? button->GetSafeHwnd() : HWND(nullptr);
+        });
+    ASSERT_NE(catalogue, nullptr);
+    const CRect area = j.OnUi(
+        [catalogue]
+        {
+            CRect rect;
+            CWnd::FromHandle(catalogue)->GetClientRect(&rect);
+            return rect;
+        });
+    j.ClickAt(catalogue, CPoint(area.Width() / 2, area.Height() / 2));
+    j.WaitForView(VIEW_CATALOG);
+    j.WaitUntil("the catalogue of the logged-in user",
+                []
+                {
+                    return Shows(VIEW_CATALOG, u"/shop/plCatalog") &&
+                           Evaluate(kPageText, VIEW_CATALOG).contains(QStringLiteral("Logged in as demo"));
+                });
+    Settle();
+    j.ScreenshotMainWindow("catalogue");
+}
+
+// The visible alert window that says the subscriptions were extended; null without one.
+CWnd* ExtendedAlert()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+    {
+        CWnd* window = top->isVisible() ? ui_qt::WindowOf(top) : nullptr;
+        if (window != nullptr && e2e::Journey::FindText(window, u"Your subscriptions have been extended."))
+            return window;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(Journey, ShopHomeLoginAndCatalogue)
@@ -104,89 +222,63 @@ TEST(Journey, ShopHomeLoginAndCatalogue)
     const int code = journey.Run(
         [](e2e::Journey& j)
         {
-            j.WaitForPopup(kLicencePopup);
-            j.Click(kAccept);
-            j.WaitForMainFrame();
-            j.Click(CSideBar::IDC_HOME);
-            j.WaitForView(VIEW_HOME);
-            // The local page first, then the service's start page once it is ready.
-            // The start page loads again as the device becomes known to the service; the user waits
-            // until it stays.
-            j.WaitUntil("the device known to the service",
-                        []
-                        {
-                            const _DEVICECONNACTION_DATA data = ZEVR_GetDeviceConnectionCopy();
-                            return data.pDeviceTO && data.pDeviceTO->modelCode != 0;
-                        });
-            // The demo device holds an expired trial: once its contents are read, the clean-up is offered.
-            j.AnswerDeviceQuestions(60000);
-            WaitUntilSettled(j);
-            Settle();
-            j.ScreenshotMainWindow("home");
+            LogIn(j);
+            OpenCatalogue(j);
+        });
+    EXPECT_EQ(code, 0);
+}
 
-            // The user clicks into the name field and types, then the password, then Enter.
-            j.OnUi(
-                []
-                {
-                    QWebEngineView* browser = Browser(VIEW_HOME);
-                    // Offscreen no window is activated by the window system; a click would do it.
-                    QApplication::setActiveWindow(browser->window());
-                    browser->setFocus(Qt::MouseFocusReason);
-                    browser->page()->runJavaScript("document.querySelector('input[name=user]').focus()");
-                });
-            j.WaitUntil("the name field's focus",
+TEST(Journey, ShopPurchase)
+{
+    e2e::Journey journey("shop_purchase");
+    const int code = journey.Run(
+        [](e2e::Journey& j)
+        {
+            LogIn(j);
+            OpenCatalogue(j);
+            // Northern Europe has no right yet: the user types the device's code into its row and buys it.
+            FocusField(j, VIEW_CATALOG, "input[name=package][value=map_northern_europe] ~ input[name=swid]");
+            j.Type(u"DEMO-NAV-0001");
+            j.WaitUntil("the device code typed",
                         []
                         {
-                            QWidget* focus = QApplication::focusWidget();
-                            QWebEngineView* browser = Browser(VIEW_HOME);
-                            return focus != nullptr && browser != nullptr && browser->isAncestorOf(focus);
+                            return Evaluate("document.activeElement ? document.activeElement.value : ''",
+                                            VIEW_CATALOG) == QStringLiteral("DEMO-NAV-0001");
                         });
-            j.Type(u"demo");
-            j.Key(Qt::Key_Tab);
-            j.Type(u"demo-pass-2026");
-            // Enter once the page shows what was typed (the keys reach the page's process a little later).
-            j.WaitUntil("the form filled in",
-                        [] { return Evaluate(kFormValues) == QStringLiteral("demo|demo-pass-2026"); });
+            Settle();
+            j.ScreenshotMainWindow("purchase");
             j.Key(Qt::Key_Return);
-            j.WaitUntil("the demo user logged in",
-                        [] { return std::u16string(ZEVR_GetUserLoginName().c_str()) == u"demo"; });
-            j.WaitUntil("the start page of the logged-in user",
+            j.WaitUntil("the right known to the back end",
                         []
                         {
-                            return Shows(VIEW_HOME, u"/shop/plNewCover") &&
-                                   Evaluate(kPageText).contains(QStringLiteral("Logged in as demo"));
+                            std::vector<ACCOUNT_RIGHT> rights;
+                            ZEVR_GetRights(rights);
+                            for (const ACCOUNT_RIGHT& right : rights)
+                                if (std::u16string(right.packageId.c_str()) == u"map_northern_europe")
+                                    return true;
+                            return false;
                         });
-            Settle();
-            j.ScreenshotMainWindow("logged-in");
-
-            // The server banner may be up and counts as the top popup: the click goes to the side bar's
-            // button.
-            const HWND catalogue = j.OnUi(
-                []
+            // The program goes to the device's page, which offers the bought map with the updates.
+            j.WaitForView(VIEW_DEVICE_CONTENTS);
+            j.WaitForText(u"Northern Europe");
+            j.WaitForControl(CUpdatesSimpleView::IDC_INSTALL, true);
+            j.WaitUntil("the device's button chosen",
+                        []
+                        {
+                            auto* sideBar = dynamic_cast<CSideBar*>(
+                                g_pMainDoc->GetViewManager()->FindViewById(VIEW_SIDEBAR));
+                            return sideBar != nullptr && sideBar->GetRadioIndex() + 1 == VIEW_DEVICE_CONTENTS;
+                        });
+            j.ScreenshotMainWindow("bought");
+            // The side bar's alert says so, above the main window.
+            j.WaitUntil("the alert of the extended subscriptions", [] { return ExtendedAlert() != nullptr; });
+            j.OnUi(
+                [&j]
                 {
-                    CWnd* sideBar = g_pMainDoc->GetViewManager()->FindViewById(VIEW_SIDEBAR);
-                    CWnd* button = sideBar != nullptr ? sideBar->GetDlgItem(CSideBar::IDC_CATALOG) : nullptr;
-                    return button != nullptr ? button->GetSafeHwnd() : HWND(nullptr);
+                    ui_test::RenderWindow(*ExtendedAlert())
+                        .save(QString::fromStdString(
+                            (j.ScreenshotDir() / "06-subscriptions_extended.png").string()));
                 });
-            ASSERT_NE(catalogue, nullptr);
-            const CRect area = j.OnUi(
-                [catalogue]
-                {
-                    CRect rect;
-                    CWnd::FromHandle(catalogue)->GetClientRect(&rect);
-                    return rect;
-                });
-            j.ClickAt(catalogue, CPoint(area.Width() / 2, area.Height() / 2));
-            j.WaitForView(VIEW_CATALOG);
-            j.WaitUntil(
-                "the catalogue of the logged-in user",
-                []
-                {
-                    return Shows(VIEW_CATALOG, u"/shop/plCatalog") &&
-                           Evaluate(kPageText, VIEW_CATALOG).contains(QStringLiteral("Logged in as demo"));
-                });
-            Settle();
-            j.ScreenshotMainWindow("catalogue");
         });
     EXPECT_EQ(code, 0);
 }
