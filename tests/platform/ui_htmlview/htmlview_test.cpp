@@ -233,8 +233,17 @@ TEST_F(HtmlView, PostedFormsAreSeenAndCancelledOnesNeverLoad)
     // A cancelled link and a cancelled post never reach the server.
     view.RunScript(QStringLiteral("location.href='/shop/blocked-link'"));
     ASSERT_TRUE(RunUntil([&] { return view.Navigation(u"blocked-link") != nullptr; }, 20000));
+    // Waits for this load's own completion: a count reached before it let the
+    // script run on the page still loading.
+    const size_t before = view.completed.size();
     view.Navigate2(page.c_str());
-    ASSERT_TRUE(RunUntil([&] { return view.completed.size() >= 3; }, 20000));
+    ASSERT_TRUE(RunUntil(
+        [&]
+        {
+            return view.completed.size() > before &&
+                   QString::fromUtf16(view.completed.back().c_str()).endsWith(QStringLiteral("/shop/page"));
+        },
+        20000));
     view.RunScript(QStringLiteral("document.forms[1].submit()"));
     ASSERT_TRUE(RunUntil([&] { return view.Navigation(u"blocked-post") != nullptr; }, 20000));
     EXPECT_TRUE(view.Navigation(u"blocked-post")->posts);
