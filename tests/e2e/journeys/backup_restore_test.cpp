@@ -65,38 +65,32 @@ bool Idle()
     return !manager.IsBackupRunning() && !manager.IsRestoreRunning() && !manager.IsReconnectingDevice();
 }
 
-// A click on the row's button with that caption, in the middle of its cell.
+// The button cell with that caption in the row of the backup of that name, or null.
+CButtonItem* RowButton(const std::u16string& name, const std::u16string& caption)
+{
+    CBackupView* page = ShownPage();
+    CBCGPGridRow* row = page != nullptr ? RowOf(*page, name) : nullptr;
+    for (int column = 3; row != nullptr && column < row->GetItemCount(); ++column)
+    {
+        auto* button = dynamic_cast<CButtonItem*>(row->GetItem(column));
+        if (button != nullptr && std::u16string(button->GetLabel().c_str()) == caption)
+            return button;
+    }
+    return nullptr;
+}
+
+// A click in the middle of that button cell of the list.
 void ClickRowButton(e2e::Journey& j, const std::u16string& name, const std::u16string& caption)
 {
-    j.WaitUntil("the row's button",
-                [&]
-                {
-                    CBackupView* page = ShownPage();
-                    CBCGPGridRow* row = page != nullptr ? RowOf(*page, name) : nullptr;
-                    if (row == nullptr)
-                        return false;
-                    for (int column = 3; column < 5; ++column)
-                    {
-                        auto* button = dynamic_cast<CButtonItem*>(row->GetItem(column));
-                        if (button != nullptr && std::u16string(button->GetLabel().c_str()) == caption)
-                            return true;
-                    }
-                    return false;
-                });
+    j.WaitUntil("the row's button", [&] { return RowButton(name, caption) != nullptr; });
     const auto [grid, centre] = j.OnUi(
         [&]
         {
-            CBackupView& page = *ShownPage();
-            CBCGPGridRow* row = RowOf(page, name);
-            CPoint point;
-            for (int column = 3; column < 5; ++column)
-            {
-                CBCGPGridItem* cell = row->GetItem(column);
-                if (dynamic_cast<CButtonItem*>(cell) != nullptr &&
-                    std::u16string(cell->GetLabel().c_str()) == caption)
-                    point = cell->GetRect().CenterPoint();
-            }
-            return std::pair{page.GetList().GetSafeHwnd(), POINT{point.x, point.y}};
+            // A list filled again meanwhile gives no window: the click then fails, saying so.
+            CButtonItem* button = RowButton(name, caption);
+            const CPoint point = button != nullptr ? button->GetRect().CenterPoint() : CPoint();
+            return std::pair{button != nullptr ? ShownPage()->GetList().GetSafeHwnd() : HWND(nullptr),
+                             POINT{point.x, point.y}};
         });
     j.ClickAt(grid, centre);
 }
