@@ -1,6 +1,7 @@
 #include "backup/backup_shell_hooks.h"
 
 #include "backup/backup_manager.h"
+#include "pages/framework/page_control.h"
 #include "shell/backup_hooks.h"
 #include "shell/main_frame.h"
 #include "shell/popup_launcher.h"
@@ -20,6 +21,11 @@ public:
 
 BACKUP_SHELL_HOOKS g_hooks;
 
+bool IsReconnecting()
+{
+    return CBackupManager::GetInstance()->IsReconnectingDevice();
+}
+
 } // namespace
 
 void InstallBackupShellHooks()
@@ -27,6 +33,7 @@ void InstallBackupShellHooks()
     SetBackupHooks(&g_hooks);
     CMainFrame::SetBackupActivity(&g_hooks);
     CPopupLauncher::SetBackupSpaceCheck([] { return CBackupManager::GetInstance()->CheckBackupSpace(); });
+    CPageControl::SetReconnectProbe(&IsReconnecting);
 }
 
 void RemoveBackupShellHooks()
@@ -34,4 +41,5 @@ void RemoveBackupShellHooks()
     SetBackupHooks(nullptr);
     CMainFrame::SetBackupActivity(nullptr);
     CPopupLauncher::SetBackupSpaceCheck(nullptr);
+    CPageControl::SetReconnectProbe(nullptr);
 }

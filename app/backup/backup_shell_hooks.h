@@ -1,7 +1,8 @@
 // The backup side's hooks into the shell, which cannot call the backup
 // manager itself (it sits below it): the back-end controller's device
 // preparation and update-check guard, the main window's close questions and
-// the popup launcher's space check, all answered by the process's manager.
+// the popup launcher's space check and the pages' reconnect probe, all
+// answered by the process's manager.
 #pragma once
 
 // Installs the hooks (a second call installs the same again). Call at the

@@ -314,7 +314,7 @@ void BackupControl::OnDeviceDisconnected()
 {
     Port().SetDeviceConnected(false);
     Enable(ITEM_CREATE, false);
-    if (!Port().IsReconnectingDevice())
+    if (!Port().IsReconnectingDevice() && !IsReconnectEvent())
         ReloadList();
 }
 

@@ -39,11 +39,12 @@ std::u16string T(const std::u16string& key)
     return text != nullptr ? std::u16string(text) : key;
 }
 
-// The grid's columns: names, dates, status, two buttons.
+// The grid's columns: names, dates, status, two buttons. The date takes
+// the most, as its long form ("Sunday, 27 December 2026 04:30") is shown.
 const GridColumnInfo kColumns[] = {
-    {u"Backup name", 80, 0, HDF_LEFT, HDF_CENTER}, {u"Backup date", 80, 0, HDF_CENTER, HDF_CENTER},
-    {u"Status", 40, 0, HDF_CENTER, HDF_CENTER},    {u"", 30, 0, HDF_CENTER, HDF_CENTER},
-    {u"", 30, 0, HDF_CENTER, HDF_CENTER},          {nullptr, 0, 0, 0, 0},
+    {u"Backup name", 75, 0, HDF_LEFT, HDF_CENTER}, {u"Backup date", 125, 0, HDF_CENTER, HDF_CENTER},
+    {u"Status", 30, 0, HDF_CENTER, HDF_CENTER},    {u"", 15, 0, HDF_CENTER, HDF_CENTER},
+    {u"", 15, 0, HDF_CENTER, HDF_CENTER},          {nullptr, 0, 0, 0, 0},
 };
 
 constexpr int64_t kProgressScale = 10000;

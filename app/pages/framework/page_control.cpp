@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "backend/zevr_events.h"
@@ -37,6 +38,12 @@ BUILT_IN_PAGE_HOST& BuiltInHost()
 {
     static BUILT_IN_PAGE_HOST host;
     return host;
+}
+
+std::atomic<bool (*)()>& ReconnectProbe()
+{
+    static std::atomic<bool (*)()> probe{nullptr};
+    return probe;
 }
 
 std::atomic<IPageHost*>& HostSlot()
@@ -247,9 +254,28 @@ ZEVSTATUS CPageControl::OnEvent(ZEVEventType type, intptr_t p1, uintptr_t p2)
     default:
         break;
     }
+    const bool deviceEvent = type == ZEV_EVENT_DEVICE_CONNECTED || type == ZEV_EVENT_DEVICE_DISCONNECTED ||
+                             type == ZEV_EVENT_INCOMPATIBLE_DEVICE;
+    if (deviceEvent)
+    {
+        bool (*probe)() = ReconnectProbe().load();
+        event.reconnect = probe != nullptr && probe();
+    }
     try
     {
         std::lock_guard<std::mutex> hold(mEventLock);
+        if (deviceEvent)
+        {
+            // The prober may clear its flag at the connect before this
+            // controller hears of it: the disconnect before it tells.
+            if (type == ZEV_EVENT_DEVICE_DISCONNECTED)
+                mReconnectPending = event.reconnect;
+            else
+            {
+                event.reconnect = event.reconnect || mReconnectPending;
+                mReconnectPending = false;
+            }
+        }
         mEventQueue.push_back(event);
     }
     catch (const std::bad_alloc&)
@@ -326,10 +352,17 @@ void CPageControl::ProcessEvents()
             event = mEventQueue.front();
             mEventQueue.pop_front();
         }
+        const bool outer = std::exchange(mReconnectEvent, event.reconnect);
         DispatchEvent(event);
         if (!*alive)
             return;
+        mReconnectEvent = outer;
     }
+}
+
+void CPageControl::SetReconnectProbe(bool (*probe)())
+{
+    ReconnectProbe().store(probe);
 }
 
 void CPageControl::DispatchEvent(const PAGE_EVENT& e)

@@ -36,6 +36,8 @@ struct PAGE_EVENT
     ZEVEventType type = 0;
     intptr_t param1 = 0;
     uintptr_t param2 = 0;
+    // A device event that came while the program itself reconnected the device.
+    bool reconnect = false;
 };
 
 // What the page framework needs of the document-level controller: the URL that
@@ -108,8 +110,20 @@ public:
     static const ZEVEventType* GetSubscribedIds(size_t& count);
     // Frees the payload copy OnEvent made for event (nothing for plain words).
     static void FreePayload(const PAGE_EVENT& event);
+    // Whether the program is reconnecting the device itself now (the backup
+    // side's answer after a restore); asked as the device events come, any
+    // thread. Null: never.
+    static void SetReconnectProbe(bool (*probe)());
 
 protected:
+    // In a handler of a device connect, disconnect or incompatible device:
+    // whether the event came while the program reconnected the device. The
+    // queue is drained later than the events come, when the reconnect may
+    // have ended already.
+    bool IsReconnectEvent() const
+    {
+        return mReconnectEvent;
+    }
     void DispatchEvent(const PAGE_EVENT& event);
     IView* GetView() const
     {
@@ -125,6 +139,10 @@ private:
     ZEV_EVENT_FUNCTOR* mEventFunctor = nullptr; // owned by mEventHub once subscribed
     std::mutex mEventLock;
     std::deque<PAGE_EVENT> mEventQueue;
+    // A reconnect's disconnect was queued: its connect is the reconnect's too
+    // (under mEventLock).
+    bool mReconnectPending = false;
+    bool mReconnectEvent = false; // of the event being dispatched
     ZEV_EVENT_HUB mEventHub;
     uint32_t mLastDvdCount = 0;
     std::map<int, int> mCtrlItemIDMap;

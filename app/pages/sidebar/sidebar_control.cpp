@@ -270,7 +270,7 @@ void CSideBarControl::OnInstallDone(const ZEVSTATUS&)
 
 void CSideBarControl::OnDeviceConnected(intptr_t)
 {
-    if (!mHost->IsReconnectingDevice())
+    if (!mHost->IsReconnectingDevice() && !IsReconnectEvent())
     {
         const std::u16string alert = T(u"Device Connected");
         GetView()->ShowAlertPopup(SIDEBAR_ALERT_DEVICE, alert.c_str());
@@ -311,7 +311,7 @@ void CSideBarControl::OnDeviceDisconnected()
         skin = u"skin\\zevskin.json";
     if (mHost->FileExists(skin))
         mHost->SwitchSkin(skin);
-    if (!mHost->IsReconnectingDevice())
+    if (!mHost->IsReconnectingDevice() && !IsReconnectEvent())
     {
         const std::u16string alert = T(u"Device Disconnected");
         GetView()->ShowAlertPopup(SIDEBAR_ALERT_DEVICE, alert.c_str());
@@ -333,7 +333,7 @@ void CSideBarControl::OnIncompatibleDevice(intptr_t)
 {
     SIDEBAR_DEVICE_INFO device;
     ASSERT_AS(mHost->GetDevice(device), "RK_STATUS::IsSuccess(status)");
-    if (mHost->IsReconnectingDevice())
+    if (mHost->IsReconnectingDevice() || IsReconnectEvent())
         return;
     const std::u16string alert = T(u"Device Connected");
     GetView()->ShowAlertPopup(SIDEBAR_ALERT_DEVICE, alert.c_str());

@@ -402,6 +402,53 @@ TEST(PageControlDispatch, OpenUrlInternalPassesTheStoredUrl)
     CPageControl::GetMainAppControl()->SetUrlToOpen(u"");
 }
 
+// Records whether each device event came during the program's own reconnect.
+class RECONNECT_CONTROL : public CPageControl
+{
+public:
+    using CPageControl::CPageControl;
+    std::vector<std::string> seen;
+    void OnDeviceConnected(intptr_t) override { Note("connected"); }
+    void OnDeviceDisconnected() override { Note("disconnected"); }
+    void OnIncompatibleDevice(intptr_t) override { Note("incompatible"); }
+
+private:
+    void Note(const std::string& what) { seen.push_back(what + (IsReconnectEvent() ? " (reconnect)" : "")); }
+};
+
+std::atomic<bool> g_reconnecting{false};
+
+TEST(PageControlDispatch, AReconnectIsToldAsTheEventsCameNotAsTheDrainFindsIt)
+{
+    CPageControl::SetReconnectProbe([] { return g_reconnecting.load(); });
+    RECORDING_VIEW view;
+    auto* control = new RECONNECT_CONTROL(&view); // the view owns it
+    // The program reconnects the device: its flag is cleared at the connect,
+    // before this controller hears of the connect.
+    g_reconnecting = true;
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_DEVICE_DISCONNECTED, 0, nullptr);
+    g_reconnecting = false;
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_DEVICE_CONNECTED, 0, nullptr);
+    // A user's unplugging and plugging in, and a device refused.
+    EVENT_SCRIPT()
+        .Add(ZEV_EVENT_DEVICE_DISCONNECTED)
+        .Add(ZEV_EVENT_DEVICE_CONNECTED)
+        .Add(ZEV_EVENT_INCOMPATIBLE_DEVICE)
+        .Fire();
+    // A reconnect's disconnect followed by a device that is refused.
+    g_reconnecting = true;
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_DEVICE_DISCONNECTED, 0, nullptr);
+    g_reconnecting = false;
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_INCOMPATIBLE_DEVICE, 0, nullptr);
+    // The drain comes after every one of them.
+    control->ProcessEvents();
+    EXPECT_EQ(control->seen,
+              (std::vector<std::string>{"disconnected (reconnect)", "connected (reconnect)", "disconnected",
+                                        "connected", "incompatible", "disconnected (reconnect)",
+                                        "incompatible (reconnect)"}));
+    CPageControl::SetReconnectProbe(nullptr);
+}
+
 // Payload events: the sender's records are changed right after the fire, so a
 // handler that saw the sender's memory instead of a copy shows the change.
 TEST(PageControlPayloads, HandlersReceiveCopiesOfThePayloads)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -433,6 +434,23 @@ TEST_F(SideBarControl, ConnectAndDisconnectSetButtonsAlertsAndDeviceText)
                                         "SetItemText(1002, \"{:Updates:}\")"}));
     EXPECT_EQ(host->CallsOf("FileExists"),
               std::vector<std::string>{"FileExists(\"skin\\u005Czevskin.json\")"});
+}
+
+std::atomic<bool> g_reconnecting{false};
+
+TEST_F(SideBarControl, TheRestoresReconnectSwitchesNothingThoughItEndedBeforeTheDrain)
+{
+    CPageControl::SetReconnectProbe([] { return g_reconnecting.load(); });
+    host->numbers["IsReconnectingDevice"] = 0; // over by the time the queue is drained
+    g_reconnecting = true;
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_DEVICE_DISCONNECTED, 0, nullptr);
+    g_reconnecting = false;
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_DEVICE_CONNECTED, 0, nullptr);
+    control->ProcessEvents();
+    EXPECT_TRUE(view->CallsOf("ShowAlertPopup").empty());
+    EXPECT_TRUE(host->CallsOf("SwitchToView").empty());
+    EXPECT_TRUE(host->CallsOf("SetDeviceConnected").empty());
+    CPageControl::SetReconnectProbe(nullptr);
 }
 
 TEST_F(SideBarControl, DeviceTextPairsTheDrivesUpToTheShorterMap)

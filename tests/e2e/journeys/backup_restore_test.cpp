@@ -1,0 +1,220 @@
+// Backing the device up and restoring it as a user does: the backup page from
+// the side bar, a named backup made through the backup wizard and followed on
+// the page's list, a file of the device lost and another one changed, then the
+// backup restored from its row; the device is back byte for byte and the
+// backup's record and files are where the backup manager keeps them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "backup/backup_manager.h"
+#include "backup/backup_record.h"
+#include "controls/grid_items.h"
+#include "journey.h"
+#include "pages/backup/backup_view.h"
+#include "pages/backup/backup_wizard.h"
+#include "pages/framework/message_dialog.h"
+#include "pages/sidebar/sidebar_view.h"
+#include "shell/main_doc.h"
+#include "shell/main_frame.h"
+#include "shell/view_manager.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr const char16_t* kName = u"Before the trip";
+
+CBackupView* ShownPage()
+{
+    CViewManager* views = g_pMainDoc != nullptr ? g_pMainDoc->GetViewManager() : nullptr;
+    return views != nullptr ? dynamic_cast<CBackupView*>(views->GetCurrentView()) : nullptr;
+}
+
+// The list's row of the backup of that name, or null.
+CBCGPGridRow* RowOf(CBackupView& page, const std::u16string& name)
+{
+    CBackupList& list = page.GetList();
+    for (int i = 0; i < list.GetRowCount(); ++i)
+    {
+        CBCGPGridRow* row = list.GetRow(i);
+        if (row != nullptr && !row->IsGroup() && row->GetItem(0) != nullptr &&
+            std::u16string(row->GetItem(0)->GetLabel().c_str()) == name)
+            return row;
+    }
+    return nullptr;
+}
+
+std::u16string StatusOf(const std::u16string& name)
+{
+    CBackupView* page = ShownPage();
+    CBCGPGridRow* row = page != nullptr ? RowOf(*page, name) : nullptr;
+    CBCGPGridItem* status = row != nullptr ? row->GetItem(2) : nullptr;
+    return status != nullptr ? std::u16string(status->GetLabel().c_str()) : std::u16string();
+}
+
+bool Idle()
+{
+    CBackupManager& manager = *CBackupManager::GetInstance();
+    return !manager.IsBackupRunning() && !manager.IsRestoreRunning() && !manager.IsReconnectingDevice();
+}
+
+// The button cell with that caption in the row of the backup of that name, or null.
+CButtonItem* RowButton(const std::u16string& name, const std::u16string& caption)
+{
+    CBackupView* page = ShownPage();
+    CBCGPGridRow* row = page != nullptr ? RowOf(*page, name) : nullptr;
+    for (int column = 3; row != nullptr && column < row->GetItemCount(); ++column)
+    {
+        auto* button = dynamic_cast<CButtonItem*>(row->GetItem(column));
+        if (button != nullptr && std::u16string(button->GetLabel().c_str()) == caption)
+            return button;
+    }
+    return nullptr;
+}
+
+// A click in the middle of that button cell of the list.
+void ClickRowButton(e2e::Journey& j, const std::u16string& name, const std::u16string& caption)
+{
+    j.WaitUntil("the row's button", [&] { return RowButton(name, caption) != nullptr; });
+    const auto [grid, centre] = j.OnUi(
+        [&]
+        {
+            // A list filled again meanwhile gives no window: the click then fails, saying so.
+            CButtonItem* button = RowButton(name, caption);
+            const CPoint point = button != nullptr ? button->GetRect().CenterPoint() : CPoint();
+            return std::pair{button != nullptr ? ShownPage()->GetList().GetSafeHwnd() : HWND(nullptr),
+                             POINT{point.x, point.y}};
+        });
+    j.ClickAt(grid, centre);
+}
+
+// Every file under root by its relative path, with its bytes; the build's
+// stamp ".made" is no content of the device, and backups keep plain names only.
+std::map<std::string, std::string> Tree(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    {
+        if (!entry.is_regular_file() || entry.path().filename() == ".made")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[fs::relative(entry.path(), root).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// The paths whose bytes differ between two trees, or that only one holds.
+std::vector<std::string> Differences(const std::map<std::string, std::string>& a,
+                                     const std::map<std::string, std::string>& b)
+{
+    std::vector<std::string> paths;
+    for (const auto& [path, bytes] : a)
+    {
+        const auto other = b.find(path);
+        if (other == b.end())
+            paths.push_back(path + " (gone)");
+        else if (other->second != bytes)
+            paths.push_back(path + " (changed)");
+    }
+    for (const auto& [path, bytes] : b)
+    {
+        if (a.count(path) == 0)
+            paths.push_back(path + " (added)");
+    }
+    return paths;
+}
+
+} // namespace
+
+TEST(Journey, BacksUpTheDeviceAndRestoresItFromTheBackupPage)
+{
+    e2e::Journey journey("backup_restore");
+    std::map<std::string, std::string> device;
+    const int code = journey.Run(
+        [&](e2e::Journey& j)
+        {
+            j.AcceptLicence();
+            // The device's questions first: its vehicle number, and the
+            // clean-up of its expired trial.
+            j.AnswerDeviceQuestions(60000);
+            j.WaitForControl(CSideBar::IDC_DEVICE, true);
+            j.Click(CSideBar::IDC_BACKUP);
+            j.WaitForView(VIEW_BACKUP);
+            j.ScreenshotMainWindow("backup_page");
+            j.Click(CBackupView::IDC_CREATE);
+            j.WaitForPopup(CPopupBackupWizard::IDD);
+            j.Screenshot("wizard");
+            device = Tree(j.DeviceDir());
+            // The date's default name is replaced by one of the user's.
+            j.TypeInto(CPopupBackupWizard::IDC_NAME, u""); // the click, and the focus there
+            j.Key(Qt::Key_A, Qt::ControlModifier);
+            j.Type(kName);
+            EXPECT_EQ(j.OnUi(
+                          [] {
+                              return e2e::Journey::TextOf(
+                                  e2e::Journey::FindControl(CPopupBackupWizard::IDC_NAME));
+                          }),
+                      kName);
+            j.Screenshot("wizard_named");
+            j.Click(CPopupBackupWizard::IDC_OK);
+            // The wizard closes once the backup has started; the page's row follows it.
+            j.WaitForPopupGone(CPopupBackupWizard::IDD);
+            j.WaitUntil("the backup's row", [] { return !StatusOf(kName).empty(); });
+            j.ScreenshotMainWindow("backing_up");
+            j.WaitUntil("the backup listed as complete",
+                        [] { return Idle() && StatusOf(kName) == u"Completed"; });
+            j.ScreenshotMainWindow("backup_listed");
+
+            // The record is in the registry store under the device, and its
+            // folder in the backup folder holds the device as it was.
+            const auto [state, folder, swid, backups] = j.OnUi(
+                []
+                {
+                    BACKUP_RECORD record;
+                    const std::u16string swid = ConnectedDeviceSwid();
+                    const bool read = ReadRecord(swid, kName, record);
+                    return std::tuple{read ? record.state : -1, fs::path(record.Folder()), fs::path(swid),
+                                      fs::path(CurrentBackupDir())};
+                });
+            EXPECT_EQ(state, BACKUP_RECORD::STATE_COMPLETE);
+            EXPECT_EQ(backups, j.DataHome() / "quorvex" / "backups");
+            EXPECT_EQ(folder.parent_path(), backups / swid);
+            EXPECT_EQ(Differences(device, Tree(folder / "drive0")), std::vector<std::string>{});
+
+            // The user loses a map file and the points of interest change.
+            fs::remove(j.DeviceDir() / "maps/western_europe.map");
+            std::ofstream(j.DeviceDir() / "poi/western_europe.poi", std::ios::binary | std::ios::trunc)
+                << "x";
+            ClickRowButton(j, kName, u"Restore");
+            j.WaitForPopup(CMessageDialog::IDD);
+            j.WaitForText(u"restore the backup to this device?");
+            j.Screenshot("restore_question");
+            j.Click(CMessageDialog::IDC_YES);
+            j.WaitForPopupGone(CMessageDialog::IDD);
+            j.ScreenshotMainWindow("restoring");
+            const fs::path map = j.DeviceDir() / "maps/western_europe.map";
+            j.WaitUntil("the restore's end, the device connected again",
+                        [&]
+                        {
+                            CBackupView* page = ShownPage();
+                            return Idle() && fs::exists(map) && page != nullptr &&
+                                   page->GetCreateButton().IsWindowEnabled();
+                        });
+            // The reconnect after the restore is the program's own: the page
+            // stays, its list read again.
+            EXPECT_EQ(j.OnUi([] { return StatusOf(kName); }), u"Ready to restore");
+            j.ScreenshotMainWindow("restored");
+            j.OnUi([] { g_pMainFrame->RequestClose(); });
+            EXPECT_EQ(j.WaitForEnd(), 0);
+        });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Differences(device, Tree(journey.DeviceDir())), std::vector<std::string>{});
+}
