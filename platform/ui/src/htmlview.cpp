@@ -6,12 +6,14 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <unistd.h>
 
+#include <deque>
 #include <list>
 
 using namespace ui_detail;
@@ -124,7 +126,21 @@ public:
 
     // A form submission waits for its request, where its method shows.
     QUrl pendingForm;
-    bool lastCancelled = false;
+    // Addresses the hook cancelled, until their stopped load reports: that
+    // report can come after the next load began, so it is matched by address.
+    std::deque<QUrl> cancelled;
+
+    // True (once) when a load that did not succeed was one the hook cancelled.
+    bool TakeCancelled(const QUrl& url)
+    {
+        for (auto it = cancelled.begin(); it != cancelled.end(); ++it)
+            if (*it == url)
+            {
+                cancelled.erase(it);
+                return true;
+            }
+        return false;
+    }
 
     bool Allow(const QUrl& url, bool posts)
     {
@@ -132,7 +148,13 @@ public:
         if (!view)
             return false;
         const bool ok = HtmlViewAccess::Allow(view, url, posts);
-        lastCancelled = !ok;
+        if (!ok)
+        {
+            // A blocked request never reports a load: keep only the latest few.
+            cancelled.push_back(url);
+            if (cancelled.size() > 8)
+                cancelled.pop_front();
+        }
         return ok;
     }
 
@@ -236,25 +258,16 @@ BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
     m_browser->page = page;
 
     std::weak_ptr<int> life = LifeToken();
-    QObject::connect(page, &QWebEnginePage::loadStarted, web,
-                     [this, life]
-                     {
-                         if (!life.expired())
-                             m_browser->lastProgress = -1;
-                     });
-    QObject::connect(page, &QWebEnginePage::loadProgress, web,
-                     [this, life](int percent)
-                     {
-                         if (life.expired() || percent == m_browser->lastProgress)
-                             return;
-                         m_browser->lastProgress = percent;
-                         OnProgressChange(percent, 100);
-                     });
-    QObject::connect(page, &QWebEnginePage::loadFinished, web,
-                     [this, life, page](bool ok)
+    QObject::connect(page, &QWebEnginePage::loadingChanged, web,
+                     [this, life, page](const QWebEngineLoadingInfo& info)
                      {
                          if (life.expired())
                              return;
+                         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+                         {
+                             m_browser->lastProgress = -1;
+                             return;
+                         }
                          // The progress always ends, so a bar drawn from it never sticks.
                          if (m_browser->lastProgress != 100)
                          {
@@ -263,13 +276,21 @@ BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
                          }
                          if (life.expired())
                              return;
-                         const bool cancelled = !ok && page->lastCancelled;
-                         page->lastCancelled = false;
+                         const bool cancelled = info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
+                                                page->TakeCancelled(info.url());
                          OnDownloadComplete();
                          if (cancelled || life.expired())
                              return;
                          const CString url = ToCString(page->url().toString(QUrl::FullyEncoded));
                          OnDocumentComplete(url.c_str());
+                     });
+    QObject::connect(page, &QWebEnginePage::loadProgress, web,
+                     [this, life](int percent)
+                     {
+                         if (life.expired() || percent == m_browser->lastProgress)
+                             return;
+                         m_browser->lastProgress = percent;
+                         OnProgressChange(percent, 100);
                      });
     return TRUE;
 }

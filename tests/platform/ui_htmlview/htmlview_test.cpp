@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #if defined(__has_feature)
@@ -120,7 +121,20 @@ public:
     {
         navigations.push_back({CString(url), posted.GetSize() > 0});
         if (CString(url).Find(u"blocked") >= 0)
+        {
             *cancel = TRUE;
+            // A page of one's own in place of the cancelled one, before its stopped load reports.
+            if (!next.empty())
+                Navigate2(std::exchange(next, std::u16string()).c_str());
+        }
+    }
+    std::u16string next;
+    int CompletedCount(const QString& end) const
+    {
+        int count = 0;
+        for (const CString& c : completed)
+            count += QString::fromUtf16(c.c_str()).endsWith(end) ? 1 : 0;
+        return count;
     }
     void OnDocumentComplete(LPCTSTR url) override
     {
@@ -230,13 +244,12 @@ TEST_F(HtmlView, PostedFormsAreSeenAndCancelledOnesNeverLoad)
     EXPECT_TRUE(view.Navigation(u"id=contactUsForm")->posts);
     EXPECT_TRUE(server.Saw("POST /shop/send?id=contactUsForm"));
 
-    // A cancelled link and a cancelled post never reach the server.
-    view.RunScript(QStringLiteral("location.href='/shop/blocked-link'"));
-    ASSERT_TRUE(RunUntil([&] { return view.Navigation(u"blocked-link") != nullptr; }, 20000));
-    // Waits for this load's own completion: a count reached before it let the
-    // script run on the page still loading.
+    // A cancelled link and a cancelled post never reach the server. The
+    // cancelled link's stopped load reports after the page opened in its
+    // place began: it is no completion of the document it left.
     const size_t before = view.completed.size();
-    view.Navigate2(page.c_str());
+    view.next = page;
+    view.RunScript(QStringLiteral("location.href='/shop/blocked-link'"));
     ASSERT_TRUE(RunUntil(
         [&]
         {
@@ -244,6 +257,8 @@ TEST_F(HtmlView, PostedFormsAreSeenAndCancelledOnesNeverLoad)
                    QString::fromUtf16(view.completed.back().c_str()).endsWith(QStringLiteral("/shop/page"));
         },
         20000));
+    ASSERT_NE(view.Navigation(u"blocked-link"), nullptr);
+    EXPECT_EQ(view.CompletedCount(QStringLiteral("id=contactUsForm")), 1);
     view.RunScript(QStringLiteral("document.forms[1].submit()"));
     ASSERT_TRUE(RunUntil([&] { return view.Navigation(u"blocked-post") != nullptr; }, 20000));
     EXPECT_TRUE(view.Navigation(u"blocked-post")->posts);
