@@ -15,6 +15,11 @@ bool DrawParentBackground(CWnd* control, CDC* dc);
 // A template control's caption holding "{:" keys ("{:OK:}") replaced by its translation.
 void TranslateWindowText(CWnd& control);
 
+class CPelloraButton;
+// A push button in the skin's button look: its background strip and the
+// highlight colour of its text.
+void SkinPushButton(CPelloraButton& button);
+
 class CFrameworkLabel : public CStatic
 {
 public:

@@ -103,12 +103,9 @@ void CSteppedPopup::SetUpSteps(std::initializer_list<CPelloraButton*> buttons,
                                int listTop, int listMargin)
 {
     CViewPart& view = GetViewPart();
-    const COLORREF high = SkinColor("button_text_high", RGB(255, 115, 0));
     for (CPelloraButton* button : buttons)
     {
-        button->Setup(SkinImageFrames("button_background", 1), CString(SkinImagePath("button_background")), 0,
-                      0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
-                      high);
+        SkinPushButton(*button);
         TranslateWindowText(*button);
         view.RegisterButton(button, R::kLeft | R::kBottom, nullptr, 21);
     }

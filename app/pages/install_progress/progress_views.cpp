@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
 constexpr COLORREF kTextInfo = RGB(228, 247, 252);
 } // namespace
 
@@ -65,13 +64,9 @@ void CProgressViewPart::ShowProgress(int id)
 
 void SetUpSkinButtons(CDlgControlHandler& view, std::initializer_list<CPelloraButton*> buttons, int anchors)
 {
-    const COLORREF high = SkinColor("button_text_high", kButtonTextHigh);
-    const CString background(SkinImagePath("button_background").c_str());
-    const int frames = SkinImageFrames("button_background", 1);
     for (CPelloraButton* button : buttons)
     {
-        button->Setup(frames, background, 0, 0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour,
-                      CPelloraButton::kSkinColour, high);
+        SkinPushButton(*button);
         TranslateWindowText(*button);
         view.RegisterButton(button, anchors, nullptr, 21);
     }

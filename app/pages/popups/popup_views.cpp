@@ -151,9 +151,7 @@ std::u16string T(const char16_t* key)
 
 void SetupButton(CPelloraButton& button)
 {
-    button.Setup(SkinFrames("button_background"), CString(SkinImage("button_background")), 0, 0, u"", 0, 0, 0,
-                 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
-                 SkinColour("button_text_high", kButtonTextHigh));
+    SkinPushButton(button);
     TranslateWindowText(button);
 }
 

@@ -558,9 +558,7 @@ void CMyPropertyPageBase::AddCheckBox(CPelloraButton& button, bool radio, bool i
 
 void CMyPropertyPageBase::AddPushButton(CPelloraButton& button)
 {
-    button.Setup(SkinImageFrames("button_background", 1), CString(SkinImagePath("button_background")), 0, 0,
-                 u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
-                 SkinColor("button_text_high", RGB(255, 115, 0)));
+    SkinPushButton(button);
     GetViewPart().RegisterButton(&button, kTopLeft, ButtonFont(), 21);
 }
 
