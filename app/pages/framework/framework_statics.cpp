@@ -38,6 +38,20 @@ void SkinPushButton(CPelloraButton& button)
                  SkinColor("button_text_high", RGB(255, 115, 0)));
 }
 
+void SkinCheckBox(CPelloraButton& button)
+{
+    SkinCheckBox(button, false, CPelloraButton::kSkinColour);
+}
+
+void SkinCheckBox(CPelloraButton& button, bool radio, COLORREF disabledText)
+{
+    const char* off = radio ? "radiobtn_no" : "checkbox_no";
+    const char* on = radio ? "radiobtn_yes" : "checkbox_yes";
+    button.Setup(SkinImageFrames(off, 1), CString(SkinImagePath(off)), 0, 0, u"", 0, 0, 0,
+                 SkinImageFrames(on, 1), CString(SkinImagePath(on)), CPelloraButton::kSkinColour,
+                 disabledText, SkinColor("button_text_high", RGB(255, 115, 0)));
+}
+
 void TranslateWindowText(CWnd& control)
 {
     CString caption;

@@ -19,6 +19,10 @@ class CPelloraButton;
 // A push button in the skin's button look: its background strip and the
 // highlight colour of its text.
 void SkinPushButton(CPelloraButton& button);
+// A check box (or radio button) in the skin's look; disabledText colours its
+// text while disabled (the skin's colour by default).
+void SkinCheckBox(CPelloraButton& button);
+void SkinCheckBox(CPelloraButton& button, bool radio, COLORREF disabledText);
 
 class CFrameworkLabel : public CStatic
 {

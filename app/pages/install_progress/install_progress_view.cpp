@@ -65,8 +65,6 @@ const GridColumnInfo kColumns[] = {
     {nullptr, 0, 0, 0, 0},
 };
 
-constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
-
 std::u16string GridText(const std::u16string& key)
 {
     const char16_t* text = g_pMainSupport != nullptr ? g_pMainSupport->TranslateText(key.c_str())
@@ -202,14 +200,10 @@ BOOL CInstallProgressView::OnInitDialog()
         title->ShowWindow(SW_HIDE);
 
     SetUpSkinButtons(view, {&m_ok, &m_cancel, &m_yes, &m_no}, 9);
-    const COLORREF high = SkinColor("button_text_high", kButtonTextHigh);
     m_showDetails.SetOwnBackground(true);
     for (CPelloraButton* box : {&m_showDetails, &m_onlyErrors})
     {
-        box->Setup(SkinImageFrames("checkbox_no", 1), CString(SkinImagePath("checkbox_no").c_str()), 0, 0,
-                   u"", 0, 0, 0, SkinImageFrames("checkbox_yes", 1),
-                   CString(SkinImagePath("checkbox_yes").c_str()), CPelloraButton::kSkinColour,
-                   CPelloraButton::kSkinColour, high);
+        SkinCheckBox(*box);
         TranslateWindowText(*box);
         view.RegisterButton(box, 65, g_SkinResources != nullptr ? g_SkinResources->infofont : nullptr, 21);
     }

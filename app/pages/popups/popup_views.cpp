@@ -26,7 +26,6 @@ namespace
 {
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kStatic = WS_CHILD | WS_VISIBLE;
-constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
 constexpr COLORREF kTitleText = RGB(101, 125, 151);
 constexpr COLORREF kLink = RGB(0, 0, 228);
 constexpr COLORREF kLinkDisabled = RGB(228, 247, 252);
@@ -730,9 +729,7 @@ BOOL CPopupErrorReport::OnInitDialog()
     SetupReportHead(view, "message_severity_error", m_severity, m_background, m_header, m_messageLabel);
     AddButton(view, m_send, 144);
     AddButton(view, m_close, 144);
-    m_check.Setup(SkinFrames("checkbox_no"), CString(SkinImage("checkbox_no")), 0, 0, u"", 0, 0, 0,
-                  SkinFrames("checkbox_yes"), CString(SkinImage("checkbox_yes")), CPelloraButton::kSkinColour,
-                  CPelloraButton::kSkinColour, SkinColour("button_text_high", kButtonTextHigh));
+    SkinCheckBox(m_check);
     TranslateWindowText(m_check);
     view.RegisterButton(&m_check, 65, g_SkinResources ? g_SkinResources->infofont : nullptr, 21);
     AddText(view, m_status, 136);

@@ -546,13 +546,9 @@ void CMyPropertyPageBase::AddText(CPelloraLabel& text)
 
 void CMyPropertyPageBase::AddCheckBox(CPelloraButton& button, bool radio, bool infoDisabled)
 {
-    const char* off = radio ? "radiobtn_no" : "checkbox_no";
-    const char* on = radio ? "radiobtn_yes" : "checkbox_yes";
-    const COLORREF disabled =
-        infoDisabled ? SkinColor("text_info_disabled", RGB(96, 107, 117)) : CPelloraButton::kSkinColour;
-    button.Setup(SkinImageFrames(off, 1), CString(SkinImagePath(off)), 0, 0, u"", 0, 0, 0,
-                 SkinImageFrames(on, 1), CString(SkinImagePath(on)), CPelloraButton::kSkinColour, disabled,
-                 SkinColor("button_text_high", RGB(255, 115, 0)));
+    SkinCheckBox(button, radio,
+                 infoDisabled ? SkinColor("text_info_disabled", RGB(96, 107, 117))
+                              : CPelloraButton::kSkinColour);
     GetViewPart().RegisterButton(&button, kTopLeft, InfoFont(), 21);
 }
 
