@@ -87,6 +87,72 @@ std::u16string Join(const std::u16string& folder, const std::u16string& sub)
     return (PATH(folder.c_str()) / PATH(sub.c_str())).GetWString().c_str();
 }
 
+// The literal parts of a translation around its printf placeholders ("%s",
+// "%d", "%ls", "%5.1f", ...); "%%" stays a percent sign.
+std::vector<std::u16string> SplitAtPlaceholders(const std::u16string& text)
+{
+    static const std::u16string kFlags = u"-+ #0123456789.";
+    static const std::u16string kLengths = u"lhqLjzt";
+    static const std::u16string kConversions = u"sdiuxXfFeEgGcp";
+    std::vector<std::u16string> pieces(1);
+    for (size_t at = 0; at < text.size(); ++at)
+    {
+        if (text[at] != u'%' || at + 1 == text.size())
+        {
+            pieces.back() += text[at];
+            continue;
+        }
+        if (text[at + 1] == u'%')
+        {
+            pieces.back() += u'%';
+            ++at;
+            continue;
+        }
+        size_t end = at + 1;
+        while (end < text.size() && kFlags.find(text[end]) != std::u16string::npos)
+            ++end;
+        while (end < text.size() && kLengths.find(text[end]) != std::u16string::npos)
+            ++end;
+        if (end < text.size() && kConversions.find(text[end]) != std::u16string::npos)
+        {
+            pieces.emplace_back();
+            at = end;
+        }
+        else
+        {
+            pieces.back() += text[at];
+        }
+    }
+    return pieces;
+}
+
+// A format of placeholders and punctuation alone would pass any text for a translation.
+bool HasWords(const std::vector<std::u16string>& pieces)
+{
+    int letters = 0;
+    for (const std::u16string& piece : pieces)
+        for (char16_t c : piece)
+            if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x80)
+                ++letters;
+    return letters >= 3;
+}
+
+// Whether text is the translation of pieces with each placeholder filled in.
+bool IsFilledIn(const std::u16string& text, const std::vector<std::u16string>& pieces)
+{
+    if (!text.starts_with(pieces.front()))
+        return false;
+    size_t at = pieces.front().size();
+    for (size_t i = 1; i + 1 < pieces.size(); ++i)
+    {
+        at = text.find(pieces[i], at);
+        if (at == std::u16string::npos)
+            return false;
+        at += pieces[i].size();
+    }
+    return text.size() >= at + pieces.back().size() && text.ends_with(pieces.back());
+}
+
 } // namespace
 
 Localization& Localization::GetInstance()
@@ -289,11 +355,24 @@ bool Localization::IsKnownText(const std::u16string& text)
     if (mKnownTextsOf != m_ActiveLocalization)
     {
         mKnownTexts.clear();
+        mKnownFormats.clear();
         for (const auto& [key, value] : m_ActiveLocalization->dictionary->GetValues())
+        {
+            // Pages show translations branded and with their values filled in.
+            std::u16string branded = value;
+            replaceBranding(branded);
             mKnownTexts.insert(value);
+            mKnownTexts.insert(branded);
+            std::vector<std::u16string> pieces = SplitAtPlaceholders(branded);
+            if (pieces.size() > 1 && HasWords(pieces))
+                mKnownFormats.push_back(std::move(pieces));
+        }
         mKnownTextsOf = m_ActiveLocalization;
     }
-    return mKnownTexts.count(text) != 0;
+    if (mKnownTexts.count(text) != 0)
+        return true;
+    return std::any_of(mKnownFormats.begin(), mKnownFormats.end(),
+                       [&](const std::vector<std::u16string>& pieces) { return IsFilledIn(text, pieces); });
 }
 
 void Localization::replaceBranding(std::u16string& text) const

@@ -1,6 +1,7 @@
 // Localization: the language packs, the chosen language, the engine pack
 // mounted for the framework's localisation service, branding and the
-// missing-key log.
+// missing-key log (a text that is a translation, branded or with its
+// placeholders filled in, is no missing key).
 //
 // A pack is a zip archive with "info.ini" (section INFO: languagekey, name,
 // lcid in hexadecimal, EULA_File), "i18n/Dictionary.lang" (key = translation)
@@ -87,6 +88,8 @@ private:
     std::map<std::u16string, std::u16string> mMissing;
     std::unique_ptr<IniReader> mBranding;
     std::set<std::u16string> mKnownTexts;
+    std::vector<std::vector<std::u16string>>
+        mKnownFormats; // the literal parts of translations with placeholders
     const LanguagePack* mKnownTextsOf = nullptr;
     std::u16string mResult;
 };

@@ -8,6 +8,7 @@
 #include "pages/backup/backup_wizard.h"
 #include "pages/backup/clean_restore.h"
 #include "pages/backup/make_backup_popup.h"
+#include "pages/framework/framework_statics.h"
 #include "pages/framework/page_factory.h"
 #include "shell/backup_hooks.h"
 #include "shell/main_app_control.h"
@@ -163,9 +164,7 @@ int CBackupView::ControlId(int index) const
 
 void CBackupView::SetupCreateButton()
 {
-    m_create.Setup(SkinImageFrames("button_background", 1), CString(SkinImagePath("button_background")), 0, 0,
-                   u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
-                   SkinColor("button_text_high", RGB(255, 115, 0)));
+    SkinPushButton(m_create);
 }
 
 void CBackupView::DoDataExchange(CDataExchange* dx)

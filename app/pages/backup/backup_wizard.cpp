@@ -164,12 +164,9 @@ BOOL CPopupBackupWizard::OnInitDialog()
     view.SetTitle(CMainAppControl::TranslateTextById(IDS_CREATING_BACKUP));
     view.LayoutTitle(this);
 
-    const COLORREF high = SkinColor("button_text_high", RGB(255, 115, 0));
     for (CPelloraButton* button : {&m_cancel, &m_ok})
     {
-        button->Setup(SkinImageFrames("button_background", 1), CString(SkinImagePath("button_background")), 0,
-                      0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
-                      high);
+        SkinPushButton(*button);
         TranslateWindowText(*button);
         view.RegisterButton(button, R::kLeft | R::kBottom, nullptr, 21);
     }

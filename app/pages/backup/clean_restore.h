@@ -1,18 +1,14 @@
-// CCleanRestore: the window of the clean restore (template 229): the
-// introduction, the drive grid, the progress, the result and Next/Retry,
-// Cancel and Finish. Its controller is CleanRestoreControl. UI thread only.
+// CCleanRestore: the window of the clean restore (template 229), a stepped
+// popup: the introduction, the drive grid, the progress, the result and
+// Next/Retry, Cancel and Finish. Its controller is CleanRestoreControl. UI
+// thread only.
 #pragma once
 
-#include "controls/pellora_button.h"
-#include "controls/pellora_grid_ctrl.h"
-#include "controls/pellora_image_static.h"
-#include "controls/pellora_label.h"
-#include "controls/pellora_progress_bar.h"
-#include "pages/framework/modal_dialog.h"
+#include "pages/framework/stepped_popup.h"
 
 struct BACKUP_RECORD;
 
-class CCleanRestore : public CMyModalDialog
+class CCleanRestore : public CSteppedPopup
 {
     DECLARE_DYNAMIC(CCleanRestore)
 public:
@@ -35,11 +31,8 @@ public:
     explicit CCleanRestore(CWnd* parent = nullptr);
 
     BOOL OnInitDialog() override;
-    void OnOK() override;
-    void OnCancel() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-    CPelloraGridCtrl& GetDrives() { return m_drives; }
+    CPelloraGridCtrl& GetDrives() { return m_list; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -48,13 +41,10 @@ protected:
 
 private:
     class VIEW_PART;
-    void SendCommand(int id);
 
-    CPelloraButton m_ok, m_cancel, m_finish;
+    CPelloraButton m_finish;
     CPelloraLabel m_choice, m_result, m_intro;
-    CPelloraImageStatic m_animation, m_exclamation;
-    CPelloraProgressBar m_panel;
-    CPelloraGridCtrl m_drives;
+    CPelloraImageStatic m_exclamation;
 };
 
 // Runs the clean restore of the record modally with its controller; its result.

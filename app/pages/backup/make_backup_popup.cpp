@@ -77,14 +77,11 @@ BOOL CPopupMakeBackup::OnInitDialog()
     view.SetOwner(this);
     view.SetTitle(CMainAppControl::TranslateTextById(IDS_BACKUP_FIRST));
     view.LayoutTitle(this);
-    const COLORREF high = SkinColor("button_text_high", RGB(255, 115, 0));
     for (auto [button, anchors] :
          {std::pair{&m_yes, R::kLeft | R::kBottom}, std::pair{&m_no, R::kCentre | R::kBottom},
           std::pair{&m_cancel, R::kLeft | R::kBottom}})
     {
-        button->Setup(SkinImageFrames("button_background", 1), CString(SkinImagePath("button_background")), 0,
-                      0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
-                      high);
+        SkinPushButton(*button);
         TranslateWindowText(*button);
         view.RegisterButton(button, anchors, nullptr, 21);
     }

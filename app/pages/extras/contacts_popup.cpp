@@ -2,11 +2,7 @@
 
 #include <iterator>
 
-#include "baselib/debugtools/assert.h"
-#include "controls/skin_values.h"
 #include "pages/extras/contacts_control.h"
-#include "pages/framework/framework_statics.h"
-#include "pages/framework/item_resizer.h"
 #include "shell/main_app_control.h"
 #include "ui/afx.h"
 #include "ui/file_dialogs.h"
@@ -44,44 +40,22 @@ const GridColumnInfo kColumns[] = {
     {u"Folder", 60, 0, HDF_LEFT, HDF_CENTER},
     {nullptr, 0, 0, 0, 0},
 };
-using R = CDlgItemResizer;
 } // namespace
 
-class CDwloadContacts::VIEW_PART final : public CMyModalDialog::CViewPart
+class CDwloadContacts::VIEW_PART final : public CStepViewPart
 {
 public:
-    explicit VIEW_PART(CDwloadContacts* dialog) : CViewPart(dialog, IDD), m_popup(dialog) {}
+    explicit VIEW_PART(CDwloadContacts* dialog)
+        : CStepViewPart(dialog, IDD, {std::begin(kItemIds), std::end(kItemIds)}), m_contacts(dialog)
+    {
+    }
 
-    int GetControlId(int index) override
-    {
-        if (index >= 0 && index < int(std::size(kItemIds)))
-            return kItemIds[index];
-        ASSERT_AS(false, "0");
-        return 0;
-    }
-    void SetItemText(int itemId, std::u16string text) override
-    {
-        CPelloraLabel* label = itemId == IDC_INFO       ? &m_popup->m_info
-                               : itemId == IDC_QUESTION ? &m_popup->m_question
-                                                        : nullptr;
-        if (label != nullptr)
-            label->SetText(text, 1);
-        else
-            CViewPart::SetItemText(itemId, text);
-    }
-    void BeginFillList(int) override { m_popup->m_folders.RemoveAll(); }
-    void EndFillList(int) override
-    {
-        m_popup->m_folders.AdjustColumnWidths();
-        m_popup->m_folders.AdjustLayout();
-        m_popup->m_folders.Invalidate();
-    }
     void AddListItem(int, const void* record) override
     {
         if (record == nullptr)
             return;
         const auto& name = *static_cast<const std::u16string*>(record);
-        CPelloraGridCtrl& grid = m_popup->m_folders;
+        CPelloraGridCtrl& grid = m_contacts->GetFolders();
         // The row data is the folder's place in the list.
         const int place = grid.GetRowCount();
         CBCGPGridRow* row = grid.CreateRow(grid.GetColumnCount());
@@ -89,32 +63,11 @@ public:
         row->SetData(DWORD_PTR(place));
         grid.AddRow(row, FALSE);
     }
-    bool HasListSelection(int) override { return m_popup->m_folders.GetCurSel() != nullptr; }
     void SetProgress(int, uint64_t total, uint64_t done, uintptr_t, const char16_t* caption, int,
                      int) override
     {
-        m_popup->m_panel.Show(SW_SHOW);
-        m_popup->m_panel.SetProgress(int64_t(total), int64_t(done), nullptr, nullptr, 0, caption);
-    }
-    void SetProgressText(int, const char16_t* text) override { m_popup->m_panel.SetText(text ? text : u""); }
-    std::u16string GetProgressText(int, int status, const char16_t* text) override
-    {
-        // The text, when given, is the status's message.
-        ZEVSTATUS shown(static_cast<uint32_t>(status));
-        shown.message = WSTRING(text != nullptr ? text : u"");
-        return m_popup->m_panel.FormatText(shown, u"");
-    }
-    void ShowProgress(int) override
-    {
-        m_popup->m_panel.Show(SW_SHOW);
-        m_popup->m_animation.ShowWindow(SW_SHOW);
-        m_popup->m_animation.StartAnimation(50);
-    }
-    void HideProgress(int) override
-    {
-        m_popup->m_panel.Show(SW_HIDE);
-        m_popup->m_animation.StopAnimation();
-        m_popup->m_animation.ShowWindow(SW_HIDE);
+        m_contacts->GetPanel().Show(SW_SHOW);
+        m_contacts->GetPanel().SetProgress(int64_t(total), int64_t(done), nullptr, nullptr, 0, caption);
     }
     bool BrowseForFolder(std::u16string* path, const std::u16string* initial, std::u16string title) override
     {
@@ -122,72 +75,48 @@ public:
             return false;
         CString folder;
         const BOOL chosen = g_pShellManager->BrowseForFolder(
-            folder, m_popup, initial != nullptr ? initial->c_str() : nullptr, title.c_str(),
+            folder, m_contacts, initial != nullptr ? initial->c_str() : nullptr, title.c_str(),
             BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE);
         if (chosen)
             *path = std::u16string(folder.c_str());
         return chosen != FALSE;
     }
-    void SetTitleText(std::u16string text) override { SetTitle(text); }
 
 private:
-    CDwloadContacts* m_popup;
+    CDwloadContacts* m_contacts;
 };
 
-IMPLEMENT_DYNAMIC(CDwloadContacts, CMyModalDialog)
+IMPLEMENT_DYNAMIC(CDwloadContacts, CSteppedPopup)
 
-BEGIN_MESSAGE_MAP(CDwloadContacts, CMyModalDialog)
+BEGIN_MESSAGE_MAP(CDwloadContacts, CSteppedPopup)
 ON_REGISTERED_MESSAGE(BCGM_GRID_SEL_CHANGED, OnGridSelChanged)
 END_MESSAGE_MAP()
 
 CDwloadContacts::CDwloadContacts(CWnd* parent)
-    : CMyModalDialog(IDD, parent, std::make_unique<VIEW_PART>(this)), m_panel(CPelloraProgressBar::kCounts)
+    : CSteppedPopup(IDD, parent, std::make_unique<VIEW_PART>(this), CPelloraProgressBar::kCounts,
+                    {IDC_CAPTION, IDC_BAR, IDC_FOLDERS, {}})
 {
 }
 
 void CDwloadContacts::DoDataExchange(CDataExchange* dx)
 {
-    DDX_Control(dx, IDC_FORWARD, m_forward);
-    DDX_Control(dx, IDC_CANCEL, m_cancel);
+    CSteppedPopup::DoDataExchange(dx);
     DDX_Control(dx, IDC_INFO, m_info);
     DDX_Control(dx, IDC_QUESTION, m_question);
-    DDX_Control(dx, IDC_ANIMATION, m_animation);
-    DDX_Control(dx, IDC_CAPTION, m_panel);
-    DDX_Control(dx, IDC_BAR, m_panel.GetBar());
 }
 
 BOOL CDwloadContacts::OnInitDialog()
 {
-    CMyModalDialog::OnInitDialog();
+    CSteppedPopup::OnInitDialog();
     CViewPart& view = GetViewPart();
     view.SetOwner(this);
     view.SetTitle(CMainAppControl::TranslateText(u"Downloading Outlook Contacts"));
     view.LayoutTitle(this);
-    const COLORREF high = SkinColor("button_text_high", RGB(255, 115, 0));
-    for (CPelloraButton* button : {&m_forward, &m_cancel})
-    {
-        button->Setup(SkinImageFrames("button_background", 1), CString(SkinImagePath("button_background")), 0,
-                      0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
-                      high);
-        TranslateWindowText(*button);
-        view.RegisterButton(button, R::kLeft | R::kBottom, nullptr, 21);
-    }
-    for (CPelloraLabel* label : {&m_info, &m_question})
-        view.RegisterInfoText(label, 20, 1, R::kLeft | R::kRight, CDlgControlHandler::kSkinColour, 1, nullptr,
-                              21);
-    view.RegisterEdit(&m_animation, SkinImageFrames("animation_transfer_bmp", 1),
-                      SkinImagePath("animation_transfer_bmp").c_str(), R::kLeft | R::kTop, 21, true);
-    m_animation.SetBackgroundColor(SkinColor("grid_background", RGB(214, 243, 252)), true);
-    view.RegisterInfoText(&m_panel, 20, 1, R::kLeft | R::kRight, CDlgControlHandler::kSkinColour, 1, nullptr,
-                          21);
     // The folder grid under the question.
-    view.RegisterGrid(this, &m_folders, kColumns, IDC_FOLDERS, true, true, 110, 80, false, 0,
-                      R::kLeft | R::kRight, false, 0, 40);
+    SetUpSteps({&m_forward, &m_cancel}, {&m_info, &m_question}, kColumns, 110, 40);
     view.GetResizer().Relayout(this);
-    m_folders.AdjustColumnWidths();
-    StartControl();
-    if (IControls* control = view.GetControl())
-        control->OnViewCreated();
+    m_list.AdjustColumnWidths();
+    StartSteps();
     m_setUp = true;
     return TRUE;
 }
@@ -197,42 +126,11 @@ LRESULT CDwloadContacts::OnGridSelChanged(WPARAM, LPARAM)
     IControls* control = GetViewPart().GetControl();
     if (!m_setUp || control == nullptr)
         return 1;
-    if (CBCGPGridRow* row = m_folders.GetCurSel())
+    if (CBCGPGridRow* row = m_list.GetCurSel())
         control->OnListSelChanged(IDC_FOLDERS, uint32_t(row->GetData()));
     else
         control->OnListSelCleared(IDC_FOLDERS);
     return 1;
-}
-
-void CDwloadContacts::SendCommand(int id)
-{
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(id, 0);
-}
-
-void CDwloadContacts::OnOK()
-{
-    if (m_forward.IsWindowEnabled() && (m_forward.GetStyle() & WS_VISIBLE))
-        SendCommand(IDC_FORWARD);
-}
-
-void CDwloadContacts::OnCancel()
-{
-    // While the download runs Cancel is not offered: Escape and the close box do nothing then.
-    if (m_cancel.IsWindowEnabled() && (m_cancel.GetStyle() & WS_VISIBLE))
-        SendCommand(IDC_CANCEL);
-}
-
-BOOL CDwloadContacts::OnCommand(WPARAM wParam, LPARAM lParam)
-{
-    const int id = LOWORD(wParam);
-    if (id == IDC_FORWARD || id == IDC_CANCEL)
-    {
-        if (HIWORD(wParam) == BN_CLICKED)
-            SendCommand(id);
-        return TRUE;
-    }
-    return CMyModalDialog::OnCommand(wParam, lParam);
 }
 
 int RunContactsPopup()

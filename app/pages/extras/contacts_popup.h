@@ -1,17 +1,12 @@
 // CDwloadContacts: the window of the contacts download popup (template
-// 231): the introduction and result text, the folder question and grid, the
-// progress panel and the forward and Cancel buttons. Its controller is
-// DownloadContactsControl. UI thread only.
+// 231), a stepped popup: the introduction and result text, the folder
+// question and grid, the progress panel and the forward and Cancel buttons.
+// Its controller is DownloadContactsControl. UI thread only.
 #pragma once
 
-#include "controls/pellora_button.h"
-#include "controls/pellora_grid_ctrl.h"
-#include "controls/pellora_image_static.h"
-#include "controls/pellora_label.h"
-#include "controls/pellora_progress_bar.h"
-#include "pages/framework/modal_dialog.h"
+#include "pages/framework/stepped_popup.h"
 
-class CDwloadContacts : public CMyModalDialog
+class CDwloadContacts : public CSteppedPopup
 {
     DECLARE_DYNAMIC(CDwloadContacts)
 public:
@@ -31,13 +26,8 @@ public:
     explicit CDwloadContacts(CWnd* parent = nullptr);
 
     BOOL OnInitDialog() override;
-    // Enter and Escape (and the close box) act only as the button they stand for, while it is offered.
-    void OnOK() override;
-    void OnCancel() override;
-    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
-    CPelloraGridCtrl& GetFolders() { return m_folders; }
-    CPelloraProgressBar& GetPanel() { return m_panel; }
+    CPelloraGridCtrl& GetFolders() { return m_list; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -46,13 +36,8 @@ protected:
 
 private:
     class VIEW_PART;
-    void SendCommand(int id);
 
-    CPelloraButton m_forward, m_cancel;
     CPelloraLabel m_info, m_question;
-    CPelloraImageStatic m_animation;
-    CPelloraProgressBar m_panel;
-    CPelloraGridCtrl m_folders;
     bool m_setUp = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "controls/pellora_button.h"
+#include "controls/skin_values.h"
 #include "pages/framework/modal_dialog.h"
 #include "pages/framework/page_view_base.h"
 #include "shell/main_app_control.h"
@@ -27,6 +29,27 @@ bool DrawParentBackground(CWnd* control, CDC* dc)
     parent->ScreenToClient(&r);
     dc->BitBlt(0, 0, r.Width(), r.Height(), background, r.left, r.top, SRCCOPY);
     return true;
+}
+
+void SkinPushButton(CPelloraButton& button)
+{
+    button.Setup(SkinImageFrames("button_background", 1), CString(SkinImagePath("button_background")), 0, 0,
+                 u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
+                 SkinColor("button_text_high", RGB(255, 115, 0)));
+}
+
+void SkinCheckBox(CPelloraButton& button)
+{
+    SkinCheckBox(button, false, CPelloraButton::kSkinColour);
+}
+
+void SkinCheckBox(CPelloraButton& button, bool radio, COLORREF disabledText)
+{
+    const char* off = radio ? "radiobtn_no" : "checkbox_no";
+    const char* on = radio ? "radiobtn_yes" : "checkbox_yes";
+    button.Setup(SkinImageFrames(off, 1), CString(SkinImagePath(off)), 0, 0, u"", 0, 0, 0,
+                 SkinImageFrames(on, 1), CString(SkinImagePath(on)), CPelloraButton::kSkinColour,
+                 disabledText, SkinColor("button_text_high", RGB(255, 115, 0)));
 }
 
 void TranslateWindowText(CWnd& control)

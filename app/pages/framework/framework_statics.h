@@ -15,6 +15,15 @@ bool DrawParentBackground(CWnd* control, CDC* dc);
 // A template control's caption holding "{:" keys ("{:OK:}") replaced by its translation.
 void TranslateWindowText(CWnd& control);
 
+class CPelloraButton;
+// A push button in the skin's button look: its background strip and the
+// highlight colour of its text.
+void SkinPushButton(CPelloraButton& button);
+// A check box (or radio button) in the skin's look; disabledText colours its
+// text while disabled (the skin's colour by default).
+void SkinCheckBox(CPelloraButton& button);
+void SkinCheckBox(CPelloraButton& button, bool radio, COLORREF disabledText);
+
 class CFrameworkLabel : public CStatic
 {
 public:

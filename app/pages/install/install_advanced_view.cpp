@@ -1,7 +1,6 @@
 #include "pages/install/install_advanced_view.h"
 
 #include <algorithm>
-#include <cwchar>
 
 #include "baselib/debugtools/assert.h"
 #include "pages/framework/framework_statics.h"
@@ -9,6 +8,7 @@
 #include "pages/install/install_details_view.h"
 #include "pages/install/install_records.h"
 #include "pages/install/install_skin.h"
+#include "pages/install/size_text.h"
 #include "shell/main_app_control.h"
 #include "skin/skin_resources.h"
 #include "ui/afx.h"
@@ -236,20 +236,6 @@ void CInstallAdvancedGrid::AdjustLayout()
     ApplyGroupButtons();
 }
 
-double CInstallAdvancedGrid::SizeValue(const CString& text)
-{
-    const std::u16string s = text.c_str();
-    std::wstring wide(s.begin(), s.end());
-    double value = std::wcstod(wide.c_str(), nullptr);
-    if (s.find(u"KB") != std::u16string::npos)
-        value *= 1e3;
-    else if (s.find(u"MB") != std::u16string::npos)
-        value *= 1e6;
-    else if (s.find(u"GB") != std::u16string::npos)
-        value *= 1e9;
-    return value;
-}
-
 int CInstallAdvancedGrid::CompareItems(const CBCGPGridItem* item1, const CBCGPGridItem* item2) const
 {
     const int column = item1->GetColumnId();
@@ -258,7 +244,7 @@ int CInstallAdvancedGrid::CompareItems(const CBCGPGridItem* item1, const CBCGPGr
     if (column == 5 || column == 6)
     {
         // Larger sizes first in an ascending sort.
-        const double difference = SizeValue(b) - SizeValue(a);
+        const double difference = SizeTextValue(b.c_str()) - SizeTextValue(a.c_str());
         return difference < 0 ? -1 : difference > 0 ? 1 : 0;
     }
     const int order = std::u16string(a.c_str()).compare(b.c_str());

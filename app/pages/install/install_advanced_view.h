@@ -59,8 +59,6 @@ public:
     void SetGroupColour(int id, COLORREF colour);
     void SetActionColour(CBCGPGridRow* row, int actionState);
     void ResetGroupButtons() { m_groupButtonsApplied = false; }
-    // A size text as bytes: its leading number scaled by "KB", "MB" or "GB".
-    static double SizeValue(const CString& text);
 
 private:
     IControls* m_owner = nullptr;

@@ -1,7 +1,6 @@
 #include "pages/install/install_more_view.h"
 
 #include <algorithm>
-#include <cwchar>
 
 #include "baselib/debugtools/assert.h"
 #include "controls/skin_values.h"
@@ -10,6 +9,7 @@
 #include "pages/device/package_row.h"
 #include "pages/framework/framework_statics.h"
 #include "pages/install/callback_button_item.h"
+#include "pages/install/size_text.h"
 #include "shell/main_app_control.h"
 #include "shell/main_frame.h"
 #include "skin/skin_resources.h"
@@ -218,28 +218,14 @@ void CActionButtonItem::OnDrawValue(CDC* dc, CRect rect)
 
 // --- the region list ----------------------------------------------------------------
 
-double CRegionListGrid::SizeValue(const CString& text)
-{
-    const std::u16string s = text.c_str();
-    const std::wstring wide(s.begin(), s.end());
-    double value = std::wcstod(wide.c_str(), nullptr);
-    if (s.find(u"KB") != std::u16string::npos)
-        value *= 1e3;
-    else if (s.find(u"MB") != std::u16string::npos)
-        value *= 1e6;
-    else if (s.find(u"GB") != std::u16string::npos)
-        value *= 1e9;
-    return value;
-}
-
 int CRegionListGrid::CompareItems(const CBCGPGridItem* item1, const CBCGPGridItem* item2) const
 {
     const int column = item1->GetColumnId();
     if (column == 2)
     {
         // Compared as numbers with a sign, so sizes a gigabyte apart keep their order.
-        const double a = SizeValue(const_cast<CBCGPGridItem*>(item1)->GetLabel());
-        const double b = SizeValue(const_cast<CBCGPGridItem*>(item2)->GetLabel());
+        const double a = SizeTextValue(const_cast<CBCGPGridItem*>(item1)->GetLabel().c_str());
+        const double b = SizeTextValue(const_cast<CBCGPGridItem*>(item2)->GetLabel().c_str());
         return b < a ? -1 : b > a ? 1 : 0;
     }
     if (column == 0)

@@ -48,8 +48,6 @@ class CRegionListGrid : public CPelloraGridCtrl
 {
 public:
     int CompareItems(const CBCGPGridItem* item1, const CBCGPGridItem* item2) const override;
-    // A size text in bytes: its leading number scaled by "KB", "MB" or "GB".
-    static double SizeValue(const CString& text);
 };
 
 class CInstallMoreView : public CMyModalDialog

@@ -7,6 +7,7 @@
 #include "controls/skin_values.h"
 #include "pages/framework/framework_statics.h"
 #include "pages/install_progress/install_result_row.h"
+#include "pages/install_progress/progress_views.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "skin/skin_resources.h"
@@ -64,9 +65,6 @@ const GridColumnInfo kColumns[] = {
     {nullptr, 0, 0, 0, 0},
 };
 
-constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
-constexpr COLORREF kTextInfo = RGB(228, 247, 252);
-
 std::u16string GridText(const std::u16string& key)
 {
     const char16_t* text = g_pMainSupport != nullptr ? g_pMainSupport->TranslateText(key.c_str())
@@ -102,18 +100,14 @@ private:
 
 } // namespace
 
-class CInstallProgressView::VIEW_PART final : public CMyModalDialog::CViewPart
+class CInstallProgressView::VIEW_PART final : public CProgressViewPart
 {
 public:
-    explicit VIEW_PART(CInstallProgressView* view) : CViewPart(view, IDD), m_view(view) {}
-
-    int GetControlId(int index) override
+    explicit VIEW_PART(CInstallProgressView* view)
+        : CProgressViewPart(view, IDD, {std::begin(kItemIds), std::end(kItemIds)}), m_view(view)
     {
-        if (index >= 0 && index < int(std::size(kItemIds)))
-            return kItemIds[index];
-        ASSERT_AS(false, "0");
-        return 0;
     }
+
     void BeginFillList(int) override
     {
         m_view->m_grid.RemoveAll();
@@ -142,40 +136,9 @@ public:
         }
         CViewPart::SetItemText(id, std::move(text));
     }
-    void SetProgressText(int id, const char16_t* text) override
-    {
-        if (CPelloraProgressBar* bar = m_view->Bar(id))
-            bar->SetText(text != nullptr ? text : u"");
-    }
-    void SetProgress(int id, uint64_t total, uint64_t done, uintptr_t word, const char16_t* caption,
-                     int fifth, int) override
-    {
-        CPelloraProgressBar* bar = m_view->Bar(id);
-        if (bar == nullptr)
-            return;
-        // The bar never shows more than its total; the counts stay within what it can draw.
-        const uint64_t limit = uint64_t(INT64_MAX);
-        total = std::min(total, limit);
-        done = std::min(done, total);
-        bar->SetProgress(int64_t(total), int64_t(done), caption, reinterpret_cast<const char16_t*>(word),
-                         fifth);
-    }
-    std::u16string GetProgressText(int id, int status, const char16_t* text) override
-    {
-        CPelloraProgressBar* bar = m_view->Bar(id);
-        return bar != nullptr ? bar->FormatText(ZEVSTATUS(uint32_t(status)), text != nullptr ? text : u"")
-                              : std::u16string();
-    }
-    void HideProgress(int id) override
-    {
-        if (CPelloraProgressBar* bar = m_view->Bar(id))
-            bar->Show(SW_HIDE);
-    }
-    void ShowProgress(int id) override
-    {
-        if (CPelloraProgressBar* bar = m_view->Bar(id))
-            bar->Show(SW_SHOW);
-    }
+
+protected:
+    CPelloraProgressBar* Bar(int id) override { return m_view->Bar(id); }
 
 private:
     CInstallProgressView* m_view;
@@ -236,34 +199,19 @@ BOOL CInstallProgressView::OnInitDialog()
     if (CPelloraLabel* title = view.GetTitleLabel())
         title->ShowWindow(SW_HIDE);
 
-    const COLORREF high = SkinColor("button_text_high", kButtonTextHigh);
-    const CString background(SkinImagePath("button_background").c_str());
-    const int backgroundFrames = SkinImageFrames("button_background", 1);
-    for (CPelloraButton* button : {&m_ok, &m_cancel, &m_yes, &m_no})
-    {
-        button->Setup(backgroundFrames, background, 0, 0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour,
-                      CPelloraButton::kSkinColour, high);
-        TranslateWindowText(*button);
-        view.RegisterButton(button, 9, nullptr, 21);
-    }
+    SetUpSkinButtons(view, {&m_ok, &m_cancel, &m_yes, &m_no}, 9);
     m_showDetails.SetOwnBackground(true);
     for (CPelloraButton* box : {&m_showDetails, &m_onlyErrors})
     {
-        box->Setup(SkinImageFrames("checkbox_no", 1), CString(SkinImagePath("checkbox_no").c_str()), 0, 0,
-                   u"", 0, 0, 0, SkinImageFrames("checkbox_yes", 1),
-                   CString(SkinImagePath("checkbox_yes").c_str()), CPelloraButton::kSkinColour,
-                   CPelloraButton::kSkinColour, high);
+        SkinCheckBox(*box);
         TranslateWindowText(*box);
         view.RegisterButton(box, 65, g_SkinResources != nullptr ? g_SkinResources->infofont : nullptr, 21);
     }
     view.RegisterInfoText(&m_overallBar, 20, 1, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
-    view.RegisterInfoText(&m_itemBar, 17, 0, 9, SkinColor("text_info", kTextInfo), 1,
-                          g_SkinResources != nullptr ? g_SkinResources->buttonfont : nullptr, 21);
+    SetUpItemBar(view, m_itemBar);
     view.RegisterInfoText(&m_message, 68, 1, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     view.RegisterGrid(this, &m_grid, kColumns, IDC_GRID, true, false, 350, 0, false, 0, 27, false, 0, 5);
     view.GetResizer().Relayout(this);
-    m_itemBar.SetMaxCaptionLength(300); // file names are long
-    m_itemBar.SetShowRemainingTime(false);
     m_overallBar.SetShowRemainingTime(true);
     m_onlyErrors.ShowWindow(SW_HIDE);
     StartControl();

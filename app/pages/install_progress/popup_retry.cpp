@@ -5,6 +5,7 @@
 #include "baselib/debugtools/assert.h"
 #include "controls/skin_values.h"
 #include "pages/framework/framework_statics.h"
+#include "pages/install_progress/progress_views.h"
 #include "shell/main_app_control.h"
 #include "ui/dialog.h"
 
@@ -32,7 +33,6 @@ const DialogTemplateRegistrar
 
 constexpr int kItemIds[] = {CPopupRetry::IDC_YES, CPopupRetry::IDC_NO, CPopupRetry::IDC_QUESTION,
                             CPopupRetry::IDC_COUNTDOWN};
-constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
 } // namespace
 
 class CPopupRetry::VIEW_PART final : public CMyModalDialog::CViewPart
@@ -72,16 +72,7 @@ BOOL CPopupRetry::OnInitDialog()
     CViewPart& view = GetViewPart();
     view.SetTitle(CMainAppControl::TranslateText(u"An error occurred."));
     view.LayoutTitle(this);
-    const COLORREF high = SkinColor("button_text_high", kButtonTextHigh);
-    const CString background(SkinImagePath("button_background").c_str());
-    const int frames = SkinImageFrames("button_background", 1);
-    for (CPelloraButton* button : {&m_yes, &m_no})
-    {
-        button->Setup(frames, background, 0, 0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour,
-                      CPelloraButton::kSkinColour, high);
-        TranslateWindowText(*button);
-        view.RegisterButton(button, 17, nullptr, 21);
-    }
+    SetUpSkinButtons(view, {&m_yes, &m_no}, 17);
     for (CPelloraLabel* label : {&m_question, &m_countdown})
         view.RegisterInfoText(label, 0x11, 0, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     view.GetResizer().Relayout(this);

@@ -7,6 +7,7 @@
 #include "baselib/debugtools/assert.h"
 #include "controls/skin_values.h"
 #include "pages/framework/framework_statics.h"
+#include "pages/install_progress/progress_views.h"
 #include "pages/install_progress/rootsw_progress_control.h"
 #include "shell/main_app_control.h"
 #include "skin/skin_resources.h"
@@ -40,8 +41,6 @@ const DialogTemplateRegistrar s_template(
 constexpr int kItemIds[] = {IDOK, CRootSwUpdateProgressView::IDC_CANCEL_UPDATE,
                             CRootSwUpdateProgressView::IDC_BAR, CRootSwUpdateProgressView::IDC_BAR_CAPTION,
                             CRootSwUpdateProgressView::IDC_MESSAGE};
-constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
-constexpr COLORREF kTextInfo = RGB(228, 247, 252);
 
 CRect ClientRectOf(CWnd& parent, CWnd& child)
 {
@@ -55,57 +54,23 @@ CRect ClientRectOf(CWnd& parent, CWnd& child)
 }
 } // namespace
 
-class CRootSwUpdateProgressView::VIEW_PART final : public CMyModalDialog::CViewPart
+class CRootSwUpdateProgressView::VIEW_PART final : public CProgressViewPart
 {
 public:
-    explicit VIEW_PART(CRootSwUpdateProgressView* view) : CViewPart(view, IDD), m_view(view) {}
-
-    int GetControlId(int index) override
+    explicit VIEW_PART(CRootSwUpdateProgressView* view)
+        : CProgressViewPart(view, IDD, {std::begin(kItemIds), std::end(kItemIds)}), m_view(view)
     {
-        if (index >= 0 && index < int(std::size(kItemIds)))
-            return kItemIds[index];
-        ASSERT_AS(false, "0");
-        return 0;
     }
+
     void ShowItem(int id, bool show) override
     {
         CViewPart::ShowItem(id, show);
         if (id == IDC_CANCEL_UPDATE && !show)
             m_view->CentreLoneOk();
     }
-    void SetProgressText(int id, const char16_t* text) override
-    {
-        if (CPelloraProgressBar* bar = m_view->Bar(id))
-            bar->SetText(text != nullptr ? text : u"");
-    }
-    void SetProgress(int id, uint64_t total, uint64_t done, uintptr_t word, const char16_t* caption,
-                     int fifth, int) override
-    {
-        CPelloraProgressBar* bar = m_view->Bar(id);
-        if (bar == nullptr)
-            return;
-        // The bar never shows more than its total; the counts stay within what it can draw.
-        total = std::min(total, uint64_t(INT64_MAX));
-        done = std::min(done, total);
-        bar->SetProgress(int64_t(total), int64_t(done), caption, reinterpret_cast<const char16_t*>(word),
-                         fifth);
-    }
-    std::u16string GetProgressText(int id, int status, const char16_t* text) override
-    {
-        CPelloraProgressBar* bar = m_view->Bar(id);
-        return bar != nullptr ? bar->FormatText(ZEVSTATUS(uint32_t(status)), text != nullptr ? text : u"")
-                              : std::u16string();
-    }
-    void HideProgress(int id) override
-    {
-        if (CPelloraProgressBar* bar = m_view->Bar(id))
-            bar->Show(SW_HIDE);
-    }
-    void ShowProgress(int id) override
-    {
-        if (CPelloraProgressBar* bar = m_view->Bar(id))
-            bar->Show(SW_SHOW);
-    }
+
+protected:
+    CPelloraProgressBar* Bar(int id) override { return m_view->Bar(id); }
 
 private:
     CRootSwUpdateProgressView* m_view;
@@ -151,22 +116,10 @@ BOOL CRootSwUpdateProgressView::OnInitDialog()
     if (CPelloraLabel* title = view.GetTitleLabel())
         title->ShowWindow(SW_HIDE);
 
-    const COLORREF high = SkinColor("button_text_high", kButtonTextHigh);
-    const CString background(SkinImagePath("button_background").c_str());
-    const int frames = SkinImageFrames("button_background", 1);
-    for (CPelloraButton* button : {&m_ok, &m_cancel})
-    {
-        button->Setup(frames, background, 0, 0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour,
-                      CPelloraButton::kSkinColour, high);
-        TranslateWindowText(*button);
-        view.RegisterButton(button, 9, nullptr, 21);
-    }
-    view.RegisterInfoText(&m_bar, 17, 0, 9, SkinColor("text_info", kTextInfo), 1,
-                          g_SkinResources != nullptr ? g_SkinResources->buttonfont : nullptr, 21);
+    SetUpSkinButtons(view, {&m_ok, &m_cancel}, 9);
+    SetUpItemBar(view, m_bar);
     view.RegisterInfoText(&m_message, 20, 1, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     view.GetResizer().Relayout(this);
-    m_bar.SetMaxCaptionLength(300); // file names are long
-    m_bar.SetShowRemainingTime(false);
     m_bar.GetBar().ShowWindow(SW_HIDE);
     m_bar.ShowWindow(SW_HIDE);
     view.SetOwner(this);

@@ -26,7 +26,6 @@ namespace
 {
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
 constexpr DWORD kStatic = WS_CHILD | WS_VISIBLE;
-constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
 constexpr COLORREF kTitleText = RGB(101, 125, 151);
 constexpr COLORREF kLink = RGB(0, 0, 228);
 constexpr COLORREF kLinkDisabled = RGB(228, 247, 252);
@@ -151,9 +150,7 @@ std::u16string T(const char16_t* key)
 
 void SetupButton(CPelloraButton& button)
 {
-    button.Setup(SkinFrames("button_background"), CString(SkinImage("button_background")), 0, 0, u"", 0, 0, 0,
-                 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
-                 SkinColour("button_text_high", kButtonTextHigh));
+    SkinPushButton(button);
     TranslateWindowText(button);
 }
 
@@ -178,17 +175,51 @@ void SetProgressBar(CProgressCtrl& bar, uint64_t total, uint64_t done)
 }
 
 // Labels show their texts through their renderer; other items take the window text.
-void SetLabelOrText(CDlgControlHandler& part, CWnd* item, const std::u16string& text)
+void SetLabelOrText(CDlgControlHandler& part, CWnd& dialog, int id, const std::u16string& text)
 {
-    if (auto* label = dynamic_cast<CPelloraLabel*>(item))
+    if (auto* label = dynamic_cast<CPelloraLabel*>(dialog.GetDlgItem(id)))
     {
         label->SetText(text, 1);
         label->Invalidate(TRUE);
     }
     else
     {
-        part.CDlgControlHandler::SetItemText(item ? item->GetDlgCtrlID() : 0, text);
+        part.CDlgControlHandler::SetItemText(id, text);
     }
+}
+
+// A skinned push button, placed by its anchors.
+void AddButton(CDlgControlHandler& view, CPelloraButton& button, int anchors)
+{
+    SetupButton(button);
+    view.RegisterButton(&button, anchors, nullptr, 21);
+}
+
+// A label drawn by the skin's renderer, translating the keys it is given.
+void AddText(CDlgControlHandler& view, CPelloraLabel& label, int anchors,
+             COLORREF colour = CDlgControlHandler::kSkinColour, CFont* font = nullptr)
+{
+    view.RegisterInfoText(&label, 0x44, 1, anchors, colour, 1, font, 21);
+}
+
+// A popup's header line in the title colour and font.
+void AddHeader(CDlgControlHandler& view, CPelloraLabel& header)
+{
+    header.SetOwnBackground(TRUE);
+    AddText(view, header, 136, SkinColour("titletext", kTitleText),
+            g_SkinResources ? g_SkinResources->titlefont : nullptr);
+}
+
+// A grid row of a TEXT_LIST_ROW's three texts, with its data.
+CBCGPGridRow* AddTextRow(CPelloraGridCtrl& grid, const void* record)
+{
+    const auto& source = *static_cast<const TEXT_LIST_ROW*>(record);
+    CBCGPGridRow* row = grid.CreateRow(grid.GetColumnCount());
+    for (int column = 0; column < 3; ++column)
+        row->GetItem(column)->SetValue(_variant_t(CString(source.texts[column].c_str())), FALSE);
+    row->SetData(DWORD_PTR(uint32_t(source.data)));
+    grid.AddRow(row, TRUE);
+    return row;
 }
 
 std::mutex& HookLock()
@@ -217,21 +248,99 @@ template <class D> int Run(D& dialog)
 {
     return int(dialog.DoModal());
 }
+
+// The title needs the view's window.
+void SetPopupTitle(CMyModalDialog& popup, const char16_t* key)
+{
+    popup.GetViewPart().SetOwner(&popup);
+    popup.GetViewPart().SetTitle(T(key));
+}
+
+// Once the items are set up: the controller starts and learns the window is up.
+void StartController(CMyModalDialog& popup)
+{
+    CMyModalDialog::CViewPart& view = popup.GetViewPart();
+    view.SetOwner(&popup);
+    popup.StartControl();
+    if (IControls* control = view.GetControl())
+        control->OnViewCreated();
+}
+
+// The controller started, then the tests hear the popup is up.
+void StartPopup(CMyModalDialog& popup, const char* name)
+{
+    StartController(popup);
+    Shown(popup, name);
+}
+
+void SendCommand(CMyModalDialog& popup, int id, int code = 0)
+{
+    if (IControls* control = popup.GetViewPart().GetControl())
+        control->OnCommand(id, code);
+}
+
+// A view part with its controller's item ids by index (0: none there) whose
+// labels take their texts through the renderer.
+class CLabelViewPart : public CMyModalDialog::CViewPart
+{
+public:
+    CLabelViewPart(CMyModalDialog* dialog, int templateId, std::vector<int> ids)
+        : CViewPart(dialog, templateId), m_ids(std::move(ids))
+    {
+    }
+    int GetControlId(int index) override
+    {
+        if (index >= 0 && index < int(m_ids.size()) && m_ids[size_t(index)] != 0)
+            return m_ids[size_t(index)];
+        ASSERT_AS(false, "0");
+        return 0;
+    }
+    void SetItemText(int id, std::u16string text) override { SetLabelOrText(*this, *m_dialog, id, text); }
+
+private:
+    std::vector<int> m_ids;
+};
+
+// The report popups' view part: its labels and the upload's bar.
+class CUploadViewPart : public CLabelViewPart
+{
+public:
+    CUploadViewPart(CMyModalDialog* dialog, int templateId, std::vector<int> ids, CProgressCtrl& bar)
+        : CLabelViewPart(dialog, templateId, std::move(ids)), m_bar(bar)
+    {
+    }
+    void SetProgress(int, uint64_t total, uint64_t done, uintptr_t, const char16_t*, int, int) override
+    {
+        SetProgressBar(m_bar, total, done);
+    }
+    void ResetProgress(int) override { SetProgressBar(m_bar, 0, 0); }
+
+private:
+    CProgressCtrl& m_bar;
+};
+
+// The report popups' head: the severity picture over the header's corner, the message on its background.
+void SetupReportHead(CDlgControlHandler& view, const char* severityImage, CPelloraImageStatic& severity,
+                     CPelloraImageStatic& background, CPelloraLabel& header, CPelloraLabel& message)
+{
+    message.SetOwnBackground(TRUE);
+    view.RegisterEdit(&severity, SkinFrames("message_severity"), SkinImage(severityImage), 9, 21, true);
+    view.RegisterEdit(&background, SkinFrames("message_background"), SkinImage("message_background"), 12, 21,
+                      true);
+    severity.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    AddHeader(view, header);
+    AddText(view, message, 136);
+}
 } // namespace
 
 // --- the licence popup ----------------------------------------------------------------------
 
-class CPopupEula::CEulaViewPart : public CMyModalDialog::CViewPart
+class CPopupEula::CEulaViewPart : public CLabelViewPart
 {
 public:
-    explicit CEulaViewPart(CPopupEula* popup) : CViewPart(popup, IDD), m_popup(popup) {}
-    int GetControlId(int index) override
+    explicit CEulaViewPart(CPopupEula* popup)
+        : CLabelViewPart(popup, IDD, {1241, 1240, 1052, 1239, 1249}), m_popup(popup)
     {
-        static constexpr int ids[] = {1241, 1240, 1052, 1239, 1249};
-        if (index >= 0 && index < 5)
-            return ids[index];
-        ASSERT_AS(false, "0");
-        return 0;
     }
     void ClearMenu(int) override
     {
@@ -294,19 +403,13 @@ BOOL CPopupEula::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    view.SetOwner(this); // the title needs its window
-    view.SetTitle(T(u"End User License Agreement"));
-    SetupButton(m_accept);
-    SetupButton(m_deny);
-    view.RegisterButton(&m_accept, 17, nullptr, 21);
-    view.RegisterButton(&m_deny, 17, nullptr, 21);
+    SetPopupTitle(*this, u"End User License Agreement");
+    AddButton(view, m_accept, 17);
+    AddButton(view, m_deny, 17);
     view.RegisterMenuButton(&m_language, 76);
     TranslateWindowText(m_language);
     view.AddToResizer(&m_text, 0x0F, 21);
-    view.SetOwner(this);
-    StartControl();
-    if (IControls* control = view.GetControl())
-        control->OnViewCreated();
+    StartController(*this);
     m_text.SetEventMask(m_text.GetEventMask() | ENM_LINK);
     m_text.SetAutoURLDetect(TRUE);
     Shown(*this, "eula");
@@ -315,20 +418,17 @@ BOOL CPopupEula::OnInitDialog()
 
 void CPopupEula::OnAccept()
 {
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(1240, 0);
+    SendCommand(*this, 1240);
 }
 
 void CPopupEula::OnDeny()
 {
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(1241, 0);
+    SendCommand(*this, 1241);
 }
 
 void CPopupEula::OnLanguage()
 {
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(1052, m_language.m_nMenuResult);
+    SendCommand(*this, 1052, m_language.m_nMenuResult);
 }
 
 void CPopupEula::OpenLink(const std::u16string& text)
@@ -360,17 +460,12 @@ int RunEulaPopup(CWnd* owner, int mode)
 
 // --- the self-update popup ------------------------------------------------------------------
 
-class CPopupSelfUpdate::CSelfUpdateViewPart : public CMyModalDialog::CViewPart
+class CPopupSelfUpdate::CSelfUpdateViewPart : public CLabelViewPart
 {
 public:
-    explicit CSelfUpdateViewPart(CPopupSelfUpdate* popup) : CViewPart(popup, IDD), m_popup(popup) {}
-    int GetControlId(int index) override
+    explicit CSelfUpdateViewPart(CPopupSelfUpdate* popup)
+        : CLabelViewPart(popup, IDD, {1051, 1064, 1261}), m_popup(popup)
     {
-        static constexpr int ids[] = {1051, 1064, 1261};
-        if (index >= 0 && index < 3)
-            return ids[index];
-        ASSERT_AS(false, "0");
-        return 0;
     }
     void BeginFillList(int) override { m_popup->m_progressCells.clear(); }
     void EndFillList(int) override { m_popup->m_grid.AdjustColumnWidths(); }
@@ -378,13 +473,7 @@ public:
     {
         if (record == nullptr)
             return;
-        const auto& source = *static_cast<const TEXT_LIST_ROW*>(record);
-        CPelloraGridCtrl& grid = m_popup->m_grid;
-        CBCGPGridRow* row = grid.CreateRow(grid.GetColumnCount());
-        for (int column = 0; column < 3; ++column)
-            row->GetItem(column)->SetValue(_variant_t(CString(source.texts[column].c_str())), FALSE);
-        row->SetData(DWORD_PTR(source.data));
-        grid.AddRow(row, TRUE);
+        CBCGPGridRow* row = AddTextRow(m_popup->m_grid, record);
         auto* cell = new CProgressItem(0, 10000, 2);
         row->ReplaceItem(3, cell, TRUE);
         m_popup->m_progressCells[row->GetRowId()] = cell;
@@ -442,10 +531,8 @@ BOOL CPopupSelfUpdate::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    view.SetOwner(this); // the title needs its window
-    view.SetTitle(T(u"{:Self update:}"));
-    SetupButton(m_close);
-    view.RegisterButton(&m_close, 20, nullptr, 21);
+    SetPopupTitle(*this, u"{:Self update:}");
+    AddButton(view, m_close, 20);
     view.RegisterInfoText(&m_info, 0x14, 1, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     static const GridColumnInfo columns[] = {
         {u"Name", 70, 0, 0, 2},    {u"Description", 90, 0, 0, 2}, {u"Size", 50, 0, 2, 2},
@@ -494,25 +581,20 @@ int RunSelfUpdatePopup(CWnd* owner)
 
 namespace
 {
-class CAboutViewPart : public CMyModalDialog::CViewPart
+class CAboutViewPart : public CLabelViewPart
 {
 public:
-    using CViewPart::CViewPart;
-    int GetControlId(int index) override
+    explicit CAboutViewPart(CMyModalDialog* popup)
+        : CLabelViewPart(popup, CPopupAbout::IDD,
+                         {1051, 1052, 1053, 1284, 1286, 1287, 1288, 1289, 1290, 1291, 1292, 1285})
     {
-        static constexpr int ids[] = {1051, 1052, 1053, 1284, 1286, 1287, 1288, 1289, 1290, 1291, 1292, 1285};
-        if (index >= 0 && index < 12)
-            return ids[index];
-        ASSERT_AS(false, "0");
-        return 0;
     }
     void SetItemText(int id, std::u16string text) override
     {
         // "{:" keys are translated when the items show them.
         if (text.size() > 4 && text.compare(0, 2, u"{:") == 0)
             text = GetPopupPort().TranslateText(text);
-        CWnd* item = m_dialog->GetDlgItem(id);
-        SetLabelOrText(*this, item, text);
+        CLabelViewPart::SetItemText(id, text);
     }
 };
 } // namespace
@@ -534,8 +616,7 @@ ON_BN_CLICKED(1291, OnServer)
 ON_BN_CLICKED(1053, OnUpdateNote)
 END_MESSAGE_MAP()
 
-CPopupAbout::CPopupAbout(CWnd* parent)
-    : CMyModalDialog(IDD, parent, std::make_unique<CAboutViewPart>(this, IDD))
+CPopupAbout::CPopupAbout(CWnd* parent) : CMyModalDialog(IDD, parent, std::make_unique<CAboutViewPart>(this))
 {
 }
 
@@ -555,8 +636,7 @@ BOOL CPopupAbout::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    view.SetOwner(this); // the title needs its window
-    view.SetTitle(T(u"{:About Quorvex Pellora:}"));
+    SetPopupTitle(*this, u"{:About Quorvex Pellora:}");
     view.RegisterEdit(&m_picture, SkinFrames("about_pellora"), SkinImage("about_pellora"), 0x09, 21, true);
     for (CPelloraLabel& label : m_labels)
     {
@@ -567,27 +647,20 @@ BOOL CPopupAbout::OnInitDialog()
     m_labels[1].onDoubleClick = [this] { Send(1287); };
     m_labels[2].onDoubleClick = [this] { ApplyWindowRegion(true); };
     TranslateWindowText(m_notice);
-    view.RegisterInfoText(&m_notice, 0x44, 1, 0x09, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    AddText(view, m_notice, 0x09);
     SetupLink(m_server, nullptr);
     SetupLink(m_updateNote, "selfupdate_status");
-    SetupButton(m_licence);
-    SetupButton(m_close);
     view.RegisterButton(&m_server, 0x09, g_SkinResources ? g_SkinResources->infofont : nullptr, 21);
     view.RegisterButton(&m_updateNote, 0x09, nullptr, 21);
-    view.RegisterButton(&m_licence, 0x90, nullptr, 21);
-    view.RegisterButton(&m_close, 0x90, nullptr, 21);
-    view.SetOwner(this);
-    StartControl();
-    if (IControls* control = view.GetControl())
-        control->OnViewCreated();
-    Shown(*this, "about");
+    AddButton(view, m_licence, 0x90);
+    AddButton(view, m_close, 0x90);
+    StartPopup(*this, "about");
     return TRUE;
 }
 
 void CPopupAbout::Send(int id)
 {
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(id, 0);
+    SendCommand(*this, id);
 }
 void CPopupAbout::OnClose()
 {
@@ -615,30 +688,13 @@ int RunAboutPopup(CWnd* owner)
 
 // --- the report popups ----------------------------------------------------------------------
 
-class CPopupErrorReport::CReportViewPart : public CMyModalDialog::CViewPart
+class CPopupErrorReport::CReportViewPart : public CUploadViewPart
 {
 public:
-    explicit CReportViewPart(CPopupErrorReport* popup) : CViewPart(popup, IDD), m_popup(popup) {}
-    int GetControlId(int index) override
+    explicit CReportViewPart(CPopupErrorReport* popup)
+        : CUploadViewPart(popup, IDD, {1302, 1308, 1303, 1305, 1307, 1304}, popup->m_progress)
     {
-        static constexpr int ids[] = {1302, 1308, 1303, 1305, 1307, 1304};
-        if (index >= 0 && index < 6)
-            return ids[index];
-        ASSERT_AS(false, "0");
-        return 0;
     }
-    void SetItemText(int id, std::u16string text) override
-    {
-        SetLabelOrText(*this, m_dialog->GetDlgItem(id), text);
-    }
-    void SetProgress(int, uint64_t total, uint64_t done, uintptr_t, const char16_t*, int, int) override
-    {
-        SetProgressBar(m_popup->m_progress, total, done);
-    }
-    void ResetProgress(int) override { SetProgressBar(m_popup->m_progress, 0, 0); }
-
-private:
-    CPopupErrorReport* m_popup;
 };
 
 BEGIN_MESSAGE_MAP(CPopupErrorReport, CMyModalDialog)
@@ -670,26 +726,13 @@ BOOL CPopupErrorReport::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    for (CPelloraLabel* label : {&m_header, &m_messageLabel})
-        label->SetOwnBackground(TRUE);
-    view.RegisterEdit(&m_severity, SkinFrames("message_severity"), SkinImage("message_severity_error"), 9, 21,
-                      true);
-    view.RegisterEdit(&m_background, SkinFrames("message_background"), SkinImage("message_background"), 12,
-                      21, true);
-    m_severity.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); // over the header\'s corner
-    view.RegisterInfoText(&m_header, 0x44, 1, 136, SkinColour("titletext", kTitleText), 1,
-                          g_SkinResources ? g_SkinResources->titlefont : nullptr, 21);
-    view.RegisterInfoText(&m_messageLabel, 0x44, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
-    SetupButton(m_send);
-    SetupButton(m_close);
-    m_check.Setup(SkinFrames("checkbox_no"), CString(SkinImage("checkbox_no")), 0, 0, u"", 0, 0, 0,
-                  SkinFrames("checkbox_yes"), CString(SkinImage("checkbox_yes")), CPelloraButton::kSkinColour,
-                  CPelloraButton::kSkinColour, SkinColour("button_text_high", kButtonTextHigh));
+    SetupReportHead(view, "message_severity_error", m_severity, m_background, m_header, m_messageLabel);
+    AddButton(view, m_send, 144);
+    AddButton(view, m_close, 144);
+    SkinCheckBox(m_check);
     TranslateWindowText(m_check);
-    view.RegisterButton(&m_send, 144, nullptr, 21);
     view.RegisterButton(&m_check, 65, g_SkinResources ? g_SkinResources->infofont : nullptr, 21);
-    view.RegisterButton(&m_close, 144, nullptr, 21);
-    view.RegisterInfoText(&m_status, 0x44, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    AddText(view, m_status, 136);
     const std::u16string header = T(u"{:Error detected!:}");
     m_header.SetText(header, 1);
     const std::u16string message(m_message.c_str(), size_t(m_message.GetLength()));
@@ -702,10 +745,7 @@ BOOL CPopupErrorReport::OnInitDialog()
         m_notes.SetFont(g_SkinResources->infofont);
     m_status.SetText(T(u"{:Please enter your additional notes:}"), 1);
     m_send.SetWindowText(T(u"Send").c_str());
-    view.SetOwner(this);
-    StartControl();
-    if (IControls* control = view.GetControl())
-        control->OnViewCreated();
+    StartController(*this);
     ToggleDetails();
     Shown(*this, "errorreport");
     return TRUE;
@@ -734,8 +774,7 @@ void CPopupErrorReport::OnCheck()
 
 void CPopupErrorReport::OnCloseButton()
 {
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(1302, 0);
+    SendCommand(*this, 1302);
 }
 
 void CPopupErrorReport::OnSend()
@@ -758,39 +797,13 @@ int RunErrorReportPopup(CWnd* owner, const std::u16string& message, const ZEVSTA
     return Run(popup);
 }
 
-class CPopupIssueReport::CIssueViewPart : public CMyModalDialog::CViewPart
+class CPopupIssueReport::CIssueViewPart : public CUploadViewPart
 {
 public:
-    explicit CIssueViewPart(CPopupIssueReport* popup) : CViewPart(popup, IDD), m_popup(popup) {}
-    int GetControlId(int index) override
+    explicit CIssueViewPart(CPopupIssueReport* popup)
+        : CUploadViewPart(popup, IDD, {1344, 1343, 0, 0, 1351, 1350}, popup->m_progress)
     {
-        switch (index)
-        {
-        case 0:
-            return 1344;
-        case 1:
-            return 1343;
-        case 4:
-            return 1351;
-        case 5:
-            return 1350;
-        default:
-            ASSERT_AS(false, "0");
-            return 0;
-        }
     }
-    void SetItemText(int id, std::u16string text) override
-    {
-        SetLabelOrText(*this, m_dialog->GetDlgItem(id), text);
-    }
-    void SetProgress(int, uint64_t total, uint64_t done, uintptr_t, const char16_t*, int, int) override
-    {
-        SetProgressBar(m_popup->m_progress, total, done);
-    }
-    void ResetProgress(int) override { SetProgressBar(m_popup->m_progress, 0, 0); }
-
-private:
-    CPopupIssueReport* m_popup;
 };
 
 BEGIN_MESSAGE_MAP(CPopupIssueReport, CMyModalDialog)
@@ -819,21 +832,10 @@ BOOL CPopupIssueReport::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    for (CPelloraLabel* label : {&m_header, &m_messageLabel})
-        label->SetOwnBackground(TRUE);
-    view.RegisterEdit(&m_severity, SkinFrames("message_severity"), SkinImage("message_severity_info"), 9, 21,
-                      true);
-    view.RegisterEdit(&m_background, SkinFrames("message_background"), SkinImage("message_background"), 12,
-                      21, true);
-    m_severity.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); // over the header\'s corner
-    view.RegisterInfoText(&m_header, 0x44, 1, 136, SkinColour("titletext", kTitleText), 1,
-                          g_SkinResources ? g_SkinResources->titlefont : nullptr, 21);
-    view.RegisterInfoText(&m_messageLabel, 0x44, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
-    SetupButton(m_send);
-    SetupButton(m_cancel);
-    view.RegisterButton(&m_send, 144, nullptr, 21);
-    view.RegisterButton(&m_cancel, 144, nullptr, 21);
-    view.RegisterInfoText(&m_status, 0x44, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    SetupReportHead(view, "message_severity_info", m_severity, m_background, m_header, m_messageLabel);
+    AddButton(view, m_send, 144);
+    AddButton(view, m_cancel, 144);
+    AddText(view, m_status, 136);
     view.AddToResizer(&m_progress, 136, 21);
     SetProgressBar(m_progress, 0, 0);
     const std::u16string header = T(u"{:Info:}");
@@ -842,24 +844,18 @@ BOOL CPopupIssueReport::OnInitDialog()
     const std::u16string message(m_message.c_str(), size_t(m_message.GetLength()));
     DebugLog({"main", 3, __FILE__}, "User issue dialog says: %ls - %ls", header.c_str(), message.c_str());
     m_status.SetText(std::u16string(), 1);
-    view.SetOwner(this);
-    StartControl();
-    if (IControls* control = view.GetControl())
-        control->OnViewCreated();
-    Shown(*this, "issuereport");
+    StartPopup(*this, "issuereport");
     return TRUE;
 }
 
 void CPopupIssueReport::OnCancelButton()
 {
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(1344, 0);
+    SendCommand(*this, 1344);
 }
 
 void CPopupIssueReport::OnSend()
 {
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(1343, 0);
+    SendCommand(*this, 1343);
     m_cancel.SetFocus();
 }
 
@@ -961,30 +957,6 @@ const DialogTemplateRegistrar s_alertMessage({CPopupEvent::IDD_MESSAGE,
                                               {
                                                   {1103, u"Static", u"Static", 7, 20, 172, 67, kStatic},
                                               }});
-
-// A view part whose labels take their texts through the renderer.
-class CLabelViewPart : public CMyModalDialog::CViewPart
-{
-public:
-    CLabelViewPart(CMyModalDialog* dialog, int templateId, std::vector<int> ids)
-        : CViewPart(dialog, templateId), m_ids(std::move(ids))
-    {
-    }
-    int GetControlId(int index) override
-    {
-        if (index >= 0 && index < int(m_ids.size()) && m_ids[size_t(index)] != 0)
-            return m_ids[size_t(index)];
-        ASSERT_AS(false, "0");
-        return 0;
-    }
-    void SetItemText(int id, std::u16string text) override
-    {
-        SetLabelOrText(*this, m_dialog->GetDlgItem(id), text);
-    }
-
-private:
-    std::vector<int> m_ids;
-};
 } // namespace
 
 class CPopupVinDop::CVinDopViewPart : public CLabelViewPart
@@ -1018,48 +990,37 @@ BOOL CPopupVinDop::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    m_header.SetOwnBackground(TRUE);
-    view.RegisterInfoText(&m_header, 0x44, 1, 136, SkinColour("titletext", kTitleText), 1,
-                          g_SkinResources ? g_SkinResources->titlefont : nullptr, 21);
+    AddHeader(view, m_header);
     for (CPelloraLabel* caption : {&m_vinCaption, &m_dateCaption})
     {
         TranslateWindowText(*caption);
-        view.RegisterInfoText(caption, 0x44, 1, 136, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+        AddText(view, *caption, 136);
     }
-    view.RegisterInfoText(&m_warning, 0x44, 1, 136, SkinColour("text_warning", RGB(255, 0, 0)), 1, nullptr,
-                          21);
+    AddText(view, m_warning, 136, SkinColour("text_warning", RGB(255, 0, 0)));
     const auto* control = dynamic_cast<const PopupVinDopControl*>(view.GetControl());
     const std::u16string header = control != nullptr && !control->GetHeader().empty()
                                       ? control->GetHeader()
                                       : T(u"Please enter the following information");
     m_header.SetText(header, 1);
-    SetupButton(m_ok);
-    SetupButton(m_exit);
-    view.RegisterButton(&m_ok, 144, nullptr, 21);
-    view.RegisterButton(&m_exit, 144, nullptr, 21);
+    AddButton(view, m_ok, 144);
+    AddButton(view, m_exit, 144);
     if (g_SkinResources && g_SkinResources->infofont)
         for (int id : {1335, 1338})
             GetDlgItem(id)->SetFont(g_SkinResources->infofont);
     view.AddToResizer(GetDlgItem(1335), 136, 21);
     view.AddToResizer(GetDlgItem(1338), 136, 21);
-    view.SetOwner(this);
-    StartControl();
-    if (IControls* control = view.GetControl())
-        control->OnViewCreated();
-    Shown(*this, "vindop");
+    StartPopup(*this, "vindop");
     return TRUE;
 }
 
 void CPopupVinDop::OnOK()
 {
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(1, 0);
+    SendCommand(*this, 1);
 }
 
 void CPopupVinDop::OnExit()
 {
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(1341, 0);
+    SendCommand(*this, 1341);
 }
 
 int RunVinDopPopup(CWnd* owner, VINDOP_VALUES& values)
@@ -1091,13 +1052,7 @@ public:
     {
         if (!ASSERT_AS(listId == PopupCleanExpiredControl::kListId, "listID == 1064") || record == nullptr)
             return;
-        const auto& source = *static_cast<const TEXT_LIST_ROW*>(record);
-        CPelloraGridCtrl& grid = m_popup->m_grid;
-        CBCGPGridRow* row = grid.CreateRow(grid.GetColumnCount());
-        for (int column = 0; column < 3; ++column)
-            row->GetItem(column)->SetValue(_variant_t(CString(source.texts[column].c_str())), FALSE);
-        row->SetData(DWORD_PTR(uint32_t(source.data)));
-        grid.AddRow(row, TRUE);
+        AddTextRow(m_popup->m_grid, record);
     }
 
 private:
@@ -1123,12 +1078,10 @@ BOOL CPopupCleanExpired::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    view.SetOwner(this); // the title needs its window
-    view.SetTitle(T(u"{:Expired contents:}"));
-    SetupButton(m_delete);
-    view.RegisterButton(&m_delete, 17, nullptr, 21);
+    SetPopupTitle(*this, u"{:Expired contents:}");
+    AddButton(view, m_delete, 17);
     TranslateWindowText(m_message);
-    view.RegisterInfoText(&m_message, 0x44, 1, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    AddText(view, m_message, 9);
     static const GridColumnInfo columns[] = {
         {u"Name", 70, 0, 0, 2},
         {u"Description", 90, 0, 0, 2},
@@ -1137,18 +1090,13 @@ BOOL CPopupCleanExpired::OnInitDialog()
     };
     view.RegisterGrid(this, &m_grid, columns, PopupCleanExpiredControl::kListId, true, true, 160, 70, true, 0,
                       27, false, 0, 5);
-    view.SetOwner(this);
-    StartControl();
-    if (IControls* control = view.GetControl())
-        control->OnViewCreated();
-    Shown(*this, "cleanexpired");
+    StartPopup(*this, "cleanexpired");
     return TRUE;
 }
 
 void CPopupCleanExpired::OnDelete()
 {
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(1051, 0);
+    SendCommand(*this, 1051);
 }
 
 int RunCleanExpiredPopup(CWnd* owner, const std::list<uint32_t>& expired)
@@ -1226,25 +1174,18 @@ BOOL CPopupHistory::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    view.SetOwner(this); // the title needs its window
-    view.SetTitle(T(u"Status messages history:"));
-    SetupButton(m_close);
-    view.RegisterButton(&m_close, 0x11, nullptr, 21);
+    SetPopupTitle(*this, u"Status messages history:");
+    AddButton(view, m_close, 0x11);
     if (g_SkinResources && g_SkinResources->infofont)
         m_text.SetFont(g_SkinResources->infofont);
     view.AddToResizer(&m_text, 0x0F, 21);
-    view.SetOwner(this);
-    StartControl();
-    if (IControls* control = view.GetControl())
-        control->OnViewCreated();
-    Shown(*this, "history");
+    StartPopup(*this, "history");
     return TRUE;
 }
 
 void CPopupHistory::OnClose()
 {
-    if (IControls* control = GetViewPart().GetControl())
-        control->OnCommand(1225, 0);
+    SendCommand(*this, 1225);
 }
 
 int RunHistoryPopup(CWnd* owner)
@@ -1300,7 +1241,7 @@ BOOL CPopupEvent::OnInitDialog()
 {
     CBCGPPopupDlg::OnInitDialog();
     m_viewPart->SetOwner(this);
-    m_viewPart->RegisterInfoText(&m_label, 0x44, 1, 2, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+    AddText(*m_viewPart, m_label, 2);
     TranslateWindowText(m_label);
     m_label.onPress = [this] { BringMainWindowToFront(); };
     return TRUE;

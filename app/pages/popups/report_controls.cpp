@@ -3,6 +3,22 @@
 #include "baselib/debugtools/debug_logger.h"
 #include "pages/popups/popup_port.h"
 
+void PopupReportControl::OnCommand(int itemId, int)
+{
+    switch (GetCtrlItemID(itemId))
+    {
+    case 0:
+        GetView()->EndView(1);
+        break;
+    case 1:
+        Send();
+        break;
+    default:
+        ASSERT_AS(false, "0");
+        break;
+    }
+}
+
 void PopupErrorReportControl::RegisterItemIDs()
 {
     AddItemIDPair(1302, ItemClose);
@@ -11,22 +27,6 @@ void PopupErrorReportControl::RegisterItemIDs()
     AddItemIDPair(1305, ItemNotes);
     AddItemIDPair(1307, ItemStatus);
     AddItemIDPair(1304, ItemProgress);
-}
-
-void PopupErrorReportControl::OnCommand(int itemId, int)
-{
-    switch (GetCtrlItemID(itemId))
-    {
-    case ItemClose:
-        GetView()->EndView(1);
-        break;
-    case ItemSend:
-        Send();
-        break;
-    default:
-        ASSERT_AS(false, "0");
-        break;
-    }
 }
 
 void PopupErrorReportControl::Send()
@@ -63,22 +63,6 @@ void PopupIssueReportControl::RegisterItemIDs()
     AddItemIDPair(1343, ItemSend);
     AddItemIDPair(1351, ItemStatus);
     AddItemIDPair(1350, ItemProgress);
-}
-
-void PopupIssueReportControl::OnCommand(int itemId, int)
-{
-    switch (GetCtrlItemID(itemId))
-    {
-    case ItemCancel:
-        GetView()->EndView(1);
-        break;
-    case ItemSend:
-        Send();
-        break;
-    default:
-        ASSERT_AS(false, "0");
-        break;
-    }
 }
 
 void PopupIssueReportControl::Send()

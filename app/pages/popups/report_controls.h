@@ -10,7 +10,22 @@
 
 #include "pages/framework/page_control.h"
 
-class PopupErrorReportControl : public CPageControl
+// What both share: item 0 ends the popup, item 1 sends the report.
+class PopupReportControl : public CPageControl
+{
+public:
+    PopupReportControl(IView* view, const ZEVSTATUS* status) : CPageControl(view), mStatus(status) {}
+
+    void OnViewCreated() override {}
+    void OnCommand(int itemId, int code) override;
+
+protected:
+    virtual void Send() = 0;
+
+    const ZEVSTATUS* mStatus;
+};
+
+class PopupErrorReportControl : public PopupReportControl
 {
 public:
     enum Item
@@ -23,21 +38,18 @@ public:
         ItemProgress = 5,
     };
 
-    PopupErrorReportControl(IView* view, const ZEVSTATUS* status) : CPageControl(view), mStatus(status) {}
+    using PopupReportControl::PopupReportControl;
 
     void RegisterItemIDs() override;
-    void OnViewCreated() override {}
-    void OnCommand(int itemId, int code) override;
     void OnEditChanged(int itemId, std::u16string text) override { mNotes = std::move(text); }
 
 private:
-    void Send();
+    void Send() override;
 
-    const ZEVSTATUS* mStatus;
     std::u16string mNotes;
 };
 
-class PopupIssueReportControl : public CPageControl
+class PopupIssueReportControl : public PopupReportControl
 {
 public:
     enum Item
@@ -48,14 +60,10 @@ public:
         ItemProgress = 5,
     };
 
-    PopupIssueReportControl(IView* view, const ZEVSTATUS* status) : CPageControl(view), mStatus(status) {}
+    using PopupReportControl::PopupReportControl;
 
     void RegisterItemIDs() override;
-    void OnViewCreated() override {}
-    void OnCommand(int itemId, int code) override;
 
 private:
-    void Send();
-
-    const ZEVSTATUS* mStatus;
+    void Send() override;
 };

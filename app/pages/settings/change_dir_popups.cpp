@@ -79,12 +79,9 @@ BOOL CPopupChangeDir::OnInitDialog()
     CViewPart& view = GetViewPart();
     view.SetTitle(CMainAppControl::TranslateText(u"{:Working folder error:}"));
     view.LayoutTitle(this);
-    const COLORREF high = SkinColor("button_text_high", RGB(255, 115, 0));
     for (CPelloraButton* button : {&m_change, &m_exit})
     {
-        button->Setup(SkinImageFrames("button_background", 1), CString(SkinImagePath("button_background")), 0,
-                      0, u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
-                      high);
+        SkinPushButton(*button);
         TranslateWindowText(*button);
     }
     view.RegisterButton(&m_change, CDlgItemResizer::kLeft | CDlgItemResizer::kBottom, nullptr, 21);

@@ -69,6 +69,20 @@ bool CSettingsPageControl::NothingRuns()
            !mPort.IsBackupRunning();
 }
 
+// --- pages that wait for running work --------------------------------------------------
+
+void CBusySettingsPageControl::OnBackupFailed(ZEVSTATUS* status)
+{
+    delete status;
+    RefreshBusy();
+}
+
+void CBusySettingsPageControl::OnRestoreFailed(ZEVSTATUS* status)
+{
+    delete status;
+    RefreshBusy();
+}
+
 // --- General ----------------------------------------------------------------------------
 
 void CSettingsControl_General::RegisterItemIDs()
@@ -124,18 +138,6 @@ void CSettingsControl_General::OnCommand(int itemId, int value)
         ASSERT(0);
         break;
     }
-}
-
-void CSettingsControl_General::OnBackupFailed(ZEVSTATUS* status)
-{
-    delete status;
-    RefreshBusy();
-}
-
-void CSettingsControl_General::OnRestoreFailed(ZEVSTATUS* status)
-{
-    delete status;
-    RefreshBusy();
 }
 
 void CSettingsControl_General::RefreshBusy()
@@ -390,18 +392,6 @@ void CSettingsControl_Folder::OnBackupDirChanged()
 void CSettingsControl_Folder::OnPauseChanged(bool paused)
 {
     Enable(ITEM_WORKING_BUTTON, !paused && NothingRuns());
-}
-
-void CSettingsControl_Folder::OnBackupFailed(ZEVSTATUS* status)
-{
-    delete status;
-    RefreshBusy();
-}
-
-void CSettingsControl_Folder::OnRestoreFailed(ZEVSTATUS* status)
-{
-    delete status;
-    RefreshBusy();
 }
 
 void CSettingsControl_Folder::RefreshBusy()

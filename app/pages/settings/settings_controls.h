@@ -56,25 +56,12 @@ protected:
     IView* m_view = nullptr;
 };
 
-class CSettingsControl_General : public CSettingsPageControl
+// The pages whose controls wait while an install, backup, restore or download
+// runs: each start and end of one refreshes them.
+class CBusySettingsPageControl : public CSettingsPageControl
 {
 public:
-    enum
-    {
-        ITEM_LANGUAGE = 0,
-        ITEM_STATUSLINE = 11,
-        ITEM_TOOLTIPS = 12,
-        ITEM_LANGUAGE_TEXT = 19,
-    };
-    explicit CSettingsControl_General(SETTINGS_PORT& port = SETTINGS_PORT::Default())
-        : CSettingsPageControl(port)
-    {
-    }
-
-    void RegisterItemIDs() override;
-    void OnViewCreated() override;
-    void OnViewActivated() override;
-    void OnCommand(int itemId, int value) override;
+    using CSettingsPageControl::CSettingsPageControl;
 
     void OnRestoreStarted() override { RefreshBusy(); }
     void OnRestoreFinished(intptr_t) override { RefreshBusy(); }
@@ -89,8 +76,33 @@ public:
     void OnBackupFailed(ZEVSTATUS* status) override;
     void OnRestoreFailed(ZEVSTATUS* status) override;
 
+protected:
+    // Enables the page's controls as NothingRuns allows.
+    virtual void RefreshBusy() = 0;
+};
+
+class CSettingsControl_General : public CBusySettingsPageControl
+{
+public:
+    enum
+    {
+        ITEM_LANGUAGE = 0,
+        ITEM_STATUSLINE = 11,
+        ITEM_TOOLTIPS = 12,
+        ITEM_LANGUAGE_TEXT = 19,
+    };
+    explicit CSettingsControl_General(SETTINGS_PORT& port = SETTINGS_PORT::Default())
+        : CBusySettingsPageControl(port)
+    {
+    }
+
+    void RegisterItemIDs() override;
+    void OnViewCreated() override;
+    void OnViewActivated() override;
+    void OnCommand(int itemId, int value) override;
+
 private:
-    void RefreshBusy();
+    void RefreshBusy() override;
 };
 
 class CSettingsControl_User : public CSettingsPageControl
@@ -145,7 +157,7 @@ private:
     void SetDeleteMode(uint32_t mode);
 };
 
-class CSettingsControl_Folder : public CSettingsPageControl
+class CSettingsControl_Folder : public CBusySettingsPageControl
 {
 public:
     enum
@@ -159,7 +171,7 @@ public:
         ITEM_UPDATE_DISC_TEXT = 23,
     };
     explicit CSettingsControl_Folder(SETTINGS_PORT& port = SETTINGS_PORT::Default())
-        : CSettingsPageControl(port)
+        : CBusySettingsPageControl(port)
     {
     }
 
@@ -173,21 +185,8 @@ public:
     void OnBackupDirChanged() override;
     void OnPauseChanged(bool paused) override;
 
-    void OnRestoreStarted() override { RefreshBusy(); }
-    void OnRestoreFinished(intptr_t) override { RefreshBusy(); }
-    void OnBackupStarted() override { RefreshBusy(); }
-    void OnBackupFinished(intptr_t) override { RefreshBusy(); }
-    void OnEvent900062(intptr_t) override { RefreshBusy(); }
-    void OnInstallFinishedStep(intptr_t, uintptr_t) override { RefreshBusy(); }
-    void OnEvent900058(intptr_t) override { RefreshBusy(); }
-    void OnDownloadStarted(intptr_t) override { RefreshBusy(); }
-    void OnDownloadFinished(intptr_t, uintptr_t) override { RefreshBusy(); }
-    void OnInstallDone(const ZEVSTATUS&) override { RefreshBusy(); }
-    void OnBackupFailed(ZEVSTATUS* status) override;
-    void OnRestoreFailed(ZEVSTATUS* status) override;
-
 private:
-    void RefreshBusy();
+    void RefreshBusy() override;
     // Both buttons as a change is allowed; the backup one never in the sibling tool's mode.
     void EnableButtons(bool allowed);
     std::u16string FolderLine(const char16_t* key, const std::u16string& folder);

@@ -30,111 +30,89 @@ const char16_t* const kAdvancedText = u"Online contents downloaded from the inte
                                       u"can turn off this feature to save space on your PC, or you can empty "
                                       u"this temporary folder any time here.";
 
+// A settings page's template: its items on a page of the sheet's size.
+DIALOG_TEMPLATE SettingsPage(UINT id, std::vector<DIALOG_ITEM> items)
+{
+    return {id, kPageWidth, kPageHeight, WS_CHILD, 0, u"", u"Microsoft Sans Serif", 8, std::move(items)};
+}
+
 const DialogTemplateRegistrar
     s_view({CSettingsView::IDD, 479, 450, WS_CHILD, 0, u"", u"Microsoft Sans Serif", 8, {}});
 
-const DialogTemplateRegistrar s_general(
-    {1170,
-     kPageWidth,
-     kPageHeight,
-     WS_CHILD,
-     0,
-     u"",
-     u"Microsoft Sans Serif",
-     8,
-     {
-         {1180, u"Static", u"{:Language of Quorvex Pellora software:}", 20, 20, 410, 12, kText},
-         {1052, u"Button", u"{:Choose the language:}", 20, 36, 160, 18, kPush},
-         {1182, u"Static",
-          u"{:On the bottom of the main window there's a status bar. It shows useful information about the "
-          u"processes running in the background.:}",
-          20, 74, 410, 24, kText},
-         {1221, u"Button", u"{:Show statusbar:}", 20, 100, 300, 14, kCheck},
-         {1318, u"Static",
-          u"{:Tooltips are displayed on some pages to help you getting familiar with the software. You can "
-          u"turn "
-          u"them on or off here.:}",
-          20, 132, 410, 24, kText},
-         {1134, u"Button", u"{:Show tooltips:}", 20, 158, 300, 14, kCheck},
-     }});
+const DialogTemplateRegistrar s_general(SettingsPage(
+    1170,
+    {
+        {1180, u"Static", u"{:Language of Quorvex Pellora software:}", 20, 20, 410, 12, kText},
+        {1052, u"Button", u"{:Choose the language:}", 20, 36, 160, 18, kPush},
+        {1182, u"Static",
+         u"{:On the bottom of the main window there's a status bar. It shows useful information about the "
+         u"processes running in the background.:}",
+         20, 74, 410, 24, kText},
+        {1221, u"Button", u"{:Show statusbar:}", 20, 100, 300, 14, kCheck},
+        {1318, u"Static",
+         u"{:Tooltips are displayed on some pages to help you getting familiar with the software. You can "
+         u"turn "
+         u"them on or off here.:}",
+         20, 132, 410, 24, kText},
+        {1134, u"Button", u"{:Show tooltips:}", 20, 158, 300, 14, kCheck},
+    }));
 
-const DialogTemplateRegistrar s_user(
-    {1171,
-     kPageWidth,
-     kPageHeight,
-     WS_CHILD,
-     0,
-     u"",
-     u"Microsoft Sans Serif",
-     8,
-     {
-         {1181, u"Static",
-          u"{:Your navigation application can collect GPS logs and usage statistics on your device. This "
-          u"information may be used for improving the quality of maps and the navigation software. These "
-          u"logs "
-          u"are processed anonymously.:}",
-          20, 20, 410, 40, kText},
-         {1056, u"Button", u"{:Enable gathering tracklogs and usage statistics anonymously:}", 20, 66, 410,
-          14, kCheck},
-     }});
+const DialogTemplateRegistrar s_user(SettingsPage(
+    1171,
+    {
+        {1181, u"Static",
+         u"{:Your navigation application can collect GPS logs and usage statistics on your device. This "
+         u"information may be used for improving the quality of maps and the navigation software. These "
+         u"logs "
+         u"are processed anonymously.:}",
+         20, 20, 410, 40, kText},
+        {1056, u"Button", u"{:Enable gathering tracklogs and usage statistics anonymously:}", 20, 66, 410, 14,
+         kCheck},
+    }));
 
-const DialogTemplateRegistrar s_advanced(
-    {250,
-     kPageWidth,
-     kPageHeight,
-     WS_CHILD,
-     0,
-     u"",
-     u"Microsoft Sans Serif",
-     8,
-     {
-         {1296, u"Static",
-          u"{:When navigation contents are selected for removal from your device to free up some space, "
-          u"Pellora "
-          u"can:}",
-          20, 16, 410, 20, kText},
-         {1294, u"Button", u"{:Move content to PC instead of deleting:}", 30, 38, 380, 14, kRadio | WS_GROUP},
-         {1223, u"Button", u"{:Delete content permanently:}", 30, 54, 380, 14, kRadio},
-         {1295, u"Button", u"{:Always ask what to do:}", 30, 70, 380, 14, kRadio},
-         {1182, u"Static", u"", 20, 96, 410, 40, kText},
-         {1136, u"Button", u"{:Keep download cache:}", 20, 140, 200, 14, kCheck},
-         {1055, u"Button", u"{:Clear cache now!:}", 300, 137, 120, 18, kPush},
-         {1183, u"Static",
-          u"{:Enable preliminary download if you want to download all updated content from the download "
-          u"server "
-          u"before connecting any device.:}",
-          20, 172, 410, 24, kText},
-         {1137, u"Button", u"{:Enable preliminary download:}", 20, 198, 300, 14, kCheck},
-     }});
+const DialogTemplateRegistrar s_advanced(SettingsPage(
+    250,
+    {
+        {1296, u"Static",
+         u"{:When navigation contents are selected for removal from your device to free up some space, "
+         u"Pellora "
+         u"can:}",
+         20, 16, 410, 20, kText},
+        {1294, u"Button", u"{:Move content to PC instead of deleting:}", 30, 38, 380, 14, kRadio | WS_GROUP},
+        {1223, u"Button", u"{:Delete content permanently:}", 30, 54, 380, 14, kRadio},
+        {1295, u"Button", u"{:Always ask what to do:}", 30, 70, 380, 14, kRadio},
+        {1182, u"Static", u"", 20, 96, 410, 40, kText},
+        {1136, u"Button", u"{:Keep download cache:}", 20, 140, 200, 14, kCheck},
+        {1055, u"Button", u"{:Clear cache now!:}", 300, 137, 120, 18, kPush},
+        {1183, u"Static",
+         u"{:Enable preliminary download if you want to download all updated content from the download "
+         u"server "
+         u"before connecting any device.:}",
+         20, 172, 410, 24, kText},
+        {1137, u"Button", u"{:Enable preliminary download:}", 20, 198, 300, 14, kCheck},
+    }));
 
-const DialogTemplateRegistrar s_folder(
-    {1169,
-     kPageWidth,
-     kPageHeight,
-     WS_CHILD,
-     0,
-     u"",
-     u"Microsoft Sans Serif",
-     8,
-     {
-         {1181, u"Static",
-          u"{:Downloaded maps and various configuration files are stored on your PC in the Working "
-          u"directory. You "
-          u"can change the location of this folder here.:}",
-          20, 16, 410, 24, kText},
-         {1203, u"Static", u"{:Working directory:}", 20, 46, 310, 24, kText},
-         {1053, u"Button", u"{:Change...:}", 340, 46, 90, 18, kPush},
-         {1182, u"Static", u"{:The following folder is used to store the backup of your navigation device.:}",
-          20, 84, 410, 14, kText},
-         {1188, u"Static", u"{:Backup destination:}", 20, 104, 310, 24, kText},
-         {1187, u"Button", u"{:Change...:}", 340, 104, 90, 18, kPush},
-         {1334, u"Static",
-          u"{:Map updates can be installed from a DVD or removable hard drive instead of downloading them "
-          u"from "
-          u"the Internet. Enable this option only if you have such disc available.:}",
-          20, 144, 410, 32, kText},
-         {1333, u"Button", u"{:Use Update DVD:}", 20, 180, 300, 14, kCheck},
-     }});
+const DialogTemplateRegistrar s_folder(SettingsPage(
+    1169,
+    {
+        {1181, u"Static",
+         u"{:Downloaded maps and various configuration files are stored on your PC in the Working "
+         u"directory. You "
+         u"can change the location of this folder here.:}",
+         20, 16, 410, 24, kText},
+        {1203, u"Static", u"{:Working directory:}", 20, 46, 310, 24, kText},
+        {1053, u"Button", u"{:Change...:}", 340, 46, 90, 18, kPush},
+        {1182, u"Static", u"{:The following folder is used to store the backup of your navigation device.:}",
+         20, 84, 410, 14, kText},
+        {1188, u"Static", u"{:Backup destination:}", 20, 104, 310, 24, kText},
+        {1187, u"Button", u"{:Change...:}", 340, 104, 90, 18, kPush},
+        {1334, u"Static",
+         u"{:Map updates can be installed from a DVD or removable hard drive instead of downloading them "
+         u"from "
+         u"the Internet. Enable this option only if you have such disc available.:}",
+         20, 144, 410, 32, kText},
+        {1333, u"Button", u"{:Use Update DVD:}", 20, 180, 300, 14, kCheck},
+    }));
 
 std::u16string T(const char16_t* key)
 {
@@ -188,12 +166,9 @@ protected:
     void SetupControls() override
     {
         for (CPelloraLabel& text : m_texts)
-            GetViewPart().RegisterInfoText(&text, 0x11, DT_LEFT, kTopStretch, CDlgControlHandler::kSkinColour,
-                                           1, nullptr, 21);
-        SkinCheckBox(m_statusline, false, true);
-        SkinCheckBox(m_tooltips, false, true);
-        GetViewPart().RegisterButton(&m_statusline, kTopLeft, InfoFont(), 21);
-        GetViewPart().RegisterButton(&m_tooltips, kTopLeft, InfoFont(), 21);
+            AddText(text);
+        AddCheckBox(m_statusline, false, true);
+        AddCheckBox(m_tooltips, false, true);
         TranslateWindowText(m_language);
         GetViewPart().RegisterMenuButton(&m_language, kTopLeft);
     }
@@ -238,10 +213,8 @@ protected:
     }
     void SetupControls() override
     {
-        GetViewPart().RegisterInfoText(&m_text, 0x11, DT_LEFT, kTopStretch, CDlgControlHandler::kSkinColour,
-                                       1, nullptr, 21);
-        SkinCheckBox(m_tracklog, false, true);
-        GetViewPart().RegisterButton(&m_tracklog, kTopLeft, InfoFont(), 21);
+        AddText(m_text);
+        AddCheckBox(m_tracklog, false, true);
     }
 
 private:
@@ -299,19 +272,12 @@ protected:
     {
         m_texts[1].SetWindowText(kAdvancedText);
         for (CPelloraLabel& text : m_texts)
-            GetViewPart().RegisterInfoText(&text, 0x11, DT_LEFT, kTopStretch, CDlgControlHandler::kSkinColour,
-                                           1, nullptr, 21);
+            AddText(text);
         for (CPelloraButton& mode : m_modes)
-        {
-            SkinCheckBox(mode, true, true);
-            GetViewPart().RegisterButton(&mode, kTopLeft, InfoFont(), 21);
-        }
-        SkinCheckBox(m_keepCache, false, false);
-        SkinCheckBox(m_precaching, false, false);
-        GetViewPart().RegisterButton(&m_keepCache, kTopLeft, InfoFont(), 21);
-        GetViewPart().RegisterButton(&m_precaching, kTopLeft, InfoFont(), 21);
-        SkinPushButton(m_clearCache);
-        GetViewPart().RegisterButton(&m_clearCache, kTopLeft, ButtonFont(), 21);
+            AddCheckBox(mode, true, true);
+        AddCheckBox(m_keepCache, false, false);
+        AddCheckBox(m_precaching, false, false);
+        AddPushButton(m_clearCache);
     }
     bool OnClicked(int id) override
     {
@@ -368,15 +334,10 @@ protected:
     void SetupControls() override
     {
         for (CPelloraLabel& text : m_texts)
-            GetViewPart().RegisterInfoText(&text, 0x11, DT_LEFT, kTopStretch, CDlgControlHandler::kSkinColour,
-                                           1, nullptr, 21);
-        for (CPelloraButton* button : {&m_working, &m_backup})
-        {
-            SkinPushButton(*button);
-            GetViewPart().RegisterButton(button, kTopLeft, ButtonFont(), 21);
-        }
-        SkinCheckBox(m_updateDisc, false, false);
-        GetViewPart().RegisterButton(&m_updateDisc, kTopLeft, InfoFont(), 21);
+            AddText(text);
+        AddPushButton(m_working);
+        AddPushButton(m_backup);
+        AddCheckBox(m_updateDisc, false, false);
     }
 
 private:
@@ -582,22 +543,24 @@ void CMyPropertyPageBase::OnReapplySkin()
     Invalidate(TRUE);
 }
 
-void CMyPropertyPageBase::SkinCheckBox(CPelloraButton& button, bool radio, bool infoDisabled)
+void CMyPropertyPageBase::AddText(CPelloraLabel& text)
 {
-    const char* off = radio ? "radiobtn_no" : "checkbox_no";
-    const char* on = radio ? "radiobtn_yes" : "checkbox_yes";
-    const COLORREF disabled =
-        infoDisabled ? SkinColor("text_info_disabled", RGB(96, 107, 117)) : CPelloraButton::kSkinColour;
-    button.Setup(SkinImageFrames(off, 1), CString(SkinImagePath(off)), 0, 0, u"", 0, 0, 0,
-                 SkinImageFrames(on, 1), CString(SkinImagePath(on)), CPelloraButton::kSkinColour, disabled,
-                 SkinColor("button_text_high", RGB(255, 115, 0)));
+    GetViewPart().RegisterInfoText(&text, 0x11, DT_LEFT, kTopStretch, CDlgControlHandler::kSkinColour, 1,
+                                   nullptr, 21);
 }
 
-void CMyPropertyPageBase::SkinPushButton(CPelloraButton& button)
+void CMyPropertyPageBase::AddCheckBox(CPelloraButton& button, bool radio, bool infoDisabled)
 {
-    button.Setup(SkinImageFrames("button_background", 1), CString(SkinImagePath("button_background")), 0, 0,
-                 u"", 0, 0, 0, 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
-                 SkinColor("button_text_high", RGB(255, 115, 0)));
+    SkinCheckBox(button, radio,
+                 infoDisabled ? SkinColor("text_info_disabled", RGB(96, 107, 117))
+                              : CPelloraButton::kSkinColour);
+    GetViewPart().RegisterButton(&button, kTopLeft, InfoFont(), 21);
+}
+
+void CMyPropertyPageBase::AddPushButton(CPelloraButton& button)
+{
+    SkinPushButton(button);
+    GetViewPart().RegisterButton(&button, kTopLeft, ButtonFont(), 21);
 }
 
 // --- the sheet ----------------------------------------------------------------------------------

@@ -84,8 +84,11 @@ protected:
     // A click on one of the page's buttons; false when the id is not the page's.
     virtual bool OnClicked(int id);
     void OnTimer(UINT_PTR id);
-    void SkinCheckBox(CPelloraButton& button, bool radio, bool infoDisabled);
-    void SkinPushButton(CPelloraButton& button);
+    // A page's rows, skinned and registered with the view part: a text across
+    // the page, a check box (or radio button) and a push button.
+    void AddText(CPelloraLabel& text);
+    void AddCheckBox(CPelloraButton& button, bool radio, bool infoDisabled);
+    void AddPushButton(CPelloraButton& button);
 
     IControls* Control() { return m_viewPart.GetControl(); }
 

@@ -14,6 +14,7 @@
 #include "pages/install/install_advanced_control.h"
 #include "pages/install/install_details_control.h"
 #include "pages/install/install_details_view.h"
+#include "pages/install/size_text.h"
 #include "recording_view.h"
 #include "shell/main_app_control.h"
 #include "ui_render.h"
@@ -209,7 +210,7 @@ TEST(AdvancedGrid, SizeColumnsCompareByValueAndLargerFirst)
         other.GetItem(5)->SetValue(_variant_t(c.b), FALSE);
         EXPECT_EQ(grid.CompareItems(row.GetItem(5), other.GetItem(5)), c.order) << RecordText(c.a);
     }
-    EXPECT_DOUBLE_EQ(CInstallAdvancedGrid::SizeValue(u"-5.0 MB"), -5e6);
+    EXPECT_DOUBLE_EQ(SizeTextValue(u"-5.0 MB"), -5e6);
 }
 
 } // namespace

@@ -8,10 +8,13 @@
 #include <string>
 
 #include "../pages_windows/program_fixture.h"
+#include "backend/zevr_account.h"
 #include "baselib/records/zevobject.h"
 #include "pages/popups/popup_port.h"
 #include "pages/popups/popup_views.h"
 #include "pages/popups/vindop_control.h"
+#include "shell/build_version.h"
+#include "shell/main_app_control.h"
 #include "shell/status_history.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
@@ -169,14 +172,34 @@ TEST_F(PopupWindows, ErrorReportOpensShortAndTheBoxOpensTheReportPart)
     EXPECT_FALSE(mPng.empty());
 }
 
-TEST_F(PopupWindows, AboutSelfUpdateAndIssueReportOpen)
+// The box reads the program's version from the document's control and the
+// configuration's from the back end's account components, as the program has them.
+TEST_F(PopupWindows, AboutShowsTheProgramAndConfigurationVersions)
+{
+    CMainAppControl control;
+    g_pMainAppControl = &control;
+    ZEVR_RegisterAccountComponents();
+    std::u16string version, configuration;
+    OnShown("about", nullptr,
+            [&](CMyModalDialog& popup)
+            {
+                version = Text(popup, 1287);
+                configuration = Text(popup, 1289);
+            });
+    EXPECT_EQ(RunAboutPopup(nullptr), 7);
+    g_pMainAppControl = nullptr;
+    EXPECT_EQ(version, GetBuildVersion().wideText);
+    EXPECT_EQ(configuration, u"1.0d"); // the account's version until the service sends its own
+    EXPECT_FALSE(mPng.empty());
+}
+
+TEST_F(PopupWindows, SelfUpdateAndIssueReportOpen)
 {
     const struct
     {
         const char* name;
         std::function<int()> run;
     } popups[] = {
-        {"about", [] { return RunAboutPopup(nullptr); }},
         {"selfupdate", [] { return RunSelfUpdatePopup(nullptr); }},
         {"issuereport",
          []

@@ -20,7 +20,11 @@ namespace
 
 const std::u16string kEnglish = u"Settings=Settings (en)\r\n"
                                 u"Welcome=Welcome to %brand%, %brand% greets you\r\n"
-                                u"\"Two\\nlines\"=\"Two\\nlines (en)\"\r\n";
+                                u"\"Two\\nlines\"=\"Two\\nlines (en)\"\r\n"
+                                u"Copied=%d of %d maps copied to %ls\r\n"
+                                u"Device=\"Device:\\n%s\\n\"\r\n"
+                                u"Done=%d%% done\r\n"
+                                u"Pair=%s: %s\r\n";
 const std::u16string kGerman = u"Settings=Einstellungen\r\n";
 
 // The packs every test of the cache sees: English (2057) and German (1031).
@@ -57,6 +61,36 @@ TEST(Translation, KeysBracesBrandingCacheAndMissingKeys)
     // A translation asked for as a key is known: no log line.
     EXPECT_EQ(T(u"Settings (en)"), u"Settings (en)");
     EXPECT_EQ(CAPTURE_SINK::Count("\"Settings (en)\""), 0);
+}
+
+// A page hands its filled-in or branded translations to labels that translate
+// again: those are known texts; what no pack translates is still logged.
+TEST(Translation, TranslationsFilledInOrBrandedAreNoMissingKeys)
+{
+    WriteStandardPacks();
+    SetLanguage(0x809);
+    CMainAppControl::ClearTranslationCache();
+    const struct
+    {
+        const char16_t* text;
+        const char* logged; // as the log line quotes it
+        bool missing;
+    } cases[] = {
+        {u"Welcome to Quorvex, Quorvex greets you", "\"Welcome to Quorvex, Quorvex greets you\"", false},
+        {u"3 of 5 maps copied to Demo Navigator", "\"3 of 5 maps copied to Demo Navigator\"", false},
+        {u"Device:\nDemo Navigator 5\nInternal memory: 2 GB\n", "\"Device:\nDemo Navigator 5", false},
+        {u"50% done", "\"50% done\"", false},
+        {u"3 of 5 maps copied", "\"3 of 5 maps copied\"", true},         // the format's end is not there
+        {u"Device: Demo Navigator", "\"Device: Demo Navigator\"", true}, // nor its line breaks
+        {u"Status: ready", "\"Status: ready\"", true},                   // "%s: %s" has no words of its own
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.logged);
+        EXPECT_EQ(T(c.text), c.text);
+        EXPECT_EQ(CAPTURE_SINK::Count(std::string("Missing localization key (ENG): ") + c.logged),
+                  c.missing ? 1 : 0);
+    }
 }
 
 // A string resource's text is its key; an id without one gives the empty text.
