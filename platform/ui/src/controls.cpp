@@ -141,6 +141,9 @@ QWidget* ui_detail::MakeControlWidget(const std::u16string& cls, DWORD style, QW
             auto* e = new QLineEdit(parent);
             e->setReadOnly(style & ES_READONLY);
             e->setFrame(style & WS_BORDER);
+            // The text keeps clear of the frame, as the multi-line box's does.
+            if (style & WS_BORDER)
+                e->setTextMargins(2, 0, 2, 0);
             if (style & ES_PASSWORD)
                 e->setEchoMode(QLineEdit::Password);
             if (style & ES_CENTER)
