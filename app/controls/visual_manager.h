@@ -197,6 +197,9 @@ public:
     // Tiles the texture over rect (client coordinates of wnd) lined up with the main window's client
     // origin; false when there is no texture.
     bool DrawBackgroundTexture(CDC* dc, CWnd* wnd, CRect rect);
+    // The top toolbar's background over rect (client coordinates of bar): the texture, then the skin's
+    // left end, middle and right end pieces over the full height.
+    void DrawToolbarBackground(CDC* dc, CWnd* bar, CRect rect);
     CDC* GetParentBackgroundDC(BOOL force, CDC* dc, CWnd* wnd, CRect rect, void* a = nullptr, int b = 0,
                                int c = 0);
     // Copies the parent's cached background under the control into dc at (0, 0); false when none.

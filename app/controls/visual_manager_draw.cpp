@@ -67,18 +67,7 @@ void CVisualManager::OnFillBarBackground(CDC* dc, CBCGPBaseControlBar* bar, CRec
     mem.SetViewportOrg(-rectClient.left, -rectClient.top);
     if (kind == ISkinnedWindow::kTopToolbar)
     {
-        DrawBackgroundTexture(&mem, bar, rectClient);
-        const int leftWidth = m_imgToolbarBack[1].GetImageSize().cx;
-        const int rightWidth = m_imgToolbarBack[2].GetImageSize().cx;
-        m_imgToolbarBack[1].Draw(
-            &mem, CRect(rectClient.left, rectClient.top, rectClient.left + leftWidth, rectClient.bottom), 0);
-        m_imgToolbarBack[2].Draw(
-            &mem, CRect(rectClient.right - rightWidth, rectClient.top, rectClient.right, rectClient.bottom),
-            0);
-        m_imgToolbarBack[0].Draw(&mem,
-                                 CRect(rectClient.left + leftWidth, rectClient.top,
-                                       rectClient.right - rightWidth, rectClient.bottom),
-                                 0);
+        DrawToolbarBackground(&mem, bar, rectClient);
     }
     else
     {
@@ -94,6 +83,19 @@ void CVisualManager::OnFillBarBackground(CDC* dc, CBCGPBaseControlBar* bar, CRec
     mem.SetViewportOrg(0, 0);
     dc->BitBlt(rectClient.left, rectClient.top, W, H, &mem, 0, 0, SRCCOPY);
     mem.SelectObject(old);
+}
+
+void CVisualManager::DrawToolbarBackground(CDC* dc, CWnd* bar, CRect rect)
+{
+    if (!dc || rect.IsRectEmpty())
+        return;
+    DrawBackgroundTexture(dc, bar, rect);
+    const int leftWidth = m_imgToolbarBack[1].GetImageSize().cx;
+    const int rightWidth = m_imgToolbarBack[2].GetImageSize().cx;
+    m_imgToolbarBack[1].Draw(dc, CRect(rect.left, rect.top, rect.left + leftWidth, rect.bottom), 0);
+    m_imgToolbarBack[2].Draw(dc, CRect(rect.right - rightWidth, rect.top, rect.right, rect.bottom), 0);
+    m_imgToolbarBack[0].Draw(dc, CRect(rect.left + leftWidth, rect.top, rect.right - rightWidth, rect.bottom),
+                             0);
 }
 
 void CVisualManager::OnDrawBarBorder(CDC* dc, CBCGPBaseControlBar*, CRect& rect)

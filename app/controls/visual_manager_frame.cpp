@@ -44,8 +44,10 @@ CRect CVisualManager::GetSkinnedClientRect(CWnd* wnd) const
     wnd->GetWindowRect(&window);
     window.OffsetRect(-window.left, -window.top);
     // A popup without a caption (the message box, the progress popup) has no caption band or border:
-    // its client area is the whole window, so the caption paint leaves it alone.
-    if ((wnd->GetStyle() & WS_CAPTION) != WS_CAPTION)
+    // its client area is the whole window, so the caption paint leaves it alone. So has a dialog
+    // with a caption: its items are laid out from the window's top left (this layer gives dialogs
+    // no non-client area), and a band would cover its title and first items.
+    if ((wnd->GetStyle() & WS_CAPTION) != WS_CAPTION || dynamic_cast<CDialog*>(wnd))
         return window;
     const CSize frame = GetFrameBorderSize();
     const bool maximized = (wnd->GetStyle() & WS_MAXIMIZE) != 0;

@@ -49,6 +49,11 @@ public:
 
     void OnInitialUpdate() override;
     Kind GetSkinnedKind() const override { return kPageView; }
+    // The kit's dialog fill takes the page's cached background; without it the page showed white.
+    CDC* GetBackgroundDC(BOOL force, CDC* target, CRect area) override
+    {
+        return CPageViewBase::GetBackgroundDC(force, target, area);
+    }
 
     CBackupList& GetList() { return m_list; }
     CPelloraButton& GetCreateButton() { return m_create; }

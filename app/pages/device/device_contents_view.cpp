@@ -37,8 +37,9 @@ const DialogTemplateRegistrar s_template(
           WS_CHILD | WS_VISIBLE | WS_TABSTOP},
          {CDeviceContentsView::IDC_INSTALL, u"Button", u"Install", 422, 35, 64, 16,
           WS_CHILD | WS_VISIBLE | WS_TABSTOP},
-         {CDeviceContentsView::IDC_MAP, u"Static", u"", 10, 62, 340, 126, WS_CHILD | WS_VISIBLE | SS_NOTIFY},
-         {CDeviceContentsView::IDC_LEGEND, u"Static", u"", 10, 191, 340, 11,
+         {CDeviceContentsView::IDC_MAP, u"Static", u"", 10, 62, 340, 117, WS_CHILD | WS_VISIBLE | SS_NOTIFY},
+         // As tall as the install wizard's legend: a marker and its margins above and below.
+         {CDeviceContentsView::IDC_LEGEND, u"Static", u"", 10, 182, 340, 20,
           WS_CHILD | WS_VISIBLE | SS_OWNERDRAW},
          {CDeviceContentsView::IDC_SYSTEM_UPDATES, u"Button", u"System updates...", 362, 62, 124, 16,
           WS_CHILD | WS_TABSTOP},

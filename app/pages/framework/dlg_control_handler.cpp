@@ -303,6 +303,10 @@ void CDlgControlHandler::LayoutTitle(CWnd* parent)
         m_titleLabel.Create(m_titleText.c_str(), WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOPREFIX, rect,
                             parent, kNoId);
         m_resizer->Add(&m_titleLabel, CDlgItemResizer::kLeft | CDlgItemResizer::kRight, kExtra);
+        // A title made after the page took its size spans the page as the resizer would place it
+        // (both edges kept), not the template, which left it off centre until the next resize.
+        if (client.Width() != size.cx)
+            m_titleLabel.MoveWindow(CRect(rect.left, rect.top, client.right, rect.bottom), FALSE);
     }
     else
     {

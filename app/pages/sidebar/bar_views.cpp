@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "controls/skin_values.h"
+#include "controls/visual_manager.h"
 #include "skin/pellora_text_renderer.h"
 #include "skin/skin_resources.h"
 
 namespace
 {
 constexpr UINT_PTR kDrainTimer = 67432;
-// The bars' own colour behind the skinned buttons and texts.
-constexpr COLORREF kBarColour = RGB(52, 64, 78);
 
 struct TOOLBAR_BUTTON_DEF
 {
@@ -164,7 +163,10 @@ void CTopToolbar::OnPaint()
     CPaintDC dc(this);
     CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(&client, kBarColour);
+    // The skin's toolbar pieces over the dialog colour, which shows where the skin has none.
+    dc.FillSolidRect(&client, SkinColor("dialog_background", RGB(244, 246, 248)));
+    if (auto* vm = dynamic_cast<CVisualManager*>(CBCGPVisualManager::GetInstance()))
+        vm->DrawToolbarBackground(&dc, this, client);
 }
 
 void CTopToolbar::OnSize(UINT, int, int)

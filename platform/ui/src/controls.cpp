@@ -141,6 +141,9 @@ QWidget* ui_detail::MakeControlWidget(const std::u16string& cls, DWORD style, QW
             auto* e = new QLineEdit(parent);
             e->setReadOnly(style & ES_READONLY);
             e->setFrame(style & WS_BORDER);
+            // The text keeps clear of the frame, as the multi-line box's does.
+            if (style & WS_BORDER)
+                e->setTextMargins(2, 0, 2, 0);
             if (style & ES_PASSWORD)
                 e->setEchoMode(QLineEdit::Password);
             if (style & ES_CENTER)
@@ -165,6 +168,13 @@ QWidget* ui_detail::MakeControlWidget(const std::u16string& cls, DWORD style, QW
         p->setRange(0, 100);
         p->setValue(0);
         p->setTextVisible(false);
+        // The common control's flat look in the system colours: a light frame, the window colour
+        // behind, the highlight colour for the done part.
+        const QColor frame(188, 188, 188), back = ToQColor(GetSysColor(COLOR_WINDOW)),
+                                           done = ToQColor(GetSysColor(COLOR_HIGHLIGHT));
+        p->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid %1; border-radius: 2px; "
+                                        "background: %2; } QProgressBar::chunk { background: %3; }")
+                             .arg(frame.name(), back.name(), done.name()));
         return p;
     }
     if (cls == u"RichEdit20W" || cls == u"RichEdit20A")

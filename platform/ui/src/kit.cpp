@@ -538,9 +538,10 @@ COLORREF CBCGPVisualManager::GetURLLinkColor(CBCGPURLLinkButton*, BOOL hover)
 void CBCGPVisualManager::OnDrawRibbonProgressBar(CDC* dc, CBCGPRibbonProgressBar*, CRect rectProgress,
                                                  CRect rectChunk, BOOL)
 {
-    dc->FillSolidRect(&rectProgress, globalData.clrBarLight);
+    // The look of the common progress control: window colour, highlight, a light frame.
+    dc->FillSolidRect(&rectProgress, GetSysColor(COLOR_WINDOW));
     dc->FillSolidRect(&rectChunk, GetSysColor(COLOR_HIGHLIGHT));
-    dc->Draw3dRect(&rectProgress, globalData.clrBarShadow, globalData.clrBarShadow);
+    dc->Draw3dRect(&rectProgress, RGB(188, 188, 188), RGB(188, 188, 188));
 }
 
 void CBCGPVisualManagerXP::OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd*, CRect rect)

@@ -218,7 +218,17 @@ void CBCGPGridCtrl::OnDrawItem(CDC* dc, CBCGPGridRow* row)
     if (m_colours.m_clrHorzLine != COLORREF(-1))
         dc->FillSolidRect(rect.left, rect.bottom - 1, rect.Width(), 1, m_colours.m_clrHorzLine);
     if (selected && m_bSelectionBorder && row == m_pCurRow)
-        dc->DrawFocusRect(&rect);
+    {
+        // A selection colour set with a border frames the current row in it (the cells cover the
+        // band's own frame); without one, the focus rectangle marks it.
+        if (m_colours.m_SelColors.m_clrBorder != COLORREF(-1))
+        {
+            CBrush border(m_colours.m_SelColors.m_clrBorder);
+            dc->FrameRect(&rect, &border);
+        }
+        else
+            dc->DrawFocusRect(&rect);
+    }
 }
 
 void CBCGPGridCtrl::PaintCheck(CDC& dc, CBCGPGridRow* row, CRect rect)

@@ -32,7 +32,8 @@ public:
         setFrameShape((style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
         setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        document()->setDocumentMargin(1);
+        // A framed box keeps its text clear of the frame.
+        document()->setDocumentMargin((style & WS_BORDER) ? 4 : 1);
         viewport()->installEventFilter(this);
         viewport()->setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);

@@ -138,6 +138,30 @@ ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
 ON_MESSAGE(WM_GETICON, OnGetIcon)
 END_MESSAGE_MAP()
 
+// A dialog whose non-client paint goes to the visual manager, as the popups' bases do.
+class CaptionedDialog : public CDialog
+{
+protected:
+    void OnNcPaint()
+    {
+        const CObList noButtons;
+        GetVisualManager()->OnNcPaint(this, noButtons, CRect());
+    }
+    BOOL OnEraseBkgnd(CDC* dc)
+    {
+        CRect r;
+        GetClientRect(&r);
+        dc->FillSolidRect(&r, g_Skin->GetColor("dialog_background", 0));
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CaptionedDialog, CDialog)
+ON_WM_NCPAINT()
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
 constexpr DWORD kFrameStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
                               WS_MAXIMIZEBOX | FWS_ADDTOTITLE | FWS_PREFIXTITLE;
 
@@ -327,6 +351,20 @@ TEST_F(VisualManagerTest, MaximizedFrameHasAShorterCaptionAndNoBorders)
     EXPECT_EQ(background, Pixel(img, W - 1, H / 2));
     EXPECT_EQ(CRect(0, 23, W, H), vm->GetSkinnedClientRect(&frame));
     frame.DestroyWindow();
+}
+
+// A modal dialog with a caption keeps its whole window too: its items start at the window's top, so a
+// caption band would be painted over its title.
+TEST_F(VisualManagerTest, CaptionedDialogKeepsItsWholeWindow)
+{
+    CaptionedDialog dialog;
+    ASSERT_TRUE(dialog.CreateEx(0, u"Dialog", u"dialog", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                CRect(0, 0, 300, 200), nullptr, 0));
+    EXPECT_EQ(CRect(0, 0, 300, 200), vm->GetSkinnedClientRect(&dialog));
+    dialog.SendMessage(WM_NCPAINT, 0, 0);
+    const QImage img = ui_test::RenderWindow(dialog);
+    EXPECT_EQ(g_Skin->GetColor("dialog_background", 0), Pixel(img, 150, 10));
+    dialog.DestroyWindow();
 }
 
 // A popup without a caption gets no caption band: its client area is the whole window.

@@ -212,6 +212,20 @@ TEST_F(HandlerSuite, TitleSpansTheTemplateAndLongTitlesTakeTheSmallerFont)
     EXPECT_EQ(g_SkinResources->titlefont, title->GetTextRenderer()->GetFont());
 }
 
+// A page wider than its template (a view in a wide window) gets its first title across its width.
+TEST_F(HandlerSuite, TitleMadeOnAWiderPageSpansThePage)
+{
+    SIZE size{0, 0};
+    Part().GetResizer().GetTemplateSize(&size);
+    page->MoveWindow(CRect(0, 0, size.cx + 200, size.cy), TRUE);
+    Part().SetTitle(u"Create a backup");
+    CPelloraLabel* title = Part().GetTitleLabel();
+    ASSERT_NE(nullptr, title);
+    CRect client;
+    page->GetClientRect(&client);
+    EXPECT_EQ(CRect(0, 15, client.right, 45), ChildRect(*title));
+}
+
 TEST_F(HandlerSuite, BusyIndicatorRunsFromTheStartAndStopsOnHide)
 {
     CPelloraImageStatic& busy = Part().GetBusyIndicator();
