@@ -1,5 +1,7 @@
 #include "pages/sidebar/sidebar_control.h"
 
+#include <algorithm>
+
 #include "backend/zevr_events.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "pages/sidebar/sidebar_texts.h"
@@ -250,7 +252,11 @@ void CSideBarControl::FreeSpaceChanged()
     {
         const std::u16string freeText = mHost->FormatSize(int64_t(f->second));
         const std::u16string totalText = mHost->FormatSize(int64_t(t->second));
-        text += T(f->first.c_str()) + u": " + freeText + u" / " + totalText + u"\n";
+        // A drive's figures hold together: a line too wide for the label breaks after the drive's name,
+        // never inside "6.5 GB / 252 GB".
+        std::u16string figures = freeText + u" / " + totalText;
+        std::replace(figures.begin(), figures.end(), u' ', u'\u00A0');
+        text += T(f->first.c_str()) + u": " + figures + u"\n";
         DebugLog({"main", 3, __FILE__}, "Free space of %ls: %ls / %ls (%llu / %llu)", f->first.c_str(),
                  freeText.c_str(), totalText.c_str(), static_cast<unsigned long long>(f->second),
                  static_cast<unsigned long long>(t->second));

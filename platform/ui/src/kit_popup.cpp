@@ -1,6 +1,7 @@
 #include "ui/kit_popup.h"
 
 #include "bridge.h"
+#include "dc_state.h"
 #include "ui/qt_interop.h"
 #include "ui/shell.h"
 
@@ -267,12 +268,20 @@ void CBCGPPopupWindow::OnPaint()
     CRect close = CloseButtonRect();
     if (!close.IsRectEmpty())
     {
-        // A cross in the caption's close box.
+        // A cross in the caption's close box, in white or black, whichever stands out on the caption: the
+        // caption's text colour may sit close to the caption's own.
         const CPoint c = close.CenterPoint();
-        for (int i = -3; i <= 3; ++i)
+        COLORREF cross = text;
+        if (const COLORREF under = dc.GetPixel(c.x, c.y); under != CLR_INVALID)
         {
-            dc.FillSolidRect(c.x + i, c.y + i, 1, 1, text);
-            dc.FillSolidRect(c.x + i, c.y - i, 1, 1, text);
+            const int luma =
+                (GetRValue(under) * 299 + GetGValue(under) * 587 + GetBValue(under) * 114) / 1000;
+            cross = luma < 128 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+        }
+        for (int i = -4; i <= 4; ++i)
+        {
+            dc.FillSolidRect(c.x + i, c.y + i, 2, 1, cross);
+            dc.FillSolidRect(c.x + i, c.y - i, 2, 1, cross);
         }
     }
     dc.Draw3dRect(&client, globalData.clrBarShadow, globalData.clrBarDkShadow);

@@ -316,6 +316,14 @@ TEST_F(PopupWindows, AlertShowsItsTextInTheCornerAndClosesItself)
     EXPECT_EQ(std::u16string(text.c_str()), u"Device Connected");
     RunUntil([] { return false; }, 600); // the fade-in
     EXPECT_FALSE(ui_test::RenderWindowToPng(*window, "popup_alert").empty());
+    // The close box at the caption's right shows its cross light on the dark caption.
+    const CRect caption = static_cast<CBCGPPopupWindow*>(window)->GetCaptionRect();
+    const QImage shot = ui_test::RenderWindow(*window);
+    int light = 0;
+    for (int y = caption.top + 1; y < caption.bottom; ++y)
+        for (int x = caption.right - caption.Height(); x < caption.right - 1; ++x)
+            light += shot.pixelColor(x, y).lightness() > 200;
+    EXPECT_GT(light, 8);
     // No main window: a press only does what the alert does with it.
     alert->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
     EXPECT_TRUE(RunUntil([handle] { return !CWnd::IsWindowHandle(handle); }, 6000));

@@ -460,11 +460,12 @@ TEST_F(SideBarControl, DeviceTextPairsTheDrivesUpToTheShorterMap)
     host->freeSpace = {{u"Card", 10}, {u"Flash", 20}, {u"Extra", 30}};
     host->totalSpace = {{u"Card", 100}, {u"Extra", 300}};
     Run(ZEV_EVENT_FREE_SPACE_CHANGED);
-    // Both maps walk in name order: Card/Card, Extra/Extra; Flash has no partner left.
-    EXPECT_EQ(
-        view->CallsOf("SetItemText"),
-        std::vector<std::string>{"SetItemText(1256, \"My Navigation device:\\u000ACar\\u000ACard: 10 B / 100 "
-                                 "B\\u000AExtra: 30 B / 300 B\\u000A\")"});
+    // Both maps walk in name order: Card/Card, Extra/Extra; Flash has no partner left. Each drive's
+    // figures are joined by no-break spaces (u00A0).
+    EXPECT_EQ(view->CallsOf("SetItemText"),
+              std::vector<std::string>{"SetItemText(1256, \"My Navigation device:\\u000ACar\\u000ACard: "
+                                       "10\\u00A0B\\u00A0/\\u00A0100\\u00A0B"
+                                       "\\u000AExtra: 30\\u00A0B\\u00A0/\\u00A0300\\u00A0B\\u000A\")"});
     host->numbers["GetConnectedDevice"] = 0;
     view->ClearCalls();
     Run(ZEV_EVENT_INSTALL_DONE);

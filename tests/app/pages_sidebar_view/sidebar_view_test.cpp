@@ -17,6 +17,7 @@
 #include "pages/sidebar/sidebar_view.h"
 #include "shell/main_app_control.h"
 #include "skin/pellora_text_renderer.h"
+#include "ui/text_layout.h"
 #include "ui_render.h"
 
 namespace
@@ -130,6 +131,41 @@ TEST_F(SideBarView, DeviceTextIsShownAsItComes)
     const std::u16string shown = bar->GetInfoLabel().GetTextRenderer()->GetDisplayText();
     EXPECT_NE(shown.find(u"Navigateur \u00c9co"), std::u16string::npos);
     EXPECT_EQ(ASSERTION_HANDLER::GetFailureCount(), failures);
+}
+
+// A free figure one character longer ("6.5 GB" where "23 GB" fits) made the drive's line break inside
+// its figures, "GB" alone on the next line. The figures now stay whole on a line that fits the label.
+// Saved as sidebar_long_figures.png.
+TEST_F(SideBarView, DriveFiguresStayWholeWhenTheLineIsTooWide)
+{
+    host->device.displayName = u"Demo Navigator 5";
+    host->freeSpace = {{u"Internal memory", 6979321856}};
+    host->totalSpace = {{u"Internal memory", 270582939648}};
+    EVENT_SCRIPT().Add(ZEV_EVENT_DEVICE_CONNECTED).Run(*control);
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*bar, "sidebar_long_figures").empty());
+
+    CPelloraLabel& label = bar->GetInfoLabel();
+    const CPelloraTextRenderer& renderer = *label.GetTextRenderer();
+    CRect inner;
+    label.GetClientRect(&inner);
+    const CRect& margins = renderer.GetMargins();
+    inner.DeflateRect(margins.left, margins.top, margins.right, margins.bottom);
+    CClientDC screen(&label);
+    CDC dc;
+    dc.CreateCompatibleDC(&screen);
+    dc.SelectObject(renderer.GetFont());
+    const ui_text::LAYOUT layout = ui_text::LayoutText(
+        renderer.GetDisplayText(), inner.Width(), DT_WORDBREAK | DT_NOPREFIX,
+        [&](std::u16string_view text) { return int(dc.GetTextExtent(text.data(), int(text.size())).cx); });
+
+    const std::u16string figures = u"6.5\u00A0GB\u00A0/\u00A0252\u00A0GB";
+    bool whole = false;
+    for (const ui_text::LINE& line : layout.lines)
+    {
+        EXPECT_LE(line.width, inner.Width()) << QString::fromStdU16String(line.text).toStdString();
+        whole = whole || line.text.ends_with(figures);
+    }
+    EXPECT_TRUE(whole) << QString::fromStdU16String(renderer.GetDisplayText()).toStdString();
 }
 
 TEST_F(SideBarView, LogUploadQuestionValueLivesUnderTheEngineKey)

@@ -100,7 +100,13 @@ Journey::Journey(std::string name) : mName(std::move(name)), mDir("quorvex-e2e-"
     mDevice = mDir / "device";
     fs::copy(device, mDevice, fs::copy_options::recursive);
 
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The offscreen platform's own screen is 800 px wide, below the frame's minimum (1020 x 720), which
+    // then opens at the screen's size and is cut. 1280 x 1024 is a common desktop that holds the frame
+    // whole at its start place (40, 40) with room for the popups.
+    const fs::path screen = mDir / "screen.json";
+    std::ofstream(screen) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, )"
+                             R"("height": 1024, "logicalDpi": 96}]})";
+    ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
     ::setenv("HOME", (mDir / "home").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (mDir / "run").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (mDir / "config").c_str(), 1);
