@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <thread>
 
+#include <QFontDatabase>
 #include <QMessageBox>
 
 #include <sys/stat.h>
@@ -20,6 +22,7 @@
 #include "shell/ui_port.h"
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
+#include "ui/htmlview.h"
 #include "win32/utf8.h"
 
 // The base library's box (baselib/platform/platform.h, whose result names clash with the window layer's).
@@ -116,7 +119,18 @@ BOOL CVellicorApp::InitApplication()
     const int debugMultiple = g_pMainSupport->LoadBackEndConfig();
     if (!MayRun(debugMultiple))
         return FALSE;
-    g_pMainSupport->FinishBackEndStart();
+    // The browser's start is the start's longest wait (the UI thread waits for
+    // its helper processes), so it comes first, as in a bare browser window; a
+    // worker meanwhile reads the font list and finishes the back end's start
+    // (language packs, engine key, old offline pages), which need no window.
+    std::thread warmUp(
+        []
+        {
+            QFontDatabase::families();
+            g_pMainSupport->FinishBackEndStart();
+        });
+    CHtmlView::StartBrowser();
+    warmUp.join();
     return TRUE;
 }
 
