@@ -23,6 +23,7 @@
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
 #include "ui/htmlview.h"
+#include "ui/kit.h"
 #include "win32/utf8.h"
 
 // The base library's box (baselib/platform/platform.h, whose result names clash with the window layer's).
@@ -31,6 +32,10 @@ void SetMessageBoxReplacement(int (*replacement)(const char16_t*, const char16_t
 
 namespace
 {
+
+// The largest picture read ahead: the skin's pictures but its world maps
+// (about 0.7 MB in all, most of which the first frame shows).
+constexpr int kPreloadedPixels = 256 * 256;
 
 std::string ToUtf8(const std::u16string& text)
 {
@@ -121,13 +126,19 @@ BOOL CVellicorApp::InitApplication()
         return FALSE;
     // The browser's start is the start's longest wait (the UI thread waits for
     // its helper processes), so it comes first, as in a bare browser window; a
-    // worker meanwhile reads the font list and finishes the back end's start
-    // (language packs, engine key, old offline pages), which need no window.
+    // worker meanwhile reads the font list, finishes the back end's start
+    // (language packs, engine key, old offline pages) and reads the skin with
+    // its pictures (all but the map-sized ones), none of which needs a window.
     std::thread warmUp(
-        []
+        [this]
         {
             QFontDatabase::families();
             g_pMainSupport->FinishBackEndStart();
+            if (g_SkinResources != nullptr)
+                return;
+            m_startSkin = std::make_unique<PelloraSkin>(CSkinResources::ConfiguredSkinFile().c_str());
+            for (const std::u16string& path : m_startSkin->GetImagePaths())
+                CImageFile::Preload(path.c_str(), kPreloadedPixels);
         });
     CHtmlView::StartBrowser();
     warmUp.join();
@@ -146,7 +157,7 @@ bool CVellicorApp::MayRun(int debugMultiple)
 BOOL CVellicorApp::InitInstance()
 {
     if (g_SkinResources == nullptr)
-        g_SkinResources = new CSkinResources();
+        g_SkinResources = new CSkinResources(std::move(m_startSkin));
     if (m_pHiddenWindowThread == nullptr)
     {
         m_pHiddenWindowThread = new CHiddenWindow();

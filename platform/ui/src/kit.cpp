@@ -4,6 +4,7 @@
 #include <QCache>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 
 #include <cstring>
@@ -182,6 +183,16 @@ BOOL CImageFile::Load(LPCTSTR path, CBitmap& out)
         return FALSE;
     out.DeleteObject();
     return ui_qt::AttachImage(out, img);
+}
+
+BOOL CImageFile::Preload(LPCTSTR path, int maxPixels)
+{
+    if (!path || !*path)
+        return FALSE;
+    const QSize size = QImageReader(NativePath(path)).size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > maxPixels)
+        return FALSE;
+    return !LoadImageFile(path).isNull();
 }
 
 BOOL CImageFile::Save(const CBitmap& bitmap, LPCTSTR path)

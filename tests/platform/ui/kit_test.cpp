@@ -278,8 +278,12 @@ TEST_F(Kit, SharedPicturesStayTheirFilesContent)
     EXPECT_EQ(2, strip.GetBitmapSize().cx);
     ASSERT_TRUE(CImageFile::Load(ui_detail_path(path).c_str(), again));
     EXPECT_EQ(QColor(0, 255, 0), ui_qt::ImageOf(again)->pixelColor(1, 0));
+    // Read ahead only up to the size asked for.
+    EXPECT_FALSE(CImageFile::Preload(ui_detail_path(path).c_str(), 1));
+    EXPECT_TRUE(CImageFile::Preload(ui_detail_path(path).c_str(), 2));
     QFile::remove(path);
     EXPECT_FALSE(CImageFile::Load(ui_detail_path(path).c_str(), again));
+    EXPECT_FALSE(CImageFile::Preload(ui_detail_path(path).c_str(), 100));
 }
 
 TEST_F(Kit, FormViewWithTheKitStylePaintsThroughTheManager)
