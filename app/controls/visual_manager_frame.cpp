@@ -76,8 +76,8 @@ BOOL CVisualManager::OnNcActivate(CWnd* wnd, BOOL active)
     else if (wnd->m_nFlags & WF_STAYACTIVE)
         remembered = TRUE;
     m_mapActive.SetAt(wnd->GetSafeHwnd(), remembered);
-    wnd->SendMessage(WM_NCPAINT, 0, 0);
-    // The caption was drawn into the window's picture; show it.
+    // The repaint draws the caption in its new state: a top-level window's
+    // paint ends with its WM_NCPAINT, so drawing it here as well did it twice.
     wnd->Invalidate(FALSE);
     return TRUE;
 }

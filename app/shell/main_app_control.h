@@ -57,7 +57,8 @@ public:
     // The same in two halves around the single-instance decision: the
     // configuration (returns "debug_multiple"), then the localisation, the
     // migration and the old offline pages, which a start that then ends must
-    // not touch under the running instance.
+    // not touch under the running instance. The second half needs no window:
+    // the start runs it on a worker while the browser starts.
     int LoadBackEndConfig();
     void FinishBackEndStart();
     // The licence agreement; false ends the start.

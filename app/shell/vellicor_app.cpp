@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <thread>
 
+#include <QFontDatabase>
 #include <QMessageBox>
 
 #include <sys/stat.h>
@@ -20,6 +22,8 @@
 #include "shell/ui_port.h"
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
+#include "ui/htmlview.h"
+#include "ui/kit.h"
 #include "win32/utf8.h"
 
 // The base library's box (baselib/platform/platform.h, whose result names clash with the window layer's).
@@ -28,6 +32,10 @@ void SetMessageBoxReplacement(int (*replacement)(const char16_t*, const char16_t
 
 namespace
 {
+
+// The largest picture read ahead: the skin's pictures but its world maps
+// (about 0.7 MB in all, most of which the first frame shows).
+constexpr int kPreloadedPixels = 256 * 256;
 
 std::string ToUtf8(const std::u16string& text)
 {
@@ -116,7 +124,24 @@ BOOL CVellicorApp::InitApplication()
     const int debugMultiple = g_pMainSupport->LoadBackEndConfig();
     if (!MayRun(debugMultiple))
         return FALSE;
-    g_pMainSupport->FinishBackEndStart();
+    // The browser's start is the start's longest wait (the UI thread waits for
+    // its helper processes), so it comes first, as in a bare browser window; a
+    // worker meanwhile reads the font list, finishes the back end's start
+    // (language packs, engine key, old offline pages) and reads the skin with
+    // its pictures (all but the map-sized ones), none of which needs a window.
+    std::thread warmUp(
+        [this]
+        {
+            QFontDatabase::families();
+            g_pMainSupport->FinishBackEndStart();
+            if (g_SkinResources != nullptr)
+                return;
+            m_startSkin = std::make_unique<PelloraSkin>(CSkinResources::ConfiguredSkinFile().c_str());
+            for (const std::u16string& path : m_startSkin->GetImagePaths())
+                CImageFile::Preload(path.c_str(), kPreloadedPixels);
+        });
+    CHtmlView::StartBrowser();
+    warmUp.join();
     return TRUE;
 }
 
@@ -132,7 +157,7 @@ bool CVellicorApp::MayRun(int debugMultiple)
 BOOL CVellicorApp::InitInstance()
 {
     if (g_SkinResources == nullptr)
-        g_SkinResources = new CSkinResources();
+        g_SkinResources = new CSkinResources(std::move(m_startSkin));
     if (m_pHiddenWindowThread == nullptr)
     {
         m_pHiddenWindowThread = new CHiddenWindow();

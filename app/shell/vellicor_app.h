@@ -13,6 +13,7 @@
 #include "ui/afx.h"
 
 class IUiPort;
+class PelloraSkin;
 
 class CVellicorCommandLineInfo : public CCommandLineInfo
 {
@@ -62,6 +63,8 @@ private:
     CHiddenWindow* m_pHiddenWindowThread = nullptr;
     // The controller's port on the real windows, from the main frame on.
     std::unique_ptr<IUiPort> m_uiPort;
+    // The skin read beside the browser's start, until the skin resources take it.
+    std::unique_ptr<PelloraSkin> m_startSkin;
 };
 
 // The hidden window's requests, answered on the UI thread: the main frame's

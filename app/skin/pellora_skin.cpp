@@ -278,23 +278,33 @@ const char16_t* PelloraSkin::GetImagePath(const char* key, const char16_t* def) 
     const std::string cacheKey = std::string("images/") + key;
     if (auto it = m_stringCache.find(cacheKey); it != m_stringCache.end())
         return it->second->c_str();
+    const std::string realPath = ResolveImageSource(key, true);
+    if (realPath.empty())
+        return def;
+    ASSERT_AS(ImageFileExists(realPath), "CMainSupport::FileExists(_realPath.c_str())");
+    return CacheString(cacheKey, Widen(realPath));
+}
+
+std::string PelloraSkin::ResolveImageSource(const char* key, bool logRefusal) const
+{
     const json::JsonValue& image = Entry(Section(IMAGES), key);
     const json::JsonValue& icon = Entry(Section(ICONS), key);
     const json::JsonValue& src = image.Member("src").HasAny() ? image.Member("src") : icon.Member("src");
     std::string source = src.GetString(0);
     if (source.empty())
-        return def;
+        return std::string();
     const json::JsonValue& frames = image.Member("frames");
     if (frames.HasAny() && frames.GetInt(0) == 0)
-        return def;
+        return std::string();
     source = ReplaceVariables(source);
     // Skin files come from outside the program (a device's brand picks one), so a
     // source may only name a file inside the skin folder.
     if (!IsConfinedSource(source))
     {
-        DebugLog({"main", 1, __FILE__}, "skin image '%s' refused: '%s' is not inside the skin folder", key,
-                 source.c_str());
-        return def;
+        if (logRefusal)
+            DebugLog({"main", 1, __FILE__}, "skin image '%s' refused: '%s' is not inside the skin folder",
+                     key, source.c_str());
+        return std::string();
     }
     const std::string folder = RuntimeDir() + "/";
     std::string path = folder + source;
@@ -311,9 +321,29 @@ const char16_t* PelloraSkin::GetImagePath(const char* key, const char16_t* def) 
                 path = shorter;
         }
     }
-    std::string realPath = json::JsonDocument::NativePath(path);
-    ASSERT_AS(ImageFileExists(realPath), "CMainSupport::FileExists(_realPath.c_str())");
-    return CacheString(cacheKey, Widen(realPath));
+    return json::JsonDocument::NativePath(path);
+}
+
+std::vector<std::u16string> PelloraSkin::GetImagePaths() const
+{
+    std::vector<std::u16string> paths;
+    if (!m_loaded)
+        return paths;
+    for (int which : {IMAGES, ICONS})
+    {
+        const json::JsonValue* section = Section(which);
+        const json::JsonMemberMap* entries = section != nullptr ? section->GetObject(0) : nullptr;
+        if (entries == nullptr)
+            continue;
+        // Neither cached nor reported here: GetImagePath does both when a window asks.
+        for (const auto& entry : *entries)
+        {
+            const std::string path = ResolveImageSource(entry.first.c_str(), false);
+            if (!path.empty() && ImageFileExists(path))
+                paths.push_back(Widen(path));
+        }
+    }
+    return paths;
 }
 
 CRect PelloraSkin::GetImageRect(const char* key, const char* member, int left, int top, int right,

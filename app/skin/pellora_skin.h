@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "baselib/thread/native_critical_section.h"
 #include "ui/kit_grid.h"
@@ -67,6 +68,8 @@ public:
     // The image file's absolute path, inside the program folder; def when the
     // entry has no usable source or says 0 frames.
     const char16_t* GetImagePath(const char* key, const char16_t* def) const;
+    // The existing files of every image and icon entry, resolved as GetImagePath resolves them.
+    std::vector<std::u16string> GetImagePaths() const;
     // Four values give (left, top, right, bottom), two give (0, 0, first, second).
     CRect GetCorners(const char* key, int left, int top, int right, int bottom) const;
     CRect GetPaddings(const char* key, int left, int top, int right, int bottom) const;
@@ -86,6 +89,9 @@ public:
 private:
     const json::JsonValue* Section(int which) const;
     const char16_t* CacheString(const std::string& key, const std::u16string& text) const;
+    // The native path of an image or icon entry's file (which may not exist); empty when it names none or
+    // its source is refused.
+    std::string ResolveImageSource(const char* key, bool logRefusal) const;
     CRect GetImageRect(const char* key, const char* member, int left, int top, int right, int bottom) const;
     void ReadGradient(const json::JsonValue& entry, SkinColorSet& out, int defaultAngle) const;
 

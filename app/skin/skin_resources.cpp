@@ -42,8 +42,21 @@ const std::vector<const char*>& CSkinResources::ColorSetKeys()
 
 CSkinResources::CSkinResources()
 {
-    std::u16string file = CMainAppControl::GetConfigString("design", "skinfile", u"skin\\zevskin.json");
-    Init(file.c_str());
+    Init(ConfiguredSkinFile().c_str());
+}
+
+CSkinResources::CSkinResources(std::unique_ptr<PelloraSkin> skin)
+{
+    if (!skin)
+        skin = std::make_unique<PelloraSkin>(ConfiguredSkinFile().c_str());
+    m_skin = std::move(skin);
+    g_Skin = m_skin.get();
+    LoadFonts();
+}
+
+std::u16string CSkinResources::ConfiguredSkinFile()
+{
+    return CMainAppControl::GetConfigString("design", "skinfile", u"skin\\zevskin.json");
 }
 
 CSkinResources::CSkinResources(const char16_t* skinFile)

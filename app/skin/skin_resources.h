@@ -35,6 +35,10 @@ public:
     CSkinResources();
     // The same over the named skin file.
     explicit CSkinResources(const char16_t* skinFile);
+    // The same over a skin read already (the start reads it beside the browser's start).
+    explicit CSkinResources(std::unique_ptr<PelloraSkin> skin);
+    // The configured skin file (design/skinfile).
+    static std::u16string ConfiguredSkinFile();
     ~CSkinResources();
     CSkinResources(const CSkinResources&) = delete;
     CSkinResources& operator=(const CSkinResources&) = delete;

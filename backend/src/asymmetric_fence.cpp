@@ -22,6 +22,16 @@ bool AsymmetricFencesAvailable()
     return available;
 }
 
+namespace
+{
+
+// The kernel makes the registration wait a grace period once the process runs
+// several threads, and answers at once while it runs one (the program's start
+// lost 10-20 ms at its first subscription): it is made as the program loads.
+[[maybe_unused]] const bool g_registeredAtLoad = AsymmetricFencesAvailable();
+
+} // namespace
+
 void HeavyFence(bool asymmetric)
 {
     if (!asymmetric || Membarrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0)

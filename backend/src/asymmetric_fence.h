@@ -12,7 +12,7 @@
 namespace backend_detail
 {
 
-// True when the heavy fence is the kernel's (set once, at first use).
+// True when the heavy fence is the kernel's (set once, as the program loads).
 bool AsymmetricFencesAvailable();
 
 inline void LightFence(bool asymmetric)

@@ -5,6 +5,9 @@
 #include <QFont>
 #include <QFontDatabase>
 
+#include <map>
+#include <mutex>
+
 using namespace ui_detail;
 
 IMPLEMENT_DYNAMIC(CGdiObject, CObject)
@@ -96,6 +99,23 @@ BOOL CPen::CreatePen(int style, int width, COLORREF colour)
 CFont::CFont() = default;
 CFont::~CFont() = default;
 
+namespace
+{
+// Whether the font list holds family. Qt answers each question with a font match and a copy of the whole
+// family list (about 0.3 ms), and the start alone asks for the same three faces twenty times; the list is
+// the system's, read once, and the program adds no fonts of its own, so each answer is kept.
+bool HasFontFamily(const QString& family)
+{
+    static std::mutex lock;
+    static std::map<QString, bool> known;
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = known.find(family);
+    if (found == known.end())
+        found = known.emplace(family, QFontDatabase::hasFamily(family)).first;
+    return found->second;
+}
+} // namespace
+
 std::u16string CFont::SubstituteFace(const std::u16string& face)
 {
     struct Sub
@@ -113,7 +133,7 @@ std::u16string CFont::SubstituteFace(const std::u16string& face)
         {u"courier new", u"Liberation Mono"},   {u"", u"Liberation Sans"},
     };
     QString q = ToQ(face).trimmed();
-    if (!q.isEmpty() && QFontDatabase::hasFamily(q) && q.compare(u"Tahoma", Qt::CaseInsensitive) != 0)
+    if (!q.isEmpty() && HasFontFamily(q) && q.compare(u"Tahoma", Qt::CaseInsensitive) != 0)
         return FromQ(q);
     QString lower = q.toLower();
     for (const Sub& s : subs)

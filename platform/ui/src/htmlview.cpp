@@ -236,6 +236,11 @@ IMPLEMENT_DYNAMIC(CHtmlView, CView)
 
 CHtmlView::CHtmlView() : m_browser(std::make_unique<Browser>()) {}
 
+void CHtmlView::StartBrowser()
+{
+    Profile();
+}
+
 CHtmlView::~CHtmlView()
 {
     if (m_browser->view)

@@ -1,10 +1,16 @@
 #include "ui/kit.h"
 #include "bridge.h"
 
+#include <QCache>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 
 #include <cstring>
+#include <mutex>
+
+#include <sys/stat.h>
 
 using namespace ui_detail;
 
@@ -89,11 +95,9 @@ bool BmpTruncated(const QByteArray& data)
     return qint64(Le32(data, 10)) + rowBytes * std::abs(height) > data.size();
 }
 
-QImage LoadImageFile(LPCTSTR path)
+QImage DecodeImageFile(const QString& path)
 {
-    if (!path || !*path)
-        return QImage();
-    QFile f(NativePath(path));
+    QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return QImage();
     QByteArray data = f.readAll();
@@ -105,6 +109,63 @@ QImage LoadImageFile(LPCTSTR path)
     if (img.isNull())
         return QImage();
     return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The windows load the same pictures many times over (one button face under
+// every button, each frame piece per window): a picture is decoded once and
+// its pixels shared (a QImage copies them only when written), for as long as
+// its file keeps its inode, size and time. The budget bounds what the cache
+// alone keeps alive; the least recently loaded pictures go first.
+class ImageFileCache
+{
+public:
+    QImage Load(const QString& path)
+    {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+            return QImage();
+        const Stamp stamp{info.st_ino, info.st_dev, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+        const QString key = QFileInfo(path).absoluteFilePath();
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            if (Entry* entry = m_entries.object(key); entry != nullptr && entry->stamp == stamp)
+                return entry->image;
+        }
+        QImage image = DecodeImageFile(path);
+        if (image.isNull())
+            return image;
+        std::lock_guard<std::mutex> hold(m_lock);
+        const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+        m_entries.insert(key, new Entry{stamp, image}, cost);
+        return image;
+    }
+
+private:
+    struct Stamp
+    {
+        ino_t inode;
+        dev_t device;
+        off_t size;
+        time_t seconds;
+        long nanoseconds;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Entry
+    {
+        Stamp stamp;
+        QImage image;
+    };
+    static constexpr qsizetype kBudgetKib = 4 * 1024;
+    std::mutex m_lock;
+    QCache<QString, Entry> m_entries{kBudgetKib};
+};
+
+QImage LoadImageFile(LPCTSTR path)
+{
+    if (!path || !*path)
+        return QImage();
+    static ImageFileCache cache;
+    return cache.Load(NativePath(path));
 }
 
 void DrawPart(CDC* dc, const QImage& src, QRect from, QRect to, BYTE alpha)
@@ -122,6 +183,16 @@ BOOL CImageFile::Load(LPCTSTR path, CBitmap& out)
         return FALSE;
     out.DeleteObject();
     return ui_qt::AttachImage(out, img);
+}
+
+BOOL CImageFile::Preload(LPCTSTR path, int maxPixels)
+{
+    if (!path || !*path)
+        return FALSE;
+    const QSize size = QImageReader(NativePath(path)).size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > maxPixels)
+        return FALSE;
+    return !LoadImageFile(path).isNull();
 }
 
 BOOL CImageFile::Save(const CBitmap& bitmap, LPCTSTR path)

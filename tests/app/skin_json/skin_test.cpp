@@ -198,6 +198,15 @@ TEST_F(SkinTest, ImagePathsFramesAndFallBack)
     EXPECT_EQ(skin.GetCorners("fromicon", 0, 0, 0, 0), CRect(0, 0, 7, 8));
     EXPECT_EQ(skin.GetPaddings("fromicon", 9, 9, 9, 9), CRect(9, 9, 9, 9));
 
+    // The list read ahead of the windows: existing files only, in entry order,
+    // nothing reported or kept for the windows' own asks.
+    {
+        ASSERTION_CAPTURE quiet;
+        const std::u16string icon = (m_dir.Path() / "skin/icon.png").u16string();
+        EXPECT_EQ(skin.GetImagePaths(), (std::vector<std::u16string>{button, icon, button, button, icon}));
+        EXPECT_EQ(quiet.Count(), 0u);
+    }
+
     // A missing file is reported, and its path still handed out.
     ASSERTION_CAPTURE capture;
     EXPECT_EQ(Text(skin.GetImagePath("lost", u"def")), (m_dir.Path() / "skin/img/lost.png").u16string());

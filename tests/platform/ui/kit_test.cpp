@@ -247,6 +247,45 @@ TEST_F(Kit, BitmapFilesKeepTheirAlphaAndBadFilesAreRefused)
     EXPECT_FALSE(strip.IsValid());
 }
 
+// Pictures are decoded once and shared: what one holder draws stays its own,
+// and a file written anew is read anew.
+TEST_F(Kit, SharedPicturesStayTheirFilesContent)
+{
+    const QString path = QString::fromStdString(dir.String()) + QStringLiteral("/face.png");
+    auto save = [&](int width, QRgb colour)
+    {
+        QImage img(width, 1, QImage::Format_ARGB32);
+        img.fill(colour);
+        ASSERT_TRUE(img.save(path));
+    };
+    save(1, qRgb(255, 0, 0));
+    CBitmap drawn;
+    ASSERT_TRUE(CImageFile::Load(ui_detail_path(path).c_str(), drawn));
+    {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        dc.SelectObject(&drawn);
+        dc.FillSolidRect(0, 0, 1, 1, kBlue);
+    }
+    EXPECT_EQ(QColor(0, 0, 255), ui_qt::ImageOf(drawn)->pixelColor(0, 0));
+    CBitmap again;
+    ASSERT_TRUE(CImageFile::Load(ui_detail_path(path).c_str(), again));
+    EXPECT_EQ(QColor(255, 0, 0), ui_qt::ImageOf(again)->pixelColor(0, 0));
+
+    save(2, qRgb(0, 255, 0));
+    CBCGPToolBarImages strip;
+    ASSERT_TRUE(strip.Load(ui_detail_path(path).c_str()));
+    EXPECT_EQ(2, strip.GetBitmapSize().cx);
+    ASSERT_TRUE(CImageFile::Load(ui_detail_path(path).c_str(), again));
+    EXPECT_EQ(QColor(0, 255, 0), ui_qt::ImageOf(again)->pixelColor(1, 0));
+    // Read ahead only up to the size asked for.
+    EXPECT_FALSE(CImageFile::Preload(ui_detail_path(path).c_str(), 1));
+    EXPECT_TRUE(CImageFile::Preload(ui_detail_path(path).c_str(), 2));
+    QFile::remove(path);
+    EXPECT_FALSE(CImageFile::Load(ui_detail_path(path).c_str(), again));
+    EXPECT_FALSE(CImageFile::Preload(ui_detail_path(path).c_str(), 100));
+}
+
 TEST_F(Kit, FormViewWithTheKitStylePaintsThroughTheManager)
 {
     CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(SkinManager));

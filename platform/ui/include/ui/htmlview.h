@@ -32,6 +32,9 @@ class CHtmlView : public CView
 public:
     CHtmlView();
     ~CHtmlView() override;
+    // Starts the browser (its profile, shared by every view) now rather than at the first view: the UI
+    // thread waits for its helper processes, so a program starts it first and works elsewhere meanwhile.
+    static void StartBrowser();
     BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                 CCreateContext* context = nullptr) override;
 

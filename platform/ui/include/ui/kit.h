@@ -19,6 +19,9 @@ public:
     // Backslashes in the path read as separators.
     static BOOL Load(LPCTSTR path, CBitmap& out);
     static BOOL Save(const CBitmap& bitmap, LPCTSTR path);
+    // Decodes the file ahead of its loads, which then share its pixels, when its picture has at most
+    // maxPixels pixels; any thread. FALSE when nothing was decoded.
+    static BOOL Preload(LPCTSTR path, int maxPixels);
 };
 
 // A strip of equally sized frames cut from one image.
