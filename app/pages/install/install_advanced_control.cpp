@@ -268,7 +268,9 @@ void InstallAdvancedControl::FillList()
         }
         view->AddListItem(list, &row);
         // An item outside every known region groups under "Others" rather than a nameless group.
-        const std::u16string regionName = g_InstallData->GetRegionName(item->region_key);
+        // Key 0 is the back end's "no region": it has no name to ask the model for.
+        const std::u16string regionName =
+            item->region_key != 0 ? g_InstallData->GetRegionName(item->region_key) : std::u16string();
         m_regionGroupNames[row.key] = regionName.empty() ? Tr(u"Others") : regionName;
         if (!item->name.empty())
             m_nameKeys[MakeNameGroupLabel(row.key, *item)] = item->name;

@@ -3,6 +3,8 @@
 
 #include <set>
 
+#include "baselib/debugtools/assert.h"
+
 #include "install_page_fixture.h"
 
 namespace
@@ -312,6 +314,18 @@ TEST_F(InstallAdvancedTest, GroupButtonsCycleTheGroupOfTheCurrentGrouping)
         EXPECT_EQ(group, c.group) << c.grouping;
         EXPECT_EQ(colour, InstallAdvancedControl::GetGroupColour(caption));
     }
+}
+
+TEST_F(InstallAdvancedTest, ItemsOutsideEveryRegionGroupUnderOthersWithoutAFailedCheck)
+{
+    Add({.id = u"app", .region = 0, .current = 0}); // 1: the back end's "no region"
+    Add({.id = u"map", .region = 1, .current = 0}); // 2
+    Build();
+    ASSERTION_COUNTER failures;
+    TEST_ADVANCED& control = Start();
+    EXPECT_EQ(failures.GetCount(), 0);
+    EXPECT_EQ(control.GetListItemTooltip(kList, 1, nullptr), T(u"Others"));
+    EXPECT_EQ(control.GetListItemTooltip(kList, 2, nullptr), mModel->GetRegionName(1));
 }
 
 TEST_F(InstallAdvancedTest, GroupColoursByCaption)

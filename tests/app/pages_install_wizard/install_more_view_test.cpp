@@ -221,6 +221,10 @@ TEST_F(InstallMoreViewLook, RegionRowsActionsMapAndDetailsSlideInTheDefaultSkin)
         dialog.SendMessage(PLM_GRIDBUTTON_CLICKED, 4, 0);
         cycledTo = western->GetItem(1)->GetLabel().c_str();
         actionBackground = western->GetItem(1)->GetBackgroundColor();
+        // The map colours its regions and zooms on timers from its first paint on; the
+        // picture shows where they end.
+        ui_test::RenderWindow(dialog);
+        dialog.GetMap().FinishAnimations();
         Drain();
         pagePng = ui_test::RenderWindowToPng(dialog, "install_wizard_page");
 
@@ -239,6 +243,7 @@ TEST_F(InstallMoreViewLook, RegionRowsActionsMapAndDetailsSlideInTheDefaultSkin)
         }
         detailsEnd = Left(dialog, dialog.GetDetailsList());
         listEnd = Left(dialog, list);
+        dialog.GetMap().FinishAnimations();
         Drain();
         detailsPng = ui_test::RenderWindowToPng(dialog, "install_wizard_details");
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(CInstallMoreView::IDC_HIDE_DETAILS, BN_CLICKED), 0);
