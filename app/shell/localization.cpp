@@ -340,12 +340,37 @@ const std::u16string& Localization::Translate(const std::u16string& text)
     {
         it = mMissing.emplace(text, key).first;
         if (!text.empty() && !IsKnownText(text))
-            DebugLog({"main", 1, __FILE__}, "Missing localization key (%ls): \"%ls\"",
-                     m_ActiveLocalization != nullptr ? m_ActiveLocalization->name : std::u16string(), text);
+            LogMissingKey(text);
+    }
+    else if (!mEarlyMissing.empty())
+    {
+        LogEarlyMissingKeys();
     }
     mResult = it->second;
     replaceBranding(mResult);
     return mResult;
+}
+
+void Localization::LogMissingKey(const std::u16string& text)
+{
+    LogEarlyMissingKeys();
+    DebugLog({"main", 1, __FILE__}, "Missing localization key (%ls): \"%ls\"",
+             m_ActiveLocalization != nullptr ? m_ActiveLocalization->name : std::u16string(), text);
+    // Until the configuration's outputs are in, the line reached only the
+    // outputs registered so far (or none).
+    if (!DEBUG_LOGGER::GetInstance()->IsInited())
+        mEarlyMissing.push_back(text);
+}
+
+void Localization::LogEarlyMissingKeys()
+{
+    if (mEarlyMissing.empty() || !DEBUG_LOGGER::GetInstance()->IsInited())
+        return;
+    const std::vector<std::u16string> early = std::move(mEarlyMissing);
+    mEarlyMissing.clear();
+    for (const std::u16string& text : early)
+        DebugLog({"main", 1, __FILE__}, "Missing localization key (%ls): \"%ls\"",
+                 m_ActiveLocalization != nullptr ? m_ActiveLocalization->name : std::u16string(), text);
 }
 
 bool Localization::IsKnownText(const std::u16string& text)

@@ -68,6 +68,9 @@ public:
     void UpdatePacks(int mode);
     // Replaces each branding placeholder of "branding.ini" in text.
     void replaceBranding(std::u16string& text) const;
+    // Logs again the missing keys asked before the log had its configured
+    // outputs, once it has them (the program's start asks many texts first).
+    void LogEarlyMissingKeys();
 
     const std::map<std::u16string, std::unique_ptr<LanguagePack>>& GetPacks() const { return mPacks; }
 
@@ -77,6 +80,7 @@ private:
     void MountEnginePack(bool fromWorking);
     void UnmountEnginePack();
     bool IsKnownText(const std::u16string& text);
+    void LogMissingKey(const std::u16string& text);
 
     std::mutex mLoadLock;
     bool mLoaded = false;
@@ -86,6 +90,7 @@ private:
     std::map<std::u16string, std::unique_ptr<LanguagePack>> mPacks;
     LanguagePack* m_ActiveLocalization = nullptr;
     std::map<std::u16string, std::u16string> mMissing;
+    std::vector<std::u16string> mEarlyMissing; // logged before the log was configured
     std::unique_ptr<IniReader> mBranding;
     std::set<std::u16string> mKnownTexts;
     std::vector<std::vector<std::u16string>>
