@@ -22,6 +22,7 @@
 #include "baselib/text/inireader.h"
 
 class IROOTDIR;
+class QTranslator;
 class IROOT_FILE;
 
 struct LanguagePack
@@ -56,8 +57,13 @@ public:
     const std::u16string& Translate(const std::u16string& text);
     // The registry value "lang" under the settings key; 2057 when missing.
     int GetLanguageId() const;
-    // Stores the id and makes its pack (or the fallback's) active.
+    // Stores the id and makes its pack (or the fallback's) active, with the
+    // toolkit's own texts (its standard dialogs) in that language.
     LanguagePack* SetLanguage(int id);
+    // Loads the toolkit's translation "qtbase_<language>" for the active pack
+    // in place of the one loaded before; none for English or when the file is
+    // not there. UI thread only.
+    void InstallToolkitTranslation();
     // The pack of id, else the one of 2057, else none.
     LanguagePack* FindLanguage(int id) const;
     LanguagePack* GetActiveLocalization() const { return m_ActiveLocalization; }
@@ -97,6 +103,7 @@ private:
         mKnownFormats; // the literal parts of translations with placeholders
     const LanguagePack* mKnownTextsOf = nullptr;
     std::u16string mResult;
+    std::unique_ptr<QTranslator> mToolkitTranslator;
 };
 
 // Small text helpers of the localisation.

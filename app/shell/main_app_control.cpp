@@ -120,6 +120,7 @@ int CMainAppControl::LoadBackEndConfig()
 void CMainAppControl::FinishBackEndStart()
 {
     Localization::GetInstance().Load(u"config\\localization\\");
+    Localization::GetInstance().InstallToolkitTranslation();
     MigrateEngineKey();
     RemoveOfflinePages();
 }

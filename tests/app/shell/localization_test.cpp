@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
 
 #include "backend/zevr.h"
 #include "baselib/events/zev_events.h"
@@ -312,3 +316,33 @@ TEST(MultilineText, EachLineIsTranslatedAndLineFeedsStay)
 }
 
 } // namespace
+
+// The toolkit's own texts (its standard dialogs' buttons) follow the program's
+// language; English, and a language whose file is missing, keep its own texts.
+TEST(Translation, TheToolkitsOwnTextsFollowTheLanguage)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString()) /
+        "qtbase_de.qm";
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "the toolkit's translations are not installed";
+    int argc = 1;
+    char name[] = "localization_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    WriteStandardPacks();
+    CMainAppControl::ClearTranslationCache();
+    T(u"Settings"); // the packs are read
+    Localization& localization = Localization::GetInstance();
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(); };
+
+    localization.SetLanguage(0x407);
+    EXPECT_EQ(cancel(), "Abbrechen");
+    localization.SetLanguage(0x809);
+    EXPECT_EQ(cancel(), "Cancel");
+    localization.SetLanguage(0x407);
+    localization.InstallToolkitTranslation(); // again: one translation, not two
+    EXPECT_EQ(cancel(), "Abbrechen");
+    localization.SetLanguage(0x809);
+    EXPECT_EQ(cancel(), "Cancel");
+}
