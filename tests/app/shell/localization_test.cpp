@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
 #include "backend/zevr.h"
+#include "baselib/debugtools/debug_logger.h"
 #include "baselib/events/zev_events.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
@@ -345,4 +347,32 @@ TEST(Translation, TheToolkitsOwnTextsFollowTheLanguage)
     EXPECT_EQ(cancel(), "Abbrechen");
     localization.SetLanguage(0x809);
     EXPECT_EQ(cancel(), "Cancel");
+}
+
+// The program asks for texts before the back end configures the log's
+// outputs: a key missed then reaches them once they are in, and only once.
+TEST(Translation, KeysMissedBeforeTheLogWasConfiguredReachItAfterwards)
+{
+    if (DEBUG_LOGGER::GetInstance()->IsInited())
+        GTEST_SKIP() << "the log was configured by an earlier test of this process";
+    WriteStandardPacks();
+    SetLanguage(0x809);
+    CMainAppControl::ClearTranslationCache();
+    const std::string early = "Missing localization key (ENG): \"Asked early\"";
+    const std::string late = "Missing localization key (ENG): \"Asked late\"";
+
+    T(u"Asked early");
+    EXPECT_EQ(CAPTURE_SINK::Count(early), 1);
+    ZEVR_InitLogger();
+    {
+        std::lock_guard<std::recursive_mutex> lock(CMainAppControl::GetTranslationLock());
+        Localization::GetInstance().LogEarlyMissingKeys();
+    }
+    EXPECT_EQ(CAPTURE_SINK::Count(early), 2);
+    T(u"Asked late");
+    CMainAppControl::ClearTranslationCache();
+    T(u"Asked early");
+    T(u"Asked late");
+    EXPECT_EQ(CAPTURE_SINK::Count(early), 2);
+    EXPECT_EQ(CAPTURE_SINK::Count(late), 1);
 }
