@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-webengine-dev qt6-httpserver-dev qt6-websockets-dev
+  qt6-translations-l10n
   libpcre3-dev libboost-dev libsqlite3-dev nlohmann-json3-dev
   liblua5.4-dev
   libzip-dev

@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <functional>
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include "backend/zevr.h"
 #include "backend/zevr_config.h"
 #include "baselib/callbacks/deferred_call.h"
@@ -263,6 +267,49 @@ bool Localization::ParsePacks(const std::vector<std::u16string>& zipPaths)
     return activeReplaced;
 }
 
+namespace
+{
+// The two-letter code of a language id's primary language, as the toolkit's
+// translation files are named; empty for English (the toolkit's own texts)
+// and for a language not listed.
+std::string ToolkitLanguage(int lcid)
+{
+    static const struct
+    {
+        int primary;
+        const char* code;
+    } kCodes[] = {{0x05, "cs"}, {0x06, "da"}, {0x07, "de"}, {0x0A, "es"}, {0x0B, "fi"}, {0x0C, "fr"},
+                  {0x0E, "hu"}, {0x10, "it"}, {0x11, "ja"}, {0x12, "ko"}, {0x13, "nl"}, {0x15, "pl"},
+                  {0x16, "pt"}, {0x19, "ru"}, {0x1B, "sk"}, {0x1D, "sv"}, {0x1F, "tr"}, {0x22, "uk"}};
+    for (const auto& entry : kCodes)
+        if ((lcid & 0x3FF) == entry.primary)
+            return entry.code;
+    return std::string();
+}
+} // namespace
+
+void Localization::InstallToolkitTranslation()
+{
+    if (QCoreApplication::instance() == nullptr)
+        return;
+    if (mToolkitTranslator)
+    {
+        QCoreApplication::removeTranslator(mToolkitTranslator.get());
+        mToolkitTranslator.reset();
+    }
+    const std::string language =
+        m_ActiveLocalization != nullptr ? ToolkitLanguage(m_ActiveLocalization->lcid) : std::string();
+    if (language.empty())
+        return;
+    auto translator = std::make_unique<QTranslator>();
+    // A missing file leaves the toolkit's texts in English.
+    if (!translator->load(QString::fromStdString("qtbase_" + language),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    if (QCoreApplication::installTranslator(translator.get()))
+        mToolkitTranslator = std::move(translator);
+}
+
 LanguagePack* Localization::FindLanguage(int id) const
 {
     for (int wanted : {id, FALLBACK_LANGUAGE})
@@ -299,6 +346,7 @@ LanguagePack* Localization::SetLanguage(int id)
         registry->SetDWORD(key.c_str(), u"lang", static_cast<DWORD>(id));
     }
     m_ActiveLocalization = FindLanguage(GetLanguageId());
+    InstallToolkitTranslation();
     return m_ActiveLocalization;
 }
 
@@ -340,12 +388,37 @@ const std::u16string& Localization::Translate(const std::u16string& text)
     {
         it = mMissing.emplace(text, key).first;
         if (!text.empty() && !IsKnownText(text))
-            DebugLog({"main", 1, __FILE__}, "Missing localization key (%ls): \"%ls\"",
-                     m_ActiveLocalization != nullptr ? m_ActiveLocalization->name : std::u16string(), text);
+            LogMissingKey(text);
+    }
+    else if (!mEarlyMissing.empty())
+    {
+        LogEarlyMissingKeys();
     }
     mResult = it->second;
     replaceBranding(mResult);
     return mResult;
+}
+
+void Localization::LogMissingKey(const std::u16string& text)
+{
+    LogEarlyMissingKeys();
+    DebugLog({"main", 1, __FILE__}, "Missing localization key (%ls): \"%ls\"",
+             m_ActiveLocalization != nullptr ? m_ActiveLocalization->name : std::u16string(), text);
+    // Until the configuration's outputs are in, the line reached only the
+    // outputs registered so far (or none).
+    if (!DEBUG_LOGGER::GetInstance()->IsInited())
+        mEarlyMissing.push_back(text);
+}
+
+void Localization::LogEarlyMissingKeys()
+{
+    if (mEarlyMissing.empty() || !DEBUG_LOGGER::GetInstance()->IsInited())
+        return;
+    const std::vector<std::u16string> early = std::move(mEarlyMissing);
+    mEarlyMissing.clear();
+    for (const std::u16string& text : early)
+        DebugLog({"main", 1, __FILE__}, "Missing localization key (%ls): \"%ls\"",
+                 m_ActiveLocalization != nullptr ? m_ActiveLocalization->name : std::u16string(), text);
 }
 
 bool Localization::IsKnownText(const std::u16string& text)

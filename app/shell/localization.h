@@ -22,6 +22,7 @@
 #include "baselib/text/inireader.h"
 
 class IROOTDIR;
+class QTranslator;
 class IROOT_FILE;
 
 struct LanguagePack
@@ -56,8 +57,13 @@ public:
     const std::u16string& Translate(const std::u16string& text);
     // The registry value "lang" under the settings key; 2057 when missing.
     int GetLanguageId() const;
-    // Stores the id and makes its pack (or the fallback's) active.
+    // Stores the id and makes its pack (or the fallback's) active, with the
+    // toolkit's own texts (its standard dialogs) in that language.
     LanguagePack* SetLanguage(int id);
+    // Loads the toolkit's translation "qtbase_<language>" for the active pack
+    // in place of the one loaded before; none for English or when the file is
+    // not there. UI thread only.
+    void InstallToolkitTranslation();
     // The pack of id, else the one of 2057, else none.
     LanguagePack* FindLanguage(int id) const;
     LanguagePack* GetActiveLocalization() const { return m_ActiveLocalization; }
@@ -68,6 +74,9 @@ public:
     void UpdatePacks(int mode);
     // Replaces each branding placeholder of "branding.ini" in text.
     void replaceBranding(std::u16string& text) const;
+    // Logs again the missing keys asked before the log had its configured
+    // outputs, once it has them (the program's start asks many texts first).
+    void LogEarlyMissingKeys();
 
     const std::map<std::u16string, std::unique_ptr<LanguagePack>>& GetPacks() const { return mPacks; }
 
@@ -77,6 +86,7 @@ private:
     void MountEnginePack(bool fromWorking);
     void UnmountEnginePack();
     bool IsKnownText(const std::u16string& text);
+    void LogMissingKey(const std::u16string& text);
 
     std::mutex mLoadLock;
     bool mLoaded = false;
@@ -86,12 +96,14 @@ private:
     std::map<std::u16string, std::unique_ptr<LanguagePack>> mPacks;
     LanguagePack* m_ActiveLocalization = nullptr;
     std::map<std::u16string, std::u16string> mMissing;
+    std::vector<std::u16string> mEarlyMissing; // logged before the log was configured
     std::unique_ptr<IniReader> mBranding;
     std::set<std::u16string> mKnownTexts;
     std::vector<std::vector<std::u16string>>
         mKnownFormats; // the literal parts of translations with placeholders
     const LanguagePack* mKnownTextsOf = nullptr;
     std::u16string mResult;
+    std::unique_ptr<QTranslator> mToolkitTranslator;
 };
 
 // Small text helpers of the localisation.

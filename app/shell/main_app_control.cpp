@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 #include "backend/ipackage_state_manager.h"
 #include "backend/zev_event_hub.h"
@@ -119,6 +120,7 @@ int CMainAppControl::LoadBackEndConfig()
 void CMainAppControl::FinishBackEndStart()
 {
     Localization::GetInstance().Load(u"config\\localization\\");
+    Localization::GetInstance().InstallToolkitTranslation();
     MigrateEngineKey();
     RemoveOfflinePages();
 }
@@ -229,6 +231,10 @@ ZEVSTATUS CMainAppControl::OnUIInited(ZEVEventType, intptr_t, uintptr_t)
         ZEVR_Initialize(u"pellora");
     }
     ZEVR_InitLogger();
+    {
+        std::lock_guard<std::recursive_mutex> lock(GetTranslationLock());
+        Localization::GetInstance().LogEarlyMissingKeys();
+    }
     DebugLog({"main", 3, __FILE__}, "Current Pellora version is %ls (%d)", mProductVersion.c_str(),
              int(mVersionNumber));
     DebugLog({"main", 3, __FILE__}, "UI: %ls",

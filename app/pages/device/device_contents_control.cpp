@@ -105,12 +105,23 @@ void DeviceContentsControl::SetInfoText(const std::u16string& key)
 void DeviceContentsControl::SetStatusText(const std::u16string& key)
 {
     m_statusTextKey = key;
+    m_statusTextComposed = false;
     if (m_view == nullptr)
         return;
     std::u16string text = Port().TranslateMultiline(key);
     size_t at = key.find(u"%d");
     if (at != std::u16string::npos && at > 0)
         text = Substitute(text, u"%d", Number(m_statusCount));
+    m_view->SetItemText(GetUIItemID(ITEM_STATUS_TEXT), text);
+    Show(ITEM_STATUS_TEXT, true);
+}
+
+void DeviceContentsControl::SetComposedStatusText(const std::u16string& text)
+{
+    m_statusTextKey = text;
+    m_statusTextComposed = true;
+    if (m_view == nullptr)
+        return;
     m_view->SetItemText(GetUIItemID(ITEM_STATUS_TEXT), text);
     Show(ITEM_STATUS_TEXT, true);
 }
@@ -915,7 +926,8 @@ void DeviceContentsControl::OnRootSwUpdate(intptr_t p1)
     int spaceKind = request != nullptr ? int(request->spaceKind) : 2;
     if (request != nullptr)
         Port().QueuePopup(ZEV_EVENT_ROOTSW_UPDATE, 12, request);
-    SetStatusText(Port().GetSystemUpdateText(kind, spaceKind));
+    // The text builder translates its parts and fills in the file names.
+    SetComposedStatusText(Port().GetSystemUpdateText(kind, spaceKind));
     Show(ITEM_STATUS_TEXT, true);
     m_systemUpdateShown = true;
     if (m_view != nullptr)
@@ -954,7 +966,11 @@ void DeviceContentsControl::OnLanguageChanged()
         return;
     if (!m_infoTextKey.empty())
         m_view->SetItemText(GetUIItemID(ITEM_INFO_TEXT), Port().TranslateText(m_infoTextKey));
-    SetStatusText(m_statusTextKey);
+    // A composed text keeps its figures; its parts come again with the next fill.
+    if (m_statusTextComposed)
+        SetComposedStatusText(m_statusTextKey);
+    else
+        SetStatusText(m_statusTextKey);
     if (!m_noFitText.empty())
         m_view->SetItemText(GetUIItemID(ITEM_NOFIT_TEXT), Port().TranslateMultiline(m_noFitText));
 }

@@ -67,6 +67,8 @@ public:
     void ShowRegionDetails(uint32_t regionKey);
     void SetInfoText(const std::u16string& key);
     void SetStatusText(const std::u16string& key);
+    // A status text made of translated parts and figures: shown as it is.
+    void SetComposedStatusText(const std::u16string& text);
     void SetNoFitText(const std::u16string& text);
 
     uint32_t GetPageState() const { return m_pageState; }
@@ -175,6 +177,7 @@ private:
     int32_t m_ContentListChangingCounter = 0;
     std::u16string m_infoTextKey;
     std::u16string m_statusTextKey;
+    bool m_statusTextComposed = false; // m_statusTextKey holds a composed text, no key
     std::u16string m_noFitText;
     int m_wizardClosedRetries = 0;
     DEVICE_PAGE_PORT* m_port = nullptr;

@@ -51,19 +51,26 @@ int UpdatesSimpleControl::FillRegionList()
         return 0;
     ASSERT_AS(g_InstallData->GetItemsReady(), "g_InstallData->GetItemsReady()");
     const std::set<std::u16string>& names = g_InstallData->GetPackagesToInstall();
-    std::u16string text;
+    std::u16string key;
     if (names.empty())
     {
-        text = u"Your device is up to date.";
+        key = u"Your device is up to date.";
     }
     else if (names.size() == 1)
     {
-        text = u"You have 1 new package to install:\n";
+        key = u"You have 1 new package to install:\n";
     }
     else
     {
-        text = u"You have %d new packages to install:\n";
+        key = u"You have %d new packages to install:\n";
         m_statusCount = int(names.size());
+    }
+    // The heading is the key; the package names are data, shown as they come.
+    std::u16string text = Port().TranslateMultiline(key);
+    if (const size_t at = text.find(u"%d"); m_statusCount != 0 && at != std::u16string::npos)
+    {
+        const std::string count = std::to_string(m_statusCount);
+        text.replace(at, 2, std::u16string(count.begin(), count.end()));
     }
     int listed = 0;
     for (const std::u16string& name : names)
@@ -77,7 +84,7 @@ int UpdatesSimpleControl::FillRegionList()
         text += name == kFixName ? L(kFixName) : name;
         ++listed;
     }
-    SetStatusText(text);
+    SetComposedStatusText(text);
     SetTextColour(ITEM_STATUS_TEXT, Port().GetSkinColor("text_info", kTextInfo));
     m_view->HideBusyIndicator();
     return listed;

@@ -420,19 +420,22 @@ void CPageTransferView::OnInitialUpdate()
     m_selectors[1].SetTooltip(u"DVD");
     m_selectors[4].SetTooltip(u"DVD");
 
+    // The controller hands these texts composed (translated labels and figures): only "{:key:}"
+    // texts are translated here.
     const COLORREF blockFont = SkinColor("infoblock_font", RGB(255, 255, 255));
     for (int side = 0; side < 2; ++side)
     {
         m_infoTexts[side].SetWindowText(u"");
-        part.RegisterInfoText(
-            &m_infoTexts[side], CPelloraTextRenderer::kCentre | CPelloraTextRenderer::kMiddle, 16,
-            R::kBottom | R::kProportional | (side == 0 ? R::kLeft : R::kRight), blockFont, 0, nullptr, 21);
+        part.RegisterInfoText(&m_infoTexts[side],
+                              CPelloraTextRenderer::kCentre | CPelloraTextRenderer::kMiddle, 16,
+                              R::kBottom | R::kProportional | (side == 0 ? R::kLeft : R::kRight), blockFont,
+                              CPelloraTextRenderer::kTranslateKeys, nullptr, 21);
         part.RegisterEdit(&m_infoBlocks[side], 1, u"",
                           R::kBottom | R::kProportional | (side == 0 ? R::kLeft : R::kRight), 21, false);
         m_infoBlocks[side].ShowWindow(SW_HIDE);
         part.RegisterInfoText(&m_titles[side], CPelloraTextRenderer::kCentre | CPelloraTextRenderer::kMiddle,
                               20, R::kTop | R::kProportional | (side == 0 ? R::kLeft : R::kRight), blockFont,
-                              0, nullptr, 21);
+                              CPelloraTextRenderer::kTranslateKeys, nullptr, 21);
     }
 
     // The lists, in the left and the right half.

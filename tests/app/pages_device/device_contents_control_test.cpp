@@ -344,3 +344,19 @@ TEST_F(DeviceContentsFixture, RegionOutlinesBecomeOwnedHotspotsOnTheMap)
     EXPECT_TRUE(Has("LoadMap(ptr)"));
 }
 } // namespace
+
+// The system update's sentence comes composed (its parts translated, the file
+// names filled in): it is shown as it is, also after a language change, and
+// never asked for as a key.
+TEST_F(DeviceContentsFixture, TheSystemUpdateSentenceIsShownAsComposed)
+{
+    Run(GateEvents({1}));
+    EVENT_SCRIPT script;
+    script.Add(ZEV_EVENT_ROOTSW_UPDATE).Add(ZEV_EVENT_LANGUAGE_CHANGED);
+    Run(script);
+    size_t shown = 0;
+    for (const std::string& call : mView->Calls())
+        shown += call == "SetItemText(1006, \"system update\")" ? 1 : 0;
+    EXPECT_EQ(shown, 2u);
+    EXPECT_FALSE(Has("SetItemText(1006, \"[system update]\")"));
+}

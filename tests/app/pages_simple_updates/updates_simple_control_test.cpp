@@ -49,6 +49,12 @@ protected:
         }
         return "SetItemText(1006, \"" + out + "\")";
     }
+    // The summary of the one package "Alps": the heading translated, the name as it is.
+    static std::string AlpsSummary()
+    {
+        std::string text = Translated("You have 1 new package to install:\n");
+        return text.insert(text.size() - 2, "\\u000A-  Alps");
+    }
     std::string LastMessage() const
     {
         std::string last;
@@ -79,28 +85,33 @@ protected:
 
 TEST_F(SimpleUpdatesFixture, TheSummaryListsAtMostSevenNames)
 {
+    // The heading goes through the translation; the names are data and are
+    // shown as they are (only the fix's name is a key).
     struct CASE
     {
         std::vector<std::u16string> packages;
-        int count; // the number in the text's "%d"
-        std::string message;
+        int count; // the number in the heading's "%d"
+        std::string heading;
+        std::string names;
     } cases[] = {
-        {{}, 0, "Your device is up to date."},
-        {{u"Alps"}, 0, "You have 1 new package to install:\n\n-  Alps"},
-        // Only the fix's name is shown in its translation.
+        {{}, 0, "Your device is up to date.", ""},
+        {{u"Alps"}, 0, "You have 1 new package to install:\n", "\\u000A-  Alps"},
         {{u"Alps", u"Fix for navigation contents"},
          2,
-         "You have 2 new packages to install:\n\n-  Alps\n-  [Fix for navigation contents]"},
+         "You have 2 new packages to install:\n",
+         "\\u000A-  Alps\\u000A-  [Fix for navigation contents]"},
         {{u"P1", u"P2", u"P3", u"P4", u"P5", u"P6", u"P7"},
          7,
-         "You have 7 new packages to install:\n\n-  P1\n-  P2\n-  P3\n-  P4\n-  P5\n-  P6\n-  P7"},
+         "You have 7 new packages to install:\n",
+         "\\u000A-  P1\\u000A-  P2\\u000A-  P3\\u000A-  P4\\u000A-  P5\\u000A-  P6\\u000A-  P7"},
         {{u"P1", u"P2", u"P3", u"P4", u"P5", u"P6", u"P7", u"P8"},
          8,
-         "You have 8 new packages to install:\n\n-  P1\n-  P2\n-  P3\n-  P4\n-  P5\n-  P6\n-  P7\n-  ..."},
+         "You have 8 new packages to install:\n",
+         "\\u000A-  P1\\u000A-  P2\\u000A-  P3\\u000A-  P4\\u000A-  P5\\u000A-  P6\\u000A-  P7\\u000A-  ..."},
     };
     for (const CASE& c : cases)
     {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.heading);
         TearDown();
         mManager.records.clear();
         SetUp();
@@ -109,10 +120,11 @@ TEST_F(SimpleUpdatesFixture, TheSummaryListsAtMostSevenNames)
         for (const std::u16string& package : c.packages)
             AddPackage(package);
         Run(GateEvents());
-        std::string expected = Translated(c.message);
+        std::string expected = Translated(c.heading);
         const size_t at = expected.find("%d");
         if (at != std::string::npos)
             expected.replace(at, 2, std::to_string(c.count));
+        expected.insert(expected.size() - 2, c.names);
         EXPECT_EQ(LastMessage(), expected);
         EXPECT_EQ(mSimple->GetNewPackageCount(), c.count);
         EXPECT_EQ(LastColour(), Colour(RGB(228, 247, 252)));
@@ -154,7 +166,7 @@ TEST_F(SimpleUpdatesFixture, SpaceWarningsReplaceTheSummaryUntilTheSpaceSuffices
         mManager.SetSizes({u"Device"});
         mSimple->RequestSpaceCalculation();
         Settle();
-        EXPECT_EQ(LastMessage(), Translated("You have 1 new package to install:\n\n-  Alps"));
+        EXPECT_EQ(LastMessage(), AlpsSummary());
         EXPECT_EQ(LastColour(), Colour(RGB(228, 247, 252)));
         EXPECT_EQ(LastEnable(kInstall), 1);
         EXPECT_FALSE(mSimple->HasNoFitWarning());
@@ -195,7 +207,7 @@ TEST_F(SimpleUpdatesFixture, TheEndOfABackupValidatesAgain)
     Run(EVENT_SCRIPT().Add(ZEV_EVENT_BACKUP_FINISHED));
     EXPECT_TRUE(Validated());
     EXPECT_EQ(mPage->GetPageState() & DeviceContentsControl::BackupRunning, 0u);
-    EXPECT_EQ(LastMessage(), Translated("You have 1 new package to install:\n\n-  Alps"));
+    EXPECT_EQ(LastMessage(), AlpsSummary());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "../pages_windows/program_fixture.h"
+#include "baselib/debugtools/debug_logger.h"
 #include "pages/framework/page_factory.h"
 #include "pages/transfer/transfer_control.h"
 #include "pages/transfer/transfer_view.h"
@@ -16,6 +17,23 @@ using namespace windows_test;
 
 namespace
 {
+// The missing-key lines of the translation: a text looked up that no pack has.
+class MissingKeys : public DEBUG_LOG_SINK
+{
+public:
+    void Write(const LOG_RECORD& record) override
+    {
+        const std::string text = record.text;
+        if (text.find("Missing localization key") != std::string::npos)
+            Lines().push_back(text);
+    }
+    const char* GetName() const override { return "missing_keys"; }
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+};
 
 struct OBJECT
 {
@@ -204,6 +222,7 @@ TEST_F(TransferPage, IsTheFactorysTransferViewAndTheLaunchersProgressPopup)
 
 TEST_F(TransferPage, BothListsAreGroupedByCountryWithOthersLast)
 {
+    DEBUG_LOGGER::GetInstance()->AddSink(new MissingKeys);
     Open();
     // The device on the left, the PC on the right, before anything was chosen.
     EXPECT_EQ(mView->GetSelector(0), 2);
@@ -225,6 +244,10 @@ TEST_F(TransferPage, BothListsAreGroupedByCountryWithOthersLast)
     EXPECT_EQ(space.rfind(u"Free space / Total space:\n", 0), 0u) << std::string(space.begin(), space.end());
     QCoreApplication::processEvents();
     EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "transfer_page").empty());
+    // The free-space texts come composed of translated labels and figures: they are drawn as
+    // they are, never looked up as keys (each figure would stay in the translation cache).
+    for (const std::string& line : MissingKeys::Lines())
+        EXPECT_EQ(line.find(" GB"), std::string::npos) << line;
 }
 
 TEST_F(TransferPage, AGroupRowStandsForItsRowsAndSizesSortByBytes)

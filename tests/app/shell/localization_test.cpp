@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <mutex>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QLibraryInfo>
+
 #include "backend/zevr.h"
+#include "baselib/debugtools/debug_logger.h"
 #include "baselib/events/zev_events.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
@@ -312,3 +318,61 @@ TEST(MultilineText, EachLineIsTranslatedAndLineFeedsStay)
 }
 
 } // namespace
+
+// The toolkit's own texts (its standard dialogs' buttons) follow the program's
+// language; English, and a language whose file is missing, keep its own texts.
+TEST(Translation, TheToolkitsOwnTextsFollowTheLanguage)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString()) /
+        "qtbase_de.qm";
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "the toolkit's translations are not installed";
+    int argc = 1;
+    char name[] = "localization_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    WriteStandardPacks();
+    CMainAppControl::ClearTranslationCache();
+    T(u"Settings"); // the packs are read
+    Localization& localization = Localization::GetInstance();
+    const auto cancel = [] { return QCoreApplication::translate("QPlatformTheme", "Cancel").toStdString(); };
+
+    localization.SetLanguage(0x407);
+    EXPECT_EQ(cancel(), "Abbrechen");
+    localization.SetLanguage(0x809);
+    EXPECT_EQ(cancel(), "Cancel");
+    localization.SetLanguage(0x407);
+    localization.InstallToolkitTranslation(); // again: one translation, not two
+    EXPECT_EQ(cancel(), "Abbrechen");
+    localization.SetLanguage(0x809);
+    EXPECT_EQ(cancel(), "Cancel");
+}
+
+// The program asks for texts before the back end configures the log's
+// outputs: a key missed then reaches them once they are in, and only once.
+TEST(Translation, KeysMissedBeforeTheLogWasConfiguredReachItAfterwards)
+{
+    if (DEBUG_LOGGER::GetInstance()->IsInited())
+        GTEST_SKIP() << "the log was configured by an earlier test of this process";
+    WriteStandardPacks();
+    SetLanguage(0x809);
+    CMainAppControl::ClearTranslationCache();
+    const std::string early = "Missing localization key (ENG): \"Asked early\"";
+    const std::string late = "Missing localization key (ENG): \"Asked late\"";
+
+    T(u"Asked early");
+    EXPECT_EQ(CAPTURE_SINK::Count(early), 1);
+    ZEVR_InitLogger();
+    {
+        std::lock_guard<std::recursive_mutex> lock(CMainAppControl::GetTranslationLock());
+        Localization::GetInstance().LogEarlyMissingKeys();
+    }
+    EXPECT_EQ(CAPTURE_SINK::Count(early), 2);
+    T(u"Asked late");
+    CMainAppControl::ClearTranslationCache();
+    T(u"Asked early");
+    T(u"Asked late");
+    EXPECT_EQ(CAPTURE_SINK::Count(early), 2);
+    EXPECT_EQ(CAPTURE_SINK::Count(late), 1);
+}
