@@ -106,6 +106,7 @@ int CMainAppControl::InitBackEnd()
 {
     const int debugMultiple = LoadBackEndConfig();
     FinishBackEndStart();
+    Localization::GetInstance().InstallToolkitTranslation();
     return debugMultiple;
 }
 
@@ -119,8 +120,10 @@ int CMainAppControl::LoadBackEndConfig()
 
 void CMainAppControl::FinishBackEndStart()
 {
+    // Runs on a worker at the program's start: the toolkit's translation is
+    // installed by the caller, on the UI thread (it sends events to every
+    // window and its translator belongs to the thread that made it).
     Localization::GetInstance().Load(u"config\\localization\\");
-    Localization::GetInstance().InstallToolkitTranslation();
     MigrateEngineKey();
     RemoveOfflinePages();
 }

@@ -16,6 +16,7 @@
 #include "baselib/lumcore/gcom.h"
 #include "framework/gcom_init.h"
 #include "pages/settings/settings_view.h"
+#include "shell/localization.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "shell/module_exports.h"
@@ -142,6 +143,7 @@ BOOL CVellicorApp::InitApplication()
         });
     CHtmlView::StartBrowser();
     warmUp.join();
+    Localization::GetInstance().InstallToolkitTranslation();
     return TRUE;
 }
 
