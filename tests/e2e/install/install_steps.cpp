@@ -10,8 +10,10 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "backend/zevr_events.h"
 #include "install_model/background_jobs.h"
@@ -97,17 +99,33 @@ bool DeviceConnected()
 
 void ClickIn(e2e::Journey& j, UINT templateId, int id)
 {
-    j.WaitUntil("control " + std::to_string(id) + " of popup " + std::to_string(templateId),
-                [&] { return Enabled(templateId, id); });
-    const auto [window, centre] = j.OnUi(
-        [&]
+    // The popup may disable the control again, or be made anew, between the
+    // wait and the click (the device's return revalidates it): a user clicks
+    // once it is enabled again.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;)
+    {
+        j.WaitUntil("control " + std::to_string(id) + " of popup " + std::to_string(templateId),
+                    [&] { return Enabled(templateId, id); });
+        const auto [window, centre] = j.OnUi(
+            [&]
+            {
+                CWnd* w = FindIn(templateId, id);
+                if (w == nullptr)
+                    return std::pair{HWND(nullptr), POINT{0, 0}};
+                CRect r;
+                w->GetClientRect(&r);
+                return std::pair{w->GetSafeHwnd(), POINT{r.Width() / 2, r.Height() / 2}};
+            });
+        if (window != nullptr && j.TryClickAt(window, centre))
+            return;
+        if (std::chrono::steady_clock::now() >= deadline)
         {
-            CWnd* w = FindIn(templateId, id);
-            CRect r;
-            w->GetClientRect(&r);
-            return std::pair{w->GetSafeHwnd(), POINT{r.Width() / 2, r.Height() / 2}};
-        });
-    j.ClickAt(window, centre);
+            j.ClickAt(window, centre); // fails the journey, naming the click
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 void ConnectDevice(e2e::Journey& j)

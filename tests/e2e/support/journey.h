@@ -163,9 +163,10 @@ public:
 
     bool ProgramEnded() const { return mEnded.load(); }
 
-private:
     // Clicks when the window is there and enabled; false (nothing clicked) otherwise.
     bool TryClickAt(HWND window, POINT point);
+
+private:
     // Thrown by a failed step to unwind the steps.
     struct Abort
     {
