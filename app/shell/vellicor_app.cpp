@@ -125,24 +125,19 @@ BOOL CVellicorApp::InitApplication()
     const int debugMultiple = g_pMainSupport->LoadBackEndConfig();
     if (!MayRun(debugMultiple))
         return FALSE;
-    // The browser's start is the start's longest wait (the UI thread waits for
-    // its helper processes), so it comes first, as in a bare browser window; a
-    // worker meanwhile reads the font list, finishes the back end's start
-    // (language packs, engine key, old offline pages) and reads the skin with
-    // its pictures (all but the map-sized ones), none of which needs a window.
-    std::thread warmUp(
-        [this]
-        {
-            QFontDatabase::families();
-            g_pMainSupport->FinishBackEndStart();
-            if (g_SkinResources != nullptr)
-                return;
-            m_startSkin = std::make_unique<PelloraSkin>(CSkinResources::ConfiguredSkinFile().c_str());
-            for (const std::u16string& path : m_startSkin->GetImagePaths())
-                CImageFile::Preload(path.c_str(), kPreloadedPixels);
-        });
+    // The back end's start (language packs, engine key, old offline pages),
+    // then the browser's, the start's longest wait (the UI thread waits for
+    // its helper processes), then the skin with its pictures (all but the
+    // map-sized ones) read ahead. All on this thread: beside the browser's
+    // start a worker crashed the program now and then.
+    g_pMainSupport->FinishBackEndStart();
     CHtmlView::StartBrowser();
-    warmUp.join();
+    if (g_SkinResources == nullptr)
+    {
+        m_startSkin = std::make_unique<PelloraSkin>(CSkinResources::ConfiguredSkinFile().c_str());
+        for (const std::u16string& path : m_startSkin->GetImagePaths())
+            CImageFile::Preload(path.c_str(), kPreloadedPixels);
+    }
     Localization::GetInstance().InstallToolkitTranslation();
     return TRUE;
 }
