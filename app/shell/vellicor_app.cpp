@@ -7,7 +7,6 @@
 #include <future>
 #include <thread>
 
-#include <QFontDatabase>
 #include <QMessageBox>
 
 #include <sys/stat.h>
