@@ -163,6 +163,9 @@ void WatchCancel(QNetworkReply* reply, const std::atomic<bool>* cancel, std::sha
                              reply->abort();
                          }
                      });
+    // The flag lives in the caller's frame, which ends once the reply has
+    // finished (its other handlers come after this one): no tick after that.
+    QObject::connect(reply, &QNetworkReply::finished, timer, [timer] { timer->stop(); });
     timer->start(20);
 }
 
