@@ -28,22 +28,6 @@ using namespace e2e_install;
 namespace
 {
 
-// A port nobody listens on now, for the journey's own service.
-int FreePort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    int port = 0;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(probe);
-    return port;
-}
-
 std::u16string ProgressMessage()
 {
     CWnd* message = FindIn(kProgress, CInstallProgressView::IDC_MESSAGE);
@@ -101,7 +85,7 @@ TEST(Journey, DeviceRemovedMidInstallIsReportedAndFoundAgain)
 {
     e2e::Journey journey("install_removal");
     // The journey's own service, slow enough to pull the device mid-write.
-    const int port = FreePort();
+    const int port = e2e::FreePort();
     ASSERT_NE(port, 0);
     journey.SetConfig("service", "url", "\"http://127.0.0.1:" + std::to_string(port) + "/\"");
     std::unique_ptr<DemoService> service;

@@ -32,22 +32,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// A port nobody listens on now, for the journey's own service.
-int FreePort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    int port = 0;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    ::close(probe);
-    return port;
-}
-
 bool InstallRunning()
 {
     IPackageStateManager* packages = nullptr;
@@ -82,7 +66,7 @@ TEST(Journey, CloseDuringAnInstallAsksThenEndsCleanly)
     // disk's, which must not decide whether the update fits.
     journey.SetConfig("params", "minimum_freespace_on_device", "0");
     // The demo service of this journey, slow enough to close mid-install.
-    const int port = FreePort();
+    const int port = e2e::FreePort();
     ASSERT_NE(port, 0);
     journey.SetConfig("service", "url", "\"http://127.0.0.1:" + std::to_string(port) + "/\"");
     std::unique_ptr<DemoService> service;

@@ -9,6 +9,11 @@
 #include <future>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMetaObject>
 #include <QTest>
@@ -703,6 +708,21 @@ std::u16string Journey::TextOf(const CWnd* window)
     if (window != nullptr)
         window->GetWindowText(text);
     return std::u16string(text.c_str());
+}
+
+int FreePort()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
 }
 
 } // namespace e2e

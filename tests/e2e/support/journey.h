@@ -212,4 +212,7 @@ private:
     CallSite mWhere;
 };
 
+// A port nobody listens on now, for a journey's own service.
+int FreePort();
+
 } // namespace e2e
