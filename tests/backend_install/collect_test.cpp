@@ -28,6 +28,7 @@ TEST_F(InstallFixture, CollectsTheCatalogueAgainstTheDevice)
     EXPECT_EQ(north->current_version, -1);
     EXPECT_EQ(north->action, uint32_t(INSTALL_ACTION_REMOVE));
     EXPECT_TRUE(north->versions[0].m_skip) << "a version without rights is never the latest";
+    EXPECT_EQ(north->display_name, u"Northern Europe") << "content not on the device is named by its package";
     EXPECT_TRUE(Item(u"software_navigation")->is_system);
     EXPECT_FALSE(ZEVR_IsRemovableItem(WSTRING(u"software_navigation")));
     EXPECT_TRUE(ZEVR_IsRemovableItem(WSTRING(u"map_western_europe")));

@@ -658,6 +658,9 @@ private:
             if (package != nullptr)
             {
                 item->name = item->raw_name = U16(package->name);
+                // What the list shows until a content object on the device names it: content
+                // not on the device has no object to take a name from.
+                item->display_name = item->name;
                 item->description = U16(package->description);
                 item->category = U16(package->kind);
                 item->content_type = MainType(*package);
