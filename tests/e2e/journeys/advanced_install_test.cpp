@@ -330,8 +330,9 @@ TEST(Journey, AdvancedInstallPageInstallsAChosenVersion)
                 [&chosen]
                 {
                     QComboBox* combo = OpenDropDown();
-                    return combo->findText(QString::fromStdU16String(chosen)) -
-                           combo->view()->currentIndex().row();
+                    return combo == nullptr ? 0
+                                            : combo->findText(QString::fromStdU16String(chosen)) -
+                                                  combo->view()->currentIndex().row();
                 });
             for (int i = 0; i < std::abs(moves); ++i)
                 j.Key(moves < 0 ? Qt::Key_Up : Qt::Key_Down);
