@@ -14,8 +14,10 @@ TEST_F(InstallFixture, CollectsTheCatalogueAgainstTheDevice)
     INSTALL_ITEM* map = Item(u"map_western_europe");
     ASSERT_EQ(map->versions.size(), 3u);
     EXPECT_EQ(map->content_type, u"x-map");
-    EXPECT_EQ(map->versions[size_t(map->current_version)].m_label, u"");
     EXPECT_EQ(map->current_version, 1); // the device holds 2026.Q1
+    // Only the newest version carries the catalogue's "Latest"; the others their version text.
+    EXPECT_EQ(map->versions[0].m_label, u"2025.Q4");
+    EXPECT_EQ(map->versions[1].m_label, u"2026.Q1");
     EXPECT_TRUE(map->has_update);
     EXPECT_EQ(map->action, uint32_t(INSTALL_ACTION_LATEST));
     EXPECT_EQ(map->target_version, 2);
@@ -26,6 +28,7 @@ TEST_F(InstallFixture, CollectsTheCatalogueAgainstTheDevice)
     EXPECT_EQ(north->current_version, -1);
     EXPECT_EQ(north->action, uint32_t(INSTALL_ACTION_REMOVE));
     EXPECT_TRUE(north->versions[0].m_skip) << "a version without rights is never the latest";
+    EXPECT_EQ(north->display_name, u"Northern Europe") << "content not on the device is named by its package";
     EXPECT_TRUE(Item(u"software_navigation")->is_system);
     EXPECT_FALSE(ZEVR_IsRemovableItem(WSTRING(u"software_navigation")));
     EXPECT_TRUE(ZEVR_IsRemovableItem(WSTRING(u"map_western_europe")));

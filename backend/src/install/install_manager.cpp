@@ -658,6 +658,9 @@ private:
             if (package != nullptr)
             {
                 item->name = item->raw_name = U16(package->name);
+                // What the list shows until a content object on the device names it: content
+                // not on the device has no object to take a name from.
+                item->display_name = item->name;
                 item->description = U16(package->description);
                 item->category = U16(package->kind);
                 item->content_type = MainType(*package);
@@ -676,7 +679,10 @@ private:
                     version.m_index = uint32_t(item->versions.size());
                     version.m_softwareKey = VersionKey(id, entry.version);
                     version.m_timestamp = entry.released;
-                    version.m_label = U16(entry.label);
+                    // The catalogue labels only the newest version; every other one is
+                    // known by its version text, or all of them would read "Latest".
+                    const bool newest = v + 1 == package->versions.size();
+                    version.m_label = U16(entry.label.empty() && !newest ? entry.version : entry.label);
                     version.m_size = entry.size;
                     version.m_packageFlag = true;
                     for (const std::string& deal : entry.deals)

@@ -1,27 +1,57 @@
 // The advanced install page, reached as a user reaches it: the device-contents
 // page's More... opens the basic install wizard, whose Advanced button opens
 // the page. Its list shows the device's contents in groups with their group
-// buttons, in each of the three groupings.
+// buttons, in each of the three groupings. The user then picks an older
+// version of the Western Europe map in the map's drop-down, sees the row
+// follow, applies the changes and lets the install run: the device then holds
+// that version.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "install_model/install_data.h"
 #include "journey.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/install/install_advanced_view.h"
 #include "pages/sidebar/sidebar_view.h"
+#include "shell/main_app_control.h"
+#include "shell/main_doc.h"
 #include "shell/main_frame.h"
 #include "shell/popup_launcher.h"
 #include "shell/view_manager.h"
+#include "ui/qt_interop.h"
+
+namespace fs = std::filesystem;
 
 namespace
 {
 
 constexpr UINT kAdvancedPage = CInstallAdvancedView::IDD;
-constexpr int kCancel = 2;
+constexpr UINT kMakeBackup = 204, kProgress = 245;
+constexpr int kApply = 1, kExpand = 1052, kNoBackup = 1135;
+// The list's columns the journey reads: before, after (the version drop-down), size, change.
+constexpr int kBefore = 2, kAfter = 4, kSize = 5, kChange = 6;
+// The package whose version the user chooses.
+constexpr char kMap[] = "map_western_europe";
+
 // The grouping buttons and the grouping each shows (0 by country, 1 by type, 2 by region).
 struct GROUPING
 {
@@ -53,16 +83,154 @@ bool GroupsWithButtons()
     return grid.GetGroupRowCount() > 1 && buttons > 0;
 }
 
+// The map's row of the list (its data is the item's handle); null when not listed.
+CBCGPGridRow* MapRow()
+{
+    CInstallAdvancedView* page = AdvancedPage();
+    if (page == nullptr || g_InstallData == nullptr)
+        return nullptr;
+    const QString id = QString::fromLatin1(kMap);
+    for (INSTALL_ITEM* item : g_InstallData->GetItems())
+    {
+        if (QString::fromStdU16String(item->removal_key) == id)
+            return page->GetInstallGrid().FindRowByData(item->handle, FALSE);
+    }
+    return nullptr;
+}
+
+std::u16string CellText(CBCGPGridRow* row, int column)
+{
+    CBCGPGridItem* cell = row != nullptr ? row->GetItem(column) : nullptr;
+    return cell != nullptr ? std::u16string(cell->GetLabel().c_str()) : std::u16string();
+}
+
+// The open drop-down of the list's in-place editor; null when none is open.
+QComboBox* OpenDropDown()
+{
+    CInstallAdvancedView* page = AdvancedPage();
+    CWnd* editor = page != nullptr ? page->GetInstallGrid().GetInPlaceWnd() : nullptr;
+    auto* combo = editor != nullptr ? qobject_cast<QComboBox*>(ui_qt::WidgetOf(editor)) : nullptr;
+    return combo != nullptr && combo->view() != nullptr && combo->view()->isVisible() ? combo : nullptr;
+}
+
+std::u16string SizeText(qint64 bytes, int flags)
+{
+    std::u16string text;
+    return CMainAppControl::FormatSize(text, bytes, flags);
+}
+
+// The version in the map's object file on the device ("" without the object).
+std::string ObjectVersion(const fs::path& device)
+{
+    std::ifstream in(device / "content" / (std::string(kMap) + ".object"));
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.rfind("version = ", 0) == 0)
+            return line.substr(10);
+    }
+    return {};
+}
+
+bool Shown(UINT templateId)
+{
+    CDialog* popup = e2e::Journey::TopPopup();
+    return popup != nullptr && popup->GetTemplateId() == templateId;
+}
+
+bool Enabled(int id)
+{
+    CWnd* control = e2e::Journey::FindControl(id);
+    return control != nullptr && control->IsWindowEnabled();
+}
+
+// The page's picture with the open drop-down drawn over it where it stands.
+void ScreenshotWithDropDown(e2e::Journey& j, const std::string& name)
+{
+    const std::string picture = j.Screenshot(name);
+    j.OnUi(
+        [&picture]
+        {
+            QComboBox* combo = OpenDropDown();
+            QWidget* page = AdvancedPage() != nullptr ? ui_qt::WidgetOf(AdvancedPage()) : nullptr;
+            ASSERT_TRUE(combo != nullptr && page != nullptr);
+            QWidget* list = combo->view()->window();
+            QImage screen(QString::fromStdString(picture));
+            QPainter painter(&screen);
+            painter.drawImage(list->mapToGlobal(QPoint(0, 0)) - page->mapToGlobal(QPoint(0, 0)),
+                              list->grab().toImage());
+            painter.end();
+            EXPECT_TRUE(screen.save(QString::fromStdString(picture), "PNG"));
+        });
+}
+
+// What the map's row shows, and where its version cell is.
+struct MAP_ROW
+{
+    HWND grid = nullptr;
+    POINT cell{0, 0};
+    std::u16string before;
+    std::u16string after;
+    std::vector<std::u16string> options;
+};
+
+MAP_ROW ReadMapRow()
+{
+    MAP_ROW look;
+    CBCGPGridRow* row = MapRow();
+    CBCGPGridItem* cell = row != nullptr ? row->GetItem(kAfter) : nullptr;
+    if (cell == nullptr)
+        return look;
+    look.grid = AdvancedPage()->GetInstallGrid().GetSafeHwnd();
+    look.cell = cell->GetRect().CenterPoint();
+    look.before = CellText(row, kBefore);
+    look.after = CellText(row, kAfter);
+    for (int i = 0; i < cell->GetOptionCount(); ++i)
+        look.options.emplace_back(cell->GetOption(i).c_str());
+    return look;
+}
+
+// The map's files in a version, with their bytes, as the runtime folder's catalogue lists them.
+std::vector<std::pair<std::string, qint64>> VersionFiles(const std::u16string& version)
+{
+    std::vector<std::pair<std::string, qint64>> files;
+    QFile file(QStringLiteral("demo_service/devices/DEMO-NAV-0001/catalogue.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return files;
+    for (const QJsonValue& package :
+         QJsonDocument::fromJson(file.readAll()).object().value("packages").toArray())
+    {
+        if (package["id"].toString() != QString::fromLatin1(kMap))
+            continue;
+        for (const QJsonValue& entry : package["versions"].toArray())
+        {
+            if (entry["version"].toString() != QString::fromStdU16String(version))
+                continue;
+            for (const QJsonValue& f : entry["files"].toArray())
+                files.emplace_back(f["path"].toString().toStdString(), f["demo_bytes"].toInteger());
+        }
+    }
+    return files;
+}
+
+qint64 VersionBytes(const std::u16string& version)
+{
+    qint64 bytes = 0;
+    for (const auto& [path, size] : VersionFiles(version))
+        bytes += size;
+    return bytes;
+}
+
 } // namespace
 
-TEST(Journey, AdvancedInstallPageShowsTheContentsInGroups)
+TEST(Journey, AdvancedInstallPageInstallsAChosenVersion)
 {
     e2e::Journey journey("advanced_install");
     // The device-contents page is view 3 when the simple-updates page is off.
     journey.SetConfig("design", "installer1_showpackages", "false");
     // Only a device of kind 2 offers the wizard's advanced mode: this copy of the demo device is one.
     {
-        const std::filesystem::path descriptor = journey.DeviceDir() / "quorvex_device.txt";
+        const fs::path descriptor = journey.DeviceDir() / "quorvex_device.txt";
         std::ifstream in(descriptor);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const size_t kind = text.find("\nkind = 0\n");
@@ -71,23 +239,48 @@ TEST(Journey, AdvancedInstallPageShowsTheContentsInGroups)
         in.close();
         std::ofstream(descriptor) << text;
     }
+    const std::u16string deviceVersion =
+        QString::fromStdString(ObjectVersion(journey.DeviceDir())).toStdU16String();
     bool wizardBuilt = true;
+    std::u16string chosen;
+    std::vector<std::pair<std::string, qint64>> chosenFiles;
     const int code = journey.Run(
-        [&wizardBuilt](e2e::Journey& j)
+        [&](e2e::Journey& j)
         {
             j.AcceptLicence();
             j.Click(CSideBar::IDC_DEVICE);
             j.WaitForView(VIEW_DEVICE_CONTENTS);
             // The demo device holds an expired trial: its clean-up is offered first.
             j.AnswerDeviceQuestions();
-            // More... comes alive once the page has validated the device's contents.
+            // The page lists the regions with something new once it has validated the device's contents.
+            j.WaitUntil("the device page's regions",
+                        []
+                        {
+                            CViewManager* views =
+                                g_pMainDoc != nullptr ? g_pMainDoc->GetViewManager() : nullptr;
+                            auto* page = views != nullptr
+                                             ? dynamic_cast<CDeviceContentsView*>(views->GetCurrentView())
+                                             : nullptr;
+                            return page != nullptr && page->GetRegionList().GetRowCount() > 0;
+                        });
+            j.ScreenshotMainWindow("device_contents");
             j.Click(CDeviceContentsView::IDC_MORE);
             j.WaitUntil("the install wizard", [] { return e2e::Journey::TopPopup() != nullptr; });
-            j.Screenshot("install_wizard");
             wizardBuilt = !j.OnUi(
                 [] { return dynamic_cast<CNotAvailablePopup*>(e2e::Journey::TopPopup()) != nullptr; });
             if (!wizardBuilt)
+            {
+                j.Screenshot("install_wizard");
                 return;
+            }
+            // Advanced comes alive once the wizard has its regions and the space.
+            j.WaitUntil("the wizard's Advanced button enabled",
+                        []
+                        {
+                            CWnd* button = e2e::Journey::FindButton(u"Advanced");
+                            return button != nullptr && button->IsWindowEnabled();
+                        });
+            j.Screenshot("install_wizard");
             j.ClickButton(u"Advanced");
             j.WaitForPopup(kAdvancedPage);
             for (const GROUPING& grouping : kGroupings)
@@ -103,11 +296,101 @@ TEST(Journey, AdvancedInstallPageShowsTheContentsInGroups)
                             });
                 j.Screenshot(grouping.picture);
             }
-            j.Click(kCancel);
-            j.WaitForPopupGone(kAdvancedPage);
-            j.ScreenshotMainWindow("back");
+
+            // The groups open with the expand button; the map's version cell offers its versions.
+            j.Click(kExpand);
+            j.WaitUntil("the map's row shown with its versions",
+                        []
+                        {
+                            CBCGPGridRow* row = MapRow();
+                            CBCGPGridItem* cell = row != nullptr ? row->GetItem(kAfter) : nullptr;
+                            return cell != nullptr && !cell->GetRect().IsRectEmpty() &&
+                                   cell->GetOptionCount() > 2;
+                        });
+            j.Screenshot("expanded");
+            const MAP_ROW start = j.OnUi([] { return ReadMapRow(); });
+            // The device's version stands in Before and is offered beside the latest and older ones.
+            EXPECT_EQ(start.before, deviceVersion);
+            EXPECT_NE(std::find(start.options.begin(), start.options.end(), deviceVersion),
+                      start.options.end());
+            for (const std::u16string& option : start.options)
+            {
+                if (option != start.after && option != deviceVersion && option != u"Remove")
+                {
+                    chosen = option;
+                    break;
+                }
+            }
+            ASSERT_FALSE(chosen.empty()) << "the map offers no version but the device's and the latest";
+
+            // A click on the cell opens its drop-down; the arrow keys walk to the version, Enter takes it.
+            j.ClickAt(start.grid, start.cell);
+            j.WaitUntil("the version drop-down open", [] { return OpenDropDown() != nullptr; });
+            const int moves = j.OnUi(
+                [&chosen]
+                {
+                    QComboBox* combo = OpenDropDown();
+                    return combo == nullptr ? 0
+                                            : combo->findText(QString::fromStdU16String(chosen)) -
+                                                  combo->view()->currentIndex().row();
+                });
+            for (int i = 0; i < std::abs(moves); ++i)
+                j.Key(moves < 0 ? Qt::Key_Up : Qt::Key_Down);
+            j.WaitUntil("the version marked in the drop-down",
+                        [&chosen]
+                        {
+                            QComboBox* combo = OpenDropDown();
+                            return combo != nullptr && combo->view()->currentIndex().data().toString() ==
+                                                           QString::fromStdU16String(chosen);
+                        });
+            ScreenshotWithDropDown(j, "version_list");
+            j.Key(Qt::Key_Return);
+
+            // The row follows: the chosen version, its size and its change against the device's.
+            j.WaitUntil("the chosen version in the map's row",
+                        [&chosen] { return OpenDropDown() == nullptr && ReadMapRow().after == chosen; });
+            j.OnUi(
+                [&]
+                {
+                    chosenFiles = VersionFiles(chosen);
+                    const qint64 size = VersionBytes(chosen);
+                    ASSERT_GT(size, 0);
+                    CBCGPGridRow* row = MapRow();
+                    EXPECT_EQ(CellText(row, kSize), SizeText(size, 0));
+                    EXPECT_EQ(CellText(row, kChange), SizeText(size - VersionBytes(deviceVersion),
+                                                               CMainAppControl::SIZE_NEGATIVE_ALLOWED));
+                });
+            j.Screenshot("version_chosen");
+
+            // Apply comes alive once the space is calculated; the install runs to its result.
+            j.Click(kApply);
+            j.WaitUntil("the backup question or the progress page",
+                        [] { return Shown(kMakeBackup) || Shown(kProgress); });
+            if (j.OnUi([] { return Shown(kMakeBackup); }))
+            {
+                j.Screenshot("backup_question");
+                j.Click(kNoBackup);
+            }
+            j.WaitForPopup(kProgress);
+            j.Screenshot("progress");
+            j.WaitUntil(
+                "the install's end", [] { return Shown(kProgress) && Enabled(IDOK); }, 120000);
+            j.Screenshot("result");
+            j.Click(IDOK);
+            j.WaitForPopupGone(kProgress);
+            j.ScreenshotMainWindow("after");
         });
     EXPECT_EQ(code, 0);
     if (!wizardBuilt)
         GTEST_SKIP() << "the basic install wizard is not in this build";
+
+    // The device holds the chosen version of the map, whole.
+    const fs::path device = journey.DeviceDir();
+    EXPECT_EQ(QString::fromStdString(ObjectVersion(device)).toStdU16String(), chosen);
+    ASSERT_FALSE(chosenFiles.empty());
+    for (const auto& [path, size] : chosenFiles)
+    {
+        ASSERT_TRUE(fs::exists(device / path)) << path;
+        EXPECT_EQ(qint64(fs::file_size(device / path)), size) << path;
+    }
 }
