@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include <QFontDatabase>
 #include <QMessageBox>
 
 #include <sys/stat.h>
@@ -124,19 +125,28 @@ BOOL CVellicorApp::InitApplication()
     const int debugMultiple = g_pMainSupport->LoadBackEndConfig();
     if (!MayRun(debugMultiple))
         return FALSE;
-    // The back end's start (language packs, engine key, old offline pages),
-    // then the browser's, the start's longest wait (the UI thread waits for
-    // its helper processes), then the skin with its pictures (all but the
-    // map-sized ones) read ahead. All on this thread: beside the browser's
-    // start a worker crashed the program now and then.
-    g_pMainSupport->FinishBackEndStart();
+    // The browser's start is the start's longest wait (the UI thread waits for
+    // its helper processes), so it comes first, as in a bare browser window; a
+    // worker meanwhile reads the font list, finishes the back end's start
+    // (language packs, engine key, old offline pages) and reads the skin with
+    // its pictures (all but the map-sized ones), none of which needs a window.
+    // The environment is made final before the worker runs: the browser's
+    // start adds variables, and an added one could free the environment under
+    // the worker's reading of it (a crash now and then on a loaded machine).
+    CHtmlView::PrepareBrowserEnvironment();
+    std::thread warmUp(
+        [this]
+        {
+            QFontDatabase::families();
+            g_pMainSupport->FinishBackEndStart();
+            if (g_SkinResources != nullptr)
+                return;
+            m_startSkin = std::make_unique<PelloraSkin>(CSkinResources::ConfiguredSkinFile().c_str());
+            for (const std::u16string& path : m_startSkin->GetImagePaths())
+                CImageFile::Preload(path.c_str(), kPreloadedPixels);
+        });
     CHtmlView::StartBrowser();
-    if (g_SkinResources == nullptr)
-    {
-        m_startSkin = std::make_unique<PelloraSkin>(CSkinResources::ConfiguredSkinFile().c_str());
-        for (const std::u16string& path : m_startSkin->GetImagePaths())
-            CImageFile::Preload(path.c_str(), kPreloadedPixels);
-    }
+    warmUp.join();
     Localization::GetInstance().InstallToolkitTranslation();
     return TRUE;
 }

@@ -38,9 +38,7 @@ QWebEngineProfile* Profile()
     static QPointer<QWebEngineProfile> profile;
     if (profile)
         return profile;
-    // The browser's sandbox cannot start as root; anyone else keeps it.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    CHtmlView::PrepareBrowserEnvironment();
     profile = new QWebEngineProfile(QCoreApplication::instance());
     QWebEngineCookieStore* store = profile->cookieStore();
     QObject::connect(store, &QWebEngineCookieStore::cookieAdded, profile,
@@ -235,6 +233,16 @@ struct CHtmlView::Browser
 IMPLEMENT_DYNAMIC(CHtmlView, CView)
 
 CHtmlView::CHtmlView() : m_browser(std::make_unique<Browser>()) {}
+
+void CHtmlView::PrepareBrowserEnvironment()
+{
+    // The browser's sandbox cannot start as root; anyone else keeps it.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The web engine sets this texture switch for its graphics drivers as it starts, always to "true".
+    if (!qEnvironmentVariableIsSet("force_s3tc_enable"))
+        qputenv("force_s3tc_enable", "true");
+}
 
 void CHtmlView::StartBrowser()
 {

@@ -191,6 +191,28 @@ protected:
 };
 } // namespace
 
+// The program reads files on a worker while the browser starts; the environment it reads there must
+// not be reallocated meanwhile, so once prepared, the browser's start adds no variable. Each test runs
+// in a process of its own, so the browser starts here.
+class HtmlViewStart : public UiTest
+{
+};
+
+TEST_F(HtmlViewStart, AddsNoVariableOnceTheEnvironmentIsPrepared)
+{
+    CHtmlView::PrepareBrowserEnvironment();
+    std::vector<std::string> before;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        before.emplace_back(*entry);
+    char** const array = environ;
+    CHtmlView::StartBrowser();
+    EXPECT_EQ(environ, array);
+    std::vector<std::string> after;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        after.emplace_back(*entry);
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(HtmlView, LoadsAPageWithHooksSourceAndCookie)
 {
     const std::u16string page = server.Url("/shop/page");

@@ -35,6 +35,10 @@ public:
     // Starts the browser (its profile, shared by every view) now rather than at the first view: the UI
     // thread waits for its helper processes, so a program starts it first and works elsewhere meanwhile.
     static void StartBrowser();
+    // Sets, before any other thread runs beside the browser's start, the variables that start would
+    // add to the environment: set already, they are replaced in place, while an added one can free
+    // the environment's array under a thread reading it.
+    static void PrepareBrowserEnvironment();
     BOOL Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
                 CCreateContext* context = nullptr) override;
 
