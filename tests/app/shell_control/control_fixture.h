@@ -173,7 +173,21 @@ public:
 
     static const TempDir& Dir()
     {
-        static TempDir* dir = new TempDir("quorvex-control");
+        // One folder per process, kept while the back end may still read it;
+        // removed as the process exits, so test runs leave nothing behind.
+        static TempDir* dir = nullptr;
+        static const bool made = []
+        {
+            dir = new TempDir("quorvex-control");
+            std::atexit(
+                []
+                {
+                    delete dir;
+                    dir = nullptr;
+                });
+            return true;
+        }();
+        (void)made;
         return *dir;
     }
     static fs::path DeviceDir() { return Dir() / "device"; }
