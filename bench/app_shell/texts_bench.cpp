@@ -64,7 +64,18 @@ struct SETUP
 
 SETUP& Setup()
 {
-    static SETUP* setup = new SETUP();
+    // Kept while the back end may read its folder; removed as the process exits.
+    static SETUP* setup = nullptr;
+    if (setup == nullptr)
+    {
+        setup = new SETUP();
+        std::atexit(
+            []
+            {
+                delete setup;
+                setup = nullptr;
+            });
+    }
     return *setup;
 }
 
