@@ -85,9 +85,8 @@ TEST(Journey, DeviceRemovedMidInstallIsReportedAndFoundAgain)
 {
     e2e::Journey journey("install_removal");
     // The journey's own service, slow enough to pull the device mid-write.
-    const int port = e2e::FreePort();
+    const int port = e2e::OwnServicePort(journey);
     ASSERT_NE(port, 0);
-    journey.SetConfig("service", "url", "\"http://127.0.0.1:" + std::to_string(port) + "/\"");
     std::unique_ptr<DemoService> service;
     const fs::path device = journey.DeviceDir();
     const fs::path away = device.string() + "-away";
@@ -96,14 +95,8 @@ TEST(Journey, DeviceRemovedMidInstallIsReportedAndFoundAgain)
     const int code = journey.Run(
         [&](e2e::Journey& j)
         {
-            j.OnUi(
-                [&]
-                {
-                    service = std::make_unique<DemoService>();
-                    ASSERT_FALSE(service->Start(DemoService::DefaultDataDir(), uint16_t(port)).isEmpty())
-                        << service->LastError().toStdString();
-                    service->SetRateLimit(16 * 1024);
-                });
+            j.OnUi([&] { service = e2e::StartDemoService(port, 16 * 1024); });
+            ASSERT_TRUE(service);
             ConnectDevice(j);
             western = j.OnUi([] { return LatestOffer("map_western_europe"); });
             before = ObjectVersion(device, "map_western_europe");

@@ -66,21 +66,14 @@ TEST(Journey, CloseDuringAnInstallAsksThenEndsCleanly)
     // disk's, which must not decide whether the update fits.
     journey.SetConfig("params", "minimum_freespace_on_device", "0");
     // The demo service of this journey, slow enough to close mid-install.
-    const int port = e2e::FreePort();
+    const int port = e2e::OwnServicePort(journey);
     ASSERT_NE(port, 0);
-    journey.SetConfig("service", "url", "\"http://127.0.0.1:" + std::to_string(port) + "/\"");
     std::unique_ptr<DemoService> service;
     const int code = journey.Run(
         [&](e2e::Journey& j)
         {
-            j.OnUi(
-                [&]
-                {
-                    service = std::make_unique<DemoService>();
-                    ASSERT_FALSE(service->Start(DemoService::DefaultDataDir(), uint16_t(port)).isEmpty())
-                        << service->LastError().toStdString();
-                    service->SetRateLimit(16 * 1024);
-                });
+            j.OnUi([&] { service = e2e::StartDemoService(port, 16 * 1024); });
+            ASSERT_TRUE(service);
             j.AcceptLicence();
             j.Click(CSideBar::IDC_DEVICE);
             j.WaitForView(VIEW_DEVICE_CONTENTS);

@@ -5,7 +5,6 @@
 #include "journey.h"
 #include "shell/main_frame.h"
 #include "shell/vellicor_app.h"
-#include "win32/winreg.h"
 
 namespace
 {
@@ -39,13 +38,5 @@ TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
         });
     EXPECT_EQ(code, 0);
 
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Quorvex\\engine", 0, KEY_READ, &key),
-              ERROR_SUCCESS);
-    DWORD accepted = 0;
-    DWORD size = sizeof(accepted);
-    EXPECT_EQ(RegQueryValueExW(key, u"eula_ok", nullptr, nullptr, reinterpret_cast<BYTE*>(&accepted), &size),
-              ERROR_SUCCESS);
-    EXPECT_EQ(accepted, 1u);
-    RegCloseKey(key);
+    EXPECT_EQ(e2e::UserRegistryDword(u"Software\\Quorvex\\engine", u"eula_ok"), DWORD(1));
 }

@@ -31,7 +31,6 @@
 #include "shell/main_frame.h"
 #include "shell/view_manager.h"
 #include "ui/qt_interop.h"
-#include "win32/winreg.h"
 
 namespace fs = std::filesystem;
 
@@ -266,15 +265,7 @@ TEST(Journey, SettingsChangeTheLanguageAndMoveTheWorkingFolder)
     EXPECT_FALSE(fs::exists(oldWorking)) << "the old working folder is still there";
 
     // What the next start reads: the language in the registry store, the folder in the folder settings.
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Quorvex\\Pellora", 0, KEY_READ, &key),
-              ERROR_SUCCESS);
-    DWORD language = 0;
-    DWORD size = sizeof(language);
-    EXPECT_EQ(RegQueryValueExW(key, u"lang", nullptr, nullptr, reinterpret_cast<BYTE*>(&language), &size),
-              ERROR_SUCCESS);
-    EXPECT_EQ(language, DWORD(kGerman));
-    RegCloseKey(key);
+    EXPECT_EQ(e2e::UserRegistryDword(u"Software\\Quorvex\\Pellora", u"lang"), DWORD(kGerman));
     std::ifstream settings(journey.DataHome() / "quorvex" / "folders.txt");
     std::string line;
     bool named = false;

@@ -22,6 +22,7 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/popups/popup_views.h"
 #include "program/program_main.h"
+#include "service/demo_service.h"
 #include "shell/main_doc.h"
 #include "shell/main_frame.h"
 #include "shell/popup_launcher.h"
@@ -29,6 +30,7 @@
 #include "shell/view_manager.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
+#include "win32/winreg.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -710,6 +712,9 @@ std::u16string Journey::TextOf(const CWnd* window)
     return std::u16string(text.c_str());
 }
 
+namespace
+{
+// A port nobody listens on now.
 int FreePort()
 {
     const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -723,6 +728,42 @@ int FreePort()
         port = ntohs(address.sin_port);
     ::close(probe);
     return port;
+}
+} // namespace
+
+int OwnServicePort(Journey& journey)
+{
+    const int port = FreePort();
+    if (port != 0)
+        journey.SetConfig("service", "url", "\"http://127.0.0.1:" + std::to_string(port) + "/\"");
+    return port;
+}
+
+std::unique_ptr<DemoService> StartDemoService(int port, int bytesPerSecond)
+{
+    auto service = std::make_unique<DemoService>();
+    if (service->Start(DemoService::DefaultDataDir(), uint16_t(port)).isEmpty())
+    {
+        ADD_FAILURE() << "the demo service did not start: " << service->LastError().toStdString();
+        return nullptr;
+    }
+    service->SetRateLimit(bytesPerSecond);
+    return service;
+}
+
+std::optional<DWORD> UserRegistryDword(const char16_t* key, const char16_t* name)
+{
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return std::nullopt;
+    DWORD value = 0;
+    DWORD size = sizeof(value);
+    const LONG read =
+        RegQueryValueExW(handle, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(handle);
+    if (read != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
 }
 
 } // namespace e2e

@@ -25,6 +25,8 @@
 #include "temp_dir.h"
 #include "ui/afx.h"
 
+class DemoService;
+
 namespace e2e
 {
 
@@ -212,7 +214,14 @@ private:
     CallSite mWhere;
 };
 
-// A port nobody listens on now, for a journey's own service.
-int FreePort();
+// A demo service of the journey's own: OwnServicePort picks a port nobody listens on now and points the
+// program's configuration at it (before Run; 0 when no port was free); StartDemoService serves the demo data
+// there, its replies slowed to bytesPerSecond (0: full speed), on the UI thread, and reports a
+// failure and gives nothing when it cannot listen.
+int OwnServicePort(Journey& journey);
+std::unique_ptr<DemoService> StartDemoService(int port, int bytesPerSecond);
+
+// A DWORD of the user's registry store, as the next start reads it; nothing when it is not there.
+std::optional<DWORD> UserRegistryDword(const char16_t* key, const char16_t* name);
 
 } // namespace e2e
