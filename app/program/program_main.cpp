@@ -1,5 +1,7 @@
 #include "program/program_main.h"
 
+#include "program/close_signals.h"
+
 #include "backup/backup_shell_hooks.h"
 #include "pages/backup/backup_view.h"
 #include "pages/device/device_contents_view.h"
@@ -27,5 +29,9 @@ int RunProgram(int argc, char** argv)
     RegisterWebPages();
     RegisterExtrasPage();
     app->SetCommandLine(argc, argv);
-    return app->WinMain();
+    // The session's end ends the program through the frame's close.
+    InstallCloseSignals(&EndProgramInOrder);
+    const int code = app->WinMain();
+    RemoveCloseSignals();
+    return code;
 }

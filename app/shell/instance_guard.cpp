@@ -88,22 +88,86 @@ int OpenLockFile(const std::string& name)
     return ::open((folder + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
-// Tries the lock exclusively: failure means another process holds it.
-// Serialised on the folder, so no other probe sees the moment in which the
-// exclusive lock turns into the shared one.
+// The instance folder locked while it lives: lock probes and the lock's
+// owner record are read and written one process at a time.
+class FOLDER_GATE
+{
+public:
+    FOLDER_GATE() : m_fd(::open(GetInstanceFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~FOLDER_GATE()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FOLDER_GATE(const FOLDER_GATE&) = delete;
+    FOLDER_GATE& operator=(const FOLDER_GATE&) = delete;
+
+private:
+    int m_fd;
+};
+
+// Tries the lock exclusively: failure means another process holds it. Under
+// the gate, so no other probe sees the moment in which the exclusive lock
+// turns into the shared one.
 bool ProbeLock(int fd, bool keepShared)
 {
-    const int gate = ::open(GetInstanceFolder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (gate >= 0)
-        ::flock(gate, LOCK_EX);
     const bool existed = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
     if (keepShared)
         ::flock(fd, LOCK_SH);
     else if (!existed)
         ::flock(fd, LOCK_UN);
-    if (gate >= 0)
-        ::close(gate);
     return existed;
+}
+
+// The instance that serves the user writes its process id into the lock (under the gate).
+void WriteLockOwner(int fd)
+{
+    const std::string line = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0)
+    {
+        [[maybe_unused]] const ssize_t written = ::pwrite(fd, line.data(), line.size(), 0);
+    }
+}
+
+// The process id the lock names; 0 when it names none.
+pid_t ReadLockOwner(int fd)
+{
+    char text[32] = {};
+    const ssize_t got = ::pread(fd, text, sizeof(text) - 1, 0);
+    if (got <= 0)
+        return 0;
+    char* end = nullptr;
+    const long id = std::strtol(text, &end, 10);
+    return end != text && (*end == '\n' || *end == '\0') && id > 0 && id <= INT32_MAX ? pid_t(id) : 0;
+}
+
+// Whether the process has the file open (its lock lives on an open descriptor).
+bool HoldsFile(pid_t processId, int fileFd)
+{
+    struct stat file = {};
+    if (::fstat(fileFd, &file) != 0)
+        return false;
+    const std::string folder = "/proc/" + std::to_string(processId) + "/fd";
+    DIR* fds = ::opendir(folder.c_str());
+    if (fds == nullptr)
+        return false;
+    bool holds = false;
+    while (dirent* entry = ::readdir(fds))
+    {
+        struct stat open = {};
+        if (entry->d_name[0] != '.' && ::stat((folder + "/" + entry->d_name).c_str(), &open) == 0 &&
+            open.st_dev == file.st_dev && open.st_ino == file.st_ino)
+        {
+            holds = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return holds;
 }
 
 std::string FileNameOf(const std::string& path)
@@ -125,18 +189,6 @@ std::string ReadExecutable(const std::string& link)
         path.compare(path.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0)
         path.resize(path.size() - kDeleted.size());
     return path;
-}
-
-std::atomic<int> g_terminateWrite{-1};
-
-void OnTerminate(int)
-{
-    const int fd = g_terminateWrite.load();
-    if (fd >= 0)
-    {
-        const char byte = 1;
-        [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
-    }
 }
 
 } // namespace
@@ -169,10 +221,18 @@ CInstanceGuard::CInstanceGuard()
 {
     m_hInstanceMutex = OpenLockFile(kInstanceMutexName);
     if (m_hInstanceMutex >= 0)
+    {
+        FOLDER_GATE gate;
         m_otherInstanceRunning = ProbeLock(m_hInstanceMutex, true);
+        if (m_otherInstanceRunning)
+            m_otherProcessId = ReadLockOwner(m_hInstanceMutex);
+        else
+            WriteLockOwner(m_hInstanceMutex);
+    }
     const int restart = OpenLockFile(kRestartMutexName);
     if (restart >= 0)
     {
+        FOLDER_GATE gate;
         m_restartPending = ProbeLock(restart, false);
         ::close(restart);
     }
@@ -192,6 +252,7 @@ bool CInstanceGuard::MayStart()
     {
         CloseRestartingInstance();
         SleepMs(kTakeOverSleepMs);
+        TakeOver();
         return true;
     }
     // The other instance may not have its hidden window yet: look for it
@@ -200,8 +261,8 @@ bool CInstanceGuard::MayStart()
     for (;;)
     {
         intptr_t answer = 0;
-        const int reached =
-            SendToHiddenWindow("PLM_CHECK_IF_ALIVE", RemainingMs(deadline), answer, m_otherProcessId);
+        pid_t peer = 0;
+        const int reached = SendToHiddenWindow("PLM_CHECK_IF_ALIVE", RemainingMs(deadline), answer, peer);
         if (reached > 0 && answer == 1)
             return false;
         if (reached != 0 || RemainingMs(deadline) == 0)
@@ -210,29 +271,34 @@ bool CInstanceGuard::MayStart()
     }
     CloseOtherInstances();
     SleepMs(kTakeOverSleepMs);
+    TakeOver();
     return true;
+}
+
+void CInstanceGuard::TakeOver()
+{
+    if (m_hInstanceMutex < 0)
+        return;
+    FOLDER_GATE gate;
+    WriteLockOwner(m_hInstanceMutex);
 }
 
 intptr_t CInstanceGuard::CloseRestartingInstance()
 {
     intptr_t answer = 0;
-    if (SendToHiddenWindow("WM_CLOSE", kCloseProcessWaitMs, answer, m_otherProcessId) <= 0)
+    pid_t peer = 0;
+    if (SendToHiddenWindow("WM_CLOSE", kCloseProcessWaitMs, answer, peer) <= 0)
         return 0;
     return answer;
 }
 
 void CInstanceGuard::CloseOtherInstances()
 {
-    CProcessFinder finder;
-    if (m_otherProcessId > 0 && m_otherProcessId != ::getpid() && finder.IsSameProgram(m_otherProcessId))
-    {
-        finder.CloseProcessId(m_otherProcessId);
+    // Only the instance this profile's lock names, and only while it still holds that lock: another
+    // profile's instance of the same program file, or a process that took over a stale id, is left alone.
+    if (m_otherProcessId <= 0 || m_otherProcessId == ::getpid() || m_hInstanceMutex < 0)
         return;
-    }
-    const std::string fileName = FileNameOf(GetOwnExecutablePath());
-    if (fileName.empty())
-        return;
-    finder.CloseProcess(fileName, ::getpid());
+    CProcessFinder().CloseProcessId(m_otherProcessId, m_hInstanceMutex);
 }
 
 void CInstanceGuard::Restart(const std::u16string& skinFile, const std::u16string& runtimeDir)
@@ -276,7 +342,7 @@ CHiddenWindow::~CHiddenWindow()
     Stop();
 }
 
-bool CHiddenWindow::Start(HIDDEN_WINDOW_TARGET target, bool handleTerminate)
+bool CHiddenWindow::Start(HIDDEN_WINDOW_TARGET target)
 {
     if (m_thread.joinable())
         return true;
@@ -300,16 +366,6 @@ bool CHiddenWindow::Start(HIDDEN_WINDOW_TARGET target, bool handleTerminate)
         return false;
     }
     m_target = std::move(target);
-    m_handleTerminate = handleTerminate;
-    if (handleTerminate)
-    {
-        g_terminateWrite = m_wake[1];
-        struct sigaction action = {};
-        action.sa_handler = &OnTerminate;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-    }
     m_thread = std::thread([this] { Loop(); });
     return true;
 }
@@ -318,11 +374,6 @@ void CHiddenWindow::Stop()
 {
     if (!m_thread.joinable())
         return;
-    if (m_handleTerminate)
-    {
-        ::signal(SIGTERM, SIG_DFL);
-        g_terminateWrite = -1;
-    }
     const char stop = 0;
     [[maybe_unused]] ssize_t written = ::write(m_wake[1], &stop, 1);
     m_thread.join();
@@ -345,14 +396,7 @@ void CHiddenWindow::Loop()
         }
         if (entries[1].revents & POLLIN)
         {
-            char byte = 0;
-            while (::read(m_wake[0], &byte, 1) == 1)
-            {
-                if (byte == 0)
-                    return;
-                if (m_target.terminate)
-                    m_target.terminate();
-            }
+            return;
         }
         if (entries[0].revents & POLLIN)
         {
@@ -502,12 +546,13 @@ bool CProcessFinder::CloseProcess(const std::string& fileName, pid_t excludedPro
     return fd >= 0 && CloseHandle(fd);
 }
 
-bool CProcessFinder::CloseProcessId(pid_t processId)
+bool CProcessFinder::CloseProcessId(pid_t processId, int heldFileFd)
 {
     const int fd = PidfdOpen(processId);
     if (fd < 0)
         return false;
-    if (!IsSameProgram(processId))
+    // Checked through the descriptor's process: the id may have been reused meanwhile.
+    if (!IsSameProgram(processId) || (heldFileFd >= 0 && !HoldsFile(processId, heldFileFd)))
     {
         ::close(fd);
         return false;

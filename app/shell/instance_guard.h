@@ -7,7 +7,9 @@
 // "$XDG_RUNTIME_DIR/quorvex", or "<temp>/quorvex-<uid>" without a runtime
 // folder. Every running instance holds a shared lock on the instance lock
 // file, so "another instance runs" means another process holds it; a crashed
-// instance's lock goes with its process and never blocks a start.
+// instance's lock goes with its process and never blocks a start. The
+// instance that serves the user writes its process id into that file: the
+// one process a new instance may end.
 #pragma once
 
 #include <atomic>
@@ -53,8 +55,9 @@ public:
     bool MayStart();
     // Asks the other instance's hidden window to close its main frame; its answer, or 0.
     intptr_t CloseRestartingInstance();
-    // Closes the other instance's process (the one that owns the hidden
-    // window, or else the first of this program file and this user).
+    // Closes the other instance's process: the one whose id this profile's
+    // instance lock holds, while it holds the lock and runs this program for
+    // this user; nothing when the lock names none.
     void CloseOtherInstances();
     // Starts a new process of this program that takes over from this one;
     // the skin file (when not empty) goes along as "/skin=<file>".
@@ -62,13 +65,19 @@ public:
     // Holds the restart lock until this process ends (the first step of Restart).
     void HoldRestartMutex();
 
+    // The process id the other instance wrote into the lock (0: none).
+    pid_t GetOtherProcessId() const { return m_otherProcessId; }
+
 private:
+    // This instance serves the user from now on: its id goes into the lock.
+    void TakeOver();
+
     int m_hInstanceMutex = -1;
     bool m_otherInstanceRunning = false;
     bool m_restartPending = false;
     // Held from Restart to the end of the process.
     int m_hRestartMutex = -1;
-    // The process behind the other instance's hidden window, once it was reached.
+    // The instance that serves the user, as the lock names it when this one started.
     pid_t m_otherProcessId = 0;
 };
 
@@ -79,8 +88,6 @@ struct HIDDEN_WINDOW_TARGET
     std::function<intptr_t()> checkIfAlive;
     // The close request (WM_CLOSE to the hidden window).
     std::function<void()> requestClose;
-    // SIGTERM, when the window handles it: the polite close of another instance or the session.
-    std::function<void()> terminate;
 };
 
 // The hidden window: a listener on the instance folder's socket, on a thread
@@ -95,9 +102,8 @@ public:
     CHiddenWindow& operator=(const CHiddenWindow&) = delete;
 
     // Binds the socket (replacing a stale one) and starts the thread; false
-    // when there is no instance folder or the socket cannot be made. With
-    // handleTerminate SIGTERM becomes a close request too.
-    bool Start(HIDDEN_WINDOW_TARGET target, bool handleTerminate);
+    // when there is no instance folder or the socket cannot be made.
+    bool Start(HIDDEN_WINDOW_TARGET target);
     void Stop();
 
 private:
@@ -108,7 +114,6 @@ private:
     std::thread m_thread;
     int m_listener = -1;
     int m_wake[2] = {-1, -1};
-    bool m_handleTerminate = false;
     std::atomic<int> m_busy{0};
 };
 
@@ -129,8 +134,9 @@ public:
     // Asks the process to close (SIGTERM), waits at most kCloseProcessWaitMs,
     // then kills it; true when it ended or was killed.
     bool CloseProcess(const std::string& fileName, pid_t excludedProcessId);
-    // The same for one known process, when it is of this program and user.
-    bool CloseProcessId(pid_t processId);
+    // The same for one known process, when it is of this program and user
+    // (and, with heldFileFd, holds that file open).
+    bool CloseProcessId(pid_t processId, int heldFileFd = -1);
     // A descriptor of the first matching process (a pidfd, for waiting and
     // signalling), or -1; foundProcessId gets its id.
     int FindProcess(const std::string& fileName, pid_t excludedProcessId, pid_t& foundProcessId) const;

@@ -4,6 +4,7 @@
 
 #include "backend/ipackage_state_manager.h"
 #include "backend/zevr_account.h"
+#include "backend/zevr_backup.h"
 #include "backend/zevr_device.h"
 #include "backend/zevr_events.h"
 #include "baselib/debugtools/debug_logger.h"
@@ -256,67 +257,100 @@ int CMainFrame::IsCloseRequested()
     return m_closeRequested.load();
 }
 
-void CMainFrame::RequestClose()
+void CMainFrame::RequestClose(CloseKind kind)
 {
     // The request may come from another thread; the counter lives on the UI thread, so the decision is
     // made there.
     m_closeRequested = 1;
+    if (kind == CloseKind::Unrefusable)
+        m_closeUnrefusable = true;
     PostMessage(kRequestCloseMessage);
 }
 
 LRESULT CMainFrame::OnRequestClose(WPARAM, LPARAM)
 {
-    // With popups open the close waits for the last one to end (which posts WM_CLOSE); the event asks
-    // them to end themselves.
-    if (CModalCounter::DeferClose())
-        ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr);
-    else
-        PostMessage(WM_CLOSE);
+    SendMessage(WM_CLOSE);
     return 0;
 }
 
 bool CMainFrame::AskCloseQuestions()
 {
+    auto agreed = [this](const char16_t* text)
+    { return m_closeUnrefusable || AskQuit(text) || m_closeUnrefusable; };
     IPackageStateManager* packages = GetPackageStates();
     if (packages && packages->IsInstallInProgress())
     {
-        if (!AskQuit(u"Installation is in progress.\nIf you exit now you might corrupt your device "
-                     u"data.\nAre you sure you want to quit?"))
+        if (!agreed(u"Installation is in progress.\nIf you exit now you might corrupt your device "
+                    u"data.\nAre you sure you want to quit?"))
             return false;
         packages->CancelInstall();
     }
     if (g_backup && g_backup->IsBackupRunning())
     {
-        if (!AskQuit(u"Backup is in progress.\nIf you exit now your device data won't be backed up.\nAre "
-                     u"you sure you want to quit?"))
+        if (!agreed(u"Backup is in progress.\nIf you exit now your device data won't be backed up.\nAre "
+                    u"you sure you want to quit?"))
             return false;
         g_backup->Stop(true);
     }
     if (g_backup && g_backup->IsRestoreRunning())
     {
-        if (!AskQuit(u"Restore is in progress.\nIf you exit now you might corrupt your device data.\nAre "
-                     u"you sure you want to quit?"))
+        if (!agreed(u"Restore is in progress.\nIf you exit now you might corrupt your device data.\nAre "
+                    u"you sure you want to quit?"))
             return false;
         g_backup->Stop(true);
     }
     if (g_pMainAppControl && g_pMainAppControl->HasPendingOperations() && !g_pMainAppControl->IsForceExit())
     {
-        if (!AskQuit(u"There are some ongoing processes in the background.\nAre you sure you want to quit?"))
+        if (!agreed(u"There are some ongoing processes in the background.\nAre you sure you want to quit?"))
             return false;
     }
     return true;
 }
 
+bool CMainFrame::AreJobsRunning()
+{
+    IPackageStateManager* packages = GetPackageStates();
+    if (packages && (packages->IsInstallInProgress() || packages->IsOperationInProgress()))
+        return true;
+    if (g_backup && (g_backup->IsBackupRunning() || g_backup->IsRestoreRunning()))
+        return true;
+    // A stopped backup or restore and a transfer's object end on the backup thread.
+    return !ZEVR_IsBackupIdle();
+}
+
 void CMainFrame::OnClose()
 {
-    if (!AskCloseQuestions())
+    // Inside a popup's loop the frame stays: the popups end themselves, and the last one's end brings the
+    // close back here.
+    if (CModalCounter::DeferClose())
+    {
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr);
         return;
+    }
+    if (!m_closeAgreed)
+    {
+        if (!AskCloseQuestions())
+        {
+            CModalCounter::EndClose();
+            return;
+        }
+        m_closeAgreed = true;
+        m_closeDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+    }
+    // The stopped jobs reach a consistent state first; the window stays and answers meanwhile.
+    if (AreJobsRunning() && std::chrono::steady_clock::now() < m_closeDeadline)
+    {
+        SetTimer(kCloseWaitTimer, 100);
+        return;
+    }
+    KillTimer(kCloseWaitTimer);
     SaveWindowPlacement();
     if (m_beforeDestroy)
         m_beforeDestroy();
     DestroyWindow();
     if (g_pMainAppControl)
         g_pMainAppControl->DeleteWorkspaceKey();
+    CModalCounter::EndClose();
 }
 
 // --- placement --------------------------------------------------------------------------------------------
@@ -559,6 +593,15 @@ void CMainFrame::SwitchSkin(const std::u16string& skinFile)
 
 void CMainFrame::OnTimer(UINT_PTR id)
 {
+    if (id == kCloseWaitTimer)
+    {
+        if (!AreJobsRunning() || std::chrono::steady_clock::now() >= m_closeDeadline)
+        {
+            KillTimer(kCloseWaitTimer);
+            SendMessage(WM_CLOSE);
+        }
+        return;
+    }
     if (id == kSkinSwitchTimer)
     {
         KillTimer(kSkinSwitchTimer);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -106,16 +107,34 @@ public:
     // Creates the frameless window (hidden) with its bars; false when a bar cannot be made.
     BOOL CreateFrame(LPCTSTR title);
 
-    // --- popups and the close from outside
+    // --- popups and the close
+    // Every way to end the program is a WM_CLOSE of the frame (OnClose): the caption's close button,
+    // the window system's close (Alt+F4), a quit, a close from outside (RequestClose) and a signal of the
+    // session. Inside a popup's nested loop nothing is destroyed: the close fires ZEV_EVENT_CLOSE_REQUESTED
+    // so the popups end themselves, and the last one's end posts WM_CLOSE again. Then the close questions
+    // (a No keeps the program), the running jobs are stopped, and the frame goes once they have reached
+    // a consistent state (at most kCloseWaitMs later).
     // The count is the application's modal counter (CModalCounter), which every popup's loop raises.
     void SetModalRunning(bool running);
     bool IsModalRunning();
     int IsCloseRequested();
-    // Any thread: marks the close as requested; then, on the UI thread, with popups open fires
-    // ZEV_EVENT_CLOSE_REQUESTED so they end (the last one ending posts WM_CLOSE), otherwise posts WM_CLOSE.
-    void RequestClose();
+    // How a close was asked for: the close questions decide, or (a signal of the session) nothing can
+    // refuse it, though the running jobs still end in order.
+    enum class CloseKind
+    {
+        Ask,
+        Unrefusable,
+    };
+    // Any thread: marks the close as requested and hands it to the UI thread's close path.
+    void RequestClose(CloseKind kind = CloseKind::Ask);
+    bool IsCloseUnrefusable() const { return m_closeUnrefusable.load(); }
     // The frame's own message that carries a close request over to the UI thread.
     static constexpr UINT kRequestCloseMessage = 0x8000 + 0x2A;
+    // The close's look at the stopped jobs, and the longest it waits for them.
+    static constexpr UINT_PTR kCloseWaitTimer = 12346;
+    static constexpr int kCloseWaitMs = 30000;
+    // Whether an install, backup, restore, transfer, folder move, import or contacts download still runs.
+    static bool AreJobsRunning();
 
     // --- skin, banner, help, bars
     void SwitchSkin(const std::u16string& skinFile);
@@ -209,12 +228,17 @@ protected:
     void OnStatusAbout();
 
     static IPackageStateManager* GetPackageStates();
-    // The close questions; true when the close may go on.
+    // The close questions, each Yes stopping its job; true when the close may go on. A question that an
+    // unrefusable close ended counts as Yes.
     bool AskCloseQuestions();
 
 private:
     bool m_bShowStatusLine = false;
     std::atomic<int> m_closeRequested{0};
+    std::atomic<bool> m_closeUnrefusable{false};
+    // The close was agreed to and its jobs stopped; it waits for them until m_closeDeadline.
+    bool m_closeAgreed = false;
+    std::chrono::steady_clock::time_point m_closeDeadline;
     std::unique_ptr<CTopToolbar> m_pTopToolbar;
     std::unique_ptr<CStatusLine> m_pStatusLine;
     DWORD m_maximizedAtStart = 0;

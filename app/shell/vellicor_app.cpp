@@ -167,7 +167,7 @@ BOOL CVellicorApp::InitInstance()
     if (m_pHiddenWindowThread == nullptr)
     {
         m_pHiddenWindowThread = new CHiddenWindow();
-        m_pHiddenWindowThread->Start(MakeMainFrameTarget(), true);
+        m_pHiddenWindowThread->Start(MakeMainFrameTarget());
     }
     g_pMainSupport->DeleteWorkspaceKey();
     CWinApp::InitInstance();

@@ -69,12 +69,15 @@ private:
 
 // The hidden window's requests, answered on the UI thread: the main frame's
 // answer to the alive probe (1 while the frame is still being made), and its
-// close (WM_CLOSE or SIGTERM; asked for during the start, it waits for the
-// frame). Used by the hidden window the application object starts.
+// close (WM_CLOSE; asked for during the start, it waits for the frame). Used by the hidden window the
+// application object starts.
 HIDDEN_WINDOW_TARGET MakeMainFrameTarget();
 // Whether the main frame is shown and answers for itself (set on the UI thread, read on any).
 void SetMainFrameReady(bool ready);
 bool IsMainFrameReady();
+// UI thread: a signal of the session ends the program through the frame's close, which nothing can
+// refuse but which lets a running job reach a consistent state; at the licence it ends the start.
+void EndProgramInOrder();
 
 // Makes the base library's message box a plain window box (OK); the program
 // installs it, tests keep the box that only writes to standard error.

@@ -2,6 +2,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <QCoreApplication>
 
@@ -23,6 +24,8 @@ std::atomic<bool> g_frameReady{false};
 // A close asked for while the frame was still being made waits for it.
 std::mutex g_readyLock;
 bool g_closePending = false;
+// A signal's end that came before the frame was made (UI thread).
+bool g_endPending = false;
 
 // Runs on the UI thread: there the frame cannot end during the call.
 void CloseMainFrame()
@@ -63,6 +66,16 @@ void SetMainFrameReady(bool ready)
 bool IsMainFrameReady()
 {
     return g_frameReady;
+}
+
+void EndProgramInOrder()
+{
+    // From its creation on the frame takes the close, the licence popup's loop included; before it,
+    // the close waits for it.
+    if (g_pMainFrame != nullptr)
+        g_pMainFrame->RequestClose(CMainFrame::CloseKind::Unrefusable);
+    else
+        g_endPending = true;
 }
 
 void CVellicorApp::CreatePopupLauncher()
@@ -106,6 +119,8 @@ BOOL CVellicorApp::CreateMainWindow(const std::u16string& skinFile)
         g_pMainFrame = nullptr;
         return FALSE;
     }
+    if (std::exchange(g_endPending, false))
+        frame->RequestClose(CMainFrame::CloseKind::Unrefusable);
     // Declined: the frame is never shown.
     if (!g_pMainSupport->CheckFirstStart())
         return FALSE;
@@ -148,6 +163,5 @@ HIDDEN_WINDOW_TARGET MakeMainFrameTarget()
         return result.get();
     };
     target.requestClose = &RequestMainFrameClose;
-    target.terminate = &RequestMainFrameClose;
     return target;
 }

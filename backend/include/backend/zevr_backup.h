@@ -115,3 +115,6 @@ std::vector<std::u16string> ZEVR_GetRecoveryReport();
 // Waits until the backup thread has run everything queued. Own addition for
 // tools and tests; never from a back-end callback.
 void ZEVR_WaitForBackupIdle();
+// Whether the backup thread has nothing running or queued (backups, restores,
+// deletions, transfers). Own addition for the program's end, which waits for it.
+bool ZEVR_IsBackupIdle();

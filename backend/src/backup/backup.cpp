@@ -591,3 +591,8 @@ void ZEVR_WaitForBackupIdle()
 {
     BackupWorker().WaitIdle();
 }
+
+bool ZEVR_IsBackupIdle()
+{
+    return BackupWorker().IsIdle();
+}

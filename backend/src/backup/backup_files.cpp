@@ -34,6 +34,12 @@ void BACKUP_WORKER::WaitIdle()
     mChanged.wait(lock, [this] { return mQueue.empty() && !mBusy; });
 }
 
+bool BACKUP_WORKER::IsIdle()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mQueue.empty() && !mBusy;
+}
+
 void BACKUP_WORKER::Run()
 {
     mThreadId = std::this_thread::get_id();

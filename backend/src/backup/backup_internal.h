@@ -26,6 +26,7 @@ class BACKUP_WORKER
 public:
     void Post(std::function<void()> task);
     void WaitIdle();
+    bool IsIdle();
     bool IsOwnThread() const { return std::this_thread::get_id() == mThreadId.load(); }
 
 private:

@@ -56,11 +56,13 @@ TEST(PopupQueue, NothingComesOutWhileAPopupRunsThenAllInOrder)
     CModalCounter::SetModalRunning(true);
     POPUP_REQUEST out{77, 78, 79};
     EXPECT_FALSE(queue.Pop(out));
-    // A close waiting for the popup keeps the gate shut as well.
+    // A close waiting for the popup keeps the gate shut as well, until it ends.
     EXPECT_TRUE(CModalCounter::DeferClose());
     EXPECT_FALSE(queue.Pop(out));
     CModalCounter::SetModalRunning(false);
+    EXPECT_FALSE(queue.Pop(out));
     EXPECT_EQ(out.requestId, 77u); // untouched while refused
+    CModalCounter::EndClose();
     ASSERT_TRUE(queue.Pop(out));
     EXPECT_EQ(out.requestId, 1u);
     EXPECT_EQ(out.arg1, 11);

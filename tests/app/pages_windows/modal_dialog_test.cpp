@@ -174,10 +174,12 @@ TEST_F(ModalDialog, NestedPopupsDeferTheMainWindowsCloseUntilTheOuterEnds)
     EXPECT_EQ(1, outerAfterInner);
     EXPECT_FALSE(closedWhileOpen);
     EXPECT_EQ(0, CModalCounter::GetCount());
-    EXPECT_FALSE(CModalCounter::IsClosePending());
+    // Under way until the main window has taken it: nothing opens a popup anew meanwhile.
+    EXPECT_TRUE(CModalCounter::IsClosePending());
     ASSERT_TRUE(RunUntil([&] { return main.closes == closes + 1; }));
     Drain();
     EXPECT_EQ(closes + 1, main.closes); // once, not once per popup
+    EXPECT_FALSE(CModalCounter::IsClosePending());
 }
 
 TEST_F(ModalDialog, ControllerTimersCloseWithZeroAndTooltipsShowOnce)

@@ -52,7 +52,10 @@ protected:
         if (CModalCounter::DeferClose())
             ++deferred;
         else
+        {
             ++closes;
+            CModalCounter::EndClose();
+        }
     }
     DECLARE_MESSAGE_MAP()
 };

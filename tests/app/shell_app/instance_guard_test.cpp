@@ -32,7 +32,9 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 
-// The first instance's side, run before the tests when asked for.
+// The first instance's side, run before the tests when asked for; with
+// QUORVEX_TEST_NO_WINDOW set it holds the lock but opens no hidden window (an
+// instance that hangs in its start).
 [[maybe_unused]] const bool kRanAsFirstInstance = []
 {
     const char* ready = std::getenv("QUORVEX_TEST_FIRST_INSTANCE");
@@ -42,7 +44,7 @@ namespace
     CHiddenWindow window;
     HIDDEN_WINDOW_TARGET target;
     target.checkIfAlive = [] { return intptr_t(1); };
-    if (!window.Start(target, false))
+    if (std::getenv("QUORVEX_TEST_NO_WINDOW") == nullptr && !window.Start(target))
         std::_Exit(3);
     std::ofstream(ready) << ::getpid();
     std::this_thread::sleep_for(std::chrono::seconds(60));
@@ -88,12 +90,16 @@ protected:
         }
     }
 
-    // Starts this program as the first instance and waits until its hidden window is open.
-    pid_t StartFirstInstance()
+    // Starts this program as the first instance (of the profile whose runtime
+    // folder is given, this test's by default) and waits until it holds its
+    // lock and, with a window, its hidden window is open.
+    pid_t StartFirstInstance(bool window = true, const fs::path& runtime = {})
     {
         const std::string ready = (mDir / ("ready-" + std::to_string(mChildren.size()))).string();
         std::vector<std::string> env{"QUORVEX_TEST_FIRST_INSTANCE=" + ready,
-                                     "XDG_RUNTIME_DIR=" + mDir.String()};
+                                     "XDG_RUNTIME_DIR=" + (runtime.empty() ? mDir.Path() : runtime).string()};
+        if (!window)
+            env.push_back("QUORVEX_TEST_NO_WINDOW=1");
         std::vector<char*> envp;
         for (std::string& line : env)
             envp.push_back(line.data());
@@ -153,7 +159,7 @@ TEST_F(InstanceGuardTest, StaleLockAndWindowOfACrashedInstanceDoNotBlock)
     CHiddenWindow window;
     HIDDEN_WINDOW_TARGET target;
     target.checkIfAlive = [] { return intptr_t(1); };
-    ASSERT_TRUE(window.Start(target, false));
+    ASSERT_TRUE(window.Start(target));
     intptr_t answer = 0;
     pid_t peer = 0;
     EXPECT_EQ(SendToHiddenWindow("PLM_CHECK_IF_ALIVE", 1000, answer, peer), 1);
@@ -168,7 +174,7 @@ TEST_F(InstanceGuardTest, HiddenWindowAnswersOnlyItsTwoRequests)
     HIDDEN_WINDOW_TARGET target;
     target.checkIfAlive = [] { return intptr_t(0); };
     target.requestClose = [&] { ++closes; };
-    ASSERT_TRUE(window.Start(target, false));
+    ASSERT_TRUE(window.Start(target));
     struct CASE
     {
         const char* request;
@@ -201,7 +207,7 @@ TEST_F(InstanceGuardTest, RestartClosesTheOldInstanceThroughItsWindow)
     HIDDEN_WINDOW_TARGET target;
     target.checkIfAlive = [] { return intptr_t(1); };
     target.requestClose = [&] { ++closes; };
-    ASSERT_TRUE(window.Start(target, false));
+    ASSERT_TRUE(window.Start(target));
 
     CInstanceGuard replacement;
     EXPECT_TRUE(replacement.IsOtherInstanceRunning());
@@ -263,6 +269,64 @@ TEST_F(InstanceGuardTest, StoppedFirstInstanceIsReplacedAfterTheWaits)
     // The probe's wait, the polite close's wait (a stopped process ignores it), the pause.
     EXPECT_GE(ElapsedMs(start), kAliveProbeWaitMs + kCloseProcessWaitMs + kTakeOverSleepMs - 100);
     EXPECT_TRUE(Ended(first));
+}
+
+TEST_F(InstanceGuardTest, OnlyTheInstanceThisProfilesLockNamesIsEnded)
+{
+    // The same program for the same user in another profile, and this
+    // profile's instance, which holds the lock but does not answer.
+    const fs::path otherRuntime = mDir / "other profile";
+    fs::create_directories(otherRuntime);
+    fs::permissions(otherRuntime, fs::perms::owner_all, fs::perm_options::replace);
+    const pid_t other = StartFirstInstance(true, otherRuntime);
+    const pid_t mine = StartFirstInstance(false);
+    const fs::path lock = fs::path(mFolder) / kInstanceMutexName;
+    struct CASE
+    {
+        const char* name;
+        // What the lock says; empty: what the instance wrote.
+        std::string lockText;
+        bool mineEnds;
+    };
+    const CASE cases[] = {
+        // A lock that names a process which does not hold it (an id reused, a
+        // file written by hand) or no process at all ends nobody.
+        {"another profile's instance", std::to_string(other) + "\n", false},
+        {"no process", "", false},
+        {"the instance", std::to_string(mine) + "\n", true},
+    };
+    for (const CASE& c : cases)
+    {
+        std::ofstream(lock, std::ios::trunc) << c.lockText;
+        CInstanceGuard second;
+        ASSERT_TRUE(second.IsOtherInstanceRunning()) << c.name;
+        EXPECT_TRUE(second.MayStart()) << c.name;
+        EXPECT_FALSE(Ended(other)) << c.name;
+        if (c.mineEnds)
+            EXPECT_TRUE(Ended(mine)) << c.name;
+        else
+            EXPECT_FALSE(Ended(mine)) << c.name;
+    }
+}
+
+TEST_F(InstanceGuardTest, TheServingInstanceWritesItsIdIntoTheLock)
+{
+    const fs::path lock = fs::path(mFolder) / kInstanceMutexName;
+    auto readLock = [&]
+    {
+        std::ifstream in(lock);
+        pid_t id = 0;
+        in >> id;
+        return id;
+    };
+    const pid_t first = StartFirstInstance(false);
+    EXPECT_EQ(readLock(), first);
+    CInstanceGuard second;
+    EXPECT_EQ(second.GetOtherProcessId(), first);
+    // A second instance that would end leaves the lock alone; one that takes over names itself.
+    EXPECT_EQ(readLock(), first);
+    EXPECT_TRUE(second.MayStart());
+    EXPECT_EQ(readLock(), ::getpid());
 }
 
 // --- the process finder -----------------------------------------------------------

@@ -59,9 +59,12 @@ class FakePackages final : public IPackageStateManager
 {
 public:
     bool installing = false;
+    // A folder move, an import or a contacts download, which nothing stops.
+    bool operation = false;
     int cancels = 0;
     bool IsInstallInProgress() override { return installing; }
     void CancelInstall() override { ++cancels, installing = false; }
+    bool IsOperationInProgress() override { return operation; }
     void DumpPackageList(int) override {}
     PACKAGE_STATE* GetPackageState(uint32_t) override { return nullptr; }
     void GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>&) override {}

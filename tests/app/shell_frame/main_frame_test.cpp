@@ -15,6 +15,7 @@
 #include "recording_ui_port.h"
 #include "registry/iregistry.h"
 #include "shell/shell_ui_port.h"
+#include "ui/kit_frame.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
 
@@ -154,6 +155,85 @@ TEST_F(FrameTest, CloseDuringTwoNestedPopupsEndsBothThenCloses)
     EXPECT_EQ(0, CModalCounter::GetCount());
     EXPECT_EQ(1, frame.IsCloseRequested());
     ASSERT_TRUE(RunUntil([&] { return !frame.GetSafeHwnd(); }));
+}
+
+// However the main window is closed while a popup runs, nothing is destroyed inside the popup's loop: the
+// popup ends, and then the frame closes.
+TEST_F(FrameTest, EveryWayOfClosingWaitsForTheOpenPopup)
+{
+    struct WAY
+    {
+        const char* name;
+        std::function<void(CMainFrame&)> close;
+    };
+    const WAY ways[] = {
+        {"WM_CLOSE", [](CMainFrame& frame) { frame.SendMessage(WM_CLOSE); }},
+        {"the caption's close", [](CMainFrame& frame) { frame.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"the window system's close", [](CMainFrame& frame) { ui_qt::WidgetOf(&frame)->close(); }},
+    };
+    for (const WAY& way : ways)
+    {
+        CShellUiPort port;
+        CMainFrame& frame = MakeFrame();
+        bool keptInTheLoop = false;
+        QTimer::singleShot(300,
+                           [&]
+                           {
+                               way.close(frame);
+                               keptInTheLoop = frame.GetSafeHwnd() != nullptr;
+                           });
+        EXPECT_EQ(0, port.ShowMessage(3, u"Open", u"A popup", 1, false, false)) << way.name;
+        EXPECT_TRUE(keptInTheLoop) << way.name;
+        EXPECT_TRUE(RunUntil([&] { return !frame.GetSafeHwnd(); })) << way.name;
+        EXPECT_FALSE(CModalCounter::IsClosePending()) << way.name;
+    }
+}
+
+// A signal's close asks nothing, stops the install, and waits for what nothing stops (a folder move).
+TEST_F(FrameTest, UnrefusableCloseAsksNothingAndWaitsForTheJobs)
+{
+    RECORDING_UI_PORT port;
+    CMainFrame& frame = MakeFrame();
+    m_packages.installing = true;
+    m_packages.operation = true;
+    frame.RequestClose(CMainFrame::CloseKind::Unrefusable);
+    Drain();
+    EXPECT_TRUE(port.Messages().empty());
+    EXPECT_EQ(1, m_packages.cancels);
+    ASSERT_TRUE(frame.GetSafeHwnd());
+    EXPECT_TRUE(CModalCounter::IsClosePending());
+    // A further close meanwhile changes nothing.
+    frame.SendMessage(WM_CLOSE);
+    EXPECT_TRUE(frame.GetSafeHwnd());
+    m_packages.operation = false;
+    EXPECT_TRUE(RunUntil([&] { return !frame.GetSafeHwnd(); }));
+    EXPECT_TRUE(port.Messages().empty());
+}
+
+// A signal that comes while the user's close asks its question ends the question, and the close goes on as
+// if Yes had been answered.
+TEST_F(FrameTest, UnrefusableCloseDuringAQuestionTakesItAsYes)
+{
+    CShellUiPort port;
+    CMainFrame& frame = MakeFrame();
+    m_packages.installing = true;
+    QTimer::singleShot(300, [&] { frame.RequestClose(CMainFrame::CloseKind::Unrefusable); });
+    frame.SendMessage(WM_CLOSE);
+    EXPECT_EQ(1, m_packages.cancels);
+    EXPECT_TRUE(RunUntil([&] { return !frame.GetSafeHwnd(); }));
+}
+
+// No to a question keeps the program, and nothing waits for the close afterwards.
+TEST_F(FrameTest, RefusedCloseLeavesNothingPending)
+{
+    RECORDING_UI_PORT port;
+    CMainFrame& frame = MakeFrame();
+    m_packages.installing = true;
+    port.QueueAnswer(2);
+    frame.SendMessage(WM_CLOSE);
+    EXPECT_TRUE(frame.GetSafeHwnd());
+    EXPECT_FALSE(CModalCounter::IsClosePending());
+    m_packages.installing = false;
 }
 
 TEST_F(FrameTest, CloseRequestWithoutPopupsClosesAtOnce)

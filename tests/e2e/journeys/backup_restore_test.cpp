@@ -95,43 +95,6 @@ void ClickRowButton(e2e::Journey& j, const std::u16string& name, const std::u16s
     j.ClickAt(grid, centre);
 }
 
-// Every file under root by its relative path, with its bytes; the build's
-// stamp ".made" is no content of the device, and backups keep plain names only.
-std::map<std::string, std::string> Tree(const fs::path& root)
-{
-    std::map<std::string, std::string> files;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-    {
-        if (!entry.is_regular_file() || entry.path().filename() == ".made")
-            continue;
-        std::ifstream in(entry.path(), std::ios::binary);
-        files[fs::relative(entry.path(), root).string()] =
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    return files;
-}
-
-// The paths whose bytes differ between two trees, or that only one holds.
-std::vector<std::string> Differences(const std::map<std::string, std::string>& a,
-                                     const std::map<std::string, std::string>& b)
-{
-    std::vector<std::string> paths;
-    for (const auto& [path, bytes] : a)
-    {
-        const auto other = b.find(path);
-        if (other == b.end())
-            paths.push_back(path + " (gone)");
-        else if (other->second != bytes)
-            paths.push_back(path + " (changed)");
-    }
-    for (const auto& [path, bytes] : b)
-    {
-        if (a.count(path) == 0)
-            paths.push_back(path + " (added)");
-    }
-    return paths;
-}
-
 } // namespace
 
 TEST(Journey, BacksUpTheDeviceAndRestoresItFromTheBackupPage)
@@ -152,7 +115,7 @@ TEST(Journey, BacksUpTheDeviceAndRestoresItFromTheBackupPage)
             j.Click(CBackupView::IDC_CREATE);
             j.WaitForPopup(CPopupBackupWizard::IDD);
             j.Screenshot("wizard");
-            device = Tree(j.DeviceDir());
+            device = e2e::FileTree(j.DeviceDir());
             // The date's default name is replaced by one of the user's.
             j.TypeInto(CPopupBackupWizard::IDC_NAME, u""); // the click, and the focus there
             j.Key(Qt::Key_A, Qt::ControlModifier);
@@ -187,7 +150,8 @@ TEST(Journey, BacksUpTheDeviceAndRestoresItFromTheBackupPage)
             EXPECT_EQ(state, BACKUP_RECORD::STATE_COMPLETE);
             EXPECT_EQ(backups, j.DataHome() / "quorvex" / "backups");
             EXPECT_EQ(folder.parent_path(), backups / swid);
-            EXPECT_EQ(Differences(device, Tree(folder / "drive0")), std::vector<std::string>{});
+            EXPECT_EQ(e2e::TreeDifferences(device, e2e::FileTree(folder / "drive0")),
+                      std::vector<std::string>{});
 
             // The user loses a map file and the points of interest change.
             fs::remove(j.DeviceDir() / "maps/western_europe.map");
@@ -216,5 +180,5 @@ TEST(Journey, BacksUpTheDeviceAndRestoresItFromTheBackupPage)
             EXPECT_EQ(j.WaitForEnd(), 0);
         });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(Differences(device, Tree(journey.DeviceDir())), std::vector<std::string>{});
+    EXPECT_EQ(e2e::TreeDifferences(device, e2e::FileTree(journey.DeviceDir())), std::vector<std::string>{});
 }

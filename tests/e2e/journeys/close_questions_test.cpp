@@ -1,10 +1,9 @@
-// Closing the program while an install runs: the session's close (SIGTERM)
-// ends the install page and asks whether to quit; No keeps the program and
-// its install, Yes cancels the install and the program ends cleanly, the
-// object being written still whole in its old version.
+// Closing the program while an install runs: the caption's close ends the
+// install page and asks whether to quit; No keeps the program and its
+// install, Yes cancels the install and the program ends cleanly, the object
+// being written still whole in its old version.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +23,10 @@
 #include "pages/install_progress/install_progress_view.h"
 #include "pages/sidebar/sidebar_view.h"
 #include "service/demo_service.h"
+#include "shell/main_frame.h"
 #include "shell/popup_launcher.h"
 #include "shell/view_manager.h"
+#include "ui/kit_frame.h"
 
 namespace fs = std::filesystem;
 
@@ -87,8 +88,9 @@ TEST(Journey, CloseDuringAnInstallAsksThenEndsCleanly)
             j.WaitUntil("the install under way", [] { return InstallRunning(); });
             j.Screenshot("installing");
 
-            // The session asks the program to end: the page goes, the question comes.
-            ::kill(::getpid(), SIGTERM);
+            // The user closes the main window (what its caption's close button sends; the frame takes no
+            // clicks while the page's popup runs): the page goes, the question comes.
+            j.OnUi([] { g_pMainFrame->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
             j.WaitForPopup(CMessageDialog::IDD);
             j.Screenshot("quit_question");
             j.Click(CMessageDialog::IDC_NO);
@@ -97,7 +99,7 @@ TEST(Journey, CloseDuringAnInstallAsksThenEndsCleanly)
             EXPECT_FALSE(j.ProgramEnded());
             j.ScreenshotMainWindow("stayed");
 
-            ::kill(::getpid(), SIGTERM);
+            j.OnUi([] { g_pMainFrame->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
             j.WaitForPopup(CMessageDialog::IDD);
             j.Click(CMessageDialog::IDC_YES);
             EXPECT_EQ(j.WaitForEnd(), 0);

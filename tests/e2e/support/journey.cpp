@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -764,6 +765,42 @@ std::optional<DWORD> UserRegistryDword(const char16_t* key, const char16_t* name
     if (read != ERROR_SUCCESS)
         return std::nullopt;
     return value;
+}
+
+std::map<std::string, std::string> FileTree(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root))
+        return files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    {
+        if (!entry.is_regular_file() || entry.path().filename() == ".made")
+            continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[fs::relative(entry.path(), root).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+std::vector<std::string> TreeDifferences(const std::map<std::string, std::string>& a,
+                                         const std::map<std::string, std::string>& b)
+{
+    std::vector<std::string> paths;
+    for (const auto& [path, bytes] : a)
+    {
+        const auto other = b.find(path);
+        if (other == b.end())
+            paths.push_back(path + " (gone)");
+        else if (other->second != bytes)
+            paths.push_back(path + " (changed)");
+    }
+    for (const auto& [path, bytes] : b)
+    {
+        if (a.count(path) == 0)
+            paths.push_back(path + " (added)");
+    }
+    return paths;
 }
 
 } // namespace e2e

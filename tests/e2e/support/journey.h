@@ -15,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -223,5 +224,13 @@ std::unique_ptr<DemoService> StartDemoService(int port, int bytesPerSecond);
 
 // A DWORD of the user's registry store, as the next start reads it; nothing when it is not there.
 std::optional<DWORD> UserRegistryDword(const char16_t* key, const char16_t* name);
+
+// Every regular file under root by its relative path, with its bytes; the build's stamp ".made" is no
+// content of a device. Empty when root is missing.
+std::map<std::string, std::string> FileTree(const std::filesystem::path& root);
+// The paths whose bytes differ between two trees ("(changed)"), or that only one holds ("(gone)" from a,
+// "(added)" in b).
+std::vector<std::string> TreeDifferences(const std::map<std::string, std::string>& a,
+                                         const std::map<std::string, std::string>& b);
 
 } // namespace e2e
