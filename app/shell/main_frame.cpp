@@ -1,5 +1,7 @@
 #include "shell/main_frame.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QWidget>
 
 #include "backend/ipackage_state_manager.h"
@@ -70,6 +72,24 @@ std::u16string Translated(const char16_t* key)
 bool AskQuit(const char16_t* text)
 {
     return CMainAppControl::ShowQuestionMessage(Translated(u"Warning"), Translated(text)) == 4;
+}
+
+// The toolkit's own modal dialogs (the folder chooser, the plain message box) run loops that no popup
+// counter sees and that no event ends: they are cancelled. True when one was open.
+bool CancelToolkitDialogs()
+{
+    bool any = false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+    {
+        auto* dialog = qobject_cast<QDialog*>(top);
+        if (dialog != nullptr && dialog->isVisible() && dialog->isModal() &&
+            ui_qt::WindowOf(dialog) == nullptr)
+        {
+            dialog->reject();
+            any = true;
+        }
+    }
+    return any;
 }
 
 const DialogTemplateRegistrar s_bannerTemplate({CServerBannerDlg::IDD,
@@ -324,7 +344,14 @@ void CMainFrame::OnClose()
     // close back here.
     if (CModalCounter::DeferClose())
     {
+        CancelToolkitDialogs();
         ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr);
+        return;
+    }
+    // Their loops end once this handler returned; the close then comes back.
+    if (CancelToolkitDialogs())
+    {
+        SetTimer(kCloseWaitTimer, 100);
         return;
     }
     if (!m_closeAgreed)
@@ -595,7 +622,7 @@ void CMainFrame::OnTimer(UINT_PTR id)
 {
     if (id == kCloseWaitTimer)
     {
-        if (!AreJobsRunning() || std::chrono::steady_clock::now() >= m_closeDeadline)
+        if (!m_closeAgreed || !AreJobsRunning() || std::chrono::steady_clock::now() >= m_closeDeadline)
         {
             KillTimer(kCloseWaitTimer);
             SendMessage(WM_CLOSE);

@@ -2,6 +2,7 @@
 // minimised), the close questions, a close requested during nested popups,
 // and a screenshot on the default skin.
 #include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -187,6 +188,28 @@ TEST_F(FrameTest, EveryWayOfClosingWaitsForTheOpenPopup)
         EXPECT_TRUE(RunUntil([&] { return !frame.GetSafeHwnd(); })) << way.name;
         EXPECT_FALSE(CModalCounter::IsClosePending()) << way.name;
     }
+}
+
+// The toolkit's own modal dialogs (a plain message box, the folder chooser) are cancelled by a close, and
+// the frame goes only once their loop has ended.
+TEST_F(FrameTest, CloseCancelsTheToolkitsOwnDialogsFirst)
+{
+    RECORDING_UI_PORT port;
+    CMainFrame& frame = MakeFrame();
+    QMessageBox box(QMessageBox::NoIcon, "Plain", "A box", QMessageBox::Ok);
+    QTimer::singleShot(300, [&] { frame.RequestClose(CMainFrame::CloseKind::Unrefusable); });
+    // Never for ever, should the close leave it open.
+    bool leftOpen = false;
+    QTimer::singleShot(5000, &box,
+                       [&]
+                       {
+                           leftOpen = true;
+                           box.done(QMessageBox::Ok);
+                       });
+    box.exec();
+    EXPECT_FALSE(leftOpen);
+    EXPECT_TRUE(frame.GetSafeHwnd());
+    EXPECT_TRUE(RunUntil([&] { return !frame.GetSafeHwnd(); }));
 }
 
 // A signal's close asks nothing, stops the install, and waits for what nothing stops (a folder move).
