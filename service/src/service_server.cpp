@@ -208,9 +208,16 @@ Answer FileAnswer(ServiceState& state, const QHttpServerRequest& request, const 
         return answer;
     }
 
+    bool switched = false;
+    if (hooked && !head && !HeaderValue(request, "Range").isEmpty())
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        switched = state.switchCount > 0;
+        state.switchCount -= switched ? 1 : 0;
+    }
     std::optional<Range> range;
     const QByteArray ifRange = HeaderValue(request, "If-Range");
-    if (ifRange.isEmpty() || ifRange == tag)
+    if (!switched && (ifRange.isEmpty() || ifRange == tag))
         range = ParseRange(HeaderValue(request, "Range"), size);
     int64_t first = 0, length = size;
     if (range)
@@ -241,6 +248,8 @@ Answer FileAnswer(ServiceState& state, const QHttpServerRequest& request, const 
     answer.file = std::move(file);
     if (hooked)
         ApplyHooks(state, answer, size);
+    if (switched)
+        answer.corruptAt = 0;
     return answer;
 }
 
