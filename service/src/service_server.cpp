@@ -212,8 +212,13 @@ Answer FileAnswer(ServiceState& state, const QHttpServerRequest& request, const 
     if (hooked && !head && !HeaderValue(request, "Range").isEmpty())
     {
         std::lock_guard<std::mutex> hold(state.lock);
-        switched = state.switchCount > 0;
-        state.switchCount -= switched ? 1 : 0;
+        if (state.switchAfter > 0)
+            --state.switchAfter;
+        else if (state.switchCount > 0)
+        {
+            switched = true;
+            --state.switchCount;
+        }
     }
     std::optional<Range> range;
     const QByteArray ifRange = HeaderValue(request, "If-Range");

@@ -177,16 +177,19 @@ TEST_F(InstallFixture, AKilledDownloadResumes)
     EXPECT_EQ(ObjectVersion("voice_eng_female"), "1.1");
 }
 
-// A download killed mid-way whose resume the server answers with other content
-// (a whole file, not the range): the next start places none of it, and the one
-// after the server is right again installs the true bytes.
+// A download killed mid-way is resumed, cut again, and its second resume the
+// server answers with other content (a whole file, not the range): none of it
+// is placed, and once the server is right again the true bytes are installed.
 TEST_F(InstallFixture, AKilledDownloadResumedWithOtherContentIsNotPlaced)
 {
-    ASSERT_TRUE(fs::exists(KillDuringTheSecondDownload(Dir(), WorkingDir())))
-        << "the child did not get to the second download";
+    const fs::path part = KillDuringTheSecondDownload(Dir(), WorkingDir());
+    ASSERT_TRUE(fs::exists(part)) << "the child did not get to the second download";
+    // Where a kill may leave it: a few KiB in, so the resume has a tail to cut.
+    fs::resize_file(part, std::min<uintmax_t>(fs::file_size(part), 4096));
 
     Start();
-    Service().SwitchNextResumes(1);
+    Service().CutNextDownloads(1, 8192);
+    Service().SwitchNextResumes(1, 1);
     Choose({{u"voice_eng_female", INSTALL_ACTION_LATEST}});
     EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_RELATED_FAILED.code);
     Service().SwitchNextResumes(0);
