@@ -66,6 +66,16 @@ TEST_F(LanguageFixture, NewerPacksAreDownloadedAndChecked)
     EXPECT_EQ(Sha256(folder / "test.zip"), Sha256(Dir() / "lang/test.zip"));
     bool updated = false;
     EXPECT_FALSE(ZEVR_DownloadUpdatedPelloraInstaces({}, u"../outside", updated).Succeeded());
+
+    // A folder of the working folder that is a link gets no pack.
+    fs::remove_all(folder);
+    fs::create_directories(Dir() / "outside");
+    fs::create_directory_symlink(Dir() / "outside", folder);
+    mService.SetCorruptPackages(false);
+    EXPECT_FALSE(ZEVR_DownloadUpdatedPelloraInstaces({{4101, CID_INFO{2, 4101}}}, u"config/localization/temp/",
+                                                     updated)
+                     .Succeeded());
+    EXPECT_TRUE(fs::is_empty(Dir() / "outside"));
 }
 
 TEST_F(InstallFixture, UpdateDiscIsReadInsteadOfTheService)
