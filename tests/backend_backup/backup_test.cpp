@@ -93,6 +93,13 @@ TEST_F(BackupFixture, ABackupThatIsNotWholeNamesWhatItLeftOut)
     WriteText(mDir / "elsewhere/secret.txt", "not the device's");
     fs::create_symlink(mDir / "elsewhere/secret.txt", DeviceDir() / "maps/link.map");
     ASSERT_EQ(::mkfifo((DeviceDir() / "poi/pipe").c_str(), 0600), 0);
+    // Closed to the user (permissions hold only for others than root): a file
+    // is named, an ext volume's own recovery folder is not content.
+    const bool permissionsHold = ::geteuid() != 0;
+    WriteText(DeviceDir() / "poi/closed.poi", "closed");
+    fs::create_directories(DeviceDir() / "lost+found");
+    fs::permissions(DeviceDir() / "poi/closed.poi", fs::perms::none);
+    fs::permissions(DeviceDir() / "lost+found", fs::perms::none);
     Start();
     ZEVSTATUS status;
     class KEEP final : public ZEV_COMPLETION_FUNCTOR
@@ -116,6 +123,13 @@ TEST_F(BackupFixture, ABackupThatIsNotWholeNamesWhatItLeftOut)
     const std::u16string message(status.message.c_str());
     for (const std::u16string& named : {std::u16string(u"maps/link.map"), std::u16string(u"poi/pipe")})
         EXPECT_NE(message.find(named), std::u16string::npos) << std::string(message.begin(), message.end());
+    if (permissionsHold)
+    {
+        EXPECT_NE(message.find(u"poi/closed.poi"), std::u16string::npos);
+        EXPECT_EQ(message.find(u"lost+found"), std::u16string::npos);
+    }
+    fs::permissions(DeviceDir() / "poi/closed.poi", fs::perms::owner_all);
+    fs::permissions(DeviceDir() / "lost+found", fs::perms::owner_all);
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_BACKUP_DONE), 0);
     EXPECT_FALSE(fs::exists(BackupDir() / "DEV-1/8/backup.manifest"));
     std::vector<BACKUP_EVENT> events = mRecorder.Events();

@@ -82,6 +82,9 @@ void ListFolder(const std::string& root, const std::string& relative, std::vecto
     const std::string folder = relative.empty() ? root : root + "/" + relative;
     std::error_code error;
     fs::directory_iterator it(folder, error), end;
+    // An ext file system's own recovery folder, closed to users, holds no content of theirs.
+    if (error && relative == "lost+found")
+        return;
     if (error)
     {
         leave((relative.empty() ? std::string(".") : relative) + " (a folder that cannot be read)");

@@ -48,7 +48,8 @@ struct TREE_FILE
 };
 // The regular files below root in path order, every name the tree writer
 // takes (a space, brackets, a leading dot, any letter). The back end's own
-// ".filepart" files and old-data folder are no content; what else is not
+// ".filepart" files and old-data folder are no content (nor an unreadable
+// root "lost+found"); what else is not
 // taken (a link, a pipe or device node, what cannot be read, a name the tree
 // writer refuses) goes to leftOut, as "<path> (why)".
 std::vector<TREE_FILE> ListTree(const std::string& root, std::vector<std::string>* leftOut = nullptr);
