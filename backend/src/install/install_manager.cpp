@@ -1098,7 +1098,10 @@ private:
                 job.cancel = &stop;
                 job.sha256 = &streamedSha;
                 if (!mirrorRoot.empty() && device.MakeFolders(file.path).empty())
+                {
+                    device.RemovePart(file.path); // made anew from the cache's part: never through a link
                     job.mirrorPath = device.PartOf(file.path);
+                }
                 job.progress = [&](uint64_t done)
                 {
                     stop = mCancel || mPause;
