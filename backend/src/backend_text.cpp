@@ -58,6 +58,31 @@ std::optional<std::u16string> Utf8ToU16(const std::string& text)
     return out;
 }
 
+std::u16string Utf8ToU16Lossy(const std::string& text)
+{
+    if (std::optional<std::u16string> whole = Utf8ToU16(text))
+        return *whole;
+    std::u16string out;
+    size_t i = 0;
+    while (i < text.size())
+    {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        std::optional<std::u16string> one = Utf8ToU16(text.substr(i, length));
+        if (one)
+        {
+            out += *one;
+            i += length;
+        }
+        else
+        {
+            out += u'\uFFFD';
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::string U16ToUtf8(const std::u16string& text)
 {
     std::string out;

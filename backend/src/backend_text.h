@@ -12,6 +12,8 @@ namespace backend_detail
 
 // UTF-16 of valid UTF-8; nothing for invalid input (bad sequences, surrogates).
 std::optional<std::u16string> Utf8ToU16(const std::string& text);
+// UTF-16 of any bytes: what is not valid UTF-8 becomes U+FFFD (names for the user).
+std::u16string Utf8ToU16Lossy(const std::string& text);
 // UTF-8 of UTF-16; unpaired surrogates become U+FFFD.
 std::string U16ToUtf8(const std::u16string& text);
 

@@ -238,7 +238,7 @@ void BM_WriteOntoDevice(benchmark::State& state)
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
-        if (!backend_detail::CopyWholeFile(source, target + backend_detail::kPartSuffix, nullptr, nullptr) ||
+        if (!backend_detail::CopyFileData(source, target + backend_detail::kPartSuffix, nullptr, nullptr, true) ||
             !backend_detail::RenameDurably(target + backend_detail::kPartSuffix, target))
             state.SkipWithError("the copy failed");
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -208,9 +208,21 @@ Answer FileAnswer(ServiceState& state, const QHttpServerRequest& request, const 
         return answer;
     }
 
+    bool switched = false;
+    if (hooked && !head && !HeaderValue(request, "Range").isEmpty())
+    {
+        std::lock_guard<std::mutex> hold(state.lock);
+        if (state.switchAfter > 0)
+            --state.switchAfter;
+        else if (state.switchCount > 0)
+        {
+            switched = true;
+            --state.switchCount;
+        }
+    }
     std::optional<Range> range;
     const QByteArray ifRange = HeaderValue(request, "If-Range");
-    if (ifRange.isEmpty() || ifRange == tag)
+    if (!switched && (ifRange.isEmpty() || ifRange == tag))
         range = ParseRange(HeaderValue(request, "Range"), size);
     int64_t first = 0, length = size;
     if (range)
@@ -241,6 +253,8 @@ Answer FileAnswer(ServiceState& state, const QHttpServerRequest& request, const 
     answer.file = std::move(file);
     if (hooked)
         ApplyHooks(state, answer, size);
+    if (switched)
+        answer.corruptAt = 0;
     return answer;
 }
 

@@ -27,6 +27,8 @@ struct ServiceState
     bool corrupt = false;
     int cutCount = 0;
     int64_t cutAfter = 0;
+    int switchCount = 0;
+    int switchAfter = 0;
     int64_t rateLimit = 0;
     QStringList log;
     std::shared_ptr<AccountState> account; // made at the first account request

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "backup_fixture.h"
@@ -58,6 +59,82 @@ TEST_F(BackupFixture, BackupCopiesTheDeviceAndRestoreBringsItBack)
     expected["notes.txt"] = "a file of no object stays";
     EXPECT_EQ(Tree(DeviceDir()), expected);
     EXPECT_TRUE(ZEVR_GetRecoveryReport().empty());
+}
+
+// Every regular file is taken whatever its name holds, and the restore gives
+// each back byte for byte (through its journal, names with a line break too).
+TEST_F(BackupFixture, EveryFileNameIsBackedUpAndRestored)
+{
+    const std::vector<std::string> names = {"My Places.kml",       "Caf\xc3\xa9.gpx",   "route (1).kml",
+                                            ".settings",           "2026-12-27 10.00.gpx", "userdata/.poi/a b.kml",
+                                            "100% [x] & 'y'.txt", "line\nbreak.txt",      "tab\there.txt"};
+    for (size_t i = 0; i < names.size(); ++i)
+        WriteText(DeviceDir() / names[i], "bytes of " + std::to_string(i) + std::string(1, char(0x80 + i)));
+    Start();
+    const std::map<std::string, std::string> original = Tree(DeviceDir());
+    Backup("4");
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_BACKUP_DONE), 1);
+    EXPECT_EQ(Tree(BackupDir() / "DEV-1/4/drive0"), original);
+
+    for (const std::string& name : names)
+        WriteText(DeviceDir() / name, "changed");
+    fs::remove(DeviceDir() / names[0]);
+    ASSERT_TRUE(ZEVR_RestoreDevice(nullptr, Folder("4"), BACKUP_LAYOUT_VERSION, nullptr).Succeeded());
+    ZEVR_WaitForBackupIdle();
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_RESTORE_DONE), 1);
+    EXPECT_EQ(Tree(DeviceDir()), original);
+}
+
+// What a backup cannot take is named, and the backup is no success: no
+// manifest, no done event.
+TEST_F(BackupFixture, ABackupThatIsNotWholeNamesWhatItLeftOut)
+{
+    fs::create_directories(mDir / "elsewhere");
+    WriteText(mDir / "elsewhere/secret.txt", "not the device's");
+    fs::create_symlink(mDir / "elsewhere/secret.txt", DeviceDir() / "maps/link.map");
+    ASSERT_EQ(::mkfifo((DeviceDir() / "poi/pipe").c_str(), 0600), 0);
+    // Closed to the user (permissions hold only for others than root): a file
+    // is named, an ext volume's own recovery folder is not content.
+    const bool permissionsHold = ::geteuid() != 0;
+    WriteText(DeviceDir() / "poi/closed.poi", "closed");
+    fs::create_directories(DeviceDir() / "lost+found");
+    fs::permissions(DeviceDir() / "poi/closed.poi", fs::perms::none);
+    fs::permissions(DeviceDir() / "lost+found", fs::perms::none);
+    Start();
+    ZEVSTATUS status;
+    class KEEP final : public ZEV_COMPLETION_FUNCTOR
+    {
+    public:
+        explicit KEEP(ZEVSTATUS& kept) : mKept(kept) {}
+        ZEVSTATUS Invoke(const ZEVSTATUS& status, intptr_t, uintptr_t) override
+        {
+            mKept = status;
+            return ZEVSTATUS_SYSTEM_SUCCESS;
+        }
+        bool IsBoundTo(const void*) const override { return false; }
+
+    private:
+        ZEVSTATUS& mKept;
+    };
+    ZEVR_CreateBackupDeviceZEV();
+    ZEVR_BackupDevice(nullptr, Folder("8"), new KEEP(status));
+    ZEVR_WaitForBackupIdle();
+    EXPECT_TRUE(status.Failed());
+    const std::u16string message(status.message.c_str());
+    for (const std::u16string& named : {std::u16string(u"maps/link.map"), std::u16string(u"poi/pipe")})
+        EXPECT_NE(message.find(named), std::u16string::npos) << std::string(message.begin(), message.end());
+    if (permissionsHold)
+    {
+        EXPECT_NE(message.find(u"poi/closed.poi"), std::u16string::npos);
+        EXPECT_EQ(message.find(u"lost+found"), std::u16string::npos);
+    }
+    fs::permissions(DeviceDir() / "poi/closed.poi", fs::perms::owner_all);
+    fs::permissions(DeviceDir() / "lost+found", fs::perms::owner_all);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_BACKUP_DONE), 0);
+    EXPECT_FALSE(fs::exists(BackupDir() / "DEV-1/8/backup.manifest"));
+    std::vector<BACKUP_EVENT> events = mRecorder.Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_TRUE(ZEVSTATUS(events.back().status).Failed()) << "the page hears of the failure";
 }
 
 // The replaced files' data are freed after the restore has ended, and so are

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "backend/zevr_extras.h"
+#include "backend/zevr_import.h"
 #include "folders_fixture.h"
 
 namespace
@@ -90,6 +91,46 @@ TEST_F(Extras, ContactsOfTheChosenFolderReplaceThoseOnTheDevice)
     EXPECT_TRUE(events.failures.empty());
     ASSERT_FALSE(events.progress.empty());
     EXPECT_EQ(events.progress.back(), (std::pair<uint64_t, uint64_t>{3, 3}));
+}
+
+// A device folder that is a link to a folder elsewhere gets nothing from the
+// import or the contacts, and the failure says why.
+TEST_F(Extras, DeviceWritersRefuseAFolderThatIsALink)
+{
+    ConnectDevice();
+    Folders();
+    WriteText(Dir() / "src/pois.kml", "poi");
+    struct CASE
+    {
+        const char* linked; // the device folder made a link
+        std::function<void(COMPLETION_RECORDER&)> write;
+    };
+    const std::vector<CASE> cases = {
+        {"userdata",
+         [&](COMPLETION_RECORDER& done)
+         {
+             const std::list<std::u16string> files = {U16((Dir() / "src/pois.kml").string())};
+             ZEVR_ImportFile(nullptr, &files, &done, nullptr);
+             ZEVR_WaitForImport();
+         }},
+        {"contacts", [](COMPLETION_RECORDER& done) { ZEVR_DownloadContacts(0, &done); }},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.linked);
+        const fs::path outside = Dir() / (std::string("outside-") + c.linked);
+        fs::create_directories(outside);
+        fs::remove_all(DeviceDir() / c.linked);
+        fs::create_directory_symlink(outside, DeviceDir() / c.linked);
+        COMPLETION_RECORDER done;
+        c.write(done);
+        ASSERT_TRUE(done.Wait());
+        const ZEVSTATUS status = done.Statuses().at(0);
+        EXPECT_TRUE(status.Failed());
+        const std::u16string message(status.message.c_str());
+        EXPECT_NE(message.find(u"is a link"), std::u16string::npos) << std::string(message.begin(), message.end());
+        EXPECT_TRUE(fs::is_empty(outside));
+    }
 }
 
 TEST_F(Extras, ContactsFailuresComeAsAnEventBeforeTheCompletion)

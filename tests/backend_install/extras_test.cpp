@@ -36,16 +36,21 @@ TEST_F(LanguageFixture, NewerPacksAreDownloadedAndChecked)
         uint64_t limit;
         uint32_t contentId;
         bool corrupt;
+        bool switched; // true bytes, a cut, then other content for the resume
         bool updated;
         bool succeeded;
     };
-    for (const CASE& c : {CASE{3, 4101, false, false, true}, CASE{2, 9999, false, false, true},
-                          CASE{2, 4101, true, false, false}, CASE{2, 4101, false, true, true}})
+    for (const CASE& c :
+         {CASE{3, 4101, false, false, false, true}, CASE{2, 9999, false, false, false, true},
+          CASE{2, 4101, true, false, false, false}, CASE{2, 4101, false, true, false, false},
+          CASE{2, 4101, false, false, true, true}})
     {
         SCOPED_TRACE(std::to_string(c.limit) + " " + std::to_string(c.contentId) +
-                     (c.corrupt ? " corrupt" : ""));
+                     (c.corrupt ? " corrupt" : "") + (c.switched ? " switched" : ""));
         fs::remove_all(folder);
         mService.SetCorruptPackages(c.corrupt);
+        mService.CutNextDownloads(c.switched ? 1 : 0, 20000);
+        mService.SwitchNextResumes(c.switched ? 1 : 0);
         std::map<uint32_t, CID_INFO> request = {{c.contentId, CID_INFO{c.limit, c.contentId}}};
         bool updated = true;
         ZEVSTATUS status =
@@ -61,6 +66,16 @@ TEST_F(LanguageFixture, NewerPacksAreDownloadedAndChecked)
     EXPECT_EQ(Sha256(folder / "test.zip"), Sha256(Dir() / "lang/test.zip"));
     bool updated = false;
     EXPECT_FALSE(ZEVR_DownloadUpdatedPelloraInstaces({}, u"../outside", updated).Succeeded());
+
+    // A folder of the working folder that is a link gets no pack.
+    fs::remove_all(folder);
+    fs::create_directories(Dir() / "outside");
+    fs::create_directory_symlink(Dir() / "outside", folder);
+    mService.SetCorruptPackages(false);
+    EXPECT_FALSE(ZEVR_DownloadUpdatedPelloraInstaces({{4101, CID_INFO{2, 4101}}}, u"config/localization/temp/",
+                                                     updated)
+                     .Succeeded());
+    EXPECT_TRUE(fs::is_empty(Dir() / "outside"));
 }
 
 TEST_F(InstallFixture, UpdateDiscIsReadInsteadOfTheService)

@@ -223,6 +223,7 @@ protected:
         Service().SetCorruptPackages(false);
         Service().SetRateLimit(0);
         Service().CutNextDownloads(0, 0);
+        Service().SwitchNextResumes(0);
         // A child of the kill tests works in its parent's folders and makes none
         // of its own: it is killed, so nothing would remove one.
         if (const char* child = std::getenv("QUORVEX_INSTALL_CHILD_DIR"))

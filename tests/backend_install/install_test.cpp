@@ -180,6 +180,68 @@ TEST_F(InstallFixture, ACutDownloadResumesWithARange)
         EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256);
 }
 
+// The resume of a cut download is answered with the whole of other content:
+// what is placed is what the disk holds, so nothing reaches the device, and the
+// next try installs the true bytes.
+TEST_F(InstallFixture, AResumeAnsweredWithOtherContentIsNeverPlaced)
+{
+    Start();
+    const std::string before = ReadText(DeviceDir() / "content/voice_eng_female.object");
+    Service().CutNextDownloads(1, 20000);
+    Service().SwitchNextResumes(1);
+    Choose({{u"voice_eng_female", INSTALL_ACTION_LATEST}});
+    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_RELATED_FAILED.code);
+    Service().SwitchNextResumes(0);
+    EXPECT_EQ(ReadText(DeviceDir() / "content/voice_eng_female.object"), before);
+    EXPECT_TRUE(PartFiles(DeviceDir()).empty());
+    const std::vector<EXPECTED_FILE> files = CatalogueFiles("voice_eng_female", "1.1");
+    ASSERT_FALSE(files.empty());
+    for (const EXPECTED_FILE& file : files)
+    {
+        EXPECT_FALSE(fs::exists(WorkingDir() / "downloads/voice_eng_female/1.1" / file.path));
+        if (fs::exists(DeviceDir() / file.path))
+        {
+            EXPECT_NE(Sha256(DeviceDir() / file.path), file.sha256) << "the old file stays";
+        }
+    }
+
+    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_SUCCESS.code);
+    for (const EXPECTED_FILE& file : files)
+        EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256) << file.path;
+}
+
+// A device folder that is a link to a folder outside the device: the install
+// writes nothing there (nor downloads), and its failure says why.
+TEST_F(InstallFixture, AFolderOfTheDeviceThatIsALinkGetsNothingWritten)
+{
+    Start();
+    struct CASE
+    {
+        const char16_t* item;
+        std::string folder;
+    };
+    for (const CASE& c : {CASE{u"voice_eng_female", "voice"}, CASE{u"map_western_europe", "maps"}})
+    {
+        SCOPED_TRACE(c.folder);
+        const fs::path outside = Dir() / ("outside-" + c.folder);
+        fs::create_directories(outside);
+        fs::remove_all(DeviceDir() / c.folder);
+        fs::create_directory_symlink(outside, DeviceDir() / c.folder);
+        Choose({{c.item, INSTALL_ACTION_LATEST}});
+        EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED.code);
+        EXPECT_TRUE(fs::is_empty(outside));
+        bool refused = false;
+        for (const INSTALL_EVENT& event : mRecorder.Events())
+        {
+            EXPECT_NE(event.id, ZEV_EVENT_DOWNLOAD_STARTED) << "refused before any download";
+            refused = refused || (event.id == ZEV_EVENT_INSTALL_ERROR && event.stepCode == INSTALL_STEP_DEVICE_SAVE &&
+                                  event.statusCode == ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED.code);
+        }
+        EXPECT_TRUE(refused);
+        EXPECT_TRUE(PartFiles(DeviceDir()).empty());
+    }
+}
+
 TEST_F(InstallFixture, SystemUpdateIsOfferedAndInstalled)
 {
     Start();

@@ -53,6 +53,8 @@ protected:
         DrainUntil([this] { return !Component<IDOWNLOAD_MANAGER>()->IsBusy(); });
         ZEVR_SetSelfUpdateLauncher(nullptr);
         mService.SetCorruptPackages(false);
+        mService.CutNextDownloads(0, 0);
+        mService.SwitchNextResumes(0);
         mService.SetRateLimit(0);
         UpdateFixture::TearDown();
     }
@@ -134,19 +136,39 @@ TEST_F(SelfUpdateTest, ModelGoesThroughItsStatesToAVerifiedInstaller)
     EXPECT_FALSE(Component<IDOWNLOAD_MANAGER>()->IsBusy());
 }
 
+// Changed mid-file, or true at first and then, on the resume after a cut, a
+// whole other file: only bytes whose sum on the disk matches are ever run.
 TEST_F(SelfUpdateTest, TamperedInstallerIsNeverStarted)
 {
-    mService.SetCorruptPackages(true);
-    ASSERT_TRUE(mUpdate->IsUpdateAvailable());
-    ASSERT_TRUE(mUpdate->StartUpdate().Succeeded());
-    const std::vector<int64_t> seen = RunToEnd();
-    EXPECT_EQ(seen.back(), SELF_UPDATE_FAILED);
-    EXPECT_GT(Text("status_message").length(), 0);
-    EXPECT_GT(mUpdate->GetStatusMessage().length(), 0);
-    EXPECT_LT(Progress(), 1.0); // the popup must not end as a success
-    EXPECT_TRUE(mLaunches.empty());
-    // Neither the damaged file nor its part is left to be run later.
-    EXPECT_TRUE(fs::is_empty(WorkingDir() / "selfupdate/2.1.0"));
+    enum TAMPER
+    {
+        CORRUPT,
+        SWITCHED_ON_RESUME
+    };
+    for (TAMPER tamper : {CORRUPT, SWITCHED_ON_RESUME})
+    {
+        SCOPED_TRACE(tamper == CORRUPT ? "corrupt" : "switched on resume");
+        mService.SetCorruptPackages(tamper == CORRUPT);
+        mService.CutNextDownloads(tamper == SWITCHED_ON_RESUME ? 1 : 0, 40000);
+        mService.SwitchNextResumes(tamper == SWITCHED_ON_RESUME ? 1 : 0);
+        ASSERT_TRUE(mUpdate->IsUpdateAvailable());
+        ASSERT_TRUE(mUpdate->StartUpdate().Succeeded());
+        const std::vector<int64_t> seen = RunToEnd();
+        EXPECT_EQ(seen.back(), SELF_UPDATE_FAILED);
+        EXPECT_GT(Text("status_message").length(), 0);
+        EXPECT_GT(mUpdate->GetStatusMessage().length(), 0);
+        EXPECT_LT(Progress(), 1.0); // the popup must not end as a success
+        EXPECT_TRUE(mLaunches.empty());
+        // Neither the damaged file nor its part is left to be run later.
+        EXPECT_TRUE(fs::is_empty(WorkingDir() / "selfupdate/2.1.0"));
+        if (tamper == SWITCHED_ON_RESUME)
+        {
+            const QStringList log = mService.RequestLog();
+            EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                    [](const QString& line) { return line.contains("range=bytes=40000-"); }))
+                << log.join("\n").toStdString();
+        }
+    }
 }
 
 TEST_F(SelfUpdateTest, StopEndsTheDownloadWithoutAStart)

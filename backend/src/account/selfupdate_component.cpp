@@ -413,14 +413,17 @@ void SELF_UPDATE::Download()
 
     if (WorkingDirUtf8().empty())
         return end(SELF_UPDATE_FAILED, "The program update has no working folder to go to.", 0);
-    const std::string folder = WorkingDirUtf8() + "/selfupdate/" + manifest.version;
-    const std::string installer = folder + "/" + manifest.file;
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    std::filesystem::create_directories(WorkingDirUtf8() + "/selfupdate", error);
+    const TREE_WRITER updates(WorkingDirUtf8() + "/selfupdate");
+    const std::string name = manifest.version + "/" + manifest.file;
+    const std::string installer = updates.PathOf(name);
+    if (!updates.MakeFolders(name).empty())
+        return end(SELF_UPDATE_FAILED, "The program update could not be stored in the working folder.", 0);
     std::filesystem::remove(installer, error);
     DOWNLOAD_JOB job;
     job.url = manifest.url;
-    job.partPath = installer + kPartSuffix;
+    job.partPath = updates.PartOf(name);
     job.expectedSize = manifest.size;
     job.cancel = &mCancel;
     std::string sha256;
@@ -446,16 +449,19 @@ void SELF_UPDATE::Download()
         core->state = SELF_UPDATE_VERIFYING;
     }
     Post(core);
-    // The hash taken while the bytes came, and once more over the file as it
-    // lies on the disk now: only the file that matches the manifest is run.
-    if (sha256 != manifest.sha256 || Sha256OfFile(job.partPath) != manifest.sha256)
+    // Code that will run: the hash taken while the bytes came, and once more
+    // over the file as it lies on the disk now; only a match is placed and run.
+    bool mismatch = sha256 != manifest.sha256;
+    std::string why = mismatch ? std::string("the streamed checksum does not match")
+                               : updates.PlaceVerified(name, manifest.sha256, std::string(), &mismatch);
+    if (mismatch)
     {
-        std::filesystem::remove(job.partPath, error);
+        updates.RemovePart(name);
         return end(
             SELF_UPDATE_FAILED,
             "The downloaded program update is damaged: its checksum does not match. It was not started.", 0);
     }
-    if (!RenameDurably(job.partPath, installer) || ::chmod(installer.c_str(), 0700) != 0)
+    if (!why.empty() || ::chmod(installer.c_str(), 0700) != 0)
         return end(SELF_UPDATE_FAILED, "The program update could not be stored in the working folder.", 0);
 
     SELF_UPDATE_LAUNCHER launcher;

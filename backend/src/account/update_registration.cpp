@@ -14,6 +14,7 @@
 #include "backend/device_info.h"
 #include "backend/zevr_device.h"
 #include "backend/zevr_update.h"
+#include "baselib/debugtools/debug_logger.h"
 #include "baselib/registration/factorymanager.h"
 #include "download_components.h"
 #include "error_report_component.h"
@@ -75,26 +76,19 @@ ZEVSTATUS ZEVR_SaveObject(const void* data, uint32_t size, const WSTRING& device
     ZEVSTATUS status = ZEVR_GetConnectedDevice(device);
     if (status.Failed())
         return status;
-    const std::string root = U16ToUtf8(device.rootPath);
-    const std::string path = root + "/" + relative;
-    MakeParents(path);
-    // The folder written into must still be below the device's root (no link leads out).
-    std::error_code error;
-    const fs::path realRoot = fs::canonical(root, error);
-    const fs::path realParent = error ? fs::path() : fs::canonical(fs::path(path).parent_path(), error);
-    const std::string rootText = realRoot.string() + "/";
-    if (error || (realParent != realRoot && realParent.string().rfind(rootText, 0) != 0))
-        return ZEVSTATUS_SYSTEM_EMISUSAGE;
-    const std::string part = path + kPartSuffix;
-    int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        return ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED;
-    bool written = WriteAll(fd, static_cast<const char*>(data), size) && ::fsync(fd) == 0;
-    written = ::close(fd) == 0 && written;
-    if (!written || !RenameDurably(part, path))
+    // Walked part by part below the device's root: no link is followed, nothing leads out.
+    const TREE_WRITER target(U16ToUtf8(device.rootPath));
+    std::string why = target.Check(relative);
+    status = why.empty() ? ZEVSTATUS(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED) : ZEVSTATUS(ZEVSTATUS_SYSTEM_EMISUSAGE);
+    if (why.empty())
+        why = target.WriteWhole(relative,
+                                std::string(static_cast<const char*>(data), data == nullptr ? 0 : size_t(size)));
+    if (!why.empty())
     {
-        fs::remove(part, error);
-        return ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED;
+        target.RemovePart(relative);
+        DebugLog({"backend", 1, __FILE__}, "saving %s on the device failed: %s", relative.c_str(), why.c_str());
+        status.message = ToWide(why);
+        return status;
     }
     return ZEVSTATUS_SYSTEM_SUCCESS;
 }

@@ -148,9 +148,21 @@ void FireStatus(int32_t kind, int64_t total, int64_t done, const ZEVSTATUS& stat
 ZEVSTATUS Failure(const ZEVSTATUS_CONSTANT& constant, const std::string& why)
 {
     ZEVSTATUS status(constant);
-    status.message = WSTRING(Utf8ToU16(why).value_or(u"").c_str());
+    status.message = WSTRING(Utf8ToU16Lossy(why).c_str());
     DebugLog({"backend", 2, __FILE__}, "backup side: %s", why.c_str());
     return status;
+}
+
+// The user's words for what a backup or restore could not take.
+std::string NotTaken(const std::string& done, const std::vector<std::string>& leftOut)
+{
+    constexpr size_t kNamed = 20;
+    std::string text = "These files cannot be " + done + ":";
+    for (size_t i = 0; i < leftOut.size() && i < kNamed; ++i)
+        text += (i == 0 ? " " : ", ") + leftOut[i];
+    if (leftOut.size() > kNamed)
+        text += " and " + std::to_string(leftOut.size() - kNamed) + " more";
+    return text;
 }
 
 void Complete(ZEV_COMPLETION_FUNCTOR* completion, const ZEVSTATUS& status)
@@ -161,44 +173,50 @@ void Complete(ZEV_COMPLETION_FUNCTOR* completion, const ZEVSTATUS& status)
     delete completion;
 }
 
-// Copies the files of list from one root to another, firing progress; false
-// on a stop (status untouched) or a failure (status set).
+// Copies the files of list from one root to another (as ".filepart" files
+// when asParts), firing progress; false on a stop (status untouched) or a
+// failure (status set).
 bool CopyFiles(const std::string& from, const std::string& to, const std::vector<TREE_FILE>& list,
-               const std::string& suffix, const OPERATION& op, int32_t kind, bool toDrive, ZEVSTATUS& status)
+               bool asParts, const OPERATION& op, int32_t kind, bool toDrive, ZEVSTATUS& status)
 {
     int64_t total = 0;
     for (const TREE_FILE& file : list)
         total += int64_t(file.size);
     int64_t done = 0;
     FireStatus(kind, total, 0, ZEVSTATUS_TRANSFER_SUCCESS, toDrive);
+    const TREE_WRITER target(to);
+    // Every path is looked at before the first byte goes: a refused one ends it at once.
     for (const TREE_FILE& file : list)
     {
-        std::string target = to + "/" + file.path + suffix;
-        if (!StaysInside(to, file.path))
+        if (std::string why = target.Check(file.path); !why.empty())
         {
-            status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, file.path + " leads out of " + to);
+            status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
             return false;
         }
-        MakeParents(target);
+    }
+    for (const TREE_FILE& file : list)
+    {
         uint64_t reported = 0;
-        bool ok = CopyFileFast(from + "/" + file.path, target, &op.stop,
-                               [&](uint64_t copied)
-                               {
-                                   if (copied - reported >= kProgressStep)
-                                   {
-                                       reported = copied;
-                                       FireStatus(kind, total, done + int64_t(copied),
-                                                  ZEVSTATUS_TRANSFER_SUCCESS, toDrive);
-                                   }
-                               });
+        // Not flushed one by one: the caller flushes the volume once.
+        std::string why = target.CopyIn(from + "/" + file.path, file.path, asParts, &op.stop,
+                                        [&](uint64_t copied)
+                                        {
+                                            if (copied - reported >= kProgressStep)
+                                            {
+                                                reported = copied;
+                                                FireStatus(kind, total, done + int64_t(copied),
+                                                           ZEVSTATUS_TRANSFER_SUCCESS, toDrive);
+                                            }
+                                        },
+                                        false);
         if (op.stop)
             return false;
-        if (!ok)
+        if (!why.empty())
         {
             bool source = ::access((from + "/" + file.path).c_str(), R_OK) != 0;
             status = Failure(source ? ZEVSTATUS_TRANSFER_ESOURCE_OPEN_FAILED
                                     : ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
-                             "cannot copy " + file.path);
+                             why);
             return false;
         }
         done += int64_t(file.size);
@@ -228,7 +246,14 @@ void RunBackup(const std::shared_ptr<OPERATION>& op, const std::string& asked,
     std::vector<TREE_FILE> files;
     if (status.Succeeded())
     {
-        files = ListTree(U16ToUtf8(device.rootPath));
+        // A backup takes every file or reports none: what it cannot take is named.
+        std::vector<std::string> leftOut;
+        files = ListTree(U16ToUtf8(device.rootPath), &leftOut);
+        if (!leftOut.empty())
+            status = Failure(ZEVSTATUS_TRANSFER_ESOURCE_OPEN_FAILED, NotTaken("backed up", leftOut));
+    }
+    if (status.Succeeded())
+    {
         uint64_t bytes = 0;
         for (const TREE_FILE& file : files)
             bytes += file.size;
@@ -239,7 +264,7 @@ void RunBackup(const std::shared_ptr<OPERATION>& op, const std::string& asked,
         else if (FreeBytes(folder) < bytes)
             status = Failure(ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE, "no room for the backup");
     }
-    if (status.Succeeded() && !CopyFiles(U16ToUtf8(device.rootPath), folder + "/drive0", files, "", *op,
+    if (status.Succeeded() && !CopyFiles(U16ToUtf8(device.rootPath), folder + "/drive0", files, false, *op,
                                          BACKUP_KIND_BACKUP, false, status))
     {
         if (op->stop)
@@ -285,9 +310,9 @@ std::string RestoreJournalPath()
 
 // What a restore of source onto root writes and removes.
 JOURNAL_ENTRY PlanRestore(const std::string& source, const std::string& root, bool withDescriptor,
-                          std::vector<TREE_FILE>& files)
+                          std::vector<TREE_FILE>& files, std::vector<std::string>& leftOut)
 {
-    files = ListTree(source);
+    files = ListTree(source, &leftOut);
     std::erase_if(files, [&](const TREE_FILE& file)
                   { return file.path == kManifest || (!withDescriptor && file.path == kDescriptor); });
     JOURNAL_ENTRY entry;
@@ -323,8 +348,9 @@ JOURNAL_ENTRY PlanRestore(const std::string& source, const std::string& root, bo
 
 void RemoveParts(const std::string& root, const JOURNAL_ENTRY& entry)
 {
+    const TREE_WRITER tree(root);
     for (const std::string& path : entry.newFiles)
-        ::unlink((root + "/" + path + kPartSuffix).c_str());
+        tree.RemovePart(path);
 }
 
 void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder, int32_t version,
@@ -347,13 +373,17 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
     INSTALL_JOURNAL journal(RestoreJournalPath());
     if (status.Succeeded())
     {
-        entry = PlanRestore(source, root, toDrive, files);
+        std::vector<std::string> leftOut;
+        entry = PlanRestore(source, root, toDrive, files, leftOut);
         MakeParents(RestoreJournalPath());
-        if (!journal.Save(root, {entry}))
+        // A backup that cannot be given back whole changes nothing.
+        if (!leftOut.empty())
+            status = Failure(ZEVSTATUS_TRANSFER_ESOURCE_OPEN_FAILED, NotTaken("restored", leftOut));
+        else if (!journal.Save(root, {entry}))
             status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "the restore journal cannot be written");
     }
     if (status.Succeeded() &&
-        !CopyFiles(source, root, files, kPartSuffix, *op, BACKUP_KIND_RESTORE, toDrive, status))
+        !CopyFiles(source, root, files, true, *op, BACKUP_KIND_RESTORE, toDrive, status))
     {
         RemoveParts(root, entry);
         journal.Clear();

@@ -66,96 +66,86 @@ BACKUP_WORKER& BackupWorker()
     return *worker;
 }
 
-std::vector<TREE_FILE> ListTree(const std::string& root)
+namespace
+{
+
+// Where a step's old files wait (below): the back end's own, never content.
+constexpr const char* kOldDataFolder = ".quorvex-old-data";
+
+bool IsPartName(const std::string& name)
+{
+    return name.size() > 9 && name.compare(name.size() - 9, 9, kPartSuffix) == 0;
+}
+
+void ListFolder(const std::string& root, const std::string& relative, std::vector<TREE_FILE>& files,
+                std::vector<std::string>* leftOut)
+{
+    auto leave = [&](const std::string& what)
+    {
+        if (leftOut != nullptr)
+            leftOut->push_back(what);
+    };
+    const std::string folder = relative.empty() ? root : root + "/" + relative;
+    std::error_code error;
+    fs::directory_iterator it(folder, error), end;
+    // An ext file system's own recovery folder, closed to users, holds no content of theirs.
+    if (error && relative == "lost+found")
+        return;
+    if (error)
+    {
+        leave((relative.empty() ? std::string(".") : relative) + " (a folder that cannot be read)");
+        return;
+    }
+    for (; it != end; it.increment(error))
+    {
+        if (error)
+        {
+            leave((relative.empty() ? std::string(".") : relative) + " (a folder that cannot be read to its end)");
+            return;
+        }
+        const std::string name = it->path().filename().string();
+        const std::string path = relative.empty() ? name : relative + "/" + name;
+        struct stat info
+        {
+        };
+        if (::lstat(it->path().c_str(), &info) != 0)
+        {
+            leave(path + " (cannot be looked at)");
+            continue;
+        }
+        if (S_ISDIR(info.st_mode))
+        {
+            if (!(relative.empty() && name == kOldDataFolder))
+                ListFolder(root, path, files, leftOut);
+            continue;
+        }
+        // The back end's own unfinished writes are no content.
+        if (IsPartName(name) && S_ISREG(info.st_mode))
+            continue;
+        if (S_ISLNK(info.st_mode))
+            leave(path + " (a link)");
+        else if (!S_ISREG(info.st_mode))
+            leave(path + " (not a regular file)");
+        else if (!TreePathProblem(path).empty())
+            leave(path + " (" + TreePathProblem(path) + ")");
+        else if (::access(it->path().c_str(), R_OK) != 0)
+            leave(path + " (cannot be read)");
+        else
+            files.push_back({path, uint64_t(info.st_size)});
+    }
+}
+
+} // namespace
+
+std::vector<TREE_FILE> ListTree(const std::string& root, std::vector<std::string>* leftOut)
 {
     std::vector<TREE_FILE> files;
-    std::error_code error;
-    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
-    for (; !error && it != end; it.increment(error))
-    {
-        std::error_code ignored;
-        if (it->is_symlink(ignored) || !it->is_regular_file(ignored))
-            continue;
-        std::string relative = it->path().lexically_relative(root).generic_string();
-        if (relative.size() > 9 && relative.compare(relative.size() - 9, 9, kPartSuffix) == 0)
-            continue;
-        if (!IsSafeRelativePath(relative))
-            continue;
-        files.push_back({relative, uint64_t(it->file_size(ignored))});
-    }
+    ListFolder(root, "", files, leftOut);
     std::sort(files.begin(), files.end(),
               [](const TREE_FILE& a, const TREE_FILE& b) { return a.path < b.path; });
+    if (leftOut != nullptr)
+        std::sort(leftOut->begin(), leftOut->end());
     return files;
-}
-
-bool CopyFileFast(const std::string& from, const std::string& to, const std::atomic<bool>* stop,
-                  const std::function<void(uint64_t)>& progress)
-{
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (in < 0)
-        return false;
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (out < 0)
-    {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    uint64_t copied = 0;
-    bool useRange = true;
-    constexpr size_t kChunk = 8u << 20;
-    std::vector<char> buffer;
-    for (;;)
-    {
-        if (stop != nullptr && stop->load())
-        {
-            ok = false;
-            break;
-        }
-        ssize_t done = -1;
-        if (useRange)
-        {
-            done = ::copy_file_range(in, nullptr, out, nullptr, kChunk, 0);
-            if (done < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-            {
-                useRange = false;
-                continue;
-            }
-        }
-        else
-        {
-            buffer.resize(1u << 20);
-            done = ::read(in, buffer.data(), buffer.size());
-            if (done > 0 && !WriteAll(out, buffer.data(), size_t(done)))
-                done = -1;
-        }
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done < 0)
-            ok = false;
-        if (done <= 0)
-            break;
-        copied += uint64_t(done);
-        if (progress)
-            progress(copied);
-    }
-    ::close(in);
-    if (::close(out) != 0)
-        ok = false;
-    return ok;
-}
-
-bool StaysInside(const std::string& root, const std::string& relative)
-{
-    std::error_code error;
-    fs::path base = fs::canonical(root, error);
-    if (error)
-        return false;
-    fs::path folder = fs::weakly_canonical(fs::path(root) / relative, error).parent_path();
-    if (error)
-        return false;
-    std::string inside = folder.string() + "/";
-    return inside.compare(0, base.string().size() + 1, base.string() + "/") == 0;
 }
 
 bool SyncVolumeOf(const std::string& path)
@@ -184,12 +174,11 @@ void OrderObjectFiles(std::vector<std::string>& paths, bool objectsFirst)
 namespace
 {
 
-// Where a step's old files wait, beside the files on the same volume, until the
-// step is on the disk. Freeing their blocks can take longer than writing the
-// new ones (a volume that discards them waits for it), so the serial thread
-// frees them after the step has ended. Hidden names are never listed, so a
-// backup never carries it.
-constexpr const char* kOldDataFolder = ".quorvex-old-data";
+// The old-data folder (kOldDataFolder) keeps a step's old files beside the
+// files on the same volume until the step is on the disk. Freeing their blocks
+// can take longer than writing the new ones (a volume that discards them waits
+// for it), so the serial thread frees them after the step has ended. Listings
+// leave it out, so a backup never carries it.
 
 bool IsRealFolder(const std::string& path)
 {
@@ -242,8 +231,12 @@ void FreeOldData(const std::string& root)
 
 void PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry)
 {
+    const TREE_WRITER tree(root);
     for (const std::string& path : entry.newFiles)
     {
+        // Nothing is placed or set aside through a link.
+        if (!tree.Check(path).empty())
+            continue;
         std::string target = root + "/" + path;
         // The parts are on the disk already (flushed before this step was
         // journalled), so the old file may go first: a rename over it would make
@@ -261,7 +254,7 @@ void PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry)
     }
     for (const std::string& path : entry.oldFiles)
     {
-        if (IsSafeRelativePath(path))
+        if (tree.Check(path).empty())
             SetAside(root, path);
         RemoveFileAndEmptyParents(root, path);
     }

@@ -1,5 +1,5 @@
-// What the backup and the transfer sides share: their thread, the file copy,
-// the listing of a tree and the placing of journalled ".filepart" copies.
+// What the backup and the transfer sides share: their thread, the listing of
+// a tree and the placing of journalled ".filepart" copies (written by the tree writer).
 #pragma once
 
 #include <atomic>
@@ -47,18 +47,14 @@ struct TREE_FILE
     std::string path;
     uint64_t size = 0;
 };
-// The regular files below root in path order; links, ".filepart" files and
-// what is not a plain relative path are left out.
-std::vector<TREE_FILE> ListTree(const std::string& root);
+// The regular files below root in path order, every name the tree writer
+// takes (a space, brackets, a leading dot, any letter). The back end's own
+// ".filepart" files and old-data folder are no content (nor an unreadable
+// root "lost+found"); what else is not
+// taken (a link, a pipe or device node, what cannot be read, a name the tree
+// writer refuses) goes to leftOut, as "<path> (why)".
+std::vector<TREE_FILE> ListTree(const std::string& root, std::vector<std::string>* leftOut = nullptr);
 
-// Copies from into to (made anew) without flushing (the caller flushes the
-// volume once); progress gets the bytes of this file. False when a read, a
-// write or the stop flag ends it.
-bool CopyFileFast(const std::string& from, const std::string& to, const std::atomic<bool>* stop,
-                  const std::function<void(uint64_t)>& progress);
-// Whether root/relative lies in root when its folders' links are followed
-// (a link on a device must not lead a write elsewhere).
-bool StaysInside(const std::string& root, const std::string& relative);
 // Flushes the whole file system that holds path.
 bool SyncVolumeOf(const std::string& path);
 

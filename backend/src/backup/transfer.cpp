@@ -130,13 +130,14 @@ ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
     std::string objectFile = "content/" + id + ".object";
     entry.newFiles.push_back(objectFile);
     std::set<std::string> others = FilesOfOthers(targetRoot, id);
+    const TREE_WRITER target(targetRoot);
     uint64_t total = 0;
     for (const std::string& path : entry.newFiles)
     {
         if (others.count(path))
             return Failed(ZEVSTATUS_TRANSFER_RELATED_FAILED, path + " belongs to another object");
-        if (!StaysInside(targetRoot, path))
-            return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, path + " leads out of " + targetRoot);
+        if (std::string why = target.Check(path); !why.empty())
+            return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
         std::error_code error;
         uint64_t size = fs::file_size(sourceRoot + "/" + path, error);
         if (error)
@@ -162,21 +163,20 @@ ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
     auto undo = [&]
     {
         for (const std::string& path : entry.newFiles)
-            ::unlink((targetRoot + "/" + path + kPartSuffix).c_str());
+            target.RemovePart(path);
         journal.Clear();
     };
     uint64_t done = 0;
     for (const std::string& path : entry.newFiles)
     {
-        std::string target = targetRoot + "/" + path + kPartSuffix;
-        MakeParents(target);
         uint64_t before = done;
-        bool ok = CopyFileFast(sourceRoot + "/" + path, target, nullptr,
-                               [&](uint64_t copied) { done = before + copied; });
-        if (!ok)
+        // Not flushed one by one: the volume is flushed once below.
+        std::string why = target.CopyIn(sourceRoot + "/" + path, path, true, nullptr,
+                                        [&](uint64_t copied) { done = before + copied; }, false);
+        if (!why.empty())
         {
             undo();
-            return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "cannot write " + path);
+            return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
         }
         FireObjectStatus(handle, done, total, ZEVSTATUS_TRANSFER_SUCCESS, path);
     }
@@ -260,9 +260,10 @@ ZEVSTATUS Clear(uint32_t handle, bool device)
         std::string other = device ? DeviceRoot() : StoreRoot();
         if (other.empty())
             return ZEVSTATUS_DEVICE_ENOT_CONNECTED;
-        ::unlink((other + "/content/" + id + ".object" + kPartSuffix).c_str());
+        const TREE_WRITER leftovers(other);
+        leftovers.RemovePart("content/" + id + ".object");
         for (const std::string& path : ObjectFiles(root, id))
-            ::unlink((other + "/" + path + kPartSuffix).c_str());
+            leftovers.RemovePart(path);
     }
     Connector().GetContent(nullptr, true);
     return status;

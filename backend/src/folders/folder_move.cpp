@@ -382,32 +382,37 @@ ZEVSTATUS CopyTree(const MOVE_JOURNAL& journal)
     uint64_t done = 0;
     uint32_t files = 0;
     std::error_code error;
+    // The copies are walked part by part below the new folder: a link copied as
+    // a link is never followed by a later write.
+    const TREE_WRITER tree(journal.to);
     for (const ENTRY& entry : entries)
     {
         const fs::path source = fs::path(journal.from) / entry.relative;
-        const fs::path target = fs::path(journal.to) / entry.relative;
         if (entry.type == fs::file_type::directory)
         {
-            fs::create_directories(target, error);
-            if (error)
-                return Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "cannot make " + target.string());
+            if (std::string why = tree.MakeFolder(entry.relative); !why.empty())
+                return Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
         }
         else if (entry.type == fs::file_type::symlink)
         {
-            fs::copy_symlink(source, target, error);
-            if (error)
+            std::string why = tree.MakeFolders(entry.relative);
+            if (why.empty())
+                fs::copy_symlink(source, tree.PathOf(entry.relative), error);
+            if (!why.empty() || error)
                 return Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
-                               "cannot copy the link " + source.string());
+                               why.empty() ? "cannot copy the link " + source.string() : why);
         }
         else if (entry.type == fs::file_type::regular)
         {
             const uint64_t before = done;
-            const bool copied = CopyWholeFile(
-                source.string(), target.string(), nullptr,
+            // Copied in place and flushed: the journal's "copied" makes them count.
+            std::string why = tree.CopyIn(
+                source.string(), entry.relative, false, nullptr,
                 [&](uint64_t bytes)
-                { FireProgress(kind, total, before + bytes, files, allFiles, ZEVSTATUS_SYSTEM_SUCCESS); });
-            if (!copied)
-                return Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "cannot copy " + source.string());
+                { FireProgress(kind, total, before + bytes, files, allFiles, ZEVSTATUS_SYSTEM_SUCCESS); },
+                true);
+            if (!why.empty())
+                return Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
             done = before + entry.size;
             ++files;
             Stage("copying");

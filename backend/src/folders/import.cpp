@@ -81,20 +81,6 @@ std::string ImportFolder()
     return folder;
 }
 
-// The device's import folder, made when missing; empty when it would lead
-// outside the device's root (through a link).
-std::string MakeImportFolder(const std::string& root)
-{
-    const std::string folder = root + "/" + ImportFolder();
-    std::error_code error;
-    fs::create_directories(folder, error);
-    const fs::path realRoot = fs::canonical(root, error);
-    const fs::path realFolder = error ? fs::path() : fs::canonical(folder, error);
-    if (error || realFolder.string().rfind(realRoot.string() + "/", 0) != 0)
-        return {};
-    return folder;
-}
-
 uint64_t SizeOf(const std::string& path, bool& readable)
 {
     struct stat info;
@@ -102,22 +88,12 @@ uint64_t SizeOf(const std::string& path, bool& readable)
     return readable ? uint64_t(info.st_size) : 0;
 }
 
-// Copies one file into folder/name through a part; false on any failure.
-bool CopyIn(const std::string& source, const std::string& folder, const std::string& name,
-            const std::function<void(uint64_t)>& progress)
+ZEVSTATUS Refused(const std::string& why)
 {
-    const std::string target = folder + "/" + name;
-    const std::string part = target + kPartSuffix;
-    ::unlink(part.c_str()); // never write through a link someone left under that name
-    struct stat info;
-    if (::lstat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        return false;
-    if (!CopyWholeFile(source, part, nullptr, progress) || !RenameDurably(part, target))
-    {
-        ::unlink(part.c_str());
-        return false;
-    }
-    return true;
+    DebugLog({"backend", 1, __FILE__}, "import: %s", why.c_str());
+    ZEVSTATUS status = ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED;
+    status.message = WSTRING(Utf8ToU16Lossy(why).c_str());
+    return status;
 }
 
 ZEVSTATUS RunImport(const std::vector<std::u16string>& paths, ZEV_COMPLETION_FUNCTOR* progress)
@@ -126,10 +102,11 @@ ZEVSTATUS RunImport(const std::vector<std::u16string>& paths, ZEV_COMPLETION_FUN
     ZEVSTATUS status = ZEVR_GetConnectedDevice(device);
     if (status.Failed())
         return status;
-    const std::string root = U16ToUtf8(device.rootPath);
-    const std::string folder = MakeImportFolder(root);
-    if (folder.empty())
-        return ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED;
+    // Made part by part below the device's root; a link on the way is refused, never followed.
+    const TREE_WRITER target(U16ToUtf8(device.rootPath));
+    const std::string folder = ImportFolder();
+    if (std::string why = target.MakeFolder(folder); !why.empty())
+        return Refused(why);
     uint64_t total = 0;
     std::vector<uint64_t> sizes;
     for (const std::u16string& path : paths)
@@ -161,11 +138,14 @@ ZEVSTATUS RunImport(const std::vector<std::u16string>& paths, ZEV_COMPLETION_FUN
                 progress->Invoke(ZEVSTATUS_SYSTEM_SUCCESS, reinterpret_cast<intptr_t>(&record), 0);
         };
         report(0);
-        if (!CopyIn(NativePath(paths[i]), folder, U16ToUtf8(name), report))
+        const std::string relative = folder + "/" + U16ToUtf8(name);
+        std::string why = target.CopyIn(NativePath(paths[i]), relative, true, nullptr, report, true);
+        if (why.empty())
+            why = target.Place(relative);
+        if (!why.empty())
         {
-            DebugLog({"backend", 1, __FILE__}, "import: cannot copy %s into %s", NativePath(paths[i]).c_str(),
-                     folder.c_str());
-            return ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED;
+            target.RemovePart(relative);
+            return Refused(why);
         }
         report(sizes[i]);
         done += sizes[i];

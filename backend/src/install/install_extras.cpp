@@ -27,6 +27,13 @@ ZEVSTATUS Refused(const std::string& what, const std::string& why)
     return status;
 }
 
+ZEVSTATUS WithWhy(const ZEVSTATUS_CONSTANT& constant, const std::string& why)
+{
+    ZEVSTATUS status = constant;
+    status.message = WSTRING(Utf8ToU16(why).value_or(u"").c_str());
+    return status;
+}
+
 } // namespace
 
 ZEVSTATUS FetchServiceIndex(SERVICE_INDEX& index)
@@ -142,27 +149,34 @@ ZEVSTATUS ZEVR_DownloadUpdatedPelloraInstaces(const std::map<uint32_t, CID_INFO>
     std::vector<LANGUAGE_PACK> offered;
     if (!ParseLanguages(body, offered, error))
         return Refused("language list", error);
-    std::string target = WorkingDirUtf8() + "/" + relative;
+    const TREE_WRITER working(WorkingDirUtf8());
     for (const LANGUAGE_PACK& pack : offered)
     {
         auto wanted = packs.find(pack.contentId);
         if (wanted == packs.end() || pack.version <= wanted->second.versionLimit)
             continue;
-        std::string path = target + "/" + pack.file;
-        MakeParents(path);
+        const std::string name = relative + "/" + pack.file;
+        if (std::string why = working.MakeFolders(name); !why.empty())
+            return WithWhy(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
+        working.RemovePart(name);
         DOWNLOAD_JOB job;
-        job.partPath = path + kPartSuffix;
+        job.partPath = working.PartOf(name);
         job.expectedSize = pack.size;
-        ::unlink(job.partPath.c_str());
+        std::string streamed;
+        job.sha256 = &streamed;
         status = client.Resolve(pack.url, job.url);
         if (status.Succeeded())
             status = client.Download(job);
-        if (status.Succeeded() && Sha256OfFile(job.partPath) != pack.sha256)
-            status = ZEVSTATUS(kStatusChecksumFailed);
-        if (!status.Succeeded() || !RenameDurably(job.partPath, path))
+        if (!status.Succeeded())
         {
-            ::unlink(job.partPath.c_str());
-            return status.Succeeded() ? ZEVSTATUS(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED) : status;
+            working.RemovePart(name);
+            return status;
+        }
+        bool mismatch = false;
+        if (std::string why = working.PlaceVerified(name, pack.sha256, streamed, &mismatch); !why.empty())
+        {
+            working.RemovePart(name);
+            return WithWhy(mismatch ? kStatusChecksumFailed : ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
         }
         updated = true;
     }

@@ -942,7 +942,18 @@ private:
 
     static std::string CachePath(const std::string& id, const std::string& version, const std::string& path)
     {
-        return WorkingDirUtf8() + "/downloads/" + id + "/" + version + "/" + path;
+        return WorkingDirUtf8() + "/downloads/" + CacheName(id, version, path);
+    }
+    // The same below the cache folder, for its tree writer.
+    static std::string CacheName(const std::string& id, const std::string& version, const std::string& path)
+    {
+        return id + "/" + version + "/" + path;
+    }
+    static TREE_WRITER Cache()
+    {
+        std::error_code error;
+        fs::create_directories(WorkingDirUtf8() + "/downloads", error);
+        return TREE_WRITER(WorkingDirUtf8() + "/downloads");
     }
 
     INSTALL_JOURNAL Journal() { return INSTALL_JOURNAL(WorkingDirUtf8() + "/install/journal.txt"); }
@@ -1044,12 +1055,16 @@ private:
         if (!mSystemMode)
             ZEVR_FireEvent(nullptr, ZEV_EVENT_DOWNLOAD_STARTED, intptr_t(step.key), nullptr);
         SERVICE_CLIENT& client = SERVICE_CLIENT::Instance();
+        const TREE_WRITER cache = Cache();
+        const TREE_WRITER device(mirrorRoot);
         uint64_t base = 0;
         for (const CATALOGUE_FILE& file : step.version.files)
         {
-            std::string cached = CachePath(step.id, step.version.version, file.path);
-            std::string part = cached + kPartSuffix;
-            MakeParents(cached);
+            const std::string name = CacheName(step.id, step.version.version, file.path);
+            std::string cached = cache.PathOf(name);
+            std::string part = cache.PartOf(name);
+            if (std::string why = cache.MakeFolders(name); !why.empty())
+                return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
             if (::access(cached.c_str(), F_OK) == 0 && Sha256OfFile(cached) == file.sha256)
             {
                 base += file.size;
@@ -1061,11 +1076,13 @@ private:
             {
                 std::string source =
                     discRoot + "/packages/" + step.id + "/" + step.version.version + "/" + file.path;
-                if (!CopyWholeFile(source, part, &mCancel,
-                                   [&](uint64_t done) {
-                                       Progress(ZEV_EVENT_DOWNLOAD_PROGRESS, step, u"Downloading", part, done,
-                                                file.size);
-                                   }))
+                if (!cache.CopyIn(source, name, true, &mCancel,
+                                  [&](uint64_t done) {
+                                      Progress(ZEV_EVENT_DOWNLOAD_PROGRESS, step, u"Downloading", part, done,
+                                               file.size);
+                                  },
+                                  true)
+                         .empty())
                     status = mCancel ? ZEVSTATUS(ZEVSTATUS_TRANSFER_EUSER_INTERRUPT)
                                      : WithMessage(ZEVSTATUS_TRANSFER_ESOURCE_NOT_FOUND, source);
             }
@@ -1080,8 +1097,11 @@ private:
                 job.expectedSize = file.size;
                 job.cancel = &stop;
                 job.sha256 = &streamedSha;
-                if (!mirrorRoot.empty() && MakeParentsWithin(mirrorRoot, mirrorRoot + "/" + file.path))
-                    job.mirrorPath = mirrorRoot + "/" + file.path + kPartSuffix;
+                if (!mirrorRoot.empty() && device.MakeFolders(file.path).empty())
+                {
+                    device.RemovePart(file.path); // made anew from the cache's part: never through a link
+                    job.mirrorPath = device.PartOf(file.path);
+                }
                 job.progress = [&](uint64_t done)
                 {
                     stop = mCancel || mPause;
@@ -1107,20 +1127,19 @@ private:
                    step.version.size);
             if (!status.Succeeded())
                 return status;
-            // A wrong checksum is never renamed into place; the next try starts afresh.
-            std::string sha = streamedSha.empty() ? Sha256OfFile(part) : streamedSha;
-            if (sha != file.sha256 && !streamedSha.empty())
-                sha = Sha256OfFile(part); // the streamed sum may have missed a restart
-            if (sha != file.sha256)
+            // Only bytes whose sum on the disk matches are placed (the streamed sum
+            // restarts with the part); a wrong part is removed, the next try starts afresh.
+            // The device's part holds the same bytes, written with the same calls.
+            bool mismatch = false;
+            if (std::string why = cache.PlaceVerified(name, file.sha256, streamedSha, &mismatch); !why.empty())
             {
-                ::unlink(part.c_str());
+                if (!mismatch)
+                    return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
                 ZEVSTATUS bad =
                     WithMessage(kStatusChecksumFailed, "checksum of " + file.path + " does not match");
                 Report(step, INSTALL_TARGET_PC, INSTALL_STEP_VERIFY, bad, 0, file.size);
                 return bad;
             }
-            if (!RenameDurably(part, cached))
-                return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, cached);
             if (discRoot.empty() && !mirrorRoot.empty())
                 mirrored.insert(file.path);
             base += file.size;
@@ -1165,6 +1184,23 @@ private:
             if (fresh.count(path) == 0)
                 entry.oldFiles.push_back(path);
         }
+        // Nothing is written through a link or out of the device: refused before any download.
+        const TREE_WRITER device(root);
+        if (DevicePresent(root))
+        {
+            std::vector<std::string> paths = entry.newFiles;
+            paths.push_back("content/" + step.id + ".object");
+            for (const std::string& path : paths)
+            {
+                if (std::string why = device.Check(path); !why.empty())
+                {
+                    ZEVSTATUS refused = WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
+                    Report(step, INSTALL_TARGET_DEVICE, INSTALL_STEP_DEVICE_SAVE, refused, 0,
+                           step.version.size);
+                    return refused;
+                }
+            }
+        }
         INSTALL_JOURNAL journal = Journal();
         // The downloads write the device's parts as they come (one pass over the
         // bytes), so the journal says so first; a kill or a failure undoes them.
@@ -1192,41 +1228,41 @@ private:
         ZEVSTATUS result = ZEVSTATUS_TRANSFER_SUCCESS;
         for (const CATALOGUE_FILE& file : step.version.files)
         {
-            std::string target = root + "/" + file.path;
-            // A device that went away gets nothing written where it was.
-            bool ok = MakeParentsWithin(root, target);
-            if (ok && mirrored.count(file.path) != 0)
+            // A device that went away gets nothing written where it was (its root is never made).
+            std::string why = device.MakeFolders(file.path);
+            if (why.empty() && mirrored.count(file.path) != 0)
             {
                 // Written with the download: only flushed here.
-                ok = FlushFile(target + kPartSuffix);
+                if (!FlushFile(device.PartOf(file.path)))
+                    why = "cannot write " + file.path;
                 Progress(ZEV_EVENT_INSTALL_PROGRESS, step, u"Installing", file.path, file.size, file.size);
             }
-            else if (ok)
+            else if (why.empty())
             {
-                ok = CopyWholeFile(
-                    CachePath(step.id, step.version.version, file.path), target + kPartSuffix, &mCancel,
+                why = device.CopyIn(
+                    CachePath(step.id, step.version.version, file.path), file.path, true, &mCancel,
                     [&](uint64_t done) {
                         Progress(ZEV_EVENT_INSTALL_PROGRESS, step, u"Installing", file.path, done, file.size);
-                    });
+                    },
+                    true);
             }
             std::error_code error;
-            if (ok && fs::file_size(target + kPartSuffix, error) != file.size)
-                ok = false;
-            if (!ok)
+            if (why.empty() && fs::file_size(device.PartOf(file.path), error) != file.size)
+                why = "cannot write " + file.path;
+            if (!why.empty())
             {
                 result = mCancel ? ZEVSTATUS(ZEVSTATUS_TRANSFER_EUSER_INTERRUPT)
-                                 : WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, target);
+                                 : WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
                 break;
             }
             written += file.size;
             mOverallDone += file.size;
         }
-        std::string object = root + "/content/" + step.id + ".object";
         if (result.Succeeded())
         {
-            if (!MakeParentsWithin(root, object) ||
-                !WriteWhole(object + kPartSuffix, ObjectText(step.version)))
-                result = WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, object);
+            if (std::string why = device.WritePart("content/" + step.id + ".object", ObjectText(step.version));
+                !why.empty())
+                result = WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
         }
         if (!result.Succeeded())
         {
@@ -1278,17 +1314,6 @@ private:
         journal.Clear();
     }
 
-    static bool WriteWhole(const std::string& path, const std::string& text)
-    {
-        // Written as a part; the caller renames it with the rest.
-        std::string tmp = path;
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
-        bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
-        return ::close(fd) == 0 && ok;
-    }
-
     ZEVSTATUS Remove(const PLANNED& step, const std::string& root, bool transferRemoved)
     {
         std::string object = root + "/content/" + step.id + ".object";
@@ -1337,23 +1362,27 @@ private:
     // object under store/content), the object last.
     ZEVSTATUS KeepInStore(const PLANNED& step, const std::string& root)
     {
-        std::string store = WorkingDirUtf8() + "/store";
+        std::error_code error;
+        fs::create_directories(WorkingDirUtf8() + "/store", error);
+        const TREE_WRITER store(WorkingDirUtf8() + "/store");
         for (const std::string& path : step.oldFiles)
         {
-            std::string target = store + "/" + path;
-            MakeParents(target);
             if (::access((root + "/" + path).c_str(), F_OK) != 0)
                 continue;
-            if (!CopyWholeFile(root + "/" + path, target + kPartSuffix, nullptr, nullptr) ||
-                !RenameDurably(target + kPartSuffix, target))
+            std::string why = store.CopyIn(root + "/" + path, path, true, nullptr, nullptr, true);
+            if (why.empty())
+                why = store.Place(path);
+            if (!why.empty())
             {
-                ::unlink((target + kPartSuffix).c_str());
-                return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, target);
+                store.RemovePart(path);
+                return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
             }
         }
         std::optional<std::string> text = ReadWholeFile(root + "/content/" + step.id + ".object", 64 * 1024);
-        if (!text || !WriteFileAtomically(store + "/content/" + step.id + ".object", *text))
+        if (!text)
             return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "store object " + step.id);
+        if (std::string why = store.WriteWhole("content/" + step.id + ".object", *text); !why.empty())
+            return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
         return ZEVSTATUS_TRANSFER_SUCCESS;
     }
 

@@ -41,6 +41,10 @@ struct EXCHANGE
     bool retryable = false;
     ZEVSTATUS status;
     uint64_t bytes = 0; // bytes in the file or the body
+    // Counts the times a download's part started again from its first byte
+    // (carried from attempt to attempt): bytes below `bytes` belong to this
+    // generation, so a checksum taken from the part restarts exactly when it does.
+    uint64_t generation = 0;
     std::string body;
 };
 
@@ -129,20 +133,23 @@ void Classify(QNetworkReply* reply, EXCHANGE& exchange, bool cancelled)
         exchange.status = Failure(kStatusDownloadFailed, "HTTP " + std::to_string(http));
 }
 
-// Waits for the exchange to finish, calling tick with the byte count whenever it
-// moved. The cancel flag is the caller's; the reply watches it too.
-void Wait(EXCHANGE& exchange, const std::function<void(uint64_t)>& tick)
+// Waits for the exchange to finish, calling tick with the byte count and its
+// generation (read together) whenever they moved. The cancel flag is the
+// caller's; the reply watches it too.
+void Wait(EXCHANGE& exchange, const std::function<void(uint64_t, uint64_t)>& tick)
 {
     std::unique_lock<std::mutex> lock(exchange.lock);
     uint64_t reported = UINT64_MAX;
+    uint64_t generation = exchange.generation;
     while (!exchange.finished)
     {
         exchange.changed.wait_for(lock, std::chrono::milliseconds(50));
-        if (tick && exchange.bytes != reported)
+        if (tick && (exchange.bytes != reported || exchange.generation != generation))
         {
             reported = exchange.bytes;
+            generation = exchange.generation;
             lock.unlock();
-            tick(reported);
+            tick(reported, generation);
             lock.lock();
         }
     }
@@ -204,7 +211,7 @@ off_t FileSize(int fd)
 // One attempt of a download, resuming at the file's end.
 void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, int timeoutMs)
 {
-    int fd = ::open(job.partPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(job.partPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0)
     {
         std::lock_guard<std::mutex> lock(exchange->lock);
@@ -217,11 +224,17 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
     // More than the catalogue's size is not a part of this file.
     bool restart = uint64_t(offset) > job.expectedSize;
     if (restart)
+    {
+        {
+            std::lock_guard<std::mutex> lock(exchange->lock);
+            ++exchange->generation;
+        }
         offset = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : -1;
+    }
     int mirror = -1;
     if (!job.mirrorPath.empty() && offset >= 0)
     {
-        mirror = ::open(job.mirrorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        mirror = ::open(job.mirrorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (mirror < 0 || !CopyPrefix(job.partPath, mirror, uint64_t(offset)))
             offset = -1;
     }
@@ -266,7 +279,13 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                 int http = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 if (http == 200 && *written > 0)
                 {
-                    // The server sent the whole file: start the part again.
+                    // The server sent the whole file: start the part again. The
+                    // generation moves first, so no checksum of the old bytes survives.
+                    {
+                        std::lock_guard<std::mutex> lock(exchange->lock);
+                        ++exchange->generation;
+                        exchange->bytes = 0;
+                    }
                     if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0 ||
                         (mirror >= 0 && (::ftruncate(mirror, 0) != 0 || ::lseek(mirror, 0, SEEK_SET) != 0)))
                         *failed = "cannot restart " + job.partPath;
@@ -558,17 +577,21 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
 {
     HTTP_OPTIONS options = GetOptions();
     // The checksum is taken here while the network thread writes, from the
-    // part's bytes as they land (a count that went down means the part started again).
+    // part's bytes on the disk as they land. It starts again whenever the part
+    // does (its generation moved), so it is always the sum of what the part holds.
     SHA256_STREAM hash;
     uint64_t hashed = 0;
+    uint64_t hashedGeneration = 0;
+    uint64_t generation = 0; // the part's, carried from attempt to attempt
     int reader = -1;
     std::vector<char> chunk(kReadBuffer);
-    auto feed = [&](uint64_t upTo)
+    auto feed = [&](uint64_t upTo, uint64_t ofGeneration)
     {
-        if (upTo < hashed)
+        if (ofGeneration != hashedGeneration || upTo < hashed)
         {
             hash.Reset();
             hashed = 0;
+            hashedGeneration = ofGeneration;
         }
         if (reader < 0)
             reader = ::open(job.partPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -593,17 +616,23 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
                 ::close(fd);
         }
     } closer{reader};
-    auto tick = [&](uint64_t done)
+    auto tick = [&](uint64_t done, uint64_t ofGeneration)
     {
-        feed(done);
+        feed(done, ofGeneration);
         if (job.progress)
             job.progress(done);
     };
     for (int attempt = 0;; ++attempt)
     {
         auto exchange = std::make_shared<EXCHANGE>();
+        exchange->generation = generation;
         Net().Post([job, exchange, timeout = options.timeoutMs] { StartAttempt(job, exchange, timeout); });
         Wait(*exchange, tick);
+        {
+            // Finished: the network thread writes no more of this attempt.
+            std::lock_guard<std::mutex> lock(exchange->lock);
+            generation = exchange->generation;
+        }
         if (!exchange->status.Failed() && exchange->bytes != job.expectedSize)
         {
             // The connection ended early without an error: resume.
@@ -612,7 +641,7 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
         }
         if (!exchange->status.Failed())
         {
-            feed(job.expectedSize);
+            feed(job.expectedSize, generation);
             if (job.sha256 != nullptr)
                 *job.sha256 = hashed == job.expectedSize ? hash.Result() : std::string();
             return ZEVSTATUS_TRANSFER_SUCCESS;

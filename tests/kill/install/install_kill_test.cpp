@@ -135,19 +135,26 @@ TEST_F(InstallKill, AKilledInstallLeavesEveryObjectWholeAndKeepsWhatWasPlaced)
     }
 }
 
+// Runs the child's install until the second item's download is under way (the
+// first is placed) and kills it there; the part of that download.
+fs::path KillDuringTheSecondDownload(const fs::path& dir, const fs::path& working)
+{
+    Service().SetRateLimit(256 * 1024);
+    pid_t child = SpawnSelf("InstallFixture.ChildInstallUntilKilled", {"QUORVEX_INSTALL_CHILD_DIR=" + dir.string()});
+    EXPECT_GT(child, 0);
+    fs::path part = working / "downloads/voice_eng_female/1.1/voice/eng_female.voice.filepart";
+    for (int i = 0; child > 0 && i < 2000 && !(fs::exists(part) && fs::file_size(part) > 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (child > 0)
+        KillAndReap(child);
+    Service().SetRateLimit(0);
+    return part;
+}
+
 // A partial download left by a kill is resumed, not fetched again.
 TEST_F(InstallFixture, AKilledDownloadResumes)
 {
-    Service().SetRateLimit(256 * 1024);
-    pid_t child =
-        SpawnSelf("InstallFixture.ChildInstallUntilKilled", {"QUORVEX_INSTALL_CHILD_DIR=" + Dir().string()});
-    ASSERT_GT(child, 0);
-    // Killed once the second item's download is under way: the first is placed.
-    fs::path secondPart = WorkingDir() / "downloads/voice_eng_female/1.1/voice/eng_female.voice.filepart";
-    for (int i = 0; i < 2000 && !(fs::exists(secondPart) && fs::file_size(secondPart) > 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    KillAndReap(child);
-    Service().SetRateLimit(0);
+    const fs::path secondPart = KillDuringTheSecondDownload(Dir(), WorkingDir());
     ASSERT_TRUE(fs::exists(secondPart)) << "the child did not get to the second download";
     // A leftover of a device write, as a kill during one leaves it.
     WriteText(DeviceDir() / "voice/eng_female.voice.filepart", "half");
@@ -168,4 +175,29 @@ TEST_F(InstallFixture, AKilledDownloadResumes)
                             { return line.contains(QString::fromStdString(range)); }))
         << log.join("\n").toStdString();
     EXPECT_EQ(ObjectVersion("voice_eng_female"), "1.1");
+}
+
+// A download killed mid-way is resumed, cut again, and its second resume the
+// server answers with other content (a whole file, not the range): none of it
+// is placed, and once the server is right again the true bytes are installed.
+TEST_F(InstallFixture, AKilledDownloadResumedWithOtherContentIsNotPlaced)
+{
+    const fs::path part = KillDuringTheSecondDownload(Dir(), WorkingDir());
+    ASSERT_TRUE(fs::exists(part)) << "the child did not get to the second download";
+    // Where a kill may leave it: a few KiB in, so the resume has a tail to cut.
+    fs::resize_file(part, std::min<uintmax_t>(fs::file_size(part), 4096));
+
+    Start();
+    Service().CutNextDownloads(1, 8192);
+    Service().SwitchNextResumes(1, 1);
+    Choose({{u"voice_eng_female", INSTALL_ACTION_LATEST}});
+    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_RELATED_FAILED.code);
+    Service().SwitchNextResumes(0);
+    EXPECT_EQ(ObjectVersion("voice_eng_female"), "") << "nothing of the other content is placed";
+    EXPECT_TRUE(PartFiles(DeviceDir()).empty());
+
+    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_SUCCESS.code);
+    EXPECT_EQ(ObjectVersion("voice_eng_female"), "1.1");
+    for (const EXPECTED_FILE& file : CatalogueFiles("voice_eng_female", "1.1"))
+        EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256) << file.path;
 }
