@@ -82,8 +82,9 @@ size_t ValueEnd(std::string_view text, size_t start, char sep, bool wholeLine)
         // next quote; otherwise a backslash escapes the character after it.
         const bool escapedOpen = start > 0 && text[start - 1] == '\\';
         end = start + 1;
+        // A value ends with its line: a backslash does not carry it over.
         while (end < text.size() && text[end] != quote && text[end] != '\n')
-            end += !escapedOpen && text[end] == '\\' ? 2 : 1;
+            end += !escapedOpen && text[end] == '\\' && end + 1 < text.size() && text[end + 1] != '\n' ? 2 : 1;
         return std::min(end, text.size());
     }
     if (sep == '>')
