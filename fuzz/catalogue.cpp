@@ -138,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static QCoreApplication* application = []
     {
         std::filesystem::create_directories(runtime.Path() / "config");
-        std::ofstream(runtime.Path() / "config" / "backend.cfg") << "[service]\nurl = http://service.example\n";
+        std::ofstream(runtime.Path() / "config" / "backend.cfg")
+            << "[service]\nurl = http://service.example\n";
         setenv("QUORVEX_RUNTIME_DIR", runtime.Path().c_str(), 1);
         ZEVR_LoadConfig();
         return new QCoreApplication(argc, argv);

@@ -28,7 +28,8 @@ bool IsPlainPart(const std::u16string& name)
                 return false;
             code = 0x10000 + ((code - 0xD800) << 10) + (name[++i] - 0xDC00);
         }
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || std::u16string_view(u"/\\:*?\"<>|").find(char16_t(code)) != std::u16string_view::npos)
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F) ||
+            std::u16string_view(u"/\\:*?\"<>|").find(char16_t(code)) != std::u16string_view::npos)
             return false;
         utf8 += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
     }

@@ -3,8 +3,8 @@
 // text it keeps holds no more than its bound allows (input plus what
 // references and copies may add), one it refuses leaves nothing; the time
 // bound is libFuzzer's -timeout.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -13,8 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const size_t units = size / 2;
-    const size_t bound = units + std::min(IniReader::MAX_ADDED_TOTAL,
-                                          IniReader::MAX_ADDED_BASE + IniReader::MAX_ADDED_PER_CHARACTER * units);
+    const size_t bound =
+        units + std::min(IniReader::MAX_ADDED_TOTAL,
+                         IniReader::MAX_ADDED_BASE + IniReader::MAX_ADDED_PER_CHARACTER * units);
     for (bool caseSensitive : {false, true})
     {
         IniReader reader(caseSensitive);

@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     INPUT in{data, size};
     const uint8_t kind = in.Take() % 3;
-    const std::vector<std::string>& forms =
-        kind == 0 ? kUnquotedSecretForms : kind == 1 ? kQuotedSecretForms : kAddressSecretForms;
+    const std::vector<std::string>& forms = kind == 0   ? kUnquotedSecretForms
+                                            : kind == 1 ? kQuotedSecretForms
+                                                        : kAddressSecretForms;
     const std::string& form = forms[in.Take() % forms.size()];
     // Between the digits: what a value of the form may hold.
     const std::string marks = kind == 0 ? "!*()+-./~_" : kind == 1 ? "!*()+-./~_ \t;&,=:@<>" : "!*()+-.~_";

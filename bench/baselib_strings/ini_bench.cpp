@@ -21,10 +21,25 @@ void ParseHostile(benchmark::State& state, HOSTILE_INI shape)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
-BENCHMARK_CAPTURE(ParseHostile, FanOut, HOSTILE_INI::FAN_OUT)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ParseHostile, SectionCopy, HOSTILE_INI::SECTION_COPY)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ParseHostile, Escapes, HOSTILE_INI::ESCAPES)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ParseHostile, LongSection, HOSTILE_INI::LONG_SECTION)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ParseHostile, ManySections, HOSTILE_INI::MANY_SECTIONS)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseHostile, FanOut, HOSTILE_INI::FAN_OUT)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseHostile, SectionCopy, HOSTILE_INI::SECTION_COPY)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseHostile, Escapes, HOSTILE_INI::ESCAPES)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseHostile, LongSection, HOSTILE_INI::LONG_SECTION)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ParseHostile, ManySections, HOSTILE_INI::MANY_SECTIONS)
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

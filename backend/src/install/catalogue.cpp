@@ -67,7 +67,8 @@ public:
             return !required || Fail(std::string("missing \"") + key + "\"");
         const QJsonArray list = value.toArray();
         if (!value.isArray() || list.size() != count)
-            return Fail(std::string("\"") + key + "\" is not a list of " + std::to_string(count) + " numbers");
+            return Fail(std::string("\"") + key + "\" is not a list of " + std::to_string(count) +
+                        " numbers");
         for (int i = 0; i < count; ++i)
         {
             const std::optional<double> number = JsonRealNumber(list[i], range[i][0], range[i][1]);

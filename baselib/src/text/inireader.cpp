@@ -270,8 +270,10 @@ bool IniReader::Parse(const uint8_t* bytes, size_t count)
     mAddedBudget = SIZE_MAX;
     if (mOverBudget)
     {
-        DebugLog({"main", 1, __FILE__}, "Text refused: its references and section copies add more than %u characters",
-                 static_cast<unsigned>(std::min(MAX_ADDED_TOTAL, MAX_ADDED_BASE + MAX_ADDED_PER_CHARACTER * text.size())));
+        DebugLog({"main", 1, __FILE__},
+                 "Text refused: its references and section copies add more than %u characters",
+                 static_cast<unsigned>(
+                     std::min(MAX_ADDED_TOTAL, MAX_ADDED_BASE + MAX_ADDED_PER_CHARACTER * text.size())));
         Clear();
         return false;
     }

@@ -5,8 +5,8 @@
 namespace
 {
 
-constexpr std::string_view kNames[] = {"pass",   "pwd",     "secret",  "token",   "session",
-                                       "cookie", "auth",    "credential", "apikey", "api_key",
+constexpr std::string_view kNames[] = {"pass",    "pwd",    "secret",     "token",  "session",
+                                       "cookie",  "auth",   "credential", "apikey", "api_key",
                                        "api-key", "cipher", "private"};
 
 char Lower(char c)
@@ -34,8 +34,8 @@ bool ContainsNoCase(std::string_view text, std::string_view lowerWord)
 
 bool IsNameChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
 }
 
 // Blanks within a line.
@@ -84,7 +84,8 @@ size_t ValueEnd(std::string_view text, size_t start, char sep, bool wholeLine)
         end = start + 1;
         // A value ends with its line: a backslash does not carry it over.
         while (end < text.size() && text[end] != quote && text[end] != '\n')
-            end += !escapedOpen && text[end] == '\\' && end + 1 < text.size() && text[end + 1] != '\n' ? 2 : 1;
+            end +=
+                !escapedOpen && text[end] == '\\' && end + 1 < text.size() && text[end + 1] != '\n' ? 2 : 1;
         return std::min(end, text.size());
     }
     if (sep == '>')

@@ -312,9 +312,23 @@ TEST(JsonDocument, RealsReadAsTheNearestDoubleAndWriteBackUnchanged)
 {
     // Values whose nearest double a digit-by-digit reading misses, the ends of
     // the range, and many of every magnitude.
-    std::vector<double> values = {0.6, 0.1, 0.3, 1.0 / 3, 2.0 / 3, 1e23, 8.5, 123456.789, 9007199254740993.0,
-                                  5e-324, 2.2250738585072014e-308, 2.2250738585072009e-308,
-                                  1.7976931348623157e308, -0.6, 1e-300, 4.35, 0.07};
+    std::vector<double> values = {0.6,
+                                  0.1,
+                                  0.3,
+                                  1.0 / 3,
+                                  2.0 / 3,
+                                  1e23,
+                                  8.5,
+                                  123456.789,
+                                  9007199254740993.0,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  2.2250738585072009e-308,
+                                  1.7976931348623157e308,
+                                  -0.6,
+                                  1e-300,
+                                  4.35,
+                                  0.07};
     std::uint64_t bits = 0x9E3779B97F4A7C15ull;
     for (int k = 0; k < 3000; ++k)
     {
@@ -345,7 +359,8 @@ TEST(JsonDocument, RealsReadAsTheNearestDoubleAndWriteBackUnchanged)
     EXPECT_EQ(wrong, 0u) << "of " << values.size() * 3;
 
     // Long mantissas are read whole.
-    JsonDocument third("{\"r\":0." + std::string(400, '3') + ",\"s\":0.6" + std::string(400, '0') + "1}", true);
+    JsonDocument third("{\"r\":0." + std::string(400, '3') + ",\"s\":0.6" + std::string(400, '0') + "1}",
+                       true);
     ASSERT_TRUE(third.IsLoaded()) << third.GetLastError();
     EXPECT_EQ(Root(third, "r").GetReal(0), 1.0 / 3);
     EXPECT_EQ(Root(third, "s").GetReal(0), 0.6);
@@ -353,8 +368,14 @@ TEST(JsonDocument, RealsReadAsTheNearestDoubleAndWriteBackUnchanged)
 
 TEST(JsonDocument, RealsBeyondTheRangeOfADoubleAreRefused)
 {
-    const std::string reals[] = {"1e400", "-1e400", "1.8e308", "1e-400", "2e-324", "1" + std::string(400, '0') + ".0",
-                                 "1e99999999999999999999", "-0.5e-99999999999999999999"};
+    const std::string reals[] = {"1e400",
+                                 "-1e400",
+                                 "1.8e308",
+                                 "1e-400",
+                                 "2e-324",
+                                 "1" + std::string(400, '0') + ".0",
+                                 "1e99999999999999999999",
+                                 "-0.5e-99999999999999999999"};
     for (const std::string& real : reals)
     {
         JsonDocument doc(std::string("{\"a\":1,\n \"r\": [") + real + "]}", true);
@@ -363,7 +384,8 @@ TEST(JsonDocument, RealsBeyondTheRangeOfADoubleAreRefused)
         EXPECT_NE(doc.GetLastError().find("line 2, column 8"), std::string::npos) << doc.GetLastError();
     }
     // The forms a real may take, apart from its range, still read.
-    JsonDocument forms(R"({"a":+.5,"b":5.e3,"c":-0.0,"d":1.7976931348623157e308,"e":4.9e-324,"f":0e-99999})", true);
+    JsonDocument forms(R"({"a":+.5,"b":5.e3,"c":-0.0,"d":1.7976931348623157e308,"e":4.9e-324,"f":0e-99999})",
+                       true);
     ASSERT_TRUE(forms.IsLoaded()) << forms.GetLastError();
     EXPECT_EQ(Root(forms, "a").GetReal(0), 0.5);
     EXPECT_EQ(Root(forms, "b").GetReal(0), 5000.0);

@@ -145,18 +145,21 @@ TEST(IniReader, WholeTextExpansionIsBoundedOrRefused)
         size_t held = 0;
         for (const auto& [key, value] : reader.GetValues())
             held += key.size() + value.size();
-        EXPECT_LE(held, text.size() + IniReader::MAX_ADDED_BASE + IniReader::MAX_ADDED_PER_CHARACTER * text.size())
+        EXPECT_LE(held,
+                  text.size() + IniReader::MAX_ADDED_BASE + IniReader::MAX_ADDED_PER_CHARACTER * text.size())
             << c.what;
         if (!parsed)
         {
             EXPECT_TRUE(reader.GetValues().empty() && reader.GetSections().empty()) << c.what;
         }
     }
-    EXPECT_EQ(Parsed(HostileIni(HOSTILE_INI::ESCAPES, 100000)).GetString(u"a", u""), std::u16string(100000, u'\n'));
+    EXPECT_EQ(Parsed(HostileIni(HOSTILE_INI::ESCAPES, 100000)).GetString(u"a", u""),
+              std::u16string(100000, u'\n'));
     EXPECT_EQ(Parsed(HostileIni(HOSTILE_INI::MANY_SECTIONS, 20000)).GetSections().size(), 20000u);
     // Within the bound the same shapes read whole.
     EXPECT_EQ(Parsed(HostileIni(HOSTILE_INI::FAN_OUT, 4)).GetString(u"k3", u"").size(), 65536u);
-    EXPECT_EQ(Parsed(HostileIni(HOSTILE_INI::SECTION_COPY, 4)).GetString(u"t3/k499", u""), std::u16string(100, u'v'));
+    EXPECT_EQ(Parsed(HostileIni(HOSTILE_INI::SECTION_COPY, 4)).GetString(u"t3/k499", u""),
+              std::u16string(100, u'v'));
 }
 
 TEST(IniReader, ReferencesFormedByInsertedTextExpandAsARescanWould)

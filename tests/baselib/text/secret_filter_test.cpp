@@ -13,8 +13,8 @@ namespace
 // Each form a log line or a message may give a secret (secret_forms.h).
 TEST(RedactSecrets, NoPlantedSecretSurvives)
 {
-    const std::vector<std::string> plain = {"hunter2", "S3cr3t-Value_99", "a.b~c!d*e(f)g", "x+y/z==",
-                                            "0123456789abcdef"};
+    const std::vector<std::string> plain = {"hunter2", "S3cr3t-Value_99", "a.b~c!d*e(f)g",
+                                            "x+y/z==", "0123456789abcdef"};
     // Quoted values may hold blanks and separators.
     const std::vector<std::string> quoted = {"hunter2", "two words", "tab\tinside", "a; b & c, d", "p=q: r"};
     auto check = [](const std::vector<std::string>& forms, const std::vector<std::string>& secrets)
