@@ -87,6 +87,8 @@ TEST(ServiceDocuments, RegionsWithABadColourOrBoundIsRefused)
         error.clear();
         EXPECT_FALSE(ParseRegions(Replaced(kRegions, edit.from, edit.to), regions, error)) << edit.to;
         EXPECT_FALSE(error.empty()) << edit.to;
+        // Not even the regions before the bad one are kept.
+        EXPECT_TRUE(regions.empty()) << edit.to;
     }
 }
 
@@ -145,6 +147,7 @@ TEST(ServiceDocuments, CatalogueAndLanguagesWithANumberOutOfRangeAreRefused)
             EXPECT_FALSE(ParseCatalogue(WithNumber(kCatalogue, number, value), catalogue, error))
                 << number.pattern << " " << value;
             EXPECT_FALSE(error.empty());
+            EXPECT_EQ(catalogue.packages.size(), 1u) << "the one kept before";
         }
     for (const NUMBER& number : languageNumbers)
         for (const std::string& value : number.beyond)
@@ -153,6 +156,7 @@ TEST(ServiceDocuments, CatalogueAndLanguagesWithANumberOutOfRangeAreRefused)
             EXPECT_FALSE(ParseLanguages(WithNumber(kLanguages, number, value), packs, error))
                 << number.pattern << " " << value;
             EXPECT_FALSE(error.empty());
+            EXPECT_EQ(packs.size(), 1u) << "the one kept before";
         }
 }
 

@@ -256,8 +256,9 @@ bool ParseServiceIndex(const std::string& text, SERVICE_INDEX& index, std::strin
            (root.value("languages").isUndefined() || reader.Url(root, "languages", index.languages));
 }
 
-bool ParseCatalogue(const std::string& text, CATALOGUE& catalogue, std::string& error)
+bool ParseCatalogue(const std::string& text, CATALOGUE& out, std::string& error)
 {
+    CATALOGUE catalogue;
     QJsonObject root;
     if (!ParseObject(text, root, kMaxCatalogueBytes, error))
         return false;
@@ -306,11 +307,13 @@ bool ParseCatalogue(const std::string& text, CATALOGUE& catalogue, std::string& 
             return false;
         catalogue.systemUpdate = entry;
     }
+    out = std::move(catalogue);
     return true;
 }
 
-bool ParseRegions(const std::string& text, std::vector<REGION_ENTRY>& regions, std::string& error)
+bool ParseRegions(const std::string& text, std::vector<REGION_ENTRY>& out, std::string& error)
 {
+    std::vector<REGION_ENTRY> regions;
     QJsonObject root;
     if (!ParseObject(text, root, kMaxCatalogueBytes, error))
         return false;
@@ -344,11 +347,13 @@ bool ParseRegions(const std::string& text, std::vector<REGION_ENTRY>& regions, s
         }
         regions.push_back(entry);
     }
+    out = std::move(regions);
     return true;
 }
 
-bool ParseLanguages(const std::string& text, std::vector<LANGUAGE_PACK>& packs, std::string& error)
+bool ParseLanguages(const std::string& text, std::vector<LANGUAGE_PACK>& out, std::string& error)
 {
+    std::vector<LANGUAGE_PACK> packs;
     QJsonObject root;
     if (!ParseObject(text, root, 1 << 20, error))
         return false;
@@ -372,6 +377,7 @@ bool ParseLanguages(const std::string& text, std::vector<LANGUAGE_PACK>& packs, 
         pack.size = uint64_t(size);
         packs.push_back(pack);
     }
+    out = std::move(packs);
     return true;
 }
 
