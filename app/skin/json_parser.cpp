@@ -33,8 +33,41 @@ struct ParseState
     int depth = 0;
     bool tooDeep = false;
     const char* furthest = nullptr;
+    // The first real beyond a double's range (nearer zero than the smallest
+    // one or farther than the largest): such a text is refused.
+    const char* badReal = nullptr;
     std::int32_t integer = 0;
 };
+
+// The double nearest to the real's text [first, last), as the grammar matched it.
+double ReadReal(ParseState& state, const char* first, const char* last)
+{
+    const char* digits = *first == '+' ? first + 1 : first;
+    double value = 0;
+    const std::from_chars_result read = std::from_chars(digits, last, value);
+    if (read.ec != std::errc() || read.ptr != last)
+    {
+        if (state.badReal == nullptr)
+            state.badReal = first;
+        return 0;
+    }
+    return value;
+}
+
+// "line L, column C" of at in the text from first.
+std::string PlaceOf(const char* first, const char* at)
+{
+    int line = 1;
+    int column = 1;
+    for (const char* p = first; p < at; ++p)
+    {
+        if (*p == '\n')
+            ++line, column = 1;
+        else
+            ++column;
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
 
 void AppendUtf8(std::string& out, unsigned code)
 {
@@ -301,7 +334,8 @@ public:
             };
             auto pushString = [s](const char* first, const char* last)
             { s->stack.push_back(MakeNode(DecodeString(first, last))); };
-            auto pushReal = [s](double value) { s->stack.push_back(MakeNode(value)); };
+            auto pushReal = [s](const char* first, const char* last)
+            { s->stack.push_back(MakeNode(ReadReal(*s, first, last))); };
             auto keepInt = [s](int value) { s->integer = value; };
             auto pushInt = [s](const char*, const char*) { s->stack.push_back(MakeNode(s->integer)); };
             auto pushBool = [s](const char* first, const char*)
@@ -320,9 +354,15 @@ public:
                                                (sp::ch_p('u') >> sp::repeat_p(4)[sp::xdigit_p])))) >>
                  sp::ch_p('"'))[pushString];
             // A real first, then an integer, as one pass: digits not followed by a "."
-            // or an exponent are an integer, anything else is tried as a real.
-            const auto number =
-                (sp::int_p[keepInt] >> ~sp::eps_p(sp::chset<>(".eE")))[pushInt] | sp::strict_real_p[pushReal];
+            // or an exponent are an integer, anything else is tried as a real. A real
+            // has a point or an exponent (or both), digits before or after the point,
+            // any number of them: its text is converted as a whole, correctly rounded.
+            const sp::chset<> sign("+-");
+            const auto exponent = sp::chset<>("eE") >> !sign >> +sp::digit_p;
+            const auto real =
+                (!sign >> ((+sp::digit_p >> ((sp::ch_p('.') >> *sp::digit_p >> !exponent) | exponent)) |
+                           (sp::ch_p('.') >> +sp::digit_p >> !exponent)))[pushReal];
+            const auto number = (sp::int_p[keepInt] >> ~sp::eps_p(sp::chset<>(".eE")))[pushInt] | real;
             const auto boolean = (sp::str_p("true") | sp::str_p("false"))[pushBool];
             const auto null = sp::str_p("null")[pushNull];
             value = string | number | object | array | boolean | null;
@@ -363,7 +403,8 @@ node parse(const char* first, const char* last, std::string* error)
     state.tooDeep = false;
     state.integer = 0;
     state.furthest = first;
-    const bool full = sp::parse(first, last, g).full;
+    state.badReal = nullptr;
+    const bool full = sp::parse(first, last, g).full && state.badReal == nullptr;
     if (full && state.stack.size() == 1 && state.stack.back() && KindOf(*state.stack.back()) == Kind::object)
     {
         node result = std::move(state.stack.back());
@@ -373,22 +414,14 @@ node parse(const char* first, const char* last, std::string* error)
     state.stack.clear();
     if (error)
     {
-        int line = 1;
-        int column = 1;
-        for (const char* p = first; p < state.furthest; ++p)
-        {
-            if (*p == '\n')
-                ++line, column = 1;
-            else
-                ++column;
-        }
         if (first == last)
             *error = "empty text";
         else if (state.tooDeep)
             *error = "nesting deeper than " + std::to_string(kMaxDepth) + " levels";
+        else if (state.badReal != nullptr)
+            *error = "a real beyond the range of a double at " + PlaceOf(first, state.badReal);
         else
-            *error = "not a JSON object: syntax error at line " + std::to_string(line) + ", column " +
-                     std::to_string(column);
+            *error = "not a JSON object: syntax error at " + PlaceOf(first, state.furthest);
     }
     return node(new boost::any());
 }

@@ -3,6 +3,9 @@
 // that tree into typed values it owns, merges later texts over what it holds,
 // and writes itself back in a fixed layout. Used by the skin reader and the
 // transfer filter ("config/trFilter.json"). One thread at a time per document.
+// A real reads as the double nearest to its whole text and is written in the
+// shortest form that reads back as the same double; a text with a real beyond
+// a double's range is refused.
 #pragma once
 
 #include <cstdint>

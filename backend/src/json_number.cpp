@@ -19,4 +19,15 @@ std::optional<int64_t> JsonWholeNumber(const QJsonValue& value, int64_t low, int
     return whole;
 }
 
+std::optional<double> JsonRealNumber(const QJsonValue& value, double low, double high)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    // NaN fails both tests.
+    if (!(number >= low && number <= high))
+        return std::nullopt;
+    return number;
+}
+
 } // namespace backend_detail

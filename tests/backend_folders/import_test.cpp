@@ -100,6 +100,17 @@ TEST_F(Import, NamesThatWouldLeaveTheDeviceFolderAreRefused)
         {u".hidden.kml", false},
         {u"a:b.kml", false},
         {u"line\nbreak", false},
+        {u"tab\tname", false},
+        {u"del\u007f", false},
+        {u"c1\u0080start", false},
+        {u"c1\u0085next-line", false},
+        {u"c1\u009fend", false},
+        {u"\u00a0no-break space", true},
+        {u"pair \U0001F600.kml", true},
+        {u"lone high \xD83D.kml", false},
+        {u"lone low \xDE00.kml", false},
+        {u"high at the end \xD83D", false},
+        {u"reversed \xDE00\xD83D.kml", false},
     };
     for (const CASE& c : cases)
         EXPECT_EQ(ZEVR_IsSafeImportName(c.name), c.safe)

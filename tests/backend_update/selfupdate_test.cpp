@@ -215,6 +215,21 @@ TEST_F(SelfUpdateTest, NothingNewerOrAManifestToRefuseOffersNothing)
         with("file", "../../bin/sh", true),
         with("size", 0, true),
         with("url", "file:///bin/sh", true),
+        // Addresses that name no host.
+        with("url", "http:x", true),
+        with("url", "http://", true),
+        with("url", "https:///installer.sh", true),
+        // Numbers beyond their range.
+        with("format", 1e300, false),
+        with("format", 1.5, false),
+        with("version_number", 1e300, false),
+        with("version_number", 4294967296.0, false),
+        with("version_number", 20200.5, false),
+        with("version_number", "20200", false),
+        with("size", 1e300, true),
+        with("size", -1, true),
+        with("size", 9223372036854775808.0, true),
+        with("size", 536870913, true),
     };
     WriteText(ServiceDir() / "selfupdate/manifest.json", with("mandatory", true, false));
     EXPECT_TRUE(mUpdate->IsUpdateAvailable());

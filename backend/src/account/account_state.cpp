@@ -327,7 +327,8 @@ ZEVSTATUS ACCOUNT::LoadConfig()
         return status;
     const QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(answer.body)).object();
     const QJsonObject versionObject = document.value("version").toObject();
-    const int major = versionObject.value("major").toInt(-1), minor = versionObject.value("minor").toInt(-1);
+    const std::optional<int64_t> major = JsonWholeNumber(versionObject.value("major"), 0, 0xFFFF),
+                                 minor = JsonWholeNumber(versionObject.value("minor"), 0, 0xFFFF);
     std::vector<std::u16string> hosts;
     for (const QJsonValue& value : document.value("allowed_hosts").toArray())
     {
@@ -336,8 +337,8 @@ ZEVSTATUS ACCOUNT::LoadConfig()
             hosts.push_back(U16(host.toLower()));
     }
     std::lock_guard<std::mutex> hold(lock);
-    if (major >= 0 && major <= 0xFFFF && minor >= 0 && minor <= 0xFFFF)
-        version = (uint32_t(major) << 16) | uint32_t(minor);
+    if (major && minor)
+        version = (uint32_t(*major) << 16) | uint32_t(*minor);
     allowedHosts = std::move(hosts);
     configLoaded = true;
     return ZEVSTATUS_SERVER_SUCCESS;

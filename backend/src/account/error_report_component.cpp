@@ -20,6 +20,7 @@
 #include "../backend_text.h"
 #include "../install/service_client.h"
 #include "baselib/debugtools/debug_logger.h"
+#include "baselib/text/secret_filter.h"
 #include "update_common.h"
 
 namespace backend_detail
@@ -101,55 +102,6 @@ bool IsStatusText(const std::string& text)
 }
 
 } // namespace
-
-std::string RedactSecrets(const std::string& text)
-{
-    static const char* const kKeys[] = {"password",   "passwd", "jsessionid", "sessionid",
-                                        "session_id", "token",  "cookie",     "secret"};
-    std::string lower = text;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    std::string out;
-    size_t i = 0;
-    while (i < text.size())
-    {
-        size_t keyEnd = std::string::npos;
-        for (const char* key : kKeys)
-        {
-            const size_t length = std::strlen(key);
-            if (lower.compare(i, length, key) == 0)
-            {
-                keyEnd = i + length;
-                break;
-            }
-        }
-        if (keyEnd == std::string::npos)
-        {
-            out += text[i++];
-            continue;
-        }
-        size_t j = keyEnd;
-        while (j < text.size() && (text[j] == ' ' || text[j] == '"' || text[j] == '\''))
-            ++j;
-        if (j >= text.size() || (text[j] != '=' && text[j] != ':'))
-        {
-            out.append(text, i, keyEnd - i);
-            i = keyEnd;
-            continue;
-        }
-        ++j;
-        while (j < text.size() && (text[j] == ' ' || text[j] == '"' || text[j] == '\''))
-            ++j;
-        size_t valueEnd = j;
-        while (valueEnd < text.size() && !std::isspace(uint8_t(text[valueEnd])) &&
-               std::strchr(";&,\"'<>", text[valueEnd]) == nullptr)
-            ++valueEnd;
-        out.append(text, i, j - i);
-        out += "***";
-        i = valueEnd;
-    }
-    return out;
-}
 
 void ERROR_REPORT::SetLogDirectory(const std::string& folder)
 {

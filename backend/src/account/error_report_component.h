@@ -15,10 +15,6 @@
 namespace backend_detail
 {
 
-// Texts that look like a secret ("password=...", "jsessionid=...",
-// "token: ...") with the value replaced by "***": what goes into a report.
-std::string RedactSecrets(const std::string& text);
-
 class ERROR_REPORT final : public IERROR_REPORT
 {
 public:

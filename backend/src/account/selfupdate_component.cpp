@@ -12,6 +12,7 @@
 #include "../backend_text.h"
 #include "../install/install_files.h"
 #include "../install/service_client.h"
+#include "../json_number.h"
 #include "backend/zevr_config.h"
 #include "baselib/datamodel/call_model.h"
 #include "baselib/datamodel/model_type.h"
@@ -109,20 +110,18 @@ bool ParseSelfUpdateManifest(const std::string& body, SELF_UPDATE_MANIFEST& out,
     const QJsonObject installer = manifest.value("installer").toObject();
     SELF_UPDATE_MANIFEST parsed;
     parsed.version = manifest.value("version").toString().toStdString();
-    const double number = manifest.value("version_number").toDouble(-1);
+    const std::optional<int64_t> number = JsonWholeNumber(manifest.value("version_number"), 1, UINT32_MAX);
     parsed.mandatory = manifest.value("mandatory").toBool(false);
     parsed.packageName = manifest.value("package_name").toString().toStdString();
     parsed.file = installer.value("file").toString().toStdString();
-    const double size = installer.value("size").toDouble(-1);
+    const std::optional<int64_t> size = JsonWholeNumber(installer.value("size"), 1, int64_t(kMaxInstaller));
     parsed.sha256 = Lower(installer.value("sha256").toString().toStdString());
     parsed.url = installer.value("url").toString().toStdString();
-    if (manifest.value("format").toInt() != 1)
+    if (!JsonWholeNumber(manifest.value("format"), 1, 1))
         why = "the manifest's format is not 1";
-    else if (!IsSafeName(parsed.version) || number < 1 || number > 4294967295.0 ||
-             number != double(int64_t(number)))
+    else if (!IsSafeName(parsed.version) || !number)
         why = "the manifest's version is not a plain name with a number of 1 .. 4294967295";
-    else if (!IsSafeName(parsed.file) || size < 1 || size > double(kMaxInstaller) ||
-             size != double(int64_t(size)))
+    else if (!IsSafeName(parsed.file) || !size)
         why = "the installer needs a plain file name and a size of 1 byte .. 512 MiB";
     else if (!IsHex64(parsed.sha256))
         why = "the installer's sha256 is not 64 hex digits";
@@ -133,8 +132,8 @@ bool ParseSelfUpdateManifest(const std::string& body, SELF_UPDATE_MANIFEST& out,
     if (!why.empty())
         return false;
     parsed.url = resolved;
-    parsed.versionNumber = uint32_t(number);
-    parsed.size = uint64_t(size);
+    parsed.versionNumber = uint32_t(*number);
+    parsed.size = uint64_t(*size);
     if (parsed.packageName.empty())
         parsed.packageName = parsed.version;
     out = std::move(parsed);

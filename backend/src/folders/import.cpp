@@ -169,10 +169,20 @@ bool ZEVR_IsSafeImportName(const std::u16string& name)
 {
     if (name.empty() || name[0] == u'.' || U16ToUtf8(name).size() > 255)
         return false;
-    for (char16_t c : name)
+    for (size_t i = 0; i < name.size(); ++i)
     {
-        if (c < 0x20 || c == 0x7F || std::u16string_view(u"/\\:*?\"<>|").find(c) != std::u16string_view::npos)
+        const char16_t c = name[i];
+        // Control characters (C0, DEL, C1) and separators or characters FAT refuses.
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) ||
+            std::u16string_view(u"/\\:*?\"<>|").find(c) != std::u16string_view::npos)
             return false;
+        // A surrogate only as the first half of a pair followed by its second.
+        if (c >= 0xD800 && c <= 0xDFFF)
+        {
+            if (c > 0xDBFF || i + 1 == name.size() || name[i + 1] < 0xDC00 || name[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        }
     }
     return true;
 }

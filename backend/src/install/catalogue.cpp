@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 #include "../backend_text.h"
 #include "../json_number.h"
@@ -57,6 +58,27 @@ public:
         return true;
     }
 
+    // A list of count numbers, each in its [low, high].
+    bool Reals(const QJsonObject& object, const char* key, double* out, const double (*range)[2], int count,
+               bool required = true)
+    {
+        QJsonValue value = object.value(key);
+        if (value.isUndefined())
+            return !required || Fail(std::string("missing \"") + key + "\"");
+        const QJsonArray list = value.toArray();
+        if (!value.isArray() || list.size() != count)
+            return Fail(std::string("\"") + key + "\" is not a list of " + std::to_string(count) +
+                        " numbers");
+        for (int i = 0; i < count; ++i)
+        {
+            const std::optional<double> number = JsonRealNumber(list[i], range[i][0], range[i][1]);
+            if (!number)
+                return Fail(std::string("\"") + key + "\" holds a number out of range");
+            out[i] = *number;
+        }
+        return true;
+    }
+
     bool Bool(const QJsonObject& object, const char* key, bool& out)
     {
         QJsonValue value = object.value(key);
@@ -83,8 +105,13 @@ public:
     {
         if (!Text(object, key, out))
             return false;
-        bool ok = (out.rfind("/", 0) == 0 && out.rfind("//", 0) != 0) || out.rfind("http://", 0) == 0 ||
-                  out.rfind("https://", 0) == 0;
+        // A path on the service, or an absolute address naming its host.
+        bool ok = out.rfind("/", 0) == 0 && out.rfind("//", 0) != 0;
+        if (!ok && (out.rfind("http://", 0) == 0 || out.rfind("https://", 0) == 0))
+        {
+            const QUrl url(QString::fromStdString(out), QUrl::StrictMode);
+            ok = url.isValid() && !url.host().isEmpty();
+        }
         return ok || Fail("not an http(s) address: " + out);
     }
 
@@ -118,7 +145,7 @@ bool ParseObject(const std::string& text, QJsonObject& out, size_t maxBytes, std
         return false;
     }
     out = document.object();
-    if (out.value("format").toInt(-1) != 1)
+    if (!JsonWholeNumber(out.value("format"), 1, 1))
     {
         error = "unknown \"format\"";
         return false;
@@ -229,8 +256,9 @@ bool ParseServiceIndex(const std::string& text, SERVICE_INDEX& index, std::strin
            (root.value("languages").isUndefined() || reader.Url(root, "languages", index.languages));
 }
 
-bool ParseCatalogue(const std::string& text, CATALOGUE& catalogue, std::string& error)
+bool ParseCatalogue(const std::string& text, CATALOGUE& out, std::string& error)
 {
+    CATALOGUE catalogue;
     QJsonObject root;
     if (!ParseObject(text, root, kMaxCatalogueBytes, error))
         return false;
@@ -279,11 +307,13 @@ bool ParseCatalogue(const std::string& text, CATALOGUE& catalogue, std::string& 
             return false;
         catalogue.systemUpdate = entry;
     }
+    out = std::move(catalogue);
     return true;
 }
 
-bool ParseRegions(const std::string& text, std::vector<REGION_ENTRY>& regions, std::string& error)
+bool ParseRegions(const std::string& text, std::vector<REGION_ENTRY>& out, std::string& error)
 {
+    std::vector<REGION_ENTRY> regions;
     QJsonObject root;
     if (!ParseObject(text, root, kMaxCatalogueBytes, error))
         return false;
@@ -291,6 +321,9 @@ bool ParseRegions(const std::string& text, std::vector<REGION_ENTRY>& regions, s
     QJsonArray list;
     if (!reader.Array(root, "regions", list, 1024))
         return false;
+    // West, south, east, north in degrees.
+    static constexpr double kBounds[4][2] = {{-180, 180}, {-90, 90}, {-180, 180}, {-90, 90}};
+    std::set<uint32_t> colours;
     for (const QJsonValue& value : list)
     {
         QJsonObject object = value.toObject();
@@ -298,28 +331,29 @@ bool ParseRegions(const std::string& text, std::vector<REGION_ENTRY>& regions, s
         std::string colour;
         if (!reader.Name(object, "key", entry.key) || !reader.Text(object, "name", entry.name) ||
             !reader.Text(object, "text", entry.text, false) ||
-            !reader.Text(object, "mask_colour", colour, false))
+            !reader.Text(object, "mask_colour", colour, false) ||
+            !reader.Reals(object, "bounds", entry.bounds, kBounds, 4, false))
             return false;
         if (!colour.empty())
         {
-            bool ok = colour.size() == 7 && colour[0] == '#';
-            entry.maskColour = uint32_t(std::strtoul(colour.c_str() + 1, nullptr, 16));
+            // "#RRGGBB" and no other form; each region's colour its own on the map's mask.
+            bool ok = colour.size() == 7 && colour[0] == '#' &&
+                      colour.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
             if (!ok)
                 return reader.Fail("bad mask colour " + colour);
-        }
-        QJsonArray bounds = object.value("bounds").toArray();
-        if (bounds.size() == 4)
-        {
-            for (int i = 0; i < 4; ++i)
-                entry.bounds[i] = bounds[i].toDouble();
+            entry.maskColour = uint32_t(std::stoul(colour.substr(1), nullptr, 16));
+            if (!colours.insert(entry.maskColour).second)
+                return reader.Fail("mask colour " + colour + " is given twice");
         }
         regions.push_back(entry);
     }
+    out = std::move(regions);
     return true;
 }
 
-bool ParseLanguages(const std::string& text, std::vector<LANGUAGE_PACK>& packs, std::string& error)
+bool ParseLanguages(const std::string& text, std::vector<LANGUAGE_PACK>& out, std::string& error)
 {
+    std::vector<LANGUAGE_PACK> packs;
     QJsonObject root;
     if (!ParseObject(text, root, 1 << 20, error))
         return false;
@@ -343,6 +377,7 @@ bool ParseLanguages(const std::string& text, std::vector<LANGUAGE_PACK>& packs, 
         pack.size = uint64_t(size);
         packs.push_back(pack);
     }
+    out = std::move(packs);
     return true;
 }
 

@@ -110,7 +110,8 @@ struct LANGUAGE_PACK
     std::string url;
 };
 
-// Each parser returns false with error set for a document it refuses.
+// Each parser returns false with error set for a document it refuses, and
+// then leaves its output as it was: nothing of a refused document is used.
 bool ParseServiceIndex(const std::string& text, SERVICE_INDEX& index, std::string& error);
 bool ParseCatalogue(const std::string& text, CATALOGUE& catalogue, std::string& error);
 bool ParseRegions(const std::string& text, std::vector<REGION_ENTRY>& regions, std::string& error);

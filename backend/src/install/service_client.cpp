@@ -415,7 +415,9 @@ ZEVSTATUS SERVICE_CLIENT::Resolve(const std::string& reference, std::string& url
         return status;
     QUrl resolved =
         QUrl(QString::fromStdString(base + "/")).resolved(QUrl(QString::fromStdString(reference)));
-    if (!resolved.isValid() || (resolved.scheme() != "http" && resolved.scheme() != "https"))
+    // "http:x" keeps its scheme through resolved() but names no host.
+    if (!resolved.isValid() || (resolved.scheme() != "http" && resolved.scheme() != "https") ||
+        resolved.host().isEmpty())
         return Failure(ZEVSTATUS_SERVER_EDATA_PROBLEM, "not an http(s) address: " + reference);
     url = resolved.toString().toStdString();
     return ZEVSTATUS_SERVER_SUCCESS;

@@ -15,6 +15,7 @@
 #include "baselib/lumcore/module_services.h"
 #include "baselib/registration/rk_global_object_server.h"
 #include "baselib/text/format.h"
+#include "baselib/text/secret_filter.h"
 #include "baselib/thread/ticks.h"
 
 const SESSION_LOG_KEY SESSION_LOG_DEFAULT_KEY = {0x51, 0x76, 0x78, 0x2D, 0x53, 0x65, 0x73, 0x73,
@@ -107,7 +108,9 @@ void SESSION_LOGGER::Close()
 void SESSION_LOGGER::Write(const LOG_RECORD& record)
 {
     const char* channel = record.channel != nullptr ? record.channel : "";
-    const char* text = record.text != nullptr ? record.text : "";
+    // The files go into error reports: a secret a line carries never reaches them.
+    const std::string filtered = RedactSecrets(record.text != nullptr ? record.text : "");
+    const char* text = filtered.c_str();
     CRITICAL_SECTION_LOCKER locker(mLock);
     // A file without a cipher would hold the text in the clear: queue instead.
     if (mFile == nullptr || mCipher == nullptr)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "baselib/buffers/string_tmpl.h"
 #include "baselib/debugtools/debug_logger.h"
@@ -47,17 +49,90 @@ char16_t Escaped(char16_t c)
     }
 }
 
+// One pass: replacing in place would move the rest of the text at each escape.
 void ReplaceEscapes(std::u16string& text)
 {
-    for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (text.find(u'\\') == std::u16string::npos)
+        return;
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
     {
-        if (text[i] != u'\\')
-            continue;
-        char16_t replacement = Escaped(text[i + 1]);
+        char16_t replacement = text[i] == u'\\' && i + 1 < text.size() ? Escaped(text[i + 1]) : 0;
         if (replacement != 0)
-            text.replace(i, 2, 1, replacement);
+        {
+            out.push_back(replacement);
+            ++i;
+        }
+        else
+            out.push_back(text[i]);
     }
+    text = std::move(out);
 }
+
+// The text of a value still to expand: the rest of the value below the texts
+// its references inserted, the latest on top. Inserting pushes a view instead
+// of moving the rest, so a value costs what it reads and inserts.
+class PENDING
+{
+public:
+    void Push(std::u16string_view text)
+    {
+        if (!text.empty())
+            mParts.push_back(text);
+        mSize += text.size();
+    }
+    size_t Size() const { return mSize; }
+    // Offset of the next c, or npos.
+    size_t Find(char16_t c) const
+    {
+        size_t offset = 0;
+        for (auto part = mParts.rbegin(); part != mParts.rend(); ++part)
+        {
+            size_t at = part->find(c);
+            if (at != std::u16string_view::npos)
+                return offset + at;
+            offset += part->size();
+        }
+        return std::u16string::npos;
+    }
+    // Appends count characters from offset (without taking them) to out.
+    void CopyTo(std::u16string& out, size_t offset, size_t count) const
+    {
+        for (auto part = mParts.rbegin(); part != mParts.rend() && count > 0; ++part)
+        {
+            if (offset >= part->size())
+            {
+                offset -= part->size();
+                continue;
+            }
+            size_t n = std::min(count, part->size() - offset);
+            out.append(part->substr(offset, n));
+            count -= n;
+            offset = 0;
+        }
+    }
+    // Takes the first count characters (appended to out when given).
+    void Take(size_t count, std::u16string* out)
+    {
+        mSize -= count;
+        while (count > 0)
+        {
+            std::u16string_view& part = mParts.back();
+            size_t n = std::min(count, part.size());
+            if (out != nullptr)
+                out->append(part.substr(0, n));
+            part.remove_prefix(n);
+            count -= n;
+            if (part.empty())
+                mParts.pop_back();
+        }
+    }
+
+private:
+    std::vector<std::u16string_view> mParts;
+    size_t mSize = 0;
+};
 
 // The text between the first and the last double quote when it has two or
 // more; the number of quotes found.
@@ -174,8 +249,10 @@ bool IniReader::Parse(const uint8_t* bytes, size_t count)
         text.push_back(c);
     }
 
+    mAddedBudget = std::min(MAX_ADDED_TOTAL, MAX_ADDED_BASE + MAX_ADDED_PER_CHARACTER * text.size());
+    mOverBudget = false;
     size_t pos = 0;
-    while (pos < text.size())
+    while (pos < text.size() && !mOverBudget)
     {
         size_t end = text.find(u'\r', pos);
         if (end == std::u16string::npos)
@@ -189,6 +266,16 @@ bool IniReader::Parse(const uint8_t* bytes, size_t count)
         }
         ParseLine(line);
         pos = end + 2;
+    }
+    mAddedBudget = SIZE_MAX;
+    if (mOverBudget)
+    {
+        DebugLog({"main", 1, __FILE__},
+                 "Text refused: its references and section copies add more than %u characters",
+                 static_cast<unsigned>(
+                     std::min(MAX_ADDED_TOTAL, MAX_ADDED_BASE + MAX_ADDED_PER_CHARACTER * text.size())));
+        Clear();
+        return false;
     }
     return true;
 }
@@ -217,7 +304,7 @@ void IniReader::ParseSectionHeader(const std::u16string& header)
     if (name.empty() || !OnlyOf(name, kSectionChars))
         return;
     name = Fold(name);
-    if (std::find(mSections.begin(), mSections.end(), name) == mSections.end())
+    if (mSectionNames.insert(name).second)
         mSections.push_back(name);
     mPrefix = name + u"/";
     if (!copy)
@@ -225,7 +312,17 @@ void IniReader::ParseSectionHeader(const std::u16string& header)
     std::u16string destination = target == u"/" ? target : Fold(target) + u"/";
     std::vector<std::pair<std::u16string, std::u16string>> copies;
     for (auto it = mValues.lower_bound(mPrefix); it != mValues.end() && it->first.starts_with(mPrefix); ++it)
+    {
+        // A copy adds the key and its value: it counts as a reference does.
+        const size_t added = destination.size() + it->first.size() + it->second.size();
+        if (added > mAddedBudget)
+        {
+            mOverBudget = true;
+            return;
+        }
+        mAddedBudget -= added;
         copies.emplace_back(destination + it->first.substr(mPrefix.size()), it->second);
+    }
     for (auto& [key, value] : copies)
         mValues[key] = value;
 }
@@ -263,30 +360,72 @@ void IniReader::ParseLine(const std::u16string& line)
     if (Unquote(value) == 1 || value.empty())
         return;
     ReplaceEscapes(value);
+    // The section's name is stored again with every key: it counts as added.
+    if (mPrefix.size() > mAddedBudget)
+    {
+        mOverBudget = true;
+        return;
+    }
+    mAddedBudget -= mPrefix.size();
     SetValue(mPrefix + key, value);
 }
 
-std::u16string IniReader::Expand(const std::u16string& prefix, std::u16string value) const
+// The value is read once from the left. Each reference is replaced by its
+// key's value, and the reading goes on at the start of what was inserted (one
+// character earlier when the text before it ends in "$"): the same result as
+// searching the whole value again for its first "${" after every replacement.
+std::u16string IniReader::Expand(const std::u16string& prefix, const std::u16string& value)
 {
+    std::u16string out;
+    PENDING rest;
+    rest.Push(value);
+    // What stays when a cap stops the expansion: the value as it stands, cut.
+    auto cut = [&]
+    {
+        rest.Take(rest.Size(), &out);
+        out.resize(std::min(out.size(), MAX_EXPANDED_LENGTH));
+        return out;
+    };
     int references = 0;
     for (;;)
     {
-        size_t open = value.find(u"${");
-        if (open == std::u16string::npos)
-            return value;
-        size_t close = value.find(u'}', open + 2);
+        size_t brace = rest.Find(u'{');
+        if (brace == std::u16string::npos)
+        {
+            rest.Take(rest.Size(), &out);
+            return out;
+        }
+        rest.Take(brace, &out);
+        if (out.empty() || out.back() != u'$')
+        {
+            rest.Take(1, &out);
+            continue;
+        }
+        // "${" with "$" the last character of out and "{" the first of rest.
+        size_t close = rest.Find(u'}');
         if (close == std::u16string::npos)
-            return value;
+        {
+            rest.Take(rest.Size(), &out);
+            return out;
+        }
         if (++references > MAX_REFERENCES)
-            return value.substr(0, std::min(value.size(), MAX_EXPANDED_LENGTH));
-        std::u16string name = value.substr(open + 2, close - open - 2);
+            return cut();
+        std::u16string name;
+        rest.CopyTo(name, 1, close - 1);
         std::u16string full = name.find(u'/') == std::u16string::npos ? prefix + name : name;
         auto it = mValues.find(Fold(full));
-        const std::u16string empty;
-        const std::u16string& inserted = it != mValues.end() ? it->second : empty;
-        if (value.size() - (close + 1 - open) + inserted.size() > MAX_EXPANDED_LENGTH)
-            return value.substr(0, std::min(value.size(), MAX_EXPANDED_LENGTH));
-        value.replace(open, close + 1 - open, inserted);
+        const std::u16string_view inserted = it != mValues.end() ? std::u16string_view(it->second) : u"";
+        if (out.size() - 1 + rest.Size() - (close + 1) + inserted.size() > MAX_EXPANDED_LENGTH)
+            return cut();
+        if (inserted.size() > mAddedBudget)
+        {
+            mOverBudget = true;
+            return cut();
+        }
+        mAddedBudget -= inserted.size();
+        out.pop_back();
+        rest.Take(close + 1, nullptr);
+        rest.Push(inserted);
     }
 }
 
@@ -362,5 +501,6 @@ void IniReader::Clear()
 {
     mValues.clear();
     mSections.clear();
+    mSectionNames.clear();
     mPrefix = u"/";
 }

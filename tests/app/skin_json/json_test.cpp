@@ -2,6 +2,9 @@
 // and the writer's exact bytes.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -303,6 +306,91 @@ TEST(JsonWriter, WritesTheFixedLayoutByteForByte)
     ASSERT_TRUE(again.IsLoaded());
     EXPECT_EQ(again.Write(), mixed.Write());
     EXPECT_EQ(Root(again, "r").GetType(), json::JSON_REAL);
+}
+
+TEST(JsonDocument, RealsReadAsTheNearestDoubleAndWriteBackUnchanged)
+{
+    // Values whose nearest double a digit-by-digit reading misses, the ends of
+    // the range, and many of every magnitude.
+    std::vector<double> values = {0.6,
+                                  0.1,
+                                  0.3,
+                                  1.0 / 3,
+                                  2.0 / 3,
+                                  1e23,
+                                  8.5,
+                                  123456.789,
+                                  9007199254740993.0,
+                                  5e-324,
+                                  2.2250738585072014e-308,
+                                  2.2250738585072009e-308,
+                                  1.7976931348623157e308,
+                                  -0.6,
+                                  1e-300,
+                                  4.35,
+                                  0.07};
+    std::uint64_t bits = 0x9E3779B97F4A7C15ull;
+    for (int k = 0; k < 3000; ++k)
+    {
+        bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (std::isfinite(value))
+            values.push_back(value);
+    }
+    std::size_t wrong = 0;
+    for (const double value : values)
+    {
+        // The shortest text, and one with all 17 digits.
+        char shortest[32];
+        char full[40];
+        *std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr = 0;
+        std::snprintf(full, sizeof full, "%.17e", value);
+        for (const char* text : {static_cast<const char*>(shortest), static_cast<const char*>(full)})
+        {
+            JsonDocument doc(std::string("{\"r\":") + text + "}", true);
+            wrong += !doc.IsLoaded() || Root(doc, "r").GetReal(0) != value;
+        }
+        // What the writer makes of it reads back as the same double.
+        JsonDocument read(std::string("{\"r\":") + shortest + "}", true);
+        JsonDocument again(read.Write(), true);
+        wrong += !again.IsLoaded() || Root(again, "r").GetReal(0) != value;
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << values.size() * 3;
+
+    // Long mantissas are read whole.
+    JsonDocument third("{\"r\":0." + std::string(400, '3') + ",\"s\":0.6" + std::string(400, '0') + "1}",
+                       true);
+    ASSERT_TRUE(third.IsLoaded()) << third.GetLastError();
+    EXPECT_EQ(Root(third, "r").GetReal(0), 1.0 / 3);
+    EXPECT_EQ(Root(third, "s").GetReal(0), 0.6);
+}
+
+TEST(JsonDocument, RealsBeyondTheRangeOfADoubleAreRefused)
+{
+    const std::string reals[] = {"1e400",
+                                 "-1e400",
+                                 "1.8e308",
+                                 "1e-400",
+                                 "2e-324",
+                                 "1" + std::string(400, '0') + ".0",
+                                 "1e99999999999999999999",
+                                 "-0.5e-99999999999999999999"};
+    for (const std::string& real : reals)
+    {
+        JsonDocument doc(std::string("{\"a\":1,\n \"r\": [") + real + "]}", true);
+        EXPECT_FALSE(doc.IsLoaded()) << real;
+        EXPECT_NE(doc.GetLastError().find("beyond the range"), std::string::npos) << doc.GetLastError();
+        EXPECT_NE(doc.GetLastError().find("line 2, column 8"), std::string::npos) << doc.GetLastError();
+    }
+    // The forms a real may take, apart from its range, still read.
+    JsonDocument forms(R"({"a":+.5,"b":5.e3,"c":-0.0,"d":1.7976931348623157e308,"e":4.9e-324,"f":0e-99999})",
+                       true);
+    ASSERT_TRUE(forms.IsLoaded()) << forms.GetLastError();
+    EXPECT_EQ(Root(forms, "a").GetReal(0), 0.5);
+    EXPECT_EQ(Root(forms, "b").GetReal(0), 5000.0);
+    EXPECT_EQ(Root(forms, "e").GetReal(0), 5e-324);
+    EXPECT_EQ(Root(forms, "f").GetReal(0), 0.0);
 }
 
 TEST(JsonWriter, TransferFilterRoundTripThroughAFile)

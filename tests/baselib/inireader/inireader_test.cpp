@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "hostile_ini.h"
 #include "utf16_text.h"
 
 namespace
@@ -115,6 +116,62 @@ TEST(IniReader, ExpansionIsBounded)
     // otherwise expand into itself for ever.
     IniReader loop = Parsed(u"b=${b\r\na=${b}}\r\n");
     EXPECT_LE(loop.GetString(u"a", u"").size(), IniReader::MAX_EXPANDED_LENGTH);
+}
+
+TEST(IniReader, WholeTextExpansionIsBoundedOrRefused)
+{
+    struct CASE
+    {
+        const char* what;
+        HOSTILE_INI shape;
+        size_t count;
+        bool refused;
+    } cases[] = {
+        {"lines each inserting a long value", HOSTILE_INI::FAN_OUT, 200, true},
+        {"headers each copying a large section", HOSTILE_INI::SECTION_COPY, 200, true},
+        {"lines each doubling the one before", HOSTILE_INI::CHAIN, 40, false},
+        {"a value of escapes", HOSTILE_INI::ESCAPES, 100000, false},
+        {"many sections", HOSTILE_INI::MANY_SECTIONS, 20000, false},
+        {"many keys below a long section name", HOSTILE_INI::LONG_SECTION, 2000, true},
+    };
+    for (const CASE& c : cases)
+    {
+        const std::u16string text = HostileIni(c.shape, c.count);
+        const std::vector<uint8_t> bytes = Utf16LeWithBom(text);
+        IniReader reader(false);
+        const bool parsed = reader.Parse(bytes.data(), bytes.size());
+        EXPECT_EQ(parsed, !c.refused) << c.what;
+        // What a reader holds never passes the bound, and a refused text leaves nothing.
+        size_t held = 0;
+        for (const auto& [key, value] : reader.GetValues())
+            held += key.size() + value.size();
+        EXPECT_LE(held,
+                  text.size() + IniReader::MAX_ADDED_BASE + IniReader::MAX_ADDED_PER_CHARACTER * text.size())
+            << c.what;
+        if (!parsed)
+        {
+            EXPECT_TRUE(reader.GetValues().empty() && reader.GetSections().empty()) << c.what;
+        }
+    }
+    EXPECT_EQ(Parsed(HostileIni(HOSTILE_INI::ESCAPES, 100000)).GetString(u"a", u""),
+              std::u16string(100000, u'\n'));
+    EXPECT_EQ(Parsed(HostileIni(HOSTILE_INI::MANY_SECTIONS, 20000)).GetSections().size(), 20000u);
+    // Within the bound the same shapes read whole.
+    EXPECT_EQ(Parsed(HostileIni(HOSTILE_INI::FAN_OUT, 4)).GetString(u"k3", u"").size(), 65536u);
+    EXPECT_EQ(Parsed(HostileIni(HOSTILE_INI::SECTION_COPY, 4)).GetString(u"t3/k499", u""),
+              std::u16string(100, u'v'));
+}
+
+TEST(IniReader, ReferencesFormedByInsertedTextExpandAsARescanWould)
+{
+    const LINE_CASE cases[] = {
+        {"a '$' before an inserted '{'", u"b={c}\r\nc=C\r\na=$${b}\r\n", u"a", u"C"},
+        {"an inserted '${' closed after it", u"b=${\r\nc=C\r\na=${b}c}\r\n", u"a", u"C"},
+        {"a reference inside an inserted name", u"b=c\r\nc=C\r\na=${${b}}\r\n", u"a", u"}"},
+        {"first '}' ends the name", u"x=X\r\na=${x}}${x\r\n", u"a", u"X}${x"},
+    };
+    for (const LINE_CASE& c : cases)
+        EXPECT_EQ(Parsed(c.text).GetString(c.key, u"-"), c.expected) << c.what;
 }
 
 TEST(IniReader, RefusesArchiveNamesThatLeaveTheArchive)

@@ -237,6 +237,25 @@ TEST_F(SessionLog, LevelsFilterByChannelAndLongTextsAreCut)
     EXPECT_EQ(log.records[1].back(), 'x');
 }
 
+TEST_F(SessionLog, SecretsALineCarriesNeverReachTheFile)
+{
+    Log(1, "main", "queued with password=hunter2");
+    mLogger->Open(LogFolder(), 3);
+    Log(1, "backend", "Authorization: Bearer tok3n-value");
+    Log(1, "backend", "login for \"demo\" with pwd=\"two words\"");
+    Log(1, "backend", "Service URL: https://demo:p4ss@127.0.0.1:8080/");
+    mLogger->Close();
+
+    const DECODED log = Decode(LogFile());
+    ASSERT_EQ(log.records.size(), 4u);
+    for (const std::string& record : log.records)
+    {
+        for (const char* secret : {"hunter2", "tok3n", "two words", "p4ss"})
+            EXPECT_EQ(record.find(secret), std::string::npos) << record;
+        EXPECT_NE(record.find("***"), std::string::npos) << record;
+    }
+}
+
 TEST_F(SessionLog, LinesWaitingForTheFileAreBoundedAndTheLossNoted)
 {
     const size_t extra = 5;

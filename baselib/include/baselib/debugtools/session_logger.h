@@ -7,7 +7,8 @@
 //   record, one per line:   L, then the L bytes of the line enciphered with
 //                           the framework's Blowfish key stream at position 0.
 // A line reads " tag | MM.DD hh:mm:ss | thread-id thread-name | channel | text\n",
-// at most 1,023 bytes (a longer one is cut).
+// at most 1,023 bytes (a longer one is cut). The text's secrets are replaced
+// first (RedactSecrets): the files go into error reports.
 #pragma once
 
 #include <array>

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ public:
     // able to make a value grow without end.
     static constexpr size_t MAX_EXPANDED_LENGTH = 65536;
     static constexpr int MAX_REFERENCES = 1024;
+    // A whole text is bounded too: what its references insert and its section
+    // copies add may reach this many characters per character of the text,
+    // plus a base, never more than the total. A text that asks for more is
+    // refused, so memory and time stay linear in the text's length.
+    static constexpr size_t MAX_ADDED_PER_CHARACTER = 8;
+    static constexpr size_t MAX_ADDED_BASE = size_t(1) << 20;
+    static constexpr size_t MAX_ADDED_TOTAL = size_t(16) << 20;
 
     // Without case sensitivity section names and keys are stored and looked up
     // in lower case; values never change case.
@@ -40,7 +48,9 @@ public:
     // root factory. False when any step fails or innerPath would leave the
     // archive (absolute, "..").
     bool LoadFromArchive(const PATH& archivePath, const std::u16string& innerPath);
-    // False only without the byte-order mark (also for fewer than 2 bytes).
+    // False without the byte-order mark (also for fewer than 2 bytes), and for
+    // a text whose expansion passes its bound: then nothing is kept (the
+    // reader is cleared).
     bool Parse(const uint8_t* bytes, size_t count);
 
     std::u16string GetString(const std::u16string& key, const std::u16string& def) const;
@@ -63,10 +73,14 @@ private:
     std::u16string Fold(const std::u16string& text) const;
     void ParseSectionHeader(const std::u16string& header);
     void ParseLine(const std::u16string& line);
-    std::u16string Expand(const std::u16string& prefix, std::u16string value) const;
+    std::u16string Expand(const std::u16string& prefix, const std::u16string& value);
 
     bool mCaseSensitive;
     std::u16string mPrefix;
     std::vector<std::u16string> mSections;
+    std::set<std::u16string> mSectionNames;
     std::map<std::u16string, std::u16string> mValues;
+    // What references and copies may still add during Parse (unbounded outside).
+    size_t mAddedBudget = SIZE_MAX;
+    bool mOverBudget = false;
 };
