@@ -76,6 +76,6 @@ HIDDEN_WINDOW_TARGET MakeMainFrameTarget();
 void SetMainFrameReady(bool ready);
 bool IsMainFrameReady();
 
-// Makes the base library's message box a plain window box (OK); the program
-// installs it, tests keep the box that only writes to standard error.
-void InstallPlainMessageBox();
+// Makes the base library's message box the program's own (ShowPlatformMessageBox);
+// the program installs it, tests keep the box that only writes to standard error.
+void InstallMessageBox();
