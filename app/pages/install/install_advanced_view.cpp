@@ -680,6 +680,12 @@ BOOL CInstallAdvancedView::OnInitDialog()
         label->SetText(text, 0);
         view.AddToResizer(label, 3, 21);
     }
+    // The hint at the group buttons of the first rows.
+    POINT hintAt{20, 166};
+    SIZE hintSize{-1, -1};
+    view.ShowTooltipBubble(&hintAt,
+                           CMainAppControl::TranslateText(u"Click here to hide or unhide content items in this region!"),
+                           1, this, 9, &hintSize);
     m_noFitWarning.Setup(GetViewPart().GetControl(), SkinColour("nofit_warning", RGB(255, 0, 0)),
                          COLORREF(-1), true, false);
     view.AddToResizer(&m_noFitWarning, 3, 21);
