@@ -107,9 +107,10 @@ struct COLUMN
 };
 const COLUMN kInstallColumns[] = {{u"Type", 40, true, HDF_LEFT},
                                   {u"Name", 200, false, HDF_LEFT},
-                                  {u"Before", 60, false, HDF_CENTER},
+                                  // Wide enough for "2026.03(Expired)" and "Unknown version".
+                                  {u"Before", 120, false, HDF_CENTER},
                                   {u"->", 40, true, HDF_LEFT},
-                                  {u"After", 190, true, HDF_LEFT},
+                                  {u"After", 130, true, HDF_LEFT},
                                   {u"Size", 60, true, HDF_CENTER},
                                   {u"Change_in_size", 60, true, HDF_CENTER},
                                   {u"", 40, true, HDF_LEFT}};

@@ -7,10 +7,12 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "install_model/install_data.h"
 #include "install_steps.h"
@@ -97,9 +99,42 @@ void Answer(e2e::Journey& j, const std::u16string& title, const std::string& pic
     j.WaitUntil("the question answered", [&] { return ReadBox().title != title; });
 }
 
+// The names in the wizard's map legend.
+std::vector<std::u16string> LegendNames()
+{
+    std::vector<std::u16string> names;
+    if (CInstallMoreView* wizard = Wizard())
+    {
+        for (const CPelloraInfoBox::LINE& line : wizard->GetLegend().GetLines())
+            names.push_back(line.text);
+    }
+    return names;
+}
+
+// Some region's action reads "Expired": nothing of the demo device's ran out that a region shows.
+bool SomeRegionExpired()
+{
+    CInstallMoreView* wizard = Wizard();
+    if (wizard == nullptr)
+        return false;
+    CRegionListGrid& list = wizard->GetRegionList();
+    for (int i = 0; i < list.GetRowCount(); ++i)
+    {
+        CBCGPGridItem* cell = list.GetRow(i) != nullptr ? list.GetRow(i)->GetItem(1) : nullptr;
+        if (cell != nullptr && std::u16string(cell->GetLabel().c_str()) == u"Expired")
+            return true;
+    }
+    return false;
+}
+
 // The region chosen for removal in the wizard, as a user clicks its action cell.
 void ChooseRemove(e2e::Journey& j)
 {
+    // Before the choice nothing is removed, so neither the map nor its legend says Remove; no
+    // region only on sale reads as expired.
+    const std::vector<std::u16string> before = j.OnUi([] { return LegendNames(); });
+    EXPECT_EQ(std::find(before.begin(), before.end(), u"Remove"), before.end());
+    EXPECT_FALSE(j.OnUi([] { return SomeRegionExpired(); }));
     for (int click = 0; click < 4 && j.OnUi([] { return RegionAction(); }) != u"Remove"; ++click)
     {
         const auto [grid, centre] = j.OnUi(
@@ -116,6 +151,8 @@ void ChooseRemove(e2e::Journey& j)
         j.WaitUntil("the region's action changed", [&] { return RegionAction() != before; });
     }
     ASSERT_EQ(j.OnUi([] { return RegionAction(); }), u"Remove");
+    const std::vector<std::u16string> after = j.OnUi([] { return LegendNames(); });
+    EXPECT_NE(std::find(after.begin(), after.end(), u"Remove"), after.end());
     // The space of the new choice is calculated before Apply comes alive again.
     j.WaitUntil(
         "Apply changes... enabled", [] { return Enabled(kWizard, kApplyChanges); }, 60000);
