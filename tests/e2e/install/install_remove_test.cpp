@@ -5,6 +5,7 @@
 // Pictures under build/screenshots/e2e/remove_<how>/.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 
 #include <algorithm>
@@ -193,7 +194,23 @@ void RemoveJourney(const char* name, HOW how)
             EXPECT_NE(barText.find(u"after installation"), std::u16string::npos);
             EXPECT_GT(caption.size(), std::u16string(u"Space used on device: ").size())
                 << QString::fromStdU16String(caption).toStdString();
-            j.Screenshot("wizard_remove");
+            const std::string wizardPicture = j.Screenshot("wizard_remove");
+            // The storage bar with its caption and the text under the pointer, cut out of that picture.
+            j.OnUi(
+                [&wizardPicture]
+                {
+                    CRect caption, text;
+                    Wizard()->GetDlgItem(CInstallMoreView::IDC_SIZE_CAPTION)->GetWindowRect(&caption);
+                    Wizard()->GetDlgItem(CInstallMoreView::IDC_SIZE_TEXT)->GetWindowRect(&text);
+                    Wizard()->ScreenToClient(&caption);
+                    Wizard()->ScreenToClient(&text);
+                    const QRect area(caption.left - 8, caption.top - 8, std::max(caption.Width(), text.Width()) + 16,
+                                     text.bottom - caption.top + 16);
+                    const QString picture = QString::fromStdString(wizardPicture);
+                    QString bar = picture;
+                    bar.replace(QStringLiteral("wizard_remove"), QStringLiteral("storage_bar_tooltip"));
+                    EXPECT_TRUE(QImage(picture).copy(area).save(bar, "PNG"));
+                });
             ClickIn(j, kWizard, kApplyChanges);
             // Moving it to the PC is offered first; No asks whether to delete it for good.
             Answer(j, u"Deleting", "deleting_question",
