@@ -2,7 +2,6 @@
 
 #include "backend/zevr_install.h"
 #include "baselib/lumcore/autogcom.h"
-#include "baselib/platform/platform.h"
 #include "registry/iregistry.h"
 #include "shell/main_app_control.h"
 
@@ -33,9 +32,9 @@ uint32_t INSTALL_MODEL_PORT::ReadUserSetting(const char16_t* name, uint32_t def)
 
 int INSTALL_MODEL_PORT::ShowQuestionMessage(const std::u16string& caption, const std::u16string& text)
 {
-    // Without a box on screen the platform answers OK, which is not Yes.
-    int answer = PlatformMessageBox(text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION);
-    return answer == IDYES ? QUESTION_YES : 0;
+    // The skinned question box; without a window to own it the answer is its first button, No, so
+    // nothing is removed unasked.
+    return CMainAppControl::ShowQuestionMessage(caption, text);
 }
 
 INSTALL_MODEL_PORT& INSTALL_MODEL_PORT::Default()

@@ -9,12 +9,11 @@
 // fields by name. All counts are bytes.
 struct INSTALL_SIZE_INFO
 {
-    // Used space of the device's storages now: the sum of their first counts.
+    // The size of the device's storages together.
     uint64_t m_totalSpace = 0;
-    // What the install model reports as the storages' reserved size
-    // (IInstallManager::GetReservedSize: used by files of no content object).
+    // The content on the device now (IInstallManager::GetReservedSize).
     uint64_t m_currentContentSize = 0;
-    // m_currentContentSize plus what the install adds to the device's storages.
+    // m_currentContentSize plus the change the install makes on the device's storages.
     uint64_t m_contentSizeAfterInstall = 0;
     // Space still missing for the choices; 0 when everything fits.
     int64_t m_additionalSpaceNeeded = 0;

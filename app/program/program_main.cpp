@@ -18,7 +18,7 @@ int RunProgram(int argc, char** argv)
     // is never destroyed: the Qt application it owns must not be torn down
     // during the process's exit.
     static CVellicorApp* const app = new CVellicorApp();
-    InstallPlainMessageBox();
+    InstallMessageBox();
     InstallBackupShellHooks();
     // The pages built so far take their views' places before the frame is made.
     RegisterSideBarPage();

@@ -1,13 +1,16 @@
 #include "shell/shell_ui_port.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
 
 #include "baselib/callbacks/ui_thread_queue.h"
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/modal_counter.h"
+#include "shell/main_app_control.h"
 #include "shell/main_frame.h"
+#include "ui/app.h"
 
 // --- the message box's controller
 // ---------------------------------------------------------------------------
@@ -193,4 +196,116 @@ bool CShellUiPort::IsModalRunning()
 bool CShellUiPort::IsCloseRequested()
 {
     return g_pMainFrame && g_pMainFrame->IsCloseRequested() != 0;
+}
+
+// --- the base library's box
+// -----------------------------------------------------------------------------------------
+
+namespace
+{
+// The base library's box types: the buttons in the low four bits, the picture in the next four.
+enum : unsigned
+{
+    BOX_OK = 0x0,
+    BOX_OK_CANCEL = 0x1,
+    BOX_YES_NO_CANCEL = 0x3,
+    BOX_YES_NO = 0x4,
+    BOX_RETRY_CANCEL = 0x5,
+    BOX_ICON_ERROR = 0x10,
+    BOX_ICON_QUESTION = 0x20,
+    BOX_ICON_WARNING = 0x30,
+    BOX_ICON_INFORMATION = 0x40,
+};
+
+// The skinned box's three places, left to right: the Yes place, the OK place and the No place. A
+// type puts its buttons there with their captions (empty: the place's own) and the id each returns.
+struct BOX_BUTTON
+{
+    int bit;
+    const char16_t* caption;
+    int result;
+};
+struct BOX_LAYOUT
+{
+    std::vector<BOX_BUTTON> buttons;
+    int closed; // the answer of a box ended without a button (a device disconnect)
+};
+
+BOX_LAYOUT LayoutOf(unsigned type)
+{
+    using M = CMessageDialog;
+    switch (type & 0xF)
+    {
+    case BOX_OK_CANCEL:
+        return {{{M::BUTTON_YES, u"OK", IDOK}, {M::BUTTON_NO, u"Cancel", IDCANCEL}}, IDCANCEL};
+    case BOX_YES_NO_CANCEL:
+        return {{{M::BUTTON_YES, nullptr, IDYES}, {M::BUTTON_OK, u"No", IDNO}, {M::BUTTON_NO, u"Cancel", IDCANCEL}},
+                IDCANCEL};
+    case BOX_YES_NO:
+        return {{{M::BUTTON_YES, nullptr, IDYES}, {M::BUTTON_NO, nullptr, IDNO}}, IDNO};
+    case BOX_RETRY_CANCEL:
+        return {{{M::BUTTON_YES, u"Retry", IDRETRY}, {M::BUTTON_NO, u"Cancel", IDCANCEL}}, IDCANCEL};
+    default:
+        return {{{M::BUTTON_OK, nullptr, IDOK}}, IDOK};
+    }
+}
+
+int SeverityOf(unsigned type)
+{
+    switch (type & 0xF0)
+    {
+    case BOX_ICON_ERROR:
+        return CMessageDialog::SEVERITY_ERROR;
+    case BOX_ICON_QUESTION:
+        return CMessageDialog::SEVERITY_QUESTION;
+    case BOX_ICON_WARNING:
+        return CMessageDialog::SEVERITY_WARNING;
+    case BOX_ICON_INFORMATION:
+        return CMessageDialog::SEVERITY_INFO;
+    default:
+        return (type & 0xF) == BOX_OK ? CMessageDialog::SEVERITY_INFO : CMessageDialog::SEVERITY_QUESTION;
+    }
+}
+
+// Before the first window there is no skin to draw a box with: a plain one, OK only; nothing
+// asks a question that early.
+int ShowPlainBox(const std::u16string& text, const std::u16string& caption)
+{
+    AfxEnsureUiApplication();
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdU16String(caption), QString::fromStdU16String(text),
+                    QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+}
+} // namespace
+
+int ShowPlatformMessageBox(const char16_t* text, const char16_t* caption, unsigned type)
+{
+    const std::u16string message = text != nullptr ? text : u"";
+    const std::u16string title = caption != nullptr ? caption : u"";
+    return OnUiThread(
+        [&]
+        {
+            CWnd* owner = BoxOwner();
+            if (!owner)
+                return ShowPlainBox(message, title);
+            const BOX_LAYOUT layout = LayoutOf(type);
+            int mask = 0;
+            for (const BOX_BUTTON& button : layout.buttons)
+                mask |= button.bit;
+            CMessageDialog dialog(owner);
+            Prepare(dialog, SeverityOf(type), title, message, mask, false);
+            for (const BOX_BUTTON& button : layout.buttons)
+            {
+                if (button.caption != nullptr)
+                    dialog.SetButtonText(button.bit, CString(CMainAppControl::TranslateText(button.caption)));
+            }
+            const int pressed = int(dialog.DoModal());
+            for (const BOX_BUTTON& button : layout.buttons)
+            {
+                if (button.bit == pressed)
+                    return button.result;
+            }
+            return layout.closed;
+        });
 }

@@ -27,6 +27,13 @@ private:
     bool m_closeOnDisconnect = false;
 };
 
+// The base library's message box (PlatformMessageBox) for every layer once the
+// main window stands: the skinned box with the buttons the type asks for (OK,
+// OK/Cancel, Yes/No/Cancel, Yes/No, Retry/Cancel), giving back the id of the
+// button pressed (IDOK, IDCANCEL, IDYES, IDNO, IDRETRY). Before the first
+// window a plain OK box. Any thread; the box runs on the UI thread.
+int ShowPlatformMessageBox(const char16_t* text, const char16_t* caption, unsigned type);
+
 class CShellUiPort final : public IUiPort
 {
 public:

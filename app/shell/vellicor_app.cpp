@@ -8,7 +8,7 @@
 #include <thread>
 
 #include <QFontDatabase>
-#include <QMessageBox>
+#include <QStringList>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "shell/module_exports.h"
+#include "shell/shell_ui_port.h"
 #include "shell/ui_port.h"
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
@@ -206,22 +207,7 @@ void CVellicorApp::Restart()
     m_instanceGuard.Restart(skin, CMainAppControl::GetRuntimeDir());
 }
 
-namespace
+void InstallMessageBox()
 {
-
-// Only the OK box is shown before any window.
-int ShowPlainMessageBox(const char16_t* text, const char16_t* caption, unsigned type)
-{
-    AfxEnsureUiApplication();
-    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(caption != nullptr ? caption : u""),
-                    QString::fromUtf16(text != nullptr ? text : u""), QMessageBox::Ok);
-    box.exec();
-    return 1;
-}
-
-} // namespace
-
-void InstallPlainMessageBox()
-{
-    SetMessageBoxReplacement(&ShowPlainMessageBox);
+    SetMessageBoxReplacement(&ShowPlatformMessageBox);
 }

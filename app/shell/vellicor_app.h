@@ -79,6 +79,6 @@ bool IsMainFrameReady();
 // refuse but which lets a running job reach a consistent state; at the licence it ends the start.
 void EndProgramInOrder();
 
-// Makes the base library's message box a plain window box (OK); the program
-// installs it, tests keep the box that only writes to standard error.
-void InstallPlainMessageBox();
+// Makes the base library's message box the program's own (ShowPlatformMessageBox);
+// the program installs it, tests keep the box that only writes to standard error.
+void InstallMessageBox();

@@ -27,7 +27,16 @@ TEST_F(InstallFixture, CollectsTheCatalogueAgainstTheDevice)
     INSTALL_ITEM* north = Item(u"map_northern_europe");
     EXPECT_EQ(north->current_version, -1);
     EXPECT_EQ(north->action, uint32_t(INSTALL_ACTION_REMOVE));
-    EXPECT_TRUE(north->versions[0].m_skip) << "a version without rights is never the latest";
+    EXPECT_FALSE(north->versions[0].m_skip) << "a version on sale is offered, not expired";
+
+    // Installed at a version the catalogue does not list: installed, version unknown, kept.
+    INSTALL_ITEM* landmarks = Item(u"landmarks_western_europe");
+    ASSERT_EQ(landmarks->versions.size(), 3u);
+    EXPECT_EQ(landmarks->current_version, 0);
+    EXPECT_EQ(landmarks->versions[0].m_label, u"Unknown version");
+    EXPECT_FALSE(landmarks->versions[0].m_skip);
+    EXPECT_EQ(landmarks->action, uint32_t(INSTALL_ACTION_KEEP));
+    EXPECT_EQ(landmarks->target_version, 0);
     EXPECT_EQ(north->display_name, u"Northern Europe") << "content not on the device is named by its package";
     EXPECT_TRUE(Item(u"software_navigation")->is_system);
     EXPECT_FALSE(ZEVR_IsRemovableItem(WSTRING(u"software_navigation")));
@@ -92,11 +101,15 @@ TEST_F(InstallFixture, SizesOfAChoiceAndTheDownloadCache)
     const _DRIVESIZEDETAILS& device = sizes.front();
     EXPECT_EQ(device.name, u"internal");
     int64_t added = int64_t(map->versions[2].m_size + voice->versions[0].m_size);
-    EXPECT_EQ(device.m_addedSize, added);
     int64_t onDevice = int64_t(fs::file_size(DeviceDir() / "maps/western_europe.map") +
                                fs::file_size(DeviceDir() / "maps/western_europe.idx"));
     EXPECT_EQ(device.m_removedSize, onDevice);
+    // The change: what is written less what it replaces.
+    EXPECT_EQ(device.m_addedSize, added - onDevice);
     EXPECT_EQ(device.m_remainingSpaceAfterInstall, device.m_freeSpace + device.m_removedSize - added);
+    EXPECT_EQ(device.m_usedSpace, device.m_totalSpace - device.m_freeSpace);
+    EXPECT_EQ(device.m_contentSize, int64_t(mManager->GetReservedSize()));
+    EXPECT_GT(device.m_contentSize, onDevice);
     EXPECT_EQ(device.m_itemCount, 2u);
 }
 
@@ -145,7 +158,9 @@ TEST_F(OwnServiceFixture, AChoiceThatFitsNowhereIsListedAsNotFit)
     EXPECT_EQ(rows[1].m_addedSize, int64_t(17592186044416));
     EXPECT_EQ(rows[2].name, u"Not fit");
     EXPECT_GT(rows[2].m_addedSize, 0);
-    EXPECT_LT(rows[0].m_remainingSpaceAfterInstall, 0);
+    // The device is filled: what is missing (there or in the cache, the larger) is the "Not fit" row's.
+    EXPECT_EQ(rows[0].m_remainingSpaceAfterInstall, 0);
+    EXPECT_GE(rows[2].m_addedSize, rows[0].m_addedSize - rows[0].m_freeSpace);
 
     // A partial download already in the cache needs that much less room.
     WriteText(WorkingDir() / "downloads/huge/1/maps/huge.map.filepart", std::string(1000, 'v'));

@@ -137,8 +137,9 @@ void DeviceContentsControl::SetNoFitText(const std::u16string& text)
 
 int DeviceContentsControl::MapStateOf(uint32_t regionKey, const std::u16string& label)
 {
+    // Nothing of the region on the device and nothing chosen: nothing is removed either.
     if (label == L(u"Keep") && !g_InstallData->RegionHasInstalledItem(regionKey))
-        return g_InstallData->GetActionCode(L(u"Remove"));
+        return g_InstallData->GetActionCode(L(u"Don't install"));
     return g_InstallData->GetActionCode(label);
 }
 

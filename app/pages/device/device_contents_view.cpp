@@ -8,6 +8,7 @@
 #include "controls/visual_manager.h"
 #include "install_model/install_data.h"
 #include "pages/device/device_contents_control.h"
+#include "pages/device/map_looks.h"
 #include "pages/device/package_row.h"
 #include "pages/framework/page_factory.h"
 #include "shell/main_app_control.h"
@@ -65,21 +66,6 @@ constexpr int kItemIds[] = {
     CDeviceContentsView::IDC_NOFIT_PICTURE, CDeviceContentsView::IDC_FRAME,
     CDeviceContentsView::IDC_NO_CONTENTS,   CDeviceContentsView::IDC_BROWSE,
     CDeviceContentsView::IDC_DETAILS_TITLE, CDeviceContentsView::IDC_LEGEND,
-};
-
-// The map colour of each state: its skin key and default.
-struct STATE_COLOUR
-{
-    int state;
-    const char* key;
-    COLORREF colour;
-};
-constexpr STATE_COLOUR kStateColours[] = {
-    {0, "mapcolor_default", RGB(240, 251, 255)}, {1, "mapcolor_remove", RGB(201, 201, 201)},
-    {2, "mapcolor_latest", RGB(110, 175, 75)},   {3, "mapcolor_remove", RGB(201, 201, 201)},
-    {4, "mapcolor_latest", RGB(110, 175, 75)},   {5, "mapcolor_keep", RGB(225, 228, 131)},
-    {6, "mapcolor_keep", RGB(225, 228, 131)},    {7, nullptr, RGB(0, 0, 153)},
-    {8, "mapcolor_expired", RGB(201, 201, 201)},
 };
 
 std::u16string T(const std::u16string& key)
@@ -393,31 +379,13 @@ void CDeviceContentsView::RefreshPage()
 
 void CDeviceContentsView::BuildLegend()
 {
-    m_legend.ClearLines();
-    m_legend.AddText(SkinColor("mapcolor_keep", RGB(225, 228, 131)), T(u"Keep it as it is"));
-    m_legend.AddText(SkinColor("mapcolor_latest", RGB(110, 175, 75)), T(u"Update"));
-    if (m_legendStates & ((1u << 1) | (1u << 3)))
-        m_legend.AddText(SkinColor("mapcolor_remove", RGB(201, 201, 201)), T(u"Remove"));
-    if (m_legendStates & (1u << 7))
-        m_legend.AddText(RGB(0, 0, 153), T(u"Custom"));
-    if (m_legendStates & (1u << 8))
-        m_legend.AddText(SkinColor("mapcolor_expired", RGB(201, 201, 201)), T(u"Expired"));
-    if (m_legend.IsWindow())
-        m_legend.Invalidate();
+    FillMapLegend(m_legend, m_map.GetShownStates());
 }
 
 void CDeviceContentsView::SetRegionState(int hotspotId, int state)
 {
     m_map.SetRegionState(hotspotId, state);
-    // Removal (1, 3), custom (7) and expired (8) have colours of their own.
-    if (state != 1 && state != 3 && state != 7 && state != 8)
-        return;
-    const unsigned bit = 1u << state;
-    if ((m_legendStates & bit) == 0)
-    {
-        m_legendStates |= bit;
-        BuildLegend();
-    }
+    BuildLegend();
 }
 
 void CDeviceContentsView::ShowBusy(bool show)
@@ -809,29 +777,12 @@ void CDeviceContentsView::LoadMapDescription(const void* description)
     if (desc == nullptr)
         return;
     m_map.Load(desc->maskPath, desc->picturePath, desc->version);
-    if (m_legendStates != 0)
-    {
-        m_legendStates = 0;
-        BuildLegend();
-    }
-    for (const auto& [state, colour] : desc->stateColours)
-    {
-        const STATE_COLOUR* entry = nullptr;
-        for (const STATE_COLOUR& c : kStateColours)
-        {
-            if (c.state == state)
-                entry = &c;
-        }
-        if (!ASSERT_AS(entry != nullptr, "0"))
-        {
-            m_map.SetStateColour(state, colour);
-            continue;
-        }
-        m_map.SetStateColour(state,
-                             entry->key != nullptr ? SkinColor(entry->key, entry->colour) : entry->colour);
-    }
+    // The page's colours are the skin's, whatever the description holds.
+    for (const auto& entry : desc->stateColours)
+        m_map.SetStateColour(entry.first, MapStateColour(entry.first));
     for (HOTSPOT* hotspot : desc->hotspots)
         m_map.AddHotspot(hotspot);
+    BuildLegend();
 }
 
 // --- the page factory's entry ------------------------------------------------------------------

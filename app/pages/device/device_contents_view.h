@@ -130,7 +130,6 @@ private:
     CPelloraInfoBox m_legend;
     // The map states beyond keep and update that some region shows (bit per state), so that
     // the legend names every colour on the map.
-    unsigned m_legendStates = 0;
     CMytextWithHyperlinks m_noFitText;
     CImagemap m_map;
     CRegionGridCtrl m_regionList;

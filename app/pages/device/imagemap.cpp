@@ -188,6 +188,17 @@ void CImagemap::SetRegionState(int32_t id, int32_t state)
     }
 }
 
+std::set<int32_t> CImagemap::GetShownStates() const
+{
+    std::set<int32_t> states;
+    for (const auto& [id, state] : m_hotspotStates)
+    {
+        if (m_hotspots.count(id) != 0)
+            states.insert(state);
+    }
+    return states;
+}
+
 COLORREF CImagemap::StateColour(int32_t state) const
 {
     auto it = m_stateColours.find(state);

@@ -44,6 +44,8 @@ public:
     // The owner keeps the record alive while the map holds it (until the next Load).
     void AddHotspot(HOTSPOT* hotspot);
     void SetRegionState(int32_t id, int32_t state);
+    // The states of the regions shown, as set since the last Load.
+    std::set<int32_t> GetShownStates() const;
     void ZoomTo(double scale, POINT* point, bool fitColoured, bool wholeMap);
     double GetZoom() const { return m_scaleX; }
 

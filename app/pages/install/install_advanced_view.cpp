@@ -107,9 +107,10 @@ struct COLUMN
 };
 const COLUMN kInstallColumns[] = {{u"Type", 40, true, HDF_LEFT},
                                   {u"Name", 200, false, HDF_LEFT},
-                                  {u"Before", 60, false, HDF_CENTER},
+                                  // Wide enough for "2026.03(Expired)" and "Unknown version".
+                                  {u"Before", 120, false, HDF_CENTER},
                                   {u"->", 40, true, HDF_LEFT},
-                                  {u"After", 190, true, HDF_LEFT},
+                                  {u"After", 130, true, HDF_LEFT},
                                   {u"Size", 60, true, HDF_CENTER},
                                   {u"Change_in_size", 60, true, HDF_CENTER},
                                   {u"", 40, true, HDF_LEFT}};
@@ -680,6 +681,12 @@ BOOL CInstallAdvancedView::OnInitDialog()
         label->SetText(text, 0);
         view.AddToResizer(label, 3, 21);
     }
+    // The hint at the group buttons of the first rows.
+    POINT hintAt{20, 166};
+    SIZE hintSize{-1, -1};
+    view.ShowTooltipBubble(&hintAt,
+                           CMainAppControl::TranslateText(u"Click here to hide or unhide content items in this region!"),
+                           1, this, 9, &hintSize);
     m_noFitWarning.Setup(GetViewPart().GetControl(), SkinColour("nofit_warning", RGB(255, 0, 0)),
                          COLORREF(-1), true, false);
     view.AddToResizer(&m_noFitWarning, 3, 21);

@@ -13,6 +13,7 @@
 #include "install_model/install_data.h"
 #include "install_model/install_size_info.h"
 #include "pages/install/install_skin.h"
+#include "pages/install_progress/space_info_bar.h"
 #include "shell/main_app_control.h"
 
 InstallMoreControl* g_pInstallMoreControl = nullptr;
@@ -378,7 +379,8 @@ void InstallMoreControl::UpdateRegionRow(uint32_t key, bool updateMap, bool requ
 
     if (updateMap)
     {
-        const int code = g_InstallData->GetActionCode(isKeep && !installed ? Tr(u"Remove") : label);
+        // Nothing of the region on the device and nothing chosen: nothing is removed either.
+        const int code = g_InstallData->GetActionCode(isKeep && !installed ? Tr(u"Don't install") : label);
         view->SetMapRegionState(int(key), code);
         // The map colours the same record; its state also words the info line.
         auto it = m_hotspots.find(key);
@@ -428,7 +430,7 @@ void InstallMoreControl::OnSpaceCalculated(const ZEVSTATUS&)
     ShowAdditionalSpace(0, false, false);
     info.m_contentSizeAfterInstall = m_reservedSize;
     int64_t remaining = 0;
-    int64_t secondCounts = 0;
+    int64_t usedSpace = 0;
     // The back end reports the PC's download cache beside the device's
     // storages even when it has room: only a cache that runs short is the
     // shortage, and a cache with room is no storage of the device.
@@ -455,14 +457,17 @@ void InstallMoreControl::OnSpaceCalculated(const ZEVSTATUS&)
             info.m_additionalSpaceNeeded = d.m_addedSize;
             continue;
         }
-        info.m_totalSpace += uint64_t(d.m_usedSpace);
-        secondCounts += d.m_totalSpace;
+        // A device storage: its size (s1), its used space (s2), what the plan removes (s5), the space
+        // left (s6), the change (s7) and what the storage keeps back (s8).
+        info.m_totalSpace += uint64_t(d.m_totalSpace);
+        usedSpace += d.m_usedSpace;
         info.m_reservedSpace += std::min(d.m_reservedSpace, d.m_remainingSpaceAfterInstall);
         remaining += d.m_remainingSpaceAfterInstall;
-        info.m_contentSizeAfterInstall += uint64_t(d.m_addedSize);
-        info.m_removedContentSize += uint64_t(d.m_contentSizeAfterInstall); // the fifth count
+        info.m_contentSizeAfterInstall = uint64_t(int64_t(info.m_contentSizeAfterInstall) + d.m_addedSize);
+        info.m_removedContentSize += uint64_t(d.m_removedSize);
     }
-    info.m_reservedSpace += secondCounts - int64_t(m_reservedSize);
+    // What is used but not by content is reserved or indelible.
+    info.m_reservedSpace += usedSpace - int64_t(m_reservedSize);
     info.m_currentContentSize = m_reservedSize;
     info.m_multipleStorages = entries > (m_spaceState != 0 ? 2u : 1u);
     if (m_spaceState == 2 && !info.m_multipleStorages)
@@ -517,11 +522,15 @@ void InstallMoreControl::OnSpaceCalculated(const ZEVSTATUS&)
         Show(ITEM_STORAGE_BAR, true);
         UpdateButtons();
     }
-    std::u16string used;
-    CMainAppControl::FormatSize(used, int64_t(info.m_totalSpace), CMainAppControl::SIZE_LONG_UNITS);
-    SetText(ITEM_SIZE, used);
-    Invalidate(ITEM_SIZE);
     info.m_notFit = m_spaceState == 2;
+    // The storage bar reports its texts into the size text at once, so the space used goes with
+    // its caption: what the bar shows as taken now (the reserved part and the content).
+    const INSTALL_SIZE_INFO shown = LimitSpaceSummary(info);
+    std::u16string used;
+    CMainAppControl::FormatSize(used, shown.m_reservedSpace + int64_t(shown.m_currentContentSize),
+                                CMainAppControl::SIZE_LONG_UNITS);
+    SetText(ITEM_USED_CAPTION, Tr(u"Space used on device:") + u" " + used);
+    Invalidate(ITEM_USED_CAPTION);
     view->SetData(0, &info);
     view->HideBusyIndicator();
 }

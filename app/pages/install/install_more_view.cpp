@@ -6,6 +6,7 @@
 #include "controls/skin_values.h"
 #include "install_model/install_data.h"
 #include "install_model/install_size_info.h"
+#include "pages/device/map_looks.h"
 #include "pages/device/package_row.h"
 #include "pages/framework/framework_statics.h"
 #include "pages/install/callback_button_item.h"
@@ -111,20 +112,6 @@ COLORREF GroupSelBackground()
     return g_SkinResources != nullptr ? g_SkinResources->m_GridColors.m_GroupSelColors.m_clrBackground
                                       : COLORREF(-1);
 }
-
-// The map colour of each state code: its skin key and default (state 7 has none).
-struct STATE_COLOUR
-{
-    const char* key;
-    COLORREF def;
-};
-constexpr STATE_COLOUR kStateColours[] = {
-    {"mapcolor_default", RGB(240, 251, 255)}, {"mapcolor_remove", RGB(201, 201, 201)},
-    {"mapcolor_latest", RGB(110, 175, 75)},   {"mapcolor_remove", RGB(201, 201, 201)},
-    {"mapcolor_latest", RGB(110, 175, 75)},   {"mapcolor_keep", RGB(225, 228, 131)},
-    {"mapcolor_keep", RGB(225, 228, 131)},    {nullptr, RGB(0, 0, 153)},
-    {"mapcolor_expired", RGB(201, 201, 201)},
-};
 
 } // namespace
 
@@ -341,7 +328,11 @@ public:
     }
     bool AnimationStep() override { return m_view->SlideStep(); }
     void LoadMap(const void* description) override { m_view->LoadMapDescription(description); }
-    void SetMapRegionState(int id, int state) override { m_view->m_map.SetRegionState(id, state); }
+    void SetMapRegionState(int id, int state) override
+    {
+        m_view->m_map.SetRegionState(id, state);
+        FillMapLegend(m_view->m_legend, m_view->m_map.GetShownStates());
+    }
     void ZoomMap(double scale, POINT* point, bool fit, bool whole) override
     {
         m_view->m_map.ZoomTo(scale, point, fit, whole);
@@ -523,9 +514,7 @@ BOOL CInstallMoreView::OnInitDialog()
     m_detailsTarget = m_homeLeft + m_slideDistance;
     MoveItems({&m_detailsList, &m_hideDetails, &m_detailsCaption}, m_slideDistance);
 
-    m_legend.AddText(SkinColor("mapcolor_keep", RGB(225, 228, 131)), Tr(u"Keep it as it is"));
-    m_legend.AddText(SkinColor("mapcolor_latest", RGB(110, 175, 75)), Tr(u"Update"));
-    m_legend.AddText(SkinColor("mapcolor_remove", RGB(201, 201, 201)), Tr(u"Remove"));
+    FillMapLegend(m_legend, m_map.GetShownStates());
     m_legend.SetColors(SkinColor("legendcolor_background", RGB(215, 235, 242)),
                        SkinColor("legendcolor_frame", RGB(119, 176, 191)),
                        SkinColor("legendcolor_font", RGB(87, 93, 101)));
@@ -811,13 +800,8 @@ void CInstallMoreView::LoadMapDescription(const void* description)
     m_map.Load(desc->maskPath, desc->picturePath, desc->version);
     // The page's colours are the skin's, whatever the description holds.
     for (const auto& entry : desc->stateColours)
-    {
-        const int32_t state = entry.first;
-        if (!ASSERT_AS(state >= 0 && state < int32_t(std::size(kStateColours)), "0"))
-            continue;
-        const STATE_COLOUR& colour = kStateColours[state];
-        m_map.SetStateColour(state, colour.key != nullptr ? SkinColor(colour.key, colour.def) : colour.def);
-    }
+        m_map.SetStateColour(entry.first, MapStateColour(entry.first));
     for (HOTSPOT* hotspot : desc->hotspots)
         m_map.AddHotspot(hotspot);
+    FillMapLegend(m_legend, m_map.GetShownStates());
 }

@@ -224,18 +224,33 @@ struct REGION_OUTLINES
     std::map<uint32_t, REGION_HOTSPOT_DEF> regions;
 };
 
-// The sizes of one storage after a calculation. Counts are bytes.
+// The sizes of one storage after a calculation. Counts are bytes, in the
+// order the pages read them by position (s1 to s8):
+//   s1 m_totalSpace                 the storage's size
+//   s2 m_usedSpace                  used now, by content and by other files
+//   s3 m_freeSpace                  free now
+//   s4 m_contentSize                the content objects' bytes now
+//   s5 m_removedSize                what the plan removes or replaces
+//   s6 m_remainingSpaceAfterInstall free after the install; for a device
+//                                   storage never below 0 (what does not fit
+//                                   is the "Not fit" row's), for the
+//                                   "Download cache" negative when it is short
+//   s7 m_addedSize                  the change the plan makes: for a device
+//                                   storage what it writes minus s5, for the
+//                                   "Download cache" what it downloads, for
+//                                   "Not fit" the bytes missing
+//   s8 m_reservedSpace              kept back by the storage, no content can use it
 struct _DRIVESIZEDETAILS
 {
     std::u16string name;        // a device storage, "Download cache" (the PC working folder) or "Not fit"
     std::u16string description; // the storage's folder
-    int64_t m_usedSpace = 0;    // used now
-    int64_t m_totalSpace = 0;   // the storage's size
-    int64_t m_freeSpace = 0;    // free now
-    int64_t m_removedSize = 0;  // what the plan removes
-    int64_t m_contentSizeAfterInstall = 0;
-    int64_t m_remainingSpaceAfterInstall = 0; // free after the install; negative when space is missing
-    int64_t m_addedSize = 0;                  // what the plan adds; for "Not fit" the missing bytes
+    int64_t m_totalSpace = 0;
+    int64_t m_usedSpace = 0;
+    int64_t m_freeSpace = 0;
+    int64_t m_contentSize = 0;
+    int64_t m_removedSize = 0;
+    int64_t m_remainingSpaceAfterInstall = 0;
+    int64_t m_addedSize = 0;
     int64_t m_reservedSpace = 0;
     uint32_t m_itemCount = 0; // items the plan writes there
 };

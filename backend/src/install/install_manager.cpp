@@ -82,6 +82,7 @@ struct PLANNED
     uint32_t key = 0; // the version key (step reports, progress)
     bool remove = false;
     bool hadObject = false;
+    bool system = false;       // system software of the device
     CATALOGUE_VERSION version; // the target (installs)
     std::vector<std::string> oldFiles;
     uint64_t oldSize = 0;
@@ -219,21 +220,16 @@ public:
         sizes = mSizes;
     }
 
+    // The bytes of the content objects on the device: the pages' "current content size".
     uint64_t GetReservedSize() override
     {
         DEVICE_INFO device;
         if (!ZEVR_GetConnectedDevice(device).Succeeded())
             return 0;
-        std::map<std::u16string, uint64_t> free, total;
-        ZEVR_GetFreeSpaceByDrive(free, 1);
-        ZEVR_GetTotalSpaceByDrive(total);
-        uint64_t used = 0;
-        for (const auto& [name, bytes] : total)
-            used += bytes - std::min(bytes, free[name]);
         uint64_t content = 0;
         for (const auto& object : ReadContentObjects(U16ToUtf8(device.rootPath)))
             content += object->size;
-        return used > content ? used - content : 0;
+        return content;
     }
 
     // --- install ------------------------------------------------------------------------
@@ -272,6 +268,11 @@ public:
                 if (status.Succeeded() && DiscardCache())
                     ClearCacheFolder();
                 ZEVR_FireEvent(nullptr, ZEV_EVENT_INSTALL_STATUS, intptr_t(status.code), nullptr);
+                // The device's system software changed: the pages tell the user what to do next.
+                const bool systemUpdated =
+                    std::any_of(plan.begin(), plan.end(), [](const PLANNED& step) { return step.system && !step.remove; });
+                if (status.Succeeded() && systemUpdated)
+                    ZEVR_FireEvent(nullptr, ZEV_EVENT_SOFTWARE_UPDATED, 0, nullptr);
                 ZEVR_RefreshDeviceContents(nullptr);
                 ZEVR_FireEvent(nullptr, ZEV_EVENT_INSTALL_DONE, intptr_t(status.code), nullptr);
                 std::lock_guard<std::mutex> lock(mRunLock);
@@ -694,7 +695,8 @@ private:
                         if (!right.packageName.empty())
                             version.packageNames.push_back(U16(right.packageName));
                     }
-                    version.m_skip = !entry.IsUsable(int64_t(std::time(nullptr)));
+                    // Expired: every right the user had ran out. A version never bought is offered.
+                    version.m_skip = !entry.rights.empty() && !entry.IsUsable(int64_t(std::time(nullptr)));
                     if (info.onDevice && entry.version == info.deviceVersion)
                     {
                         version.m_handle = info.objectHandle;
@@ -715,9 +717,12 @@ private:
             for (const VERSION_DEF& version : item->versions)
                 latest = version.m_skip ? latest : int(version.m_index);
             item->has_update = latest >= 0 && latest != item->current_version;
-            item->action = item->current_version < 0
-                               ? INSTALL_ACTION_REMOVE
-                               : (item->has_update ? INSTALL_ACTION_LATEST : INSTALL_ACTION_KEEP);
+            // A version the service does not list cannot be compared with its: it is kept.
+            const bool unlisted =
+                item->current_version >= 0 && info.catalogueIndex[size_t(item->current_version)] < 0;
+            item->action = item->current_version < 0 ? INSTALL_ACTION_REMOVE
+                           : (item->has_update && !unlisted) ? INSTALL_ACTION_LATEST
+                                                              : INSTALL_ACTION_KEEP;
             item->target_version = item->action == INSTALL_ACTION_LATEST ? latest : item->current_version;
             collection.items.push_back(std::move(item));
             collection.info.push_back(std::move(info));
@@ -735,16 +740,17 @@ private:
         return status;
     }
 
-    // The version on the device that the service does not list (never the latest).
+    // The version on the device that the service does not list: installed, kept by default, and
+    // first in the list, so a version the service offers is still the latest.
     void AddDeviceVersion(INSTALL_ITEM& item, ITEM_INFO& info)
     {
         VERSION_DEF version;
         version.m_index = uint32_t(item.versions.size());
         version.m_handle = info.objectHandle;
         version.m_softwareKey = VersionKey(info.id, info.deviceVersion);
-        version.m_label = U16(info.deviceVersion);
+        version.m_label = info.deviceVersion.empty() ? u"Unknown version" : U16(info.deviceVersion);
         version.m_size = info.deviceSize;
-        version.m_skip = true;
+        version.m_skip = false;
         item.current_version = int32_t(version.m_index);
         info.catalogueIndex.push_back(-1);
         item.versions.push_back(std::move(version));
@@ -861,6 +867,7 @@ private:
                 continue; // the device's own version cannot be downloaded
             step.version = info.package->versions[size_t(index)];
             step.key = chosen->versions[size_t(target)].m_softwareKey;
+            step.system = chosen->is_system;
             installs.push_back(std::move(step));
         }
         installs.insert(installs.end(), std::make_move_iterator(removals.begin()),
@@ -889,7 +896,9 @@ private:
         device.m_totalSpace = int64_t(total[device.name]);
         device.m_freeSpace = int64_t(free[device.name]);
         device.m_usedSpace = device.m_totalSpace - device.m_freeSpace;
-        device.m_reservedSpace = int64_t(GetReservedSize());
+        device.m_contentSize = int64_t(GetReservedSize());
+        // A folder device keeps nothing back.
+        device.m_reservedSpace = 0;
         _DRIVESIZEDETAILS cache;
         cache.name = u"Download cache";
         cache.description = U16(WorkingDirUtf8());
@@ -918,21 +927,20 @@ private:
             }
             cache.m_itemCount++;
         }
-        device.m_remainingSpaceAfterInstall = device.m_freeSpace + device.m_removedSize - device.m_addedSize;
-        device.m_contentSizeAfterInstall =
-            device.m_usedSpace - device.m_reservedSpace - device.m_removedSize + device.m_addedSize;
+        // The device's row counts the change; what does not fit on it is the "Not fit" row's.
+        const int64_t deviceAfter = device.m_freeSpace + device.m_removedSize - device.m_addedSize;
+        device.m_addedSize -= device.m_removedSize;
+        device.m_remainingSpaceAfterInstall = std::max<int64_t>(deviceAfter, 0);
         cache.m_remainingSpaceAfterInstall = cache.m_freeSpace - cache.m_addedSize;
-        cache.m_contentSizeAfterInstall = cache.m_usedSpace + cache.m_addedSize;
         // The pages read a "Download cache" row as "the working folder is full": it comes only then.
         sizes = {device};
         if (cache.m_remainingSpaceAfterInstall < 0)
             sizes.push_back(cache);
-        if (device.m_remainingSpaceAfterInstall < 0 || cache.m_remainingSpaceAfterInstall < 0)
+        if (deviceAfter < 0 || cache.m_remainingSpaceAfterInstall < 0)
         {
             _DRIVESIZEDETAILS notFit;
             notFit.name = u"Not fit";
-            notFit.m_addedSize =
-                -std::min(device.m_remainingSpaceAfterInstall, cache.m_remainingSpaceAfterInstall);
+            notFit.m_addedSize = -std::min(deviceAfter, cache.m_remainingSpaceAfterInstall);
             notFit.m_remainingSpaceAfterInstall = -notFit.m_addedSize;
             notFit.m_itemCount = device.m_itemCount;
             sizes.push_back(notFit);

@@ -184,8 +184,9 @@ TEST_F(ModelBackendFixture, SpaceRequestsAreServedInOrderAndReleasedOnce)
     mModel->GetSizes(&second, after);
     EXPECT_EQ(mModel->GetCalculationCount(), 2u);
     EXPECT_GT(DeviceRow(before).m_addedSize, 0) << "the defaults update the map";
-    EXPECT_EQ(DeviceRow(after).m_addedSize, 0) << "everything kept";
+    // Everything else kept: the change is the skin going.
     EXPECT_GT(DeviceRow(after).m_removedSize, 0) << "the skin goes";
+    EXPECT_EQ(DeviceRow(after).m_addedSize, -DeviceRow(after).m_removedSize);
 }
 
 TEST_F(ModelBackendFixture, DeleteModeDecision)

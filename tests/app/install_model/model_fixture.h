@@ -48,7 +48,7 @@ public:
         ZEVR_FireEvent(nullptr, ZEV_EVENT_SPACE_CALCULATED, 0, nullptr);
     }
     void GetSizes(std::list<_DRIVESIZEDETAILS>& out) override { out = sizes; }
-    uint64_t GetReservedSize() override { return 0; }
+    uint64_t GetReservedSize() override { return reservedSize; }
     int64_t StartInstall(const std::vector<INSTALL_ITEM*>&, bool transferRemoved) override
     {
         installs.push_back(transferRemoved);
@@ -71,6 +71,7 @@ public:
     std::vector<std::vector<uint32_t>> calculations;
     std::vector<bool> installs;
     std::list<_DRIVESIZEDETAILS> sizes = {_DRIVESIZEDETAILS{}}; // what GetSizes answers
+    uint64_t reservedSize = 0;                                   // what GetReservedSize answers
     const REGION_OUTLINES* definitions = nullptr;
     bool multiRound = false;
     bool systemOnly = false;

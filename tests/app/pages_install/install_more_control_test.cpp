@@ -1,7 +1,10 @@
 // The basic install wizard's controller on a scripted model and a recording view.
 #include "pages/install/install_more_control.h"
 
+#include <QString>
+
 #include "install_model/install_size_info.h"
+#include "pages/install_progress/space_info_bar.h"
 #include "install_page_fixture.h"
 
 namespace
@@ -173,14 +176,14 @@ TEST_F(InstallMoreTest, RowTextsColoursAndMapStatesFollowTheLabel)
     Add({.id = u"old", .region = 2, .current = -1, .versions = {Version(0, 1, 10, 100, true)}});
     Build();
     TEST_WIZARD& control = StartReady();
-    // A "Keep" of which nothing is on the device reads as not installing it.
+    // A "Keep" of which nothing is on the device reads as not installing it: nothing is removed.
     Region(2).m_label = T(u"Keep");
     ASSERT_EQ(mModel->GetRegionLabel(2), T(u"Keep"));
     mView->ClearCalls();
     control.UpdateRegionRow(2, true, false);
     EXPECT_TRUE(Called("SetListItemColor(1016, 2, 1, " + std::to_string(RGB(201, 201, 201)) + ")"));
     EXPECT_TRUE(Called("SetListItemText(1016, 2, 2, \"\")"));
-    EXPECT_TRUE(Called("SetMapRegionState(2, " + std::to_string(CInstallData::LABEL_REMOVE) + ")"));
+    EXPECT_TRUE(Called("SetMapRegionState(2, " + std::to_string(CInstallData::LABEL_DONT_INSTALL) + ")"));
     // Kept on the device with nothing newer: "Keep it as it is".
     Region(1).m_label = T(u"Keep");
     mView->ClearCalls();
@@ -255,14 +258,14 @@ struct SPACE_CASE
     int state;
     int64_t additional; // 0: the line stays hidden
     const char16_t* additionalFormat;
-    uint64_t used;
+    int64_t total; // the storages' size together (the storage bar's test follows it to the bar)
 };
 
-_DRIVESIZEDETAILS Storage(const char16_t* name, int64_t used, int64_t remaining, int64_t added)
+_DRIVESIZEDETAILS Storage(const char16_t* name, int64_t total, int64_t remaining, int64_t added)
 {
     _DRIVESIZEDETAILS d;
     d.name = name;
-    d.m_usedSpace = used;
+    d.m_totalSpace = total;
     d.m_remainingSpaceAfterInstall = remaining;
     d.m_addedSize = added;
     return d;
@@ -328,11 +331,129 @@ TEST_F(InstallMoreTest, SpaceAnswersSetTheWarningTheAdditionalSpaceAndTheSummary
         {
             EXPECT_TRUE(mView->CallsOf("SetItemText(1012").empty()) << c.name;
         }
-        std::u16string used;
-        CMainAppControl::FormatSize(used, int64_t(c.used), CMainAppControl::SIZE_LONG_UNITS);
-        EXPECT_TRUE(Called("SetItemText(1009, " + RecordText(used) + ")")) << c.name;
         EXPECT_TRUE(Called("SetData(0, ptr)")) << c.name;
         EXPECT_TRUE(Called("HideBusyIndicator()")) << c.name;
+    }
+}
+
+// The view's side of SetData: the summary the storage bar gets.
+class SUMMARY_VIEW final : public RECORDING_VIEW
+{
+public:
+    int SetData(int kind, const void* data) override
+    {
+        if (kind == 0 && data != nullptr)
+            summary = *static_cast<const INSTALL_SIZE_INFO*>(data);
+        return RECORDING_VIEW::SetData(kind, data);
+    }
+    INSTALL_SIZE_INFO summary;
+};
+
+// Plans of known sizes on a device of 10000 bytes, 4000 used, 3000 of them by content, go from the
+// back end's rows through the wizard's summary to the storage bar: each part's width (a tenth of a
+// pixel per byte) and the text under the pointer at each part.
+TEST_F(InstallMoreTest, TheStorageBarShowsEachPlansSizes)
+{
+    BuildThreeRegions();
+    constexpr int64_t kTotal = 10000, kUsed = 4000, kContent = 3000;
+    mManager.reservedSize = kContent;
+    // The back end's rows for a plan writing `written` and removing `removed` bytes.
+    auto rows = [&](int64_t written, int64_t removed)
+    {
+        _DRIVESIZEDETAILS device;
+        device.name = u"internal";
+        device.m_totalSpace = kTotal;
+        device.m_usedSpace = kUsed;
+        device.m_freeSpace = kTotal - kUsed;
+        device.m_contentSize = kContent;
+        device.m_removedSize = removed;
+        const int64_t after = device.m_freeSpace + removed - written;
+        device.m_remainingSpaceAfterInstall = std::max<int64_t>(after, 0);
+        device.m_addedSize = written - removed;
+        std::list<_DRIVESIZEDETAILS> list{device};
+        if (after < 0)
+        {
+            _DRIVESIZEDETAILS notFit;
+            notFit.name = u"Not fit";
+            notFit.m_addedSize = -after;
+            notFit.m_remainingSpaceAfterInstall = after;
+            list.push_back(notFit);
+        }
+        return list;
+    };
+    struct PART
+    {
+        int width; // -1: reaches the bar's right edge
+        const char16_t* text; // under the pointer; null: not looked at (empty part)
+    };
+    struct CASE
+    {
+        const char* name;
+        int64_t written, removed;
+        PART reserved, current, increment, freeAfter, overflow;
+    };
+    const CASE cases[] = {
+        {"adds only", 2000, 0,
+         {100, u"Reserved or indelible: 1000"},
+         {300, u"Current content size on device: 3000"},
+         {200, u"Size increment after installation: 2000"},
+         {-1, u"4000 free of 10000 after installation"},
+         {50, nullptr}},
+        {"removes only", 0, 1500,
+         {100, u"Reserved or indelible: 1000"},
+         {150, u"Size decrement after installation: -1500"},
+         {0, nullptr},
+         {-1, u"7500 free of 10000 after installation"},
+         {50, nullptr}},
+        {"adds and removes", 2000, 1000,
+         {100, u"Reserved or indelible: 1000"},
+         {200, u"Size decrement after installation: -1000"},
+         {200, u"Size increment after installation: 2000"},
+         {-1, u"5000 free of 10000 after installation"},
+         {50, nullptr}},
+        // The device is full: everything but the content is taken, the overflow says what is missing.
+        {"more than fits", 8000, 0,
+         {700, u"Reserved or indelible: 7000"},
+         {-1, u"Current content size on device: 3000"},
+         {0, nullptr},
+         {0, nullptr},
+         {50, u"Please free up 2000 storage space on your device!"}},
+    };
+    const SPACE_BAR_TEXTS texts{[](const std::u16string& text) { return text; },
+                                [](int64_t size) { return QString::number(size).toStdU16String(); }};
+    const RECT client{0, 0, 1050, 20};
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto view = std::make_unique<SUMMARY_VIEW>();
+        SUMMARY_VIEW& summaryView = *view;
+        mView = std::move(view);
+        TEST_WIZARD& control = StartReady();
+        mManager.sizes = rows(c.written, c.removed);
+        Answer(control);
+        const INSTALL_SIZE_INFO& summary = summaryView.summary;
+        // The caption says what the bar shows as taken: the reserved part and the content.
+        std::u16string used;
+        CMainAppControl::FormatSize(used, c.reserved.width * 10 + kContent, CMainAppControl::SIZE_LONG_UNITS);
+        EXPECT_TRUE(Called("SetItemText(1013, " + RecordText(T(u"Space used on device:") + u" " + used) + ")"));
+        EXPECT_EQ(summary.m_notFit, c.written - c.removed > kTotal - kUsed);
+        const SPACE_BAR_LAYOUT layout = SPACE_BAR_LAYOUT::Compute(summary, client);
+        const PART* parts[] = {&c.reserved, &c.current, &c.increment, &c.freeAfter, &c.overflow};
+        for (int i = SPACE_PART_RESERVED; i <= SPACE_PART_OVERFLOW; ++i)
+        {
+            SCOPED_TRACE(i);
+            const RECT& r = layout.parts[i];
+            if (parts[i]->width < 0)
+                EXPECT_EQ(r.right, layout.bar.right);
+            else
+                EXPECT_EQ(r.right - r.left, parts[i]->width);
+            if (parts[i]->text == nullptr)
+                continue;
+            const POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            const SPACE_BAR_PART hit = layout.HitTest(centre, client);
+            EXPECT_EQ(hit, SPACE_BAR_PART(i));
+            EXPECT_EQ(SpaceBarText(summary, hit, texts), parts[i]->text);
+        }
     }
 }
 

@@ -1,11 +1,13 @@
 // The message boxes on the real windows: a flagged box ends on a device
-// disconnect, an unflagged one stays.
+// disconnect, an unflagged one stays; the base library's box is the skinned one.
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "backend/zevr_events.h"
 #include "frame_fixture.h"
@@ -83,4 +85,66 @@ TEST_F(FrameTest, ABoxFromAWorkerRunsOnTheUiThread)
     ASSERT_TRUE(answered);
     EXPECT_TRUE(waited);
     EXPECT_EQ(4, answer.load());
+}
+
+// The base library's box from any layer: the skinned box with the buttons its type asks for, left
+// to right, and the id of the button pressed.
+TEST_F(FrameTest, ThePlatformBoxShowsTheButtonsItsTypeAsksFor)
+{
+    MakeFrame();
+    struct CASE
+    {
+        unsigned type;
+        std::vector<std::u16string> captions;
+        std::vector<int> results;
+    };
+    const CASE cases[] = {
+        {0x00, {u"OK"}, {IDOK}},
+        {0x01, {u"OK", u"Cancel"}, {IDOK, IDCANCEL}},
+        {0x23, {u"Yes", u"No", u"Cancel"}, {IDYES, IDNO, IDCANCEL}},
+        {0x24, {u"Yes", u"No"}, {IDYES, IDNO}},
+        {0x15, {u"Retry", u"Cancel"}, {IDRETRY, IDCANCEL}},
+    };
+    for (const CASE& c : cases)
+    {
+        for (size_t press = 0; press < c.captions.size(); ++press)
+        {
+            SCOPED_TRACE(testing::Message() << "type " << c.type << ", press " << press);
+            std::vector<std::u16string> shown;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout,
+                             [&]
+                             {
+                                 CMessageDialog* box = OpenBox();
+                                 if (box == nullptr)
+                                     return;
+                                 look.stop();
+                                 // The visible buttons by their place from the left.
+                                 std::vector<std::pair<int, CWnd*>> buttons;
+                                 for (QWidget* child : ui_qt::WidgetOf(box)->findChildren<QWidget*>())
+                                 {
+                                     auto* button = dynamic_cast<CPelloraButton*>(ui_qt::WindowOf(child));
+                                     if (button != nullptr && child->isVisible())
+                                         buttons.emplace_back(child->x(), button);
+                                 }
+                                 std::sort(buttons.begin(), buttons.end(),
+                                           [](const auto& a, const auto& b) { return a.first < b.first; });
+                                 for (const auto& [x, button] : buttons)
+                                 {
+                                     CString text;
+                                     button->GetWindowText(text);
+                                     shown.emplace_back(text.c_str());
+                                 }
+                                 if (press < buttons.size())
+                                     box->SendMessage(WM_COMMAND,
+                                                      MAKEWPARAM(buttons[press].second->GetDlgCtrlID(), BN_CLICKED), 0);
+                                 else
+                                     box->EndDialog(0);
+                             });
+            look.start(50);
+            const int result = ShowPlatformMessageBox(u"Go on?", u"Question", c.type);
+            EXPECT_EQ(shown, c.captions);
+            EXPECT_EQ(result, c.results[press]);
+        }
+    }
 }

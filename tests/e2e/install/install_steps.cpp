@@ -28,7 +28,7 @@ namespace e2e_install
 namespace
 {
 
-constexpr int kSideBarDevice = 1132, kApplyChanges = 1051, kNoBackup = 1135, kLicenceAccept = 1240;
+constexpr int kSideBarDevice = 1132, kNoBackup = 1135, kLicenceAccept = 1240;
 
 // The region table the back end sends with ZEV_EVENT_ITEMS_CHANGED (kept for the process's life).
 class TABLE_CATCHER final : public ZEV_EVENT_FUNCTOR
@@ -137,7 +137,7 @@ void ConnectDevice(e2e::Journey& j)
     j.WaitUntil("the device connected", [] { return DeviceConnected(); });
 }
 
-void StartUpdateInstall(e2e::Journey& j, bool deviceQuestions)
+void OpenWizard(e2e::Journey& j, bool deviceQuestions)
 {
     // Subscribed and unsubscribed here; it outlives a step that fails in between.
     static TABLE_CATCHER regions;
@@ -172,8 +172,18 @@ void StartUpdateInstall(e2e::Journey& j, bool deviceQuestions)
     j.WaitForPopup(kWizard);
     j.WaitUntil(
         "the regions and the space", [] { return Enabled(kWizard, kApplyChanges); }, 60000);
+}
+
+void StartUpdateInstall(e2e::Journey& j, bool deviceQuestions)
+{
+    OpenWizard(j, deviceQuestions);
     j.Screenshot("wizard");
     ClickIn(j, kWizard, kApplyChanges);
+    PassBackupQuestion(j);
+}
+
+void PassBackupQuestion(e2e::Journey& j)
+{
     j.WaitUntil("the backup question or the progress page",
                 [] { return Shown(kMakeBackup) || Shown(kProgress); });
     if (j.OnUi([] { return Shown(kMakeBackup); }))

@@ -21,7 +21,8 @@ namespace e2e_install
 {
 
 // Dialog templates of the popups on the way.
-inline constexpr UINT kLicence = 236, kWizard = 242, kMakeBackup = 204, kProgress = 245;
+inline constexpr UINT kLicence = 236, kWizard = 242, kMakeBackup = 204, kProgress = 245, kMessageBox = 215;
+inline constexpr int kApplyChanges = 1051;
 
 // --- looking (UI thread) ------------------------------------------------------
 
@@ -39,6 +40,11 @@ bool DeviceConnected();
 void ClickIn(e2e::Journey& j, UINT templateId, int id);
 // A fresh profile's licence accepted, the main frame up and the device connected.
 void ConnectDevice(e2e::Journey& j);
+// The update page's part, then the wizard, shown with its regions and the space.
+void OpenWizard(e2e::Journey& j, bool deviceQuestions = true);
+// After Apply: no backup made, and the install progress page shown (pictures
+// "backup_question" and "progress").
+void PassBackupQuestion(e2e::Journey& j);
 // The update page's part, the wizard's default choice applied, no backup made,
 // and the install progress page shown (pictures "wizard", "backup_question" and
 // "progress"). deviceQuestions: the device's questions come before the wizard

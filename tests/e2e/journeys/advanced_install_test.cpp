@@ -308,6 +308,19 @@ TEST(Journey, AdvancedInstallPageInstallsAChosenVersion)
                                    cell->GetOptionCount() > 2;
                         });
             j.Screenshot("expanded");
+            // Every Before cell shows its version whole ("2026.03(Expired)", "Unknown version").
+            j.OnUi(
+                []
+                {
+                    CInstallAdvancedGrid& grid = AdvancedPage()->GetInstallGrid();
+                    for (int i = 0; i < grid.GetRowCount(); ++i)
+                    {
+                        CBCGPGridItem* cell = grid.GetRow(i) != nullptr ? grid.GetRow(i)->GetItem(kBefore) : nullptr;
+                        if (cell != nullptr && !cell->GetRect().IsRectEmpty())
+                            EXPECT_TRUE(cell->GetValueTooltip().IsEmpty())
+                                << "cut: " << QString::fromStdU16String(cell->GetLabel().c_str()).toStdString();
+                    }
+                });
             const MAP_ROW start = j.OnUi([] { return ReadMapRow(); });
             // The device's version stands in Before and is offered beside the latest and older ones.
             EXPECT_EQ(start.before, deviceVersion);
