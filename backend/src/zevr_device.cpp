@@ -63,6 +63,11 @@ int ZEVR_IsDeviceConnected()
     return Connector().IsConnected() ? 1 : 0;
 }
 
+ZEVSTATUS ZEVR_CheckDeviceWritable()
+{
+    return Connector().CheckWritable();
+}
+
 ZEVSTATUS ZEVR_DetachDeviceVolume()
 {
     return Connector().Detach();

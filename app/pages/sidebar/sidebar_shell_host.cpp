@@ -11,6 +11,8 @@
 #include "backup/backup_manager.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/lumcore/autogcom.h"
+#include "baselib/lumcore/iako_config.h"
+#include "baselib/lumcore/idevice_properties.h"
 #include "install_model/install_data.h"
 #include "pages/framework/modal_counter.h"
 #include "pages/framework/page_control.h"
@@ -140,15 +142,23 @@ void CSideBarShellHost::SyncCatalogWithTracklog()
 
 bool CSideBarShellHost::DeviceOffersLogUpload()
 {
-    return false; // no navigation-software configuration offers log uploads here
+    AUTOGCOM<IAKO_CONFIG> config;
+    return config && config->IsLoaded() &&
+           (config->HasFeature(IAKO_CONFIG::FEATURE_LOG_UPLOAD) || config->HasFeature(IAKO_CONFIG::FEATURE_TRACK_LOG));
 }
 
 bool CSideBarShellHost::GetUploadConsent()
 {
-    return false;
+    AUTOGCOM<IDEVICE_PROPERTIES> properties;
+    return properties && properties->GetUploadConsent().GetBool();
 }
 
-void CSideBarShellHost::SetUploadConsent(bool) {}
+void CSideBarShellHost::SetUploadConsent(bool on)
+{
+    AUTOGCOM<IDEVICE_PROPERTIES> properties;
+    if (properties)
+        properties->GetUploadConsent().SetBoolAndNotify(on);
+}
 
 namespace
 {

@@ -73,6 +73,8 @@ ZEVSTATUS ZEVR_SaveObject(const void* data, uint32_t size, const WSTRING& device
         return ZEVSTATUS_SYSTEM_EMISUSAGE;
     DEVICE_INFO device;
     ZEVSTATUS status = ZEVR_GetConnectedDevice(device);
+    if (status.Succeeded())
+        status = ZEVR_CheckDeviceWritable();
     if (status.Failed())
         return status;
     const std::string root = U16ToUtf8(device.rootPath);
