@@ -1,5 +1,6 @@
 #include "content_index.h"
 
+#include "backend/zevr_account.h"
 #include "backend/zevr_device.h"
 #include "backend_internal.h"
 #include "backend_text.h"
@@ -183,6 +184,12 @@ PACKAGE_STATE* CONTENT_INDEX::GetPackageState(uint32_t handle)
     bool expired = false;
     int kind = InstallPackageKind(handle, expired);
     return kind != 0 ? new PACKAGE_STATE_IMPL(kind, expired) : nullptr;
+}
+
+void CONTENT_INDEX::GetBoughtPackages(std::list<std::u16string>& names)
+{
+    const std::vector<std::u16string> bought = ZEVR_GetBoughtPackageNames();
+    names.assign(bought.begin(), bought.end());
 }
 
 void CONTENT_INDEX::GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>& softwares)

@@ -53,6 +53,7 @@ public:
     ZEVSTATUS ClearDownloadCache() override { return backend_detail::ClearDownloadCache(); }
     void SyncCatalogWithTracklog() override { backend_detail::SyncCatalogWithTracklog(); }
     void GetDriveSizes(std::list<_DRIVESIZEDETAILS>& sizes) override { GetImportPlacement(sizes); }
+    void GetBoughtPackages(std::list<std::u16string>& names) override;
     void GetTypeNames(std::list<std::pair<std::u16string, std::u16string>>& names) override
     {
         GetDefaultTypeNames(names);

@@ -130,6 +130,15 @@ ZEVSTATUS CONNECTOR::GetDevice(DEVICE_INFO& device)
     return ZEVSTATUS_SYSTEM_SUCCESS;
 }
 
+ZEVSTATUS CONNECTOR::GetAnyDevice(DEVICE_INFO& device)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    if (!mConnected && !mIncompatible)
+        return ZEVSTATUS_DEVICE_ENOT_CONNECTED;
+    device = mConnected ? mDevice.info : *mIncompatible;
+    return ZEVSTATUS_SYSTEM_SUCCESS;
+}
+
 bool CONNECTOR::IsConnected()
 {
     std::lock_guard<std::mutex> lock(mStateLock);
@@ -318,6 +327,8 @@ void CONNECTOR::Scan()
         DebugLog({"backend", 3, __FILE__}, "device at \"%s\" is gone or changed", mConnectedRoot.c_str());
         Disconnect();
     }
+    std::optional<DEVICE_INFO> incompatible;
+    bool reportIncompatible = false;
     for (const CANDIDATE& candidate : candidates)
     {
         std::string descriptor = candidate.root + "/" + kDescriptorFile;
@@ -331,18 +342,32 @@ void CONNECTOR::Scan()
             // Said once per version of the file, not at every look.
             std::string key = candidate.root + "|" + std::to_string(stamp->modified) + "|" +
                               std::to_string(stamp->size) + "|" + std::to_string(stamp->inode);
-            if (mRefused.insert(key).second)
+            const bool first = mRefused.insert(key).second;
+            if (first)
                 DebugLog({"backend", 2, __FILE__}, "\"%s\" is not a device: %s", candidate.root.c_str(),
                          error.c_str());
+            // A device made for a newer program is told to the user, once per version of its file.
+            if (!incompatible && (incompatible = ReadIncompatibleDescriptor(candidate.root)))
+                reportIncompatible = first;
             continue;
         }
         device->info.connectionKind = candidate.connectionKind;
         device->info.removable = candidate.connectionKind == DEVICE_CONNECTION_VOLUME &&
                                  IsRemovableBlockDevice(candidate.blockDevice);
         device->info.writeProtected = candidate.readOnly || IsWriteProtected(candidate.root);
+        SetIncompatible(std::nullopt);
         Connect(*device, candidate, *stamp);
         return;
     }
+    SetIncompatible(incompatible);
+    if (incompatible && reportIncompatible)
+        Fire(ZEV_EVENT_INCOMPATIBLE_DEVICE);
+}
+
+void CONNECTOR::SetIncompatible(const std::optional<DEVICE_INFO>& device)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mIncompatible = device;
 }
 
 void CONNECTOR::ScanDisc()

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     void Stop() { mThread.Stop(); }
 
     ZEVSTATUS GetDevice(DEVICE_INFO& device);
+    // The connected device, else one of a newer format that is there.
+    ZEVSTATUS GetAnyDevice(DEVICE_INFO& device);
     bool IsConnected();
     // Asked where a job that writes to the device starts: success only with a
     // device connected that is not write-protected.
@@ -72,6 +75,7 @@ private:
     void DetachVolume(const DEVICE_INFO& asked);
     void Fire(ZEVEventType id, intptr_t first = 0);
     void Scan();
+    void SetIncompatible(const std::optional<DEVICE_INFO>& device);
     // Looks for the update disc; fires ZEV_EVENT_DVD_CHANGED when it came, went or changed.
     void ScanDisc();
     const DVD_CONTENT* KeepDiscContent();
@@ -98,6 +102,7 @@ private:
     std::mutex mStateLock;
     bool mConnected = false;
     DEVICE_DESCRIPTION mDevice;
+    std::optional<DEVICE_INFO> mIncompatible; // a device of a newer format, while it is there
     std::string mBlockDevice;
 
     std::mutex mPayloadLock;

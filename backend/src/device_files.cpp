@@ -631,6 +631,27 @@ std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, 
     return device;
 }
 
+std::optional<DEVICE_INFO> ReadIncompatibleDescriptor(const std::string& root)
+{
+    auto text = ReadWholeFile(root + "/" + kDescriptorFile, kMaxDescriptorBytes);
+    VALUES values;
+    std::string error;
+    if (!text || !ParseKeyValues(*text, values, error))
+        return std::nullopt;
+    const std::string* format = Find(values, "format");
+    if (format == nullptr || format->empty() || format->size() > 9 ||
+        format->find_first_not_of("0123456789") != std::string::npos || std::stoi(*format) <= 1)
+        return std::nullopt;
+    DEVICE_INFO info;
+    if (!GetName(values, "swid", false, info.swid, error) || !GetName(values, "brand", false, info.brandTag, error) ||
+        info.brandTag.find(u'.') != std::u16string::npos)
+        return std::nullopt;
+    GetOptionalText(values, "display_name", kShortText, root, kDescriptorFile, info.displayName);
+    GetOptionalText(values, "brand_text", kShortText, root, kDescriptorFile, info.brandText);
+    info.rootPath = Utf8ToU16(root).value_or(std::u16string());
+    return info;
+}
+
 std::optional<std::u16string> ReadDiscDescriptor(const std::string& root, std::string& error)
 {
     auto text = ReadWholeFile(root + "/" + kDiscDescriptorFile, kMaxDescriptorBytes);

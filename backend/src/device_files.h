@@ -33,6 +33,10 @@ struct DEVICE_DESCRIPTION
 // cut short or malformed.
 std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, std::string& error);
 
+// A descriptor of a newer format than 1 (a device made for another version of
+// the program): what can still be read of it (swid, names, brand), or nothing.
+std::optional<DEVICE_INFO> ReadIncompatibleDescriptor(const std::string& root);
+
 // The update disc's name from its descriptor under root ("format = 1",
 // "name = ..."), or nothing (error says why).
 std::optional<std::u16string> ReadDiscDescriptor(const std::string& root, std::string& error);

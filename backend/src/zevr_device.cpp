@@ -55,7 +55,7 @@ ZEVSTATUS ZEVR_GetConnectedDevice(DEVICE_INFO& device)
 
 ZEVSTATUS ZEVR_GetDevice(DEVICE_INFO& device)
 {
-    return Connector().GetDevice(device);
+    return Connector().GetAnyDevice(device);
 }
 
 int ZEVR_IsDeviceConnected()

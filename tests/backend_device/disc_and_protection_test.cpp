@@ -46,6 +46,10 @@ public:
         {
             drives.push_back(first != 0 ? reinterpret_cast<const char16_t*>(first) : u"");
         }
+        else if (id == ZEV_EVENT_INCOMPATIBLE_DEVICE)
+        {
+            ++incompatible;
+        }
         return ZEVSTATUS_SYSTEM_SUCCESS;
     }
     bool IsBoundTo(const void*) const override { return false; }
@@ -53,6 +57,7 @@ public:
     std::mutex mLock;
     std::vector<std::vector<std::u16string>> discs; // per event: "group:count", none when gone
     std::vector<std::u16string> drives;
+    int incompatible = 0;
 };
 
 // Keeps the status of the completion it is.
@@ -78,13 +83,13 @@ protected:
     {
         BackendFixture::SetUp();
         ::setenv("QUORVEX_REGISTRY_FILE", (Dir() + "/registry.sqlite3").c_str(), 1);
-        for (ZEVEventType id : {ZEV_EVENT_DVD_CHANGED, ZEV_EVENT_WRITE_PROTECTED_DRIVE})
+        for (ZEVEventType id : {ZEV_EVENT_DVD_CHANGED, ZEV_EVENT_WRITE_PROTECTED_DRIVE, ZEV_EVENT_INCOMPATIBLE_DEVICE})
             ZEVR_SubscribeEvent(nullptr, id, &mPayloads, false);
     }
     void TearDown() override
     {
         Stop();
-        for (ZEVEventType id : {ZEV_EVENT_DVD_CHANGED, ZEV_EVENT_WRITE_PROTECTED_DRIVE})
+        for (ZEVEventType id : {ZEV_EVENT_DVD_CHANGED, ZEV_EVENT_WRITE_PROTECTED_DRIVE, ZEV_EVENT_INCOMPATIBLE_DEVICE})
             ZEVR_UnsubscribeEvent(nullptr, id, &mPayloads, false);
         BackendFixture::TearDown();
     }
@@ -185,6 +190,33 @@ TEST_F(DiscAndProtectionTest, DiscContentIsCopiedToThePcAndTheDeviceButNeverChan
                     nullptr);
     EXPECT_TRUE(moved.get_future().get().Failed());
     EXPECT_TRUE(fs::exists(DiscDir() + "/data/map_disc.bin"));
+}
+
+// A device made for a newer program is told once per version of its descriptor,
+// and its brand can be read for the download address; it is never connected.
+TEST_F(DiscAndProtectionTest, DeviceOfANewerFormatIsToldOnceAndNeverConnected)
+{
+    WriteFile(DeviceDir() + "/quorvex_device.txt",
+              "format = 3\nswid = NEXT-1\ndisplay_name = Next Navigator\nbrand = nextbrand\nfuture_key = 1\n");
+    Start();
+    EXPECT_EQ(ZEVR_IsDeviceConnected(), 0);
+    ZEVR_RescanDevices();
+    {
+        std::lock_guard<std::mutex> lock(mPayloads.mLock);
+        EXPECT_EQ(mPayloads.incompatible, 1);
+    }
+    DEVICE_INFO device;
+    ASSERT_TRUE(ZEVR_GetDevice(device).Succeeded());
+    EXPECT_EQ(device.brandTag, u"nextbrand");
+    EXPECT_EQ(device.displayName, u"Next Navigator");
+    EXPECT_TRUE(ZEVR_GetConnectedDevice(device).Failed());
+
+    // A broken file of the old format is no device of any kind; once gone, nothing is left to read.
+    WriteFile(DeviceDir() + "/quorvex_device.txt", "format = 1\nswid = x\n");
+    ZEVR_RescanDevices();
+    EXPECT_TRUE(ZEVR_GetDevice(device).Failed());
+    std::lock_guard<std::mutex> lock(mPayloads.mLock);
+    EXPECT_EQ(mPayloads.incompatible, 1);
 }
 
 // A device on a read-only mount is reported once and no writer starts on it.

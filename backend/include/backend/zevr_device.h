@@ -49,6 +49,9 @@ inline constexpr int32_t ZEV_CLASS_CONTENT = 0x810006;
 ZEVSTATUS ZEVR_RestartDeviceManager();
 // The connected device; ZEVSTATUS_DEVICE_ENOT_CONNECTED (record untouched) without one.
 ZEVSTATUS ZEVR_GetConnectedDevice(DEVICE_INFO& device);
+// The connected device or, without one, a device whose descriptor has a
+// newer format than this program reads (ZEV_EVENT_INCOMPATIBLE_DEVICE told of
+// it): what could be read of it (swid, names, brand, root).
 ZEVSTATUS ZEVR_GetDevice(DEVICE_INFO& device);
 int ZEVR_IsDeviceConnected();
 // Success only while a device is connected that can be written (not on a
