@@ -659,6 +659,11 @@ TEST_F(AccountTest, SessionCookieAndShopMessagesCountOnlyFromTheServiceOrigin)
     EXPECT_EQ(QString::fromStdU16String(session->GetPageUrl(CSTRING("plNewCover")).c_str()).toStdString(),
               base + "shop/plNewCover?channel=pellora");
     EXPECT_TRUE(session->GetPageUrl(CSTRING("../account/account.json")).IsEmpty());
+    // The incompatible-device box links to the service's download page for the device's brand.
+    const QString download =
+        QString::fromStdU16String(session->GetProductDownloadUrl(WSTRING(u"pellora"), WSTRING(u"next nav")).c_str());
+    EXPECT_EQ(download.toStdString(), base + "shop/download?product=pellora&brand=next%20nav");
+    EXPECT_EQ(Browse(QUrl(download)).status, 200);
     EXPECT_EQ(Browse(mBase.resolved(QUrl("/account/account.json"))).status, 404);
 }
 

@@ -295,9 +295,10 @@ TEST(Journey, ShopContactFormOffersTheIssueReport)
         [](e2e::Journey& j)
         {
             LogIn(j);
-            FocusField(j, VIEW_HOME, "a[href='/shop/support']");
+            FocusField(j, VIEW_HOME, "a[href=\"/shop/support\"]");
             j.Key(Qt::Key_Return);
             j.WaitUntil("the contact form", [] { return Shows(VIEW_HOME, u"/shop/support"); });
+            Settle();
             FocusField(j, VIEW_HOME, "textarea[name=text]");
             j.Type(u"The map does not show my street.");
             j.WaitUntil("the message typed",
