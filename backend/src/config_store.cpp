@@ -14,6 +14,7 @@
 #include "backend/zevr_account.h"
 #include "backend/zevr_backup.h"
 #include "backend/zevr_config.h"
+#include "backend/zevr_device.h"
 #include "backend/zevr_update.h"
 #include "backend_internal.h"
 #include "backend_text.h"
@@ -360,6 +361,7 @@ ZEVSTATUS ZEVR_Initialize(const std::u16string& programName)
 {
     EnsureRepository();
     ZEVR_RegisterUpdateComponents(g_pRepository);
+    ZEVR_RegisterDeviceComponents(g_pRepository);
     bool loaded;
     {
         std::shared_lock lock(Store().lock);

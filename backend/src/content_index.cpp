@@ -1,5 +1,6 @@
 #include "content_index.h"
 
+#include "backend/zevr_account.h"
 #include "backend/zevr_device.h"
 #include "backend_internal.h"
 #include "backend_text.h"
@@ -93,6 +94,8 @@ void CONTENT_INDEX::Clear()
     std::lock_guard<std::mutex> lock(mLock);
     mDeviceObjects.clear();
     mStoreObjects.clear();
+    mDiscObjects.clear();
+    mDiscRoot.clear();
     mByHandle.clear();
     ++mGeneration;
 }
@@ -101,6 +104,34 @@ std::vector<OBJECT_PTR> CONTENT_INDEX::GetObjects(bool device)
 {
     std::lock_guard<std::mutex> lock(mLock);
     return device ? mDeviceObjects : mStoreObjects;
+}
+
+void CONTENT_INDEX::SetDisc(const std::string* root, const std::string& name)
+{
+    std::vector<std::shared_ptr<CONTENT_OBJECT>> read;
+    if (root != nullptr)
+        read = ReadContentObjects(*root, nullptr);
+    std::lock_guard<std::mutex> lock(mLock);
+    mDiscObjects = Number(std::move(read), "DVD:" + name + "/");
+    mDiscRoot = root != nullptr ? *root : std::string();
+    Index();
+}
+
+std::vector<OBJECT_PTR> CONTENT_INDEX::GetDiscObjects()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mDiscObjects;
+}
+
+std::string CONTENT_INDEX::DiscRootOf(uint32_t handle)
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    for (const OBJECT_PTR& object : mDiscObjects)
+    {
+        if (object->handle == handle)
+            return mDiscRoot;
+    }
+    return {};
 }
 
 uint64_t CONTENT_INDEX::GetGeneration()
@@ -155,6 +186,12 @@ PACKAGE_STATE* CONTENT_INDEX::GetPackageState(uint32_t handle)
     return kind != 0 ? new PACKAGE_STATE_IMPL(kind, expired) : nullptr;
 }
 
+void CONTENT_INDEX::GetBoughtPackages(std::list<std::u16string>& names)
+{
+    const std::vector<std::u16string> bought = ZEVR_GetBoughtPackageNames();
+    names.assign(bought.begin(), bought.end());
+}
+
 void CONTENT_INDEX::GetDeviceSoftwares(std::map<std::u16string, DEVICE_SOFTWARE>& softwares)
 {
     softwares.clear();
@@ -204,6 +241,8 @@ void CONTENT_INDEX::Index()
     for (const OBJECT_PTR& object : mDeviceObjects)
         mByHandle[object->handle] = object;
     for (const OBJECT_PTR& object : mStoreObjects)
+        mByHandle[object->handle] = object;
+    for (const OBJECT_PTR& object : mDiscObjects)
         mByHandle[object->handle] = object;
 }
 

@@ -32,6 +32,12 @@ public:
     void Clear();
 
     std::vector<OBJECT_PTR> GetObjects(bool device);
+
+    // The update disc at root (named name) is read, or dropped without a root.
+    void SetDisc(const std::string* root, const std::string& name);
+    std::vector<OBJECT_PTR> GetDiscObjects();
+    // The disc's root when handle is one of its objects, else empty.
+    std::string DiscRootOf(uint32_t handle);
     // Raised whenever the objects of either location changed.
     uint64_t GetGeneration();
     OBJECT_PTR Find(uint32_t handle);
@@ -47,6 +53,7 @@ public:
     ZEVSTATUS ClearDownloadCache() override { return backend_detail::ClearDownloadCache(); }
     void SyncCatalogWithTracklog() override { backend_detail::SyncCatalogWithTracklog(); }
     void GetDriveSizes(std::list<_DRIVESIZEDETAILS>& sizes) override { GetImportPlacement(sizes); }
+    void GetBoughtPackages(std::list<std::u16string>& names) override;
     void GetTypeNames(std::list<std::pair<std::u16string, std::u16string>>& names) override
     {
         GetDefaultTypeNames(names);
@@ -65,6 +72,8 @@ private:
     std::mutex mLock;
     std::vector<OBJECT_PTR> mDeviceObjects;
     std::vector<OBJECT_PTR> mStoreObjects;
+    std::vector<OBJECT_PTR> mDiscObjects;
+    std::string mDiscRoot;
     std::unordered_map<uint32_t, OBJECT_PTR> mByHandle;
     std::map<std::string, uint32_t> mHandles;
     uint32_t mNextHandle = 1;

@@ -73,6 +73,7 @@ void CONNECTOR::Restart()
             mWatching = true;
             mWatch.Open();
             Scan();
+            ScanDisc();
         });
 }
 
@@ -113,7 +114,10 @@ void CONNECTOR::Rescan()
         [this]
         {
             if (mWatching)
+            {
                 Scan();
+                ScanDisc();
+            }
         });
 }
 
@@ -126,10 +130,34 @@ ZEVSTATUS CONNECTOR::GetDevice(DEVICE_INFO& device)
     return ZEVSTATUS_SYSTEM_SUCCESS;
 }
 
+ZEVSTATUS CONNECTOR::GetAnyDevice(DEVICE_INFO& device)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    if (!mConnected && !mIncompatible)
+        return ZEVSTATUS_DEVICE_ENOT_CONNECTED;
+    device = mConnected ? mDevice.info : *mIncompatible;
+    return ZEVSTATUS_SYSTEM_SUCCESS;
+}
+
 bool CONNECTOR::IsConnected()
 {
     std::lock_guard<std::mutex> lock(mStateLock);
     return mConnected;
+}
+
+std::string CONNECTOR::DiscRoot()
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    return mDiscRoot;
+}
+
+ZEVSTATUS CONNECTOR::CheckWritable()
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    if (!mConnected)
+        return ZEVSTATUS_DEVICE_ENOT_CONNECTED;
+    return mDevice.info.writeProtected ? ZEVSTATUS(ZEVSTATUS_DEVICE_EWRITE_PROTECTED)
+                                       : ZEVSTATUS(ZEVSTATUS_SYSTEM_SUCCESS);
 }
 
 ZEVSTATUS CONNECTOR::GetSpace(std::map<std::u16string, uint64_t>& sizes, bool free)
@@ -229,6 +257,7 @@ void CONNECTOR::OnWake(bool mountsChanged)
     if (mWatching && (mountsChanged || std::chrono::steady_clock::now() >= mNextScan))
     {
         Scan();
+        ScanDisc();
         // Also while suspended: the next look waits its interval.
         mNextScan = std::chrono::steady_clock::now() + std::chrono::milliseconds(interval);
     }
@@ -240,6 +269,10 @@ void CONNECTOR::OnStopped()
     {
         std::lock_guard<std::mutex> stateLock(mStateLock);
         mConnected = false;
+    }
+    {
+        std::lock_guard<std::mutex> stateLock(mStateLock);
+        mDiscRoot.clear();
     }
     mContent.Clear();
     mConnectedRoot.clear();
@@ -294,6 +327,8 @@ void CONNECTOR::Scan()
         DebugLog({"backend", 3, __FILE__}, "device at \"%s\" is gone or changed", mConnectedRoot.c_str());
         Disconnect();
     }
+    std::optional<DEVICE_INFO> incompatible;
+    bool reportIncompatible = false;
     for (const CANDIDATE& candidate : candidates)
     {
         std::string descriptor = candidate.root + "/" + kDescriptorFile;
@@ -307,17 +342,100 @@ void CONNECTOR::Scan()
             // Said once per version of the file, not at every look.
             std::string key = candidate.root + "|" + std::to_string(stamp->modified) + "|" +
                               std::to_string(stamp->size) + "|" + std::to_string(stamp->inode);
-            if (mRefused.insert(key).second)
+            const bool first = mRefused.insert(key).second;
+            if (first)
                 DebugLog({"backend", 2, __FILE__}, "\"%s\" is not a device: %s", candidate.root.c_str(),
                          error.c_str());
+            // A device made for a newer program is told to the user, once per version of its file.
+            if (!incompatible && (incompatible = ReadIncompatibleDescriptor(candidate.root)))
+                reportIncompatible = first;
             continue;
         }
         device->info.connectionKind = candidate.connectionKind;
         device->info.removable = candidate.connectionKind == DEVICE_CONNECTION_VOLUME &&
                                  IsRemovableBlockDevice(candidate.blockDevice);
+        device->info.writeProtected = candidate.readOnly || IsWriteProtected(candidate.root);
+        SetIncompatible(std::nullopt);
         Connect(*device, candidate, *stamp);
         return;
     }
+    SetIncompatible(incompatible);
+    if (incompatible && reportIncompatible)
+        Fire(ZEV_EVENT_INCOMPATIBLE_DEVICE);
+}
+
+void CONNECTOR::SetIncompatible(const std::optional<DEVICE_INFO>& device)
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mIncompatible = device;
+}
+
+void CONNECTOR::ScanDisc()
+{
+    if (mThread.Stopping() || mSuspended)
+        return;
+    std::string root;
+    FILE_STAMP stamp;
+    std::u16string name;
+    for (const CANDIDATE& candidate : mWatch.DiscCandidates())
+    {
+        auto found = StampOf(candidate.root + "/" + kDiscDescriptorFile);
+        if (!found)
+            continue;
+        if (candidate.root == mDiscRoot && *found == mDiscStamp)
+            return; // the same disc as before
+        std::string error;
+        auto read = ReadDiscDescriptor(candidate.root, error);
+        if (!read)
+        {
+            std::string key = "disc|" + candidate.root + "|" + std::to_string(found->modified);
+            if (mRefused.insert(key).second)
+                DebugLog({"backend", 2, __FILE__}, "\"%s\" is not an update disc: %s", candidate.root.c_str(),
+                         error.c_str());
+            continue;
+        }
+        root = candidate.root;
+        stamp = *found;
+        name = *read;
+        break;
+    }
+    if (root.empty() && mDiscRoot.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        mDiscRoot = root;
+    }
+    mDiscStamp = stamp;
+    if (root.empty())
+    {
+        mContent.SetDisc(nullptr, {});
+        DebugLog({"backend", 3, __FILE__}, "update disc removed");
+        Fire(ZEV_EVENT_DVD_CHANGED, 0);
+        return;
+    }
+    mContent.SetDisc(&root, U16ToUtf8(name));
+    DebugLog({"backend", 3, __FILE__}, "update disc \"%s\" at \"%s\"", U16ToUtf8(name).c_str(), root.c_str());
+    Fire(ZEV_EVENT_DVD_CHANGED, reinterpret_cast<intptr_t>(KeepDiscContent()));
+}
+
+// The disc's objects grouped by main type. Receivers copy it during the
+// delivery; it lives until the process ends all the same (one per disc change).
+const DVD_CONTENT* CONNECTOR::KeepDiscContent()
+{
+    auto content = std::make_unique<DVD_CONTENT>();
+    for (const OBJECT_PTR& object : mContent.GetDiscObjects())
+    {
+        _ZEVROBJECT record;
+        if (ZEVR_GetObjectByHandle(object->handle, record, 0).Failed())
+            continue;
+        auto type = object->properties.find(ZEV_PROP_CONTENT_TYPE);
+        std::u16string group = type != object->properties.end() ? type->second.text : u"";
+        group = group.substr(0, group.find(u'/'));
+        (*content)[group].push_back(std::move(record));
+    }
+    std::lock_guard<std::mutex> lock(mPayloadLock);
+    mDiscContents.push_back(std::move(content));
+    return mDiscContents.back().get();
 }
 
 // Reads both locations again; true when the device's objects changed.
@@ -357,6 +475,13 @@ void CONNECTOR::Connect(const DEVICE_DESCRIPTION& device, const CANDIDATE& candi
     Fire(ZEV_EVENT_900087);
     Fire(ZEV_EVENT_EXPIRED_CONTENT, reinterpret_cast<intptr_t>(KeepExpiredList()));
     Fire(ZEV_EVENT_900100);
+    if (device.info.writeProtected)
+    {
+        // Receivers copy the list during the delivery; the text stays the connector's.
+        const std::u16string drives = *Utf8ToU16(device.storageName) + u" (" + device.info.rootPath + u")";
+        DebugLog({"backend", 2, __FILE__}, "device at \"%s\" is write-protected", candidate.root.c_str());
+        Fire(ZEV_EVENT_WRITE_PROTECTED_DRIVE, reinterpret_cast<intptr_t>(drives.c_str()));
+    }
 }
 
 void CONNECTOR::Disconnect()

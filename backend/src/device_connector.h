@@ -9,10 +9,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "backend/event_records.h"
 #include "backend/zevr_device.h"
 #include "backend_thread.h"
 #include "content_index.h"
@@ -49,7 +51,14 @@ public:
     void Stop() { mThread.Stop(); }
 
     ZEVSTATUS GetDevice(DEVICE_INFO& device);
+    // The connected device, else one of a newer format that is there.
+    ZEVSTATUS GetAnyDevice(DEVICE_INFO& device);
     bool IsConnected();
+    // Asked where a job that writes to the device starts: success only with a
+    // device connected that is not write-protected.
+    ZEVSTATUS CheckWritable();
+    // The update disc's root, empty without one.
+    std::string DiscRoot();
     ZEVSTATUS GetSpace(std::map<std::u16string, uint64_t>& sizes, bool free);
     ZEVSTATUS Detach();
     ZEVSTATUS GetContent(ZEV_COMPLETION_FUNCTOR* completion, bool refresh);
@@ -66,6 +75,10 @@ private:
     void DetachVolume(const DEVICE_INFO& asked);
     void Fire(ZEVEventType id, intptr_t first = 0);
     void Scan();
+    void SetIncompatible(const std::optional<DEVICE_INFO>& device);
+    // Looks for the update disc; fires ZEV_EVENT_DVD_CHANGED when it came, went or changed.
+    void ScanDisc();
+    const DVD_CONTENT* KeepDiscContent();
     bool ReadContent();
     void Connect(const DEVICE_DESCRIPTION& device, const CANDIDATE& candidate, const FILE_STAMP& stamp);
     void Disconnect();
@@ -82,15 +95,19 @@ private:
     std::string mConnectedRoot;
     FILE_STAMP mConnectedStamp;
     std::set<std::string> mRefused;
+    std::string mDiscRoot; // under the state lock
+    FILE_STAMP mDiscStamp;
 
     // What the calls read, under the state lock.
     std::mutex mStateLock;
     bool mConnected = false;
     DEVICE_DESCRIPTION mDevice;
+    std::optional<DEVICE_INFO> mIncompatible; // a device of a newer format, while it is there
     std::string mBlockDevice;
 
     std::mutex mPayloadLock;
     std::vector<std::unique_ptr<ZEV_EXPIRED_CONTENT_LIST>> mExpiredLists;
+    std::vector<std::unique_ptr<DVD_CONTENT>> mDiscContents;
 };
 
 // The process's connector; it outlives every caller, even at exit.

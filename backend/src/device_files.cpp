@@ -590,11 +590,13 @@ std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, 
     GetOptionalText(values, "brand_text", kShortText, root, kDescriptorFile, info.brandText);
     GetOptionalText(values, "model", kShortText, root, kDescriptorFile, info.model);
     GetOptionalText(values, "report_text", kLongText, root, kDescriptorFile, info.reportText);
-    int64_t number1 = 0, number2 = 0, kind = 0;
+    int64_t number1 = 0, number2 = 0, kind = 0, features = 0;
     if (!GetNumber(values, "report_number_1", 0, UINT32_MAX, number1, error) ||
         !GetNumber(values, "report_number_2", 0, UINT32_MAX, number2, error) ||
-        !GetNumber(values, "kind", 0, INT32_MAX, kind, error))
+        !GetNumber(values, "kind", 0, INT32_MAX, kind, error) ||
+        !GetNumber(values, "nav_features", 0, UINT32_MAX, features, error))
         return std::nullopt;
+    info.navFeatures = static_cast<uint32_t>(features);
     info.reportNumber1 = static_cast<uint32_t>(number1);
     info.reportNumber2 = static_cast<uint32_t>(number2);
     info.kind = static_cast<int32_t>(kind);
@@ -627,6 +629,50 @@ std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, 
     }
     info.rootPath = Utf8ToU16(root).value_or(std::u16string());
     return device;
+}
+
+std::optional<DEVICE_INFO> ReadIncompatibleDescriptor(const std::string& root)
+{
+    auto text = ReadWholeFile(root + "/" + kDescriptorFile, kMaxDescriptorBytes);
+    VALUES values;
+    std::string error;
+    if (!text || !ParseKeyValues(*text, values, error))
+        return std::nullopt;
+    const std::string* format = Find(values, "format");
+    if (format == nullptr || format->empty() || format->size() > 9 ||
+        format->find_first_not_of("0123456789") != std::string::npos || std::stoi(*format) <= 1)
+        return std::nullopt;
+    DEVICE_INFO info;
+    if (!GetName(values, "swid", false, info.swid, error) || !GetName(values, "brand", false, info.brandTag, error) ||
+        info.brandTag.find(u'.') != std::u16string::npos)
+        return std::nullopt;
+    GetOptionalText(values, "display_name", kShortText, root, kDescriptorFile, info.displayName);
+    GetOptionalText(values, "brand_text", kShortText, root, kDescriptorFile, info.brandText);
+    info.rootPath = Utf8ToU16(root).value_or(std::u16string());
+    return info;
+}
+
+std::optional<std::u16string> ReadDiscDescriptor(const std::string& root, std::string& error)
+{
+    auto text = ReadWholeFile(root + "/" + kDiscDescriptorFile, kMaxDescriptorBytes);
+    if (!text)
+    {
+        error = "no readable disc descriptor";
+        return std::nullopt;
+    }
+    VALUES values;
+    if (!ParseKeyValues(*text, values, error))
+        return std::nullopt;
+    const std::string* format = Find(values, "format");
+    if (format == nullptr || *format != "1")
+    {
+        error = "\"format\" is not 1";
+        return std::nullopt;
+    }
+    std::u16string name;
+    if (!GetRequiredText(values, "name", kShortText, name, error))
+        return std::nullopt;
+    return name;
 }
 
 std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::string& root, CONTENT_CACHE* cache)

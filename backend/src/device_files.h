@@ -18,6 +18,8 @@ namespace backend_detail
 {
 
 inline constexpr const char* kDescriptorFile = "quorvex_device.txt";
+// The update disc's descriptor at its root.
+inline constexpr const char* kDiscDescriptorFile = "quorvex_disc.txt";
 inline constexpr const char* kContentFolder = "content";
 inline constexpr const char* kObjectSuffix = ".object";
 
@@ -30,6 +32,14 @@ struct DEVICE_DESCRIPTION
 // The descriptor under root, or nothing (error says why) when it is missing,
 // cut short or malformed.
 std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, std::string& error);
+
+// A descriptor of a newer format than 1 (a device made for another version of
+// the program): what can still be read of it (swid, names, brand), or nothing.
+std::optional<DEVICE_INFO> ReadIncompatibleDescriptor(const std::string& root);
+
+// The update disc's name from its descriptor under root ("format = 1",
+// "name = ..."), or nothing (error says why).
+std::optional<std::u16string> ReadDiscDescriptor(const std::string& root, std::string& error);
 
 // One property value of a content object.
 struct PROPERTY_VALUE

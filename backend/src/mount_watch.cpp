@@ -1,8 +1,10 @@
 #include "mount_watch.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <set>
@@ -14,6 +16,9 @@
 
 #ifndef QUORVEX_DEMO_DEVICE_DIR
 #define QUORVEX_DEMO_DEVICE_DIR ""
+#endif
+#ifndef QUORVEX_DEMO_DISC_DIR
+#define QUORVEX_DEMO_DISC_DIR ""
 #endif
 
 namespace backend_detail
@@ -27,7 +32,23 @@ struct MOUNT_ENTRY
 {
     std::string device;
     std::string mountPoint;
+    bool readOnly = false;
+    std::string fileSystem;
 };
+
+bool HasOption(const std::string& options, const std::string& option)
+{
+    for (size_t start = 0; start <= options.size();)
+    {
+        size_t end = options.find(',', start);
+        if (end == std::string::npos)
+            end = options.size();
+        if (options.compare(start, end - start, option) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 // Mount-table fields escape blanks, tabs, line breaks and "\" as octal.
 std::string Unescape(const std::string& field)
@@ -68,7 +89,7 @@ std::vector<MOUNT_ENTRY> ParseMountTable(const std::string& text)
         start = end + 1;
         std::vector<std::string> fields;
         size_t position = 0;
-        while (fields.size() < 3 && position < line.size())
+        while (fields.size() < 4 && position < line.size())
         {
             size_t blank = line.find_first_of(" \t", position);
             if (blank != position)
@@ -80,7 +101,8 @@ std::vector<MOUNT_ENTRY> ParseMountTable(const std::string& text)
         }
         if (fields.size() < 3 || kFileSystems.count(fields[2]) == 0)
             continue;
-        MOUNT_ENTRY entry{Unescape(fields[0]), Unescape(fields[1])};
+        MOUNT_ENTRY entry{Unescape(fields[0]), Unescape(fields[1]), fields.size() > 3 && HasOption(fields[3], "ro"),
+                          fields[2]};
         if (entry.mountPoint.empty() || entry.mountPoint[0] != '/' || entry.mountPoint == "/")
             continue;
         entries.push_back(std::move(entry));
@@ -98,6 +120,8 @@ std::string ExpandFolder(const std::u16string& value)
     };
     const char* demo = std::getenv("QUORVEX_DEMO_DEVICE_DIR");
     replace("%demo_device%", demo != nullptr && demo[0] != '\0' ? demo : QUORVEX_DEMO_DEVICE_DIR);
+    const char* disc = std::getenv("QUORVEX_DEMO_DISC_DIR");
+    replace("%demo_disc%", disc != nullptr && disc[0] != '\0' ? disc : QUORVEX_DEMO_DISC_DIR);
     replace("%runtime%", U16ToUtf8(ZEVR_GetRuntimeDir()));
     replace("%workingdir%", WorkingDirUtf8());
     if (!text.empty() && text[0] != '/')
@@ -148,10 +172,26 @@ std::vector<CANDIDATE> MOUNT_WATCH::Candidates()
     for (const auto& [key, value] : GetConfigTexts("devices"))
     {
         if (key.compare(0, 6, "folder") == 0 && !value.empty())
-            candidates.push_back({ExpandFolder(value), DEVICE_CONNECTION_FOLDER, {}});
+            candidates.push_back({ExpandFolder(value), DEVICE_CONNECTION_FOLDER, {}, false});
     }
     for (const MOUNT_ENTRY& entry : ParseMountTable(Read()))
-        candidates.push_back({entry.mountPoint, DEVICE_CONNECTION_VOLUME, entry.device});
+        candidates.push_back({entry.mountPoint, DEVICE_CONNECTION_VOLUME, entry.device, entry.readOnly});
+    return candidates;
+}
+
+std::vector<CANDIDATE> MOUNT_WATCH::DiscCandidates()
+{
+    std::vector<CANDIDATE> candidates;
+    for (const auto& [key, value] : GetConfigTexts("disc"))
+    {
+        if (key.compare(0, 6, "folder") == 0 && !value.empty())
+            candidates.push_back({ExpandFolder(value), DEVICE_CONNECTION_FOLDER, {}, true});
+    }
+    for (const MOUNT_ENTRY& entry : ParseMountTable(Read()))
+    {
+        if (entry.fileSystem == "iso9660" || entry.fileSystem == "udf")
+            candidates.push_back({entry.mountPoint, DEVICE_CONNECTION_VOLUME, entry.device, true});
+    }
     return candidates;
 }
 
@@ -176,6 +216,14 @@ bool IsRemovableBlockDevice(const std::string& device)
             return Trim(*flag) == "1" || (*flag)[0] == '1';
     }
     return false;
+}
+
+bool IsWriteProtected(const std::string& root)
+{
+    struct statvfs volume;
+    if (::statvfs(root.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
+        return true;
+    return ::access(root.c_str(), W_OK) != 0 && errno != ENOENT;
 }
 
 } // namespace backend_detail

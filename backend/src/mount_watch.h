@@ -15,6 +15,7 @@ struct CANDIDATE
     std::string root;
     int32_t connectionKind;
     std::string blockDevice; // volumes only
+    bool readOnly = false;   // mounted with "ro"
 };
 
 class MOUNT_WATCH
@@ -33,6 +34,9 @@ public:
     // The configured folders first, then the volumes of file systems a device
     // may carry.
     std::vector<CANDIDATE> Candidates();
+    // Where an update disc may be: the folders of section "disc" (keys
+    // starting with "folder"), then the mounted ISO 9660 and UDF volumes.
+    std::vector<CANDIDATE> DiscCandidates();
 
 private:
     std::string mTable;
@@ -41,5 +45,9 @@ private:
 
 // The kernel's "removable" flag of a block device or of its disk.
 bool IsRemovableBlockDevice(const std::string& device);
+
+// Whether nothing can be written below root: its volume is read-only or the
+// folder refuses this user's writes.
+bool IsWriteProtected(const std::string& root);
 
 } // namespace backend_detail

@@ -55,12 +55,17 @@ ZEVSTATUS ZEVR_GetConnectedDevice(DEVICE_INFO& device)
 
 ZEVSTATUS ZEVR_GetDevice(DEVICE_INFO& device)
 {
-    return Connector().GetDevice(device);
+    return Connector().GetAnyDevice(device);
 }
 
 int ZEVR_IsDeviceConnected()
 {
     return Connector().IsConnected() ? 1 : 0;
+}
+
+ZEVSTATUS ZEVR_CheckDeviceWritable()
+{
+    return Connector().CheckWritable();
 }
 
 ZEVSTATUS ZEVR_DetachDeviceVolume()

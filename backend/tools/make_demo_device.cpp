@@ -1,6 +1,7 @@
-// Makes the demo device folder from its template: copies the descriptor and the
-// content object files, and writes each object's listed files with
-// "demo_bytes" bytes of made-up data, so the tree holds no large files.
+// Makes the demo device folder (or the demo update disc) from its template:
+// copies the descriptors at its top and the content object files, and writes
+// each object's listed files with "demo_bytes" bytes of made-up data, so the
+// tree holds no large files.
 //
 //   make_demo_device <template folder> <device folder>
 #include <cstdint>
@@ -60,7 +61,11 @@ int main(int argc, char** argv)
     std::error_code error;
     fs::remove_all(target, error);
     fs::create_directories(target / "content");
-    fs::copy_file(source / "quorvex_device.txt", target / "quorvex_device.txt");
+    for (const fs::directory_entry& entry : fs::directory_iterator(source))
+    {
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), target / entry.path().filename());
+    }
     for (const fs::directory_entry& entry : fs::directory_iterator(source / "content"))
     {
         if (entry.path().extension() != ".object")

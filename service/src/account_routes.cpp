@@ -89,6 +89,7 @@ struct AccountState
     QMap<QString, QJsonObject> shop; // by package id
     QMap<QByteArray, Session> sessions;
     QMap<QString, QMap<QString, QString>> purchased; // swid -> package -> what was bought
+    QStringList contactMessages;                     // what the contact form received, newest last
 };
 
 namespace
@@ -310,12 +311,19 @@ Session* FindSession(AccountState& account, const QHttpServerRequest& request, Q
     return nullptr;
 }
 
-QJsonArray RightsOf(const User& user, const QString& swid)
+// The user's rights for the device, each with the shop's name of its package when it sells one.
+QJsonArray RightsOf(const AccountState& account, const User& user, const QString& swid)
 {
     QJsonArray rights;
     for (const Right& right : user.rights.value(swid))
-        rights.append(QJsonObject{
-            {"package", right.package}, {"deal", right.deal}, {"expiry", static_cast<double>(right.expiry)}});
+    {
+        QJsonObject entry{
+            {"package", right.package}, {"deal", right.deal}, {"expiry", static_cast<double>(right.expiry)}};
+        const QString name = account.shop.value(right.package).value("name").toString();
+        if (!name.isEmpty())
+            entry["name"] = name;
+        rights.append(entry);
+    }
     return rights;
 }
 
@@ -431,6 +439,43 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
         }
         return Redirect("/shop/plCatalog?msg2pellora=endPurchase", close, {});
     }
+    if (path.size() == 1 && path[0] == "support")
+    {
+        // The contact form posts to the address the program recognises as the
+        // user asking for help (it then offers its issue report).
+        const QUrlQuery query(request.url());
+        const bool contact = query.queryItemValue("id") == "contactUsForm" &&
+                             query.queryItemValue("struts.portlet.action", QUrl::FullyDecoded) ==
+                                 "/view/supportContactUs";
+        if (post && contact)
+        {
+            const QString text = FormOf(request).queryItemValue("text", QUrl::FullyDecoded);
+            if (text.trimmed().isEmpty())
+                return Html(400, "Contact us", "<p>Please describe your problem.</p>\n", false, close);
+            account.contactMessages.append(text.left(4096));
+            return Html(200, "Contact us",
+                        "<p>Thank you, your message reached us. We answer within two working days.</p>\n", false,
+                        close);
+        }
+        if (get)
+            return Html(200, "Contact us",
+                        "<form method=\"post\" "
+                        "action=\"/shop/support?id=contactUsForm&amp;struts.portlet.action=%2Fview%2FsupportContactUs\">\n"
+                        "<p><label for=\"text\">How can we help?</label></p>\n"
+                        "<textarea id=\"text\" name=\"text\" rows=\"6\" cols=\"60\"></textarea>\n"
+                        "<p><button type=\"submit\">Send</button></p></form>\n",
+                        head, close);
+        return Error(405, "method not allowed", head, close);
+    }
+    if (path.size() == 1 && path[0] == "download" && get)
+    {
+        const QUrlQuery query(request.url());
+        const QString brand = query.queryItemValue("brand", QUrl::FullyDecoded);
+        return Html(200, "Download",
+                    "<p>The program for " + (brand.isEmpty() ? QString("your device") : Escape(brand)) +
+                        " devices is on its way to this shop.</p>\n",
+                    head, close);
+    }
     if (path.size() == 1 && get && IsPlainSegment(path[0]) && path[0] != "api")
     {
         const QString& page = path[0];
@@ -444,6 +489,8 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
                         {{"Set-Cookie", "JSESSIONID=; Path=/shop/; Max-Age=0"}});
         }
         QString body = PageBody(account, page, session);
+        body += "<p><a href=\"/shop/support\">Contact us</a> about a problem with your device or this "
+                "program.</p>\n";
         if (QUrlQuery(request.url()).queryItemValue("msg2pellora") == "endPurchase")
             body += "<!-- msg2pellora=rightsUpdated -->\n";
         // The shop's own page names are not titles a user should read.
@@ -521,7 +568,7 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
         if (!IsPlainSegment(swid))
             return Error(400, "swid needed", head, close);
         return Json(200,
-                    QJsonObject{{"swid", swid}, {"rights", RightsOf(account.users[session->user], swid)}},
+                    QJsonObject{{"swid", swid}, {"rights", RightsOf(account, account.users[session->user], swid)}},
                     head, close);
     }
     return Error(404, "not found", head, close);

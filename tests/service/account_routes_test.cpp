@@ -158,3 +158,45 @@ TEST(DemoServiceAccount, NumbersThatAreNoWholeNumbersAreNotCast)
                   .status,
               200);
 }
+
+// The contact form: its page posts to the address the program watches; a
+// message is taken only there and only when it says something; an address
+// of another form or a plain load of the post address takes none.
+TEST(DemoServiceAccount, ContactFormTakesMessagesOnlyAtItsAddress)
+{
+    EnsureApplication();
+    DemoService service;
+    const QUrl base = service.Start(DemoService::DefaultDataDir());
+    ASSERT_FALSE(base.isEmpty()) << service.LastError().toStdString();
+    const uint16_t port = static_cast<uint16_t>(base.port());
+    const QByteArray form = "Content-Type: application/x-www-form-urlencoded\r\n";
+    const QByteArray address = "/shop/support?id=contactUsForm&struts.portlet.action=%2Fview%2FsupportContactUs";
+
+    const RawAnswer page = Send(port, "GET", "/shop/support");
+    ASSERT_EQ(page.status, 200);
+    EXPECT_TRUE(page.body.contains(
+        "action=\"/shop/support?id=contactUsForm&amp;struts.portlet.action=%2Fview%2FsupportContactUs\""));
+    EXPECT_TRUE(Send(port, "GET", "/shop/plNewCover").body.contains("href=\"/shop/support\""));
+
+    struct CASE
+    {
+        QByteArray method, target, body;
+        int status;
+    };
+    for (const CASE& c : {
+             CASE{"POST", address, "text=My+street+is+missing", 200},
+             CASE{"POST", address, "text=+++", 400},
+             CASE{"POST", "/shop/support?id=otherForm", "text=hello", 405},
+             CASE{"DELETE", address, "", 405},
+         })
+    {
+        const RawAnswer answer = Send(port, c.method, c.target, c.body, form);
+        EXPECT_EQ(answer.status, c.status) << c.method.constData() << " " << c.target.constData() << " "
+                                           << c.body.constData();
+    }
+    EXPECT_TRUE(Send(port, "POST", address, "text=hello", form).body.contains("your message reached us"));
+
+    const RawAnswer download = Send(port, "GET", "/shop/download?product=pellora&brand=%3Cb%3Enext");
+    EXPECT_EQ(download.status, 200);
+    EXPECT_TRUE(download.body.contains("&lt;b&gt;next"));
+}

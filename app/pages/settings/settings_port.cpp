@@ -9,6 +9,7 @@
 #include "backend/zevr_install.h"
 #include "backup/backup_manager.h"
 #include "baselib/lumcore/autogcom.h"
+#include "baselib/lumcore/idevice_properties.h"
 #include "baselib/lumcore/idownload_manager.h"
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
@@ -23,9 +24,6 @@ IPackageStateManager* PackageStates()
     ZEVR_GetAbstractionLayer(manager);
     return manager;
 }
-
-// The device properties' track-log entry is kept as a user setting of its own.
-constexpr const char16_t* kTracklogSetting = u"tracklog_consent";
 } // namespace
 
 std::u16string SETTINGS_PORT::TranslateText(const std::u16string& key)
@@ -161,12 +159,15 @@ void SETTINGS_PORT::SyncCatalogWithTracklog()
 
 bool SETTINGS_PORT::GetTracklogConsent()
 {
-    return CMainAppControl::GetUserSetting(kTracklogSetting, false);
+    AUTOGCOM<IDEVICE_PROPERTIES> properties;
+    return properties && properties->GetTracklogConsent().GetBool();
 }
 
 void SETTINGS_PORT::SetTracklogConsent(bool on)
 {
-    CMainAppControl::SetUserSetting(kTracklogSetting, on ? 1 : 0);
+    AUTOGCOM<IDEVICE_PROPERTIES> properties;
+    if (properties)
+        properties->GetTracklogConsent().SetBoolAndNotify(on);
 }
 
 void SETTINGS_PORT::UploadLogs()

@@ -11,6 +11,9 @@
 #include "backup/backup_manager.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/lumcore/autogcom.h"
+#include "baselib/lumcore/iako_config.h"
+#include "baselib/lumcore/idevice_properties.h"
+#include "baselib/lumcore/irk_session.h"
 #include "install_model/install_data.h"
 #include "pages/framework/modal_counter.h"
 #include "pages/framework/page_control.h"
@@ -116,18 +119,25 @@ void CSideBarShellHost::DetachDeviceVolume()
     ZEVR_DetachDeviceVolume();
 }
 
-std::u16string CSideBarShellHost::GetProductDownloadUrl(const std::u16string&)
+std::u16string CSideBarShellHost::GetProductDownloadUrl(const std::u16string& brand)
 {
-    return std::u16string();
+    AUTOGCOM<IRK_SESSION> session;
+    if (!session)
+        return std::u16string();
+    return session->GetProductDownloadUrl(WSTRING(u"pellora"), WSTRING(brand.c_str())).c_str();
 }
 
 bool CSideBarShellHost::GetBoughtPackageNames(std::vector<std::u16string>& names)
 {
-    // The package-state layer keeps no purchase list: no thank-you alert.
     names.clear();
     IPackageStateManager* manager = nullptr;
     ZEVR_GetAbstractionLayer(manager);
-    return manager != nullptr;
+    if (manager == nullptr)
+        return false;
+    std::list<std::u16string> bought;
+    manager->GetBoughtPackages(bought);
+    names.assign(bought.begin(), bought.end());
+    return true;
 }
 
 void CSideBarShellHost::SyncCatalogWithTracklog()
@@ -140,15 +150,23 @@ void CSideBarShellHost::SyncCatalogWithTracklog()
 
 bool CSideBarShellHost::DeviceOffersLogUpload()
 {
-    return false; // no navigation-software configuration offers log uploads here
+    AUTOGCOM<IAKO_CONFIG> config;
+    return config && config->IsLoaded() &&
+           (config->HasFeature(IAKO_CONFIG::FEATURE_LOG_UPLOAD) || config->HasFeature(IAKO_CONFIG::FEATURE_TRACK_LOG));
 }
 
 bool CSideBarShellHost::GetUploadConsent()
 {
-    return false;
+    AUTOGCOM<IDEVICE_PROPERTIES> properties;
+    return properties && properties->GetUploadConsent().GetBool();
 }
 
-void CSideBarShellHost::SetUploadConsent(bool) {}
+void CSideBarShellHost::SetUploadConsent(bool on)
+{
+    AUTOGCOM<IDEVICE_PROPERTIES> properties;
+    if (properties)
+        properties->GetUploadConsent().SetBoolAndNotify(on);
+}
 
 namespace
 {

@@ -169,6 +169,17 @@ CatalogueWebControl::CatalogueWebControl(IView* view) : CPageControl(view) {}
 void CatalogueWebControl::OnViewCreated()
 {
     ShowCatalog();
+    if (GetView() != nullptr)
+        GetView()->SetTimer(HomeWebControl::kInternetTimer, 10000);
+}
+
+void CatalogueWebControl::OnTimer(int timerId)
+{
+    if (timerId != HomeWebControl::kInternetTimer)
+        return;
+    const bool answers = GetWebPagePort().GetInternetState() == 2;
+    if (answers == m_offline)
+        ShowCatalog();
 }
 
 void CatalogueWebControl::OnShowCatalogPage()
@@ -197,7 +208,8 @@ void CatalogueWebControl::ShowCatalog()
     const std::u16string name = Config("webpage_catalog", u"plCatalog");
     port.StartSession(port.GetChannel(), port.GetServiceUrl());
     const std::u16string url = port.GetPageUrl(PageName(name));
-    if (!url.empty())
+    m_offline = url.empty() || port.GetInternetState() != 2;
+    if (!m_offline)
         HandOver(GetView(), url, false);
     else
         HandOver(GetView(), LocalPage(kOfflineConnectErrorPage), true);

@@ -50,11 +50,18 @@ public:
     explicit CatalogueWebControl(IView* view);
 
     void OnViewCreated() override;
-    void OnTimer(int) override {}
+    // While the error page shows, the catalogue comes back once the service
+    // answers again; while the catalogue shows, a service that stopped
+    // answering brings the error page.
+    void OnTimer(int timerId) override;
     void OnShowCatalogPage() override;
     void OnDeviceRegistered() override;
     void OnDeviceDisconnected() override;
     void OnLanguageChanged() override;
 
+    // The catalogue when the service answers, else the local error page.
     void ShowCatalog();
+
+private:
+    bool m_offline = false; // the error page is shown
 };

@@ -31,6 +31,8 @@ struct DEVICE_INFO
     bool storageCard = false;     // the device takes a storage card
     bool secondSdCard = false;    // the device takes a second SD card
     bool removable = false;       // the volume can be detached through the system
+    bool writeProtected = false;  // the volume is mounted read-only or its folder cannot be written
+    uint32_t navFeatures = 0;     // feature flags of the navigation software's configuration
     std::list<std::u16string> missingStorages; // storages of a multi-storage device not present
     std::u16string rootPath;                   // the volume's mount point or the folder
 };

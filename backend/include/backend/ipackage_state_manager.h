@@ -67,6 +67,9 @@ public:
     // The rows of the last import placement check (zevr_import.h), kept apart
     // from the install plan's sizes.
     virtual void GetDriveSizes(std::list<_DRIVESIZEDETAILS>& sizes) { sizes.clear(); }
+    // The names of the packages the user just bought (those of the rights load
+    // that fired ZEV_EVENT_PURCHASE_DONE).
+    virtual void GetBoughtPackages(std::list<std::u16string>& names) { names.clear(); }
     // {type key, display name} of the content types the back end has names for.
     virtual void GetTypeNames(std::list<std::pair<std::u16string, std::u16string>>& names) { names.clear(); }
 

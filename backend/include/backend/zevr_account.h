@@ -47,8 +47,15 @@ struct _DEVICECONNACTION_DATA
 struct ACCOUNT_RIGHT
 {
     WSTRING packageId;
-    int64_t expires = 0; // seconds since 1970; 0 never expires
+    int64_t expires = 0;   // seconds since 1970; 0 never expires
+    bool bought = false;   // a purchase, not a subscription
+    WSTRING name;          // the shop's name of the package, empty when it gave none
 };
+
+// The names of the packages the last load of the rights found newly bought
+// (ZEV_EVENT_PURCHASE_DONE follows such a load); IPackageStateManager's
+// GetBoughtPackages reads them.
+std::vector<std::u16string> ZEVR_GetBoughtPackageNames();
 
 // Registers the factories of IRK_SESSION, IRK_CONFIG, ITAPI_STUB and
 // IZEVRAPI_PROXY with the repository (null: the process's, made when
@@ -72,10 +79,12 @@ ZEVSTATUS ZEVR_GetHelpUrl(WSTRING& url);
 // session cookie count only from such addresses.
 bool ZEVR_IsServiceOrigin(const WSTRING& url);
 
-// 2 while the system has a network connection (an interface other than
-// loopback is up with an address, or the service is on this machine), else 1.
+// 2 while the service answers, 1 when its last look was refused, timed out
+// or answered 5xx. A look older than 3 s is made again in the background and
+// waited for 250 ms at most (a slower answer serves the next call); 2 before
+// the first answer came.
 int ZEVR_GetInternetState();
-// Non-zero when the last exchange with the service got an answer. Never
+// Non-zero when the last exchange with the service got an answer (not a 5xx). Never
 // waits: a look is started in the background when the last one is older than
 // 30 s. ZEVR_CheckServiceConnection looks now.
 int ZEVR_RPCStubConnected();

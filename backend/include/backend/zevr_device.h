@@ -49,8 +49,16 @@ inline constexpr int32_t ZEV_CLASS_CONTENT = 0x810006;
 ZEVSTATUS ZEVR_RestartDeviceManager();
 // The connected device; ZEVSTATUS_DEVICE_ENOT_CONNECTED (record untouched) without one.
 ZEVSTATUS ZEVR_GetConnectedDevice(DEVICE_INFO& device);
+// The connected device or, without one, a device whose descriptor has a
+// newer format than this program reads (ZEV_EVENT_INCOMPATIBLE_DEVICE told of
+// it): what could be read of it (swid, names, brand, root).
 ZEVSTATUS ZEVR_GetDevice(DEVICE_INFO& device);
 int ZEVR_IsDeviceConnected();
+// Success only while a device is connected that can be written (not on a
+// read-only volume, its folder writable); ZEVSTATUS_DEVICE_EWRITE_PROTECTED
+// or ZEVSTATUS_DEVICE_ENOT_CONNECTED otherwise. Every job that writes to the
+// device asks it before it starts.
+ZEVSTATUS ZEVR_CheckDeviceWritable();
 // Detaches a removable volume through the system (on the back end's thread; the
 // disconnect follows from the mount table). Nothing for a folder device.
 ZEVSTATUS ZEVR_DetachDeviceVolume();
@@ -107,3 +115,11 @@ int ZEVR_GetIconTypeIdx(const WSTRING& type);
 ZEVSTATUS ZEVR_GetMimeTypeSet(std::set<std::u16string>& types);
 // The package-state manager, one for the process.
 ZEVSTATUS ZEVR_GetAbstractionLayer(IPackageStateManager*& manager);
+
+class IREPOSITORY;
+// Registers the device components with the repository (the process's when
+// null), once per repository: IDEVICE_PROPERTIES ("BACKEND_DEVICE_PROPERTIES",
+// the connected device's consents, kept per device in the registry store) and
+// IAKO_CONFIG ("BACKEND_AKO_CONFIG", the descriptor's "nav_features").
+// ZEVR_Initialize calls it.
+void ZEVR_RegisterDeviceComponents(IREPOSITORY* repository = nullptr);

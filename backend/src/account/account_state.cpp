@@ -175,7 +175,7 @@ ZEVSTATUS ACCOUNT::Call(const std::string& method, const std::string& path, cons
         request.headers.emplace_back("Cookie", "JSESSIONID=" + sessionId);
     }
     status = SERVICE_CLIENT::Instance().Exchange(request, answer);
-    reachable = answer.http != 0 ? 1 : 0;
+    reachable = Answered(answer.http);
     lastProbeMs = NowMs();
     if (answer.http != 0)
         TakeServiceTime(answer);
@@ -193,10 +193,10 @@ ZEVSTATUS ACCOUNT::Probe()
     return status;
 }
 
-void ACCOUNT::ProbeIfStale()
+void ACCOUNT::ProbeIfStale(int64_t intervalMs)
 {
     const int64_t last = lastProbeMs.load();
-    if (last >= 0 && NowMs() - last < kProbeIntervalMs)
+    if (last >= 0 && NowMs() - last < (intervalMs >= 0 ? intervalMs : kProbeIntervalMs))
         return;
     bool expected = false;
     if (!probing.compare_exchange_strong(expected, true))
@@ -276,10 +276,13 @@ ZEVSTATUS ACCOUNT::LoadRights()
             expiryValue.isUndefined() ? 0 : JsonWholeNumber(expiryValue, 0, kMaxSeconds);
         if (!IsPlainToken(package) || !expiry || loaded.size() >= 4096)
             continue;
-        loaded.push_back({WSTRING(U16(right.value("package").toString()).c_str()), *expiry});
+        const QString name = right.value("name").toString().left(256);
+        loaded.push_back({WSTRING(U16(right.value("package").toString()).c_str()), *expiry,
+                          right.value("deal").toString() == "purchase", WSTRING(U16(name).c_str())});
     }
     bool added = false;
     bool changed = false;
+    std::vector<std::u16string> bought;
     {
         std::lock_guard<std::mutex> hold(lock);
         if (user.empty() || U16ToUtf8(swid) != swidText)
@@ -297,7 +300,10 @@ ZEVSTATUS ACCOUNT::LoadRights()
             bool known = false;
             for (const ACCOUNT_RIGHT& old : rights)
                 known = known || std::u16string_view(old.packageId.c_str()) == right.packageId.c_str();
-            added = added || !known;
+            // A bought package is thanked for; only other new rights extend the subscriptions.
+            if (!known && right.bought)
+                bought.emplace_back(!right.name.IsEmpty() ? right.name.c_str() : right.packageId.c_str());
+            added = added || (!known && !right.bought);
             changed = changed || !holds(rights, right);
         }
         for (const ACCOUNT_RIGHT& old : rights)
@@ -305,6 +311,10 @@ ZEVSTATUS ACCOUNT::LoadRights()
         // The first load of a session or device finds rights, it adds none.
         added = added && rightsLoaded;
         changed = changed && rightsLoaded;
+        if (!rightsLoaded)
+            bought.clear();
+        if (!bought.empty())
+            lastBought = bought;
         rights = std::move(loaded);
         rightsLoaded = true;
     }
@@ -314,6 +324,8 @@ ZEVSTATUS ACCOUNT::LoadRights()
         ZEVR_FireEvent(nullptr, ZEV_EVENT_CONTENT_LIST_CHANGING, 0, nullptr);
     if (added)
         ZEVR_FireEvent(nullptr, ZEV_EVENT_SUBSCRIPTIONS_EXTENDED, 0, nullptr);
+    if (!bought.empty())
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_PURCHASE_DONE, 0, nullptr);
     if (changed)
         ZEVR_FireEvent(nullptr, ZEV_EVENT_CONTENT_LIST_CHANGED, 0, nullptr);
     return ZEVSTATUS_SERVER_SUCCESS;
@@ -371,7 +383,7 @@ void ACCOUNT::Logout(bool tellService)
                 request.headers.emplace_back("Cookie", "JSESSIONID=" + endedSession);
                 HTTP_ANSWER answer;
                 SERVICE_CLIENT::Instance().Exchange(request, answer);
-                reachable = answer.http != 0 ? 1 : 0;
+                reachable = Answered(answer.http);
             });
     if (wasLoggedIn)
         ZEVR_FireEvent(nullptr, ZEV_EVENT_USER_LOGGED_OUT, 0, nullptr);

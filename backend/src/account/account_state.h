@@ -58,8 +58,11 @@ public:
 
     // Looks at the service now (account thread).
     ZEVSTATUS Probe();
-    // Starts a look when the last is older than the interval and none runs.
-    void ProbeIfStale();
+    // Starts a look when the last is older than the interval (30 s unless
+    // given) and none runs.
+    void ProbeIfStale(int64_t intervalMs = -1);
+    // Whether an answer counts as the service answering: any HTTP answer but a 5xx.
+    static int Answered(int http) { return http != 0 && http < 500 ? 1 : 0; }
 
     // Reads the device's registration, on the account thread.
     void LoadRegistration(const std::u16string& swid);
@@ -79,6 +82,7 @@ public:
     std::u16string user;       // empty: nobody logged in
     std::vector<ACCOUNT_RIGHT> rights;
     bool rightsLoaded = false; // rights hold a load for this user and device
+    std::vector<std::u16string> lastBought; // names of the packages the last load found bought
     std::u16string swid;       // of the connected device, empty without one
     std::shared_ptr<const DEVICE_TO> deviceTO;
     std::shared_ptr<const DEVICE_CONNECTION_RECORD> deviceRecord;

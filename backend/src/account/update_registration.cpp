@@ -74,6 +74,8 @@ ZEVSTATUS ZEVR_SaveObject(const void* data, uint32_t size, const WSTRING& device
         return ZEVSTATUS_SYSTEM_EMISUSAGE;
     DEVICE_INFO device;
     ZEVSTATUS status = ZEVR_GetConnectedDevice(device);
+    if (status.Succeeded())
+        status = ZEVR_CheckDeviceWritable();
     if (status.Failed())
         return status;
     // Walked part by part below the device's root: no link is followed, nothing leads out.

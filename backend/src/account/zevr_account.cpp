@@ -2,11 +2,9 @@
 
 #include "backend/zevr_account.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netinet/in.h>
+#include <chrono>
+#include <thread>
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -35,23 +33,6 @@ std::u16string ToU16(const std::string& text)
 int PortOf(const QUrl& url)
 {
     return url.port(url.scheme() == "https" ? 443 : 80);
-}
-
-bool HasNetworkInterface()
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return false;
-    bool found = false;
-    for (ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next)
-    {
-        if (entry->ifa_addr == nullptr || (entry->ifa_flags & IFF_UP) == 0 ||
-            (entry->ifa_flags & IFF_LOOPBACK) != 0)
-            continue;
-        found = entry->ifa_addr->sa_family == AF_INET || entry->ifa_addr->sa_family == AF_INET6;
-    }
-    freeifaddrs(list);
-    return found;
 }
 
 } // namespace
@@ -102,16 +83,33 @@ bool ZEVR_IsServiceOrigin(const WSTRING& url)
            page.host().compare(service.host(), Qt::CaseInsensitive) == 0 && PortOf(page) == PortOf(service);
 }
 
+std::vector<std::u16string> ZEVR_GetBoughtPackageNames()
+{
+    ACCOUNT& account = ACCOUNT::Get();
+    std::lock_guard<std::mutex> hold(account.lock);
+    return account.lastBought;
+}
+
 int ZEVR_GetInternetState()
 {
-    std::string base;
-    if (backend_detail::ServiceBase(base).Succeeded())
-    {
-        QHostAddress host(QUrl(QString::fromStdString(base)).host());
-        if (host.isLoopback())
-            return 2;
-    }
-    return HasNetworkInterface() ? 2 : 1;
+    // Whether the service answers, not whether a network is up: a look older
+    // than a few seconds is made again in the background, and its answer is
+    // waited for only briefly, so the caller (the UI thread, which may be the
+    // one serving an embedded service) never stalls; a slower answer serves
+    // the next call.
+    constexpr int64_t kFreshMs = 3000;
+    constexpr auto kWait = std::chrono::milliseconds(250);
+    ACCOUNT& account = ACCOUNT::Get();
+    const int64_t before = account.lastProbeMs.load();
+    account.ProbeIfStale(kFreshMs);
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (account.probing.load() && account.lastProbeMs.load() == before &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Before any answer came the service counts as answering: its pages say otherwise soon enough.
+    if (account.lastProbeMs.load() < 0)
+        return 2;
+    return account.reachable.load() != 0 ? 2 : 1;
 }
 
 int ZEVR_RPCStubConnected()

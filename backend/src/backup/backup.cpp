@@ -527,8 +527,12 @@ ZEVSTATUS ZEVR_RestoreDevice(const void*, const std::u16string& folder, int32_t 
         return ZEVSTATUS_TRANSFER_ESOURCE_NOT_FOUND;
     if (!drive.empty() && !IsRealFolder(drive))
         return ZEVSTATUS_TRANSFER_ETARGET_NOT_FOUND;
-    if (drive.empty() && !ZEVR_IsDeviceConnected())
-        return ZEVSTATUS_DEVICE_ENOT_CONNECTED;
+    if (drive.empty())
+    {
+        ZEVSTATUS writable = ZEVR_CheckDeviceWritable();
+        if (writable.Failed())
+            return writable;
+    }
     std::shared_ptr<OPERATION> op = AddOperation();
     BackupWorker().Post(
         [op, path, version, drive]

@@ -58,6 +58,10 @@ bool Locate(uint32_t handle, std::string& root, std::string& id, bool& onDevice)
         return false;
     id = object->id;
     onDevice = false;
+    // The update disc's objects are only ever copied from.
+    root = Connector().Content().DiscRootOf(handle);
+    if (!root.empty())
+        return true;
     for (const OBJECT_PTR& listed : Connector().Content().GetObjects(true))
     {
         if (listed->handle == handle)
@@ -111,6 +115,14 @@ ZEVSTATUS Failed(const ZEVSTATUS_CONSTANT& constant, const std::string& why)
     return status;
 }
 
+// Nothing is written to a write-protected device; without a device the copy says so itself.
+ZEVSTATUS WritableDevice()
+{
+    ZEVSTATUS status = ZEVR_CheckDeviceWritable();
+    return status == ZEVSTATUS_DEVICE_EWRITE_PROTECTED ? Failed(ZEVSTATUS_DEVICE_EWRITE_PROTECTED, "the device is write-protected")
+                                                       : ZEVSTATUS(ZEVSTATUS_SYSTEM_SUCCESS);
+}
+
 ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
 {
     std::string sourceRoot;
@@ -121,7 +133,10 @@ ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
     std::string targetRoot = toDevice ? DeviceRoot() : StoreRoot();
     if (targetRoot.empty())
         return Failed(ZEVSTATUS_DEVICE_ENOT_CONNECTED, "no device");
-    if (onDevice == toDevice)
+    const bool fromDisc = !Connector().Content().DiscRootOf(handle).empty();
+    if (fromDisc && move)
+        return Failed(ZEVSTATUS_SYSTEM_EMISUSAGE, id + " is on the update disc: it can only be copied");
+    if (!fromDisc && onDevice == toDevice)
         return Failed(ZEVSTATUS_SYSTEM_EMISUSAGE, id + " is there already");
 
     JOURNAL_ENTRY entry;
@@ -203,7 +218,10 @@ void QueueCopy(uint32_t handle, bool toDevice, const char16_t* word, ZEV_COMPLET
     BackupWorker().Post(
         [handle, toDevice, move, completion]
         {
-            ZEVSTATUS status = CopyObject(handle, toDevice, move);
+            // A move takes the object off the device too.
+            ZEVSTATUS status = toDevice || move ? WritableDevice() : ZEVSTATUS(ZEVSTATUS_SYSTEM_SUCCESS);
+            if (status.Succeeded())
+                status = CopyObject(handle, toDevice, move);
             if (status.Failed())
                 FireObjectStatus(handle, 0, 0, status, "");
             // The listings learn the new object before anyone looks again.
@@ -249,8 +267,10 @@ ZEVSTATUS Clear(uint32_t handle, bool device)
     bool onDevice = false;
     if (!Locate(handle, root, id, onDevice))
         return ZEVSTATUS_CONTENT_ENOT_FOUND;
+    // The update disc is never written: its handles clear only copies' leftovers.
+    const bool fromDisc = !Connector().Content().DiscRootOf(handle).empty();
     ZEVSTATUS status = ZEVSTATUS_SYSTEM_SUCCESS;
-    if (onDevice == device)
+    if (!fromDisc && onDevice == device)
     {
         status = RemoveObject(root, id);
     }
@@ -304,7 +324,8 @@ ZEVSTATUS ZEVR_CopyFilePlacementChecker(std::list<_TRANSFERDETAILS>& details,
 
 ZEVSTATUS ZEVR_ClearDeviceObject(uint32_t handle)
 {
-    return Clear(handle, true);
+    ZEVSTATUS status = WritableDevice();
+    return status.Failed() ? status : Clear(handle, true);
 }
 
 ZEVSTATUS ZEVR_ClearStoreObject(uint32_t handle)
@@ -349,7 +370,9 @@ ZEVSTATUS ZEVR_MoveObject(uint32_t handle, int, const char16_t*, const std::u16s
     BackupWorker().Post(
         [handle, completion]
         {
-            ZEVSTATUS status = CopyObject(handle, true, true);
+            ZEVSTATUS status = WritableDevice();
+            if (status.Succeeded())
+                status = CopyObject(handle, true, true);
             if (status.Failed())
                 FireObjectStatus(handle, 0, 0, status, "");
             else

@@ -403,8 +403,8 @@ ZEVSTATUS ZEVR_DownloadContacts(unsigned folderIndex, ZEV_COMPLETION_FUNCTOR* do
             }
             if (folder.empty())
                 finish(ZEVSTATUS_SYSTEM_EMISUSAGE);
-            else if (!ZEVR_IsDeviceConnected())
-                finish(ZEVSTATUS_DEVICE_ENOT_CONNECTED);
+            else if (ZEVSTATUS writable = ZEVR_CheckDeviceWritable(); writable.Failed())
+                finish(writable);
             else
                 finish(WriteContacts(folder));
         });

@@ -284,8 +284,8 @@ ZEVSTATUS ZEVR_ImportFile(const std::u16string* folder, const std::list<std::u16
             }
         }
     }
-    if (status.Succeeded() && !ZEVR_IsDeviceConnected())
-        status = ZEVSTATUS_DEVICE_ENOT_CONNECTED;
+    if (status.Succeeded())
+        status = ZEVR_CheckDeviceWritable();
     IMPORTER& importer = Importer();
     std::thread previous;
     {

@@ -17,6 +17,7 @@
 
 #include "../backend_internal.h"
 #include "../backend_text.h"
+#include "../device_connector.h"
 #include "../folders/folders_internal.h"
 #include "backend/iinstall_manager.h"
 #include "backend/zev_device_events.h"
@@ -235,6 +236,8 @@ public:
     // --- install ------------------------------------------------------------------------
     int64_t StartInstall(const std::vector<INSTALL_ITEM*>& items, bool transferRemoved) override
     {
+        if (ZEVR_CheckDeviceWritable() == ZEVSTATUS_DEVICE_EWRITE_PROTECTED)
+            return 0;
         std::unique_lock<std::mutex> run(mRunLock);
         if (mRunning)
             return 0;
@@ -492,6 +495,13 @@ public:
             run.unlock();
             ZEVSTATUS busy = WithMessage(ZEVSTATUS_SYSTEM_EMISUSAGE, "an install is running");
             ZEVR_FireEvent(nullptr, ZEV_EVENT_ROOTSW_ERROR, intptr_t(&busy), nullptr);
+            return;
+        }
+        if (ZEVR_CheckDeviceWritable() == ZEVSTATUS_DEVICE_EWRITE_PROTECTED)
+        {
+            run.unlock();
+            ZEVSTATUS refused = WithMessage(ZEVSTATUS_DEVICE_EWRITE_PROTECTED, "the device is write-protected");
+            ZEVR_FireEvent(nullptr, ZEV_EVENT_ROOTSW_ERROR, intptr_t(&refused), nullptr);
             return;
         }
         if (mThread.joinable())
@@ -1481,6 +1491,9 @@ std::string UpdateDiscFolder()
         return {};
     RkStringVariant none(u"");
     std::string folder = U16ToUtf8(ZEVR_GetConfigData("service", "update_disc", none).AsString());
+    // Without a folder of its own the update disc found in the drive serves.
+    if (folder.empty())
+        folder = Connector().DiscRoot();
     if (folder.empty() || ::access((folder + "/catalogue.json").c_str(), R_OK) != 0)
         return {};
     return folder;

@@ -230,6 +230,7 @@ TEST_F(WebControls, HomeHandsTheDeviceToTheSessionAndLogsOutWithItsChannel)
 
 TEST_F(WebControls, CatalogueAsksForItsAddressEachTimeAndFallsBackToTheErrorPage)
 {
+    port.internet = 2;
     std::unique_ptr<REQUEST_VIEW> view(new REQUEST_VIEW);
     auto* catalogue = new CatalogueWebControl(view.get());
     catalogue->OnViewCreated();
@@ -244,4 +245,33 @@ TEST_F(WebControls, CatalogueAsksForItsAddressEachTimeAndFallsBackToTheErrorPage
                                         "http://shop/plCatalog", "http://shop/plCatalog", kLocalError}));
     EXPECT_EQ(port.calls.size(), 5u);
     EXPECT_EQ(port.calls.front(), "Start(pellora, http://shop/)");
+}
+
+TEST_F(WebControls, CatalogueShowsTheErrorPageWhileTheServiceDoesNotAnswerAndComesBack)
+{
+    std::unique_ptr<REQUEST_VIEW> view(new REQUEST_VIEW);
+    auto* catalogue = new CatalogueWebControl(view.get());
+    catalogue->OnViewCreated();
+    EXPECT_EQ(view->CallsOf("SetTimer"), std::vector<std::string>{"SetTimer(1214, 10000)"});
+    // Each step: the service answers or not, then a tick of the watch; the pages it asked for.
+    const struct
+    {
+        int internet;
+        std::vector<std::string> pages;
+    } steps[] = {
+        {1, {}},                         // still not answering: the error page stays
+        {2, {"http://shop/plCatalog"}},  // answering again: the catalogue comes back once
+        {2, {}},
+        {1, {kLocalError}},              // stopped answering: the error page, once
+        {1, {}},
+    };
+    EXPECT_EQ(view->Take(), std::vector<std::string>{kLocalError});
+    for (const auto& step : steps)
+    {
+        port.internet = step.internet;
+        catalogue->OnTimer(HomeWebControl::kInternetTimer);
+        EXPECT_EQ(view->Take(), step.pages) << "internet " << step.internet;
+    }
+    catalogue->OnTimer(4711);
+    EXPECT_TRUE(view->Take().empty());
 }

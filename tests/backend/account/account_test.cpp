@@ -31,6 +31,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -284,7 +285,7 @@ const std::vector<ZEVEventType>& AccountEvents()
     static const std::vector<ZEVEventType> ids = {
         ZEV_EVENT_USER_LOGGED_IN,      ZEV_EVENT_USER_LOGGED_OUT,        ZEV_EVENT_DEVICE_REGISTERED,
         ZEV_EVENT_VINDOP_REQUEST,      ZEV_EVENT_SUBSCRIPTIONS_EXTENDED, ZEV_EVENT_CONTENT_LIST_CHANGING,
-        ZEV_EVENT_CONTENT_LIST_CHANGED};
+        ZEV_EVENT_CONTENT_LIST_CHANGED, ZEV_EVENT_PURCHASE_DONE};
     return ids;
 }
 
@@ -482,7 +483,15 @@ TEST_F(AccountTest, PurchaseAddsARightForTheDevice)
     ZEVR_WaitForAccountIdle();
     EXPECT_TRUE(Has(RightIds(), u"map_northern_europe"));
     EXPECT_TRUE(Has(RightIds(), u"map_central_europe"));
-    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 1);
+    // A purchase is thanked for by the shop's name of the package; it extends no subscription.
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_PURCHASE_DONE), 1);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 0);
+    IPackageStateManager* packages = nullptr;
+    ZEVR_GetAbstractionLayer(packages);
+    ASSERT_NE(packages, nullptr);
+    std::list<std::u16string> names;
+    packages->GetBoughtPackages(names);
+    EXPECT_EQ(names, std::list<std::u16string>{u"Northern Europe"});
     // The pages validate the device's content again with the new right (the device page waits for it).
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGING), 1);
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGED), 1);
@@ -508,7 +517,8 @@ TEST_F(AccountTest, PurchaseAddsARightForTheDevice)
     EXPECT_TRUE(session->RefreshRights().Succeeded());
     ZEVR_WaitForAccountIdle();
     EXPECT_EQ(RightIds().size(), 2u);
-    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 1);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_PURCHASE_DONE), 1);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 0);
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGED), 1);
 }
 
@@ -649,6 +659,11 @@ TEST_F(AccountTest, SessionCookieAndShopMessagesCountOnlyFromTheServiceOrigin)
     EXPECT_EQ(QString::fromStdU16String(session->GetPageUrl(CSTRING("plNewCover")).c_str()).toStdString(),
               base + "shop/plNewCover?channel=pellora");
     EXPECT_TRUE(session->GetPageUrl(CSTRING("../account/account.json")).IsEmpty());
+    // The incompatible-device box links to the service's download page for the device's brand.
+    const QString download =
+        QString::fromStdU16String(session->GetProductDownloadUrl(WSTRING(u"pellora"), WSTRING(u"next nav")).c_str());
+    EXPECT_EQ(download.toStdString(), base + "shop/download?product=pellora&brand=next%20nav");
+    EXPECT_EQ(Browse(QUrl(download)).status, 200);
     EXPECT_EQ(Browse(mBase.resolved(QUrl("/account/account.json"))).status, 404);
 }
 
@@ -703,4 +718,59 @@ TEST_F(AccountTest, EveryCallAnswersWithoutAService)
         mStarted = false;
         fs::remove_all(mDir.Path() / "device");
     }
+}
+
+namespace
+{
+
+// The internet state a few looks later: looks older than 3 s are made again.
+int SettledInternetState(int wanted)
+{
+    int state = 0;
+    for (int i = 0; i < 100 && state != wanted; ++i)
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        state = ZEVR_GetInternetState();
+        if (state != wanted)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return state;
+}
+
+} // namespace
+
+// The internet state says whether the service answers: refused, 5xx and
+// answered again, whatever the machine's network interfaces say.
+TEST_F(AccountTest, InternetStateFollowsWhetherTheServiceAnswers)
+{
+    // A listener that answers every request with 503 stands for a failing service.
+    QTcpServer failing;
+    ASSERT_TRUE(failing.listen(QHostAddress::LocalHost));
+    QObject::connect(&failing, &QTcpServer::newConnection,
+                     [&failing]
+                     {
+                         while (QTcpSocket* socket = failing.nextPendingConnection())
+                             QObject::connect(socket, &QTcpSocket::readyRead,
+                                              [socket]
+                                              {
+                                                  socket->readAll();
+                                                  socket->write("HTTP/1.1 503 Service Unavailable\r\n"
+                                                                "Content-Length: 0\r\nConnection: close\r\n\r\n");
+                                                  socket->disconnectFromHost();
+                                              });
+                     });
+    const uint16_t port = mBase.port();
+    StartBackend(false);
+    EXPECT_EQ(SettledInternetState(2), 2);
+    mService.Stop();
+    EXPECT_EQ(SettledInternetState(1), 1);
+    EXPECT_FALSE(ZEVR_IsServiceReachable());
+    mBase = mService.Start(DemoService::DefaultDataDir(), port);
+    ASSERT_FALSE(mBase.isEmpty()) << mService.LastError().toStdString();
+    EXPECT_EQ(SettledInternetState(2), 2);
+    ZEVR_Shutdown();
+    mStarted = false;
+
+    StartBackend(false, "http://127.0.0.1:" + std::to_string(failing.serverPort()));
+    EXPECT_EQ(SettledInternetState(1), 1);
 }

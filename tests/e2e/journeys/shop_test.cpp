@@ -17,8 +17,11 @@
 
 #include "backend/zevr_account.h"
 #include "journey.h"
+#include "pages/popups/popup_views.h"
 #include "pages/sidebar/sidebar_view.h"
+#include "service/demo_service.h"
 #include "pages/simple_updates/updates_simple_view.h"
+#include "pages/web/web_offline.h"
 #include "pages/web/web_view.h"
 #include "shell/main_doc.h"
 #include "shell/main_frame.h"
@@ -202,13 +205,13 @@ void OpenCatalogue(e2e::Journey& j)
     j.ScreenshotMainWindow("catalogue");
 }
 
-// The visible alert window that says the subscriptions were extended; null without one.
-CWnd* ExtendedAlert()
+// The visible alert window whose text holds text; null without one.
+CWnd* Alert(const std::u16string& text)
 {
     for (QWidget* top : QApplication::topLevelWidgets())
     {
         CWnd* window = top->isVisible() ? ui_qt::WindowOf(top) : nullptr;
-        if (window != nullptr && e2e::Journey::FindText(window, u"Your subscriptions have been extended."))
+        if (window != nullptr && e2e::Journey::FindText(window, text))
             return window;
     }
     return nullptr;
@@ -270,15 +273,98 @@ TEST(Journey, ShopPurchase)
                             return sideBar != nullptr && sideBar->GetRadioIndex() + 1 == VIEW_DEVICE_CONTENTS;
                         });
             j.ScreenshotMainWindow("bought");
-            // The side bar's alert says so, above the main window.
-            j.WaitUntil("the alert of the extended subscriptions", [] { return ExtendedAlert() != nullptr; });
+            // The side bar's alert thanks for the purchase by the package's name, above the main window.
+            const std::u16string thanks = u"Thank you for buying:\nNorthern Europe";
+            j.WaitUntil("the alert thanking for the purchase", [&] { return Alert(thanks) != nullptr; });
             j.OnUi(
-                [&j]
+                [&j, &thanks]
                 {
-                    ui_test::RenderWindow(*ExtendedAlert())
-                        .save(QString::fromStdString(
-                            (j.ScreenshotDir() / "06-subscriptions_extended.png").string()));
+                    ui_test::RenderWindow(*Alert(thanks))
+                        .save(QString::fromStdString((j.ScreenshotDir() / "06-thank_you.png").string()));
                 });
+        });
+    EXPECT_EQ(code, 0);
+}
+
+// The user asks the shop for help: the contact form's message goes to the
+// service, and the program offers its issue report for the connected device.
+TEST(Journey, ShopContactFormOffersTheIssueReport)
+{
+    e2e::Journey journey("shop_contact");
+    const int code = journey.Run(
+        [](e2e::Journey& j)
+        {
+            LogIn(j);
+            FocusField(j, VIEW_HOME, "a[href=\"/shop/support\"]");
+            j.Key(Qt::Key_Return);
+            j.WaitUntil("the contact form", [] { return Shows(VIEW_HOME, u"/shop/support"); });
+            Settle();
+            FocusField(j, VIEW_HOME, "textarea[name=text]");
+            j.Type(u"The map does not show my street.");
+            j.WaitUntil("the message typed",
+                        [] { return Evaluate("document.querySelector('textarea').value").contains("my street"); });
+            Settle();
+            j.ScreenshotMainWindow("contact_form");
+            FocusField(j, VIEW_HOME, "button[type=submit]");
+            j.Key(Qt::Key_Return);
+            j.WaitForPopup(CPopupIssueReport::IDD);
+            j.Screenshot("issue_report");
+            j.ClickButton(u"Cancel");
+            j.WaitForPopupGone(CPopupIssueReport::IDD);
+            j.WaitUntil("the service's thanks",
+                        [] { return Evaluate(kPageText).contains(QStringLiteral("your message reached us")); });
+            Settle();
+            j.ScreenshotMainWindow("message_sent");
+        });
+    EXPECT_EQ(code, 0);
+}
+
+// The view shows one of the offline pages (a local request stays queued until the next one).
+bool ShowsOfflinePage(int viewId)
+{
+    CWebViewS* view = ShopView(viewId);
+    return view != nullptr && GetWebOfflinePages().IsOfflinePage(std::u16string(view->GetLocationURL().c_str()));
+}
+
+// The service stops answering: home and catalogue show the offline pages; once
+// it answers again both come back by themselves.
+TEST(Journey, OfflinePagesWhileTheServiceIsStopped)
+{
+    e2e::Journey journey("offline");
+    const int port = e2e::OwnServicePort(journey);
+    ASSERT_NE(port, 0);
+    std::unique_ptr<DemoService> service;
+    const int code = journey.Run(
+        [&](e2e::Journey& j)
+        {
+            j.OnUi([&] { service = e2e::StartDemoService(port, 0); });
+            j.AcceptLicence();
+            j.AnswerDeviceQuestions(60000);
+            WaitUntilSettled(j);
+            Settle();
+            j.ScreenshotMainWindow("online");
+
+            j.OnUi([&] { service.reset(); });
+            // The watch looks every ten seconds.
+            j.WaitUntil("the offline home page", [] { return ShowsOfflinePage(VIEW_HOME); }, 60000);
+            Settle();
+            j.ScreenshotMainWindow("home_offline");
+            j.Click(CSideBar::IDC_CATALOG);
+            j.WaitForView(VIEW_CATALOG);
+            j.WaitUntil("the catalogue's error page", [] { return ShowsOfflinePage(VIEW_CATALOG); });
+            Settle();
+            j.ScreenshotMainWindow("catalogue_offline");
+
+            j.OnUi([&] { service = e2e::StartDemoService(port, 0); });
+            j.WaitUntil("the catalogue back", [] { return Shows(VIEW_CATALOG, u"/shop/plCatalog"); }, 60000);
+            Settle();
+            j.ScreenshotMainWindow("catalogue_back");
+            j.Click(CSideBar::IDC_HOME);
+            j.WaitForView(VIEW_HOME);
+            j.WaitUntil("the home page back", [] { return Shows(VIEW_HOME, u"/shop/plNewCover"); }, 60000);
+            Settle();
+            j.ScreenshotMainWindow("home_back");
+            j.OnUi([&] { service.reset(); });
         });
     EXPECT_EQ(code, 0);
 }

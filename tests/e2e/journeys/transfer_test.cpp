@@ -251,3 +251,89 @@ TEST(Journey, ContentOnThePcIsMovedToTheDevice)
         }
     }
 }
+
+namespace
+{
+
+// The data row whose name holds part, in or out of a group; null when none.
+CBCGPGridRow* RowNamed(CTransferGrid& list, const std::u16string& part)
+{
+    for (int i = 0; i < list.GetRowCount(); ++i)
+    {
+        CBCGPGridRow* row = list.GetRow(i);
+        CBCGPGridItem* cell = row != nullptr ? row->GetItem(1) : nullptr;
+        if (cell != nullptr && std::u16string(cell->GetLabel().c_str()).find(part) != std::u16string::npos)
+            return row;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The update disc in the drive: the user shows it on the left, keeps the
+// device on the right, copies the disc's map onto the device, and finds its
+// files there as the disc holds them, the disc unchanged.
+TEST(Journey, ContentOfTheUpdateDiscIsCopiedToTheDevice)
+{
+    e2e::Journey journey("update_disc");
+    const int code = journey.Run(
+        [](e2e::Journey& j)
+        {
+            j.AcceptLicence();
+            j.AnswerDeviceQuestions();
+            j.Click(CSideBar::IDC_TRANSFER);
+            j.WaitForView(VIEW_TRANSFER);
+            // The disc's selector is offered once the disc was found.
+            j.WaitForControl(CPageTransferView::IDC_LEFT_DVD, true);
+            j.ScreenshotMainWindow("disc_offered");
+            j.Click(CPageTransferView::IDC_LEFT_DVD);
+            j.WaitUntil("the disc's map and voice listed on the left",
+                        []
+                        {
+                            CTransferGrid& list = ShownPage()->GetList(0);
+                            return RowNamed(list, u"Central Europe") != nullptr &&
+                                   RowNamed(list, u"Deutsch") != nullptr;
+                        });
+            j.Click(CPageTransferView::IDC_RIGHT_DEVICE);
+            j.WaitUntil("the device's objects listed on the right",
+                        [] { return RowNamed(ShownPage()->GetList(1), u"Western Europe") != nullptr; });
+            j.Click(CPageTransferView::IDC_EXPAND_LEFT);
+            HWND left = nullptr;
+            POINT inRow{};
+            j.WaitUntil("the disc's map row shown",
+                        [&]
+                        {
+                            CTransferGrid& list = ShownPage()->GetList(0);
+                            CBCGPGridRow* row = RowNamed(list, u"Central Europe");
+                            if (row == nullptr || row->GetRect().IsRectEmpty())
+                                return false;
+                            const CRect place = row->GetRect();
+                            left = list.GetSafeHwnd();
+                            inRow = {place.left + place.Width() / 2, place.top + place.Height() / 2};
+                            return true;
+                        });
+            j.ClickAt(left, inRow);
+            j.WaitForControl(CPageTransferView::IDC_TO_RIGHT, true);
+            j.ScreenshotMainWindow("disc_map_chosen");
+            j.Click(CPageTransferView::IDC_TO_RIGHT);
+            j.WaitForPopup(CMyProgressDlg::IDD);
+            j.WaitForText(u"Transfering finished successfully");
+            j.Screenshot("copied");
+            j.Click(IDOK);
+            j.WaitForPopupGone(CMyProgressDlg::IDD);
+            j.WaitUntil("the disc's map listed on the device",
+                        [] { return RowNamed(ShownPage()->GetList(1), u"Central Europe") != nullptr; });
+            j.ScreenshotMainWindow("map_on_device");
+            j.OnUi([] { g_pMainFrame->RequestClose(); });
+            EXPECT_EQ(j.WaitForEnd(), 0);
+        });
+    EXPECT_EQ(code, 0);
+
+    const fs::path disc = std::getenv("QUORVEX_E2E_DEMO_DISC");
+    for (const std::string& file : FilesOf(disc, "map_central_europe"))
+    {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(fs::exists(disc / file));
+        EXPECT_TRUE(ReadAll(journey.DeviceDir() / file) == ReadAll(disc / file));
+    }
+}
