@@ -8,10 +8,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -92,14 +98,27 @@ protected:
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
+        // What it writes goes to files of its own, read by Output().
+        const std::string index = std::to_string(mStarts++);
+        const std::string out = (mDir / ("stdout-" + index)).string();
+        const std::string err = (mDir / ("stderr-" + index)).string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, mRuntime.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t child = 0;
         EXPECT_EQ(::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         mChildren.push_back(child);
+        mOutputs[child] = {out, err};
         return child;
+    }
+    // What the child wrote on its standard output (1) or standard error (2).
+    std::string Output(pid_t child, int stream)
+    {
+        std::ifstream in(stream == 1 ? mOutputs[child].first : mOutputs[child].second);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // Waits at most waitMs for the child's end; its exit status, or -1 while it runs.
     int WaitForEnd(pid_t child, int waitMs)
@@ -162,6 +181,8 @@ protected:
     TempDir mDir{"quorvex-e2e-start"};
     fs::path mRuntime;
     std::vector<pid_t> mChildren;
+    int mStarts = 0;
+    std::map<pid_t, std::pair<std::string, std::string>> mOutputs;
 };
 
 TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
@@ -186,6 +207,13 @@ TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
     EXPECT_EQ(WaitForEnd(first, 20000), 0);
     // The window was up and went through its own close.
     EXPECT_GT(StoredFrameWidth(), 0u);
+    // A normal start says nothing on standard output, and on standard error
+    // only the program's own log lines may stand (none of the engine's).
+    EXPECT_EQ(Output(first, 1), "");
+    const std::regex ownLine(R"(\[\d\d:\d\d:\d\d\(\d{3}\) +\S+ +\S+\] .*)");
+    std::istringstream errors(Output(first, 2));
+    for (std::string line; std::getline(errors, line);)
+        EXPECT_TRUE(std::regex_match(line, ownLine)) << "not the program's own: " << line;
 }
 
 TEST_F(ProgramStartTest, SkinKeptForASelfUpdateIsUsedOnceEvenBesideTheCommandLine)
