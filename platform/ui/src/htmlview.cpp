@@ -2,6 +2,7 @@
 #include "bridge.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QNetworkCookie>
 #include <QOpenGLContext>
@@ -241,13 +242,16 @@ namespace
 QtMessageHandler g_nextMessageHandler = nullptr;
 
 // The engine's own start-up notes that say only what the program chose (no
-// sandbox as root, no graphics where there is no OpenGL); every other message
+// sandbox as root, no graphics where there is no OpenGL), and the headless
+// screen's notes that it cannot raise or shape a window; every other message
 // goes on to Qt's handler. They carry no category a logging rule could name.
 void QuietEngineNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    const QString text = message.trimmed();
     if ((type == QtInfoMsg || type == QtWarningMsg) && qstrcmp(context.category, "default") == 0 &&
-        (message.trimmed() == u"Sandboxing disabled by user." ||
-         message.trimmed() == u"No suitable graphics backend found"))
+        (text == u"Sandboxing disabled by user." || text == u"No suitable graphics backend found" ||
+         (text.startsWith(u"This plugin does not support") &&
+          QGuiApplication::platformName() == u"offscreen")))
         return;
     g_nextMessageHandler(type, context, message);
 }
