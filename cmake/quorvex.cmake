@@ -49,6 +49,8 @@ function(quorvex_test name)
   add_executable(${name} ${sources} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock quorvex_warnings)
+  # Pictures a test renders go under the build folder unless told otherwise (tests/support/ui_render.h).
+  target_compile_definitions(${name} PRIVATE QUORVEX_TEST_RENDER_DIR="${PROJECT_BINARY_DIR}/screenshots")
   set(env "QUORVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${ARG_ENV})
   if(ARG_LABEL STREQUAL "ui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")

@@ -15,6 +15,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   locales
   genisoimage
+  desktop-file-utils dpkg-dev
 )
 
 missing=()

@@ -426,7 +426,9 @@ void CInstallData::SetInstallRoundMode(int mode)
             }
             else
             {
-                ASSERT_AS(false, "0");
+                // Nothing newer may be installed (its rights ran out, or none were bought): it stays.
+                item->action = INSTALL_ACTION_KEEP;
+                item->target_version = item->current_version;
             }
         }
     }

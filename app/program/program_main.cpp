@@ -10,10 +10,13 @@
 #include "pages/simple_updates/updates_simple_view.h"
 #include "pages/transfer/transfer_view.h"
 #include "pages/web/web_view.h"
+#include "program/runtime_folder.h"
 #include "shell/vellicor_app.h"
 
 int RunProgram(int argc, char** argv)
 {
+    // Before anything reads a file of the runtime folder.
+    UseRuntimeFolder();
     // The one application object, made before anything else of the start. It
     // is never destroyed: the Qt application it owns must not be torn down
     // during the process's exit.

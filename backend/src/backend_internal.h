@@ -17,6 +17,11 @@ std::vector<std::pair<std::string, std::u16string>> GetConfigTexts(const char* s
 int64_t GetConfigNumber(const char* section, const char* key, int64_t fallback);
 // $XDG_DATA_HOME, else ~/.local/share.
 std::string XdgDataHome();
+// The demo data the build made (the demo device, the demo service's folder)
+// as the runtime folder holds it: <runtime>/<name> when it carries the
+// build's ".made" mark (an installed program's), else empty (the build tree,
+// whose data/ holds only the templates).
+std::string RuntimeDemoFolder(const char* name);
 // The working and backup folders in use: the chosen ones (folders/), else
 // quorvex/workingdir and quorvex/backups under XdgDataHome().
 std::string WorkingDirUtf8();

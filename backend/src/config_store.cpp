@@ -273,6 +273,12 @@ std::string XdgDataHome()
     return "/tmp";
 }
 
+std::string RuntimeDemoFolder(const char* name)
+{
+    const std::string folder = U16ToUtf8(ZEVR_GetRuntimeDir()) + "/" + name;
+    return ::access((folder + "/.made").c_str(), F_OK) == 0 ? folder : std::string();
+}
+
 } // namespace backend_detail
 
 using namespace backend_detail;

@@ -7,10 +7,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <set>
 
 #include "backend/device_info.h"
 #include "backend/zevr_config.h"
+#include "baselib/debugtools/debug_logger.h"
 #include "backend_internal.h"
 #include "backend_text.h"
 
@@ -20,6 +23,8 @@
 #ifndef QUORVEX_DEMO_DISC_DIR
 #define QUORVEX_DEMO_DISC_DIR ""
 #endif
+
+namespace fs = std::filesystem;
 
 namespace backend_detail
 {
@@ -110,6 +115,44 @@ std::vector<MOUNT_ENTRY> ParseMountTable(const std::string& text)
     return entries;
 }
 
+// The demo device: $QUORVEX_DEMO_DEVICE_DIR, else the user's own copy in the
+// data folder, made at its first need from the template (the installed
+// runtime folder's, else the build's), so the program never writes into its
+// installation or the build's template. Made under another name and renamed,
+// so a cut copy is never taken for the device.
+std::string DemoDevice()
+{
+    const char* named = std::getenv("QUORVEX_DEMO_DEVICE_DIR");
+    if (named != nullptr && named[0] != '\0')
+        return named;
+    const std::string device = XdgDataHome() + "/quorvex/demo_device";
+    static std::mutex making;
+    std::lock_guard<std::mutex> hold(making);
+    std::error_code error;
+    if (fs::exists(device, error))
+        return device;
+    std::string source = RuntimeDemoFolder("demo_device");
+    if (source.empty())
+        source = QUORVEX_DEMO_DEVICE_DIR;
+    const std::string made = device + ".new-" + std::to_string(::getpid());
+    fs::remove_all(made, error);
+    fs::create_directories(fs::path(device).parent_path(), error);
+    fs::copy(source, made, fs::copy_options::recursive, error);
+    if (!error)
+        fs::rename(made, device, error);
+    if (error)
+    {
+        DebugLog({"backend", 1, __FILE__}, "the demo device cannot be made from %s: %s", source.c_str(),
+                 error.message().c_str());
+        fs::remove_all(made, error);
+    }
+    else
+    {
+        DebugLog({"backend", 3, __FILE__}, "made the demo device %s from %s", device.c_str(), source.c_str());
+    }
+    return device;
+}
+
 std::string ExpandFolder(const std::u16string& value)
 {
     std::string text = U16ToUtf8(value);
@@ -118,10 +161,15 @@ std::string ExpandFolder(const std::u16string& value)
         for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + by.size()))
             text.replace(at, name.size(), by);
     };
-    const char* demo = std::getenv("QUORVEX_DEMO_DEVICE_DIR");
-    replace("%demo_device%", demo != nullptr && demo[0] != '\0' ? demo : QUORVEX_DEMO_DEVICE_DIR);
-    const char* disc = std::getenv("QUORVEX_DEMO_DISC_DIR");
-    replace("%demo_disc%", disc != nullptr && disc[0] != '\0' ? disc : QUORVEX_DEMO_DISC_DIR);
+    if (text.find("%demo_device%") != std::string::npos)
+        replace("%demo_device%", DemoDevice());
+    if (text.find("%demo_disc%") != std::string::npos)
+    {
+        // The disc is only ever read: the installed one serves as it is.
+        const char* disc = std::getenv("QUORVEX_DEMO_DISC_DIR");
+        std::string folder = disc != nullptr && disc[0] != '\0' ? disc : RuntimeDemoFolder("demo_disc");
+        replace("%demo_disc%", folder.empty() ? QUORVEX_DEMO_DISC_DIR : folder);
+    }
     replace("%runtime%", U16ToUtf8(ZEVR_GetRuntimeDir()));
     replace("%workingdir%", WorkingDirUtf8());
     if (!text.empty() && text[0] != '/')

@@ -1,8 +1,9 @@
 #include "registry/regtools.h"
 
+#include "baselib/debugtools/debug_logger.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -183,12 +184,13 @@ bool DeleteTree(HKEY root, std::u16string& path)
     LONG rc = RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, key.Out());
     if (rc == ERROR_FILE_NOT_FOUND)
     {
-        std::printf("Key not found.\n");
+        // Nothing to delete: the usual case of a first start, so no news.
+        DebugLog({"registry", 5, __FILE__}, "Key not found.");
         return true;
     }
     if (rc != ERROR_SUCCESS)
     {
-        std::printf("Error opening key.\n");
+        DebugLog({"registry", 2, __FILE__}, "Error opening key.");
         return false;
     }
     size_t base = path.size();

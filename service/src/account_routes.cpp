@@ -9,7 +9,9 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QMap>
+#include <QSet>
 #include <QRandomGenerator>
+#include <QSaveFile>
 #include <QUrlQuery>
 
 #include <cstdint>
@@ -76,20 +78,24 @@ constexpr qint64 kMaxSeconds = qint64(1) << 40;
 
 // The account data: loaded from the data folder's account/account.json at the
 // first request, then kept in memory (purchases and vehicle data live as long
-// as the service object).
+// as the service object) and, with a state folder, in its account_state.json,
+// which later runs read over the template.
 struct AccountState
 {
     std::mutex lock;
     QString loadedFrom;
+    QString keptPath; // the state folder's account_state.json; empty: memory only
     QString error; // why the file could not be read
     int major = 1, minor = 0;
     QJsonArray allowedHosts;
     QMap<QString, User> users;
     QMap<QString, Device> devices;
     QMap<QString, QJsonObject> shop; // by package id
-    QMap<QByteArray, Session> sessions;
+    QMap<QByteArray, Session> sessions;              // by SessionKey of the cookie's id
     QMap<QString, QMap<QString, QString>> purchased; // swid -> package -> what was bought
     QStringList contactMessages;                     // what the contact form received, newest last
+    QJsonArray purchases;                            // what was bought, in order: {user, swid, package, deal, name}
+    QSet<QString> answered;                          // devices whose vehicle data was given
 };
 
 namespace
@@ -215,17 +221,139 @@ bool SameBytes(const QByteArray& a, const QByteArray& b)
     return diff == 0;
 }
 
-bool Load(AccountState& account, const QString& dataRoot)
+// A session is held under the SHA-256 of its cookie's id, so the kept state
+// holds no id a client could present.
+QByteArray SessionKey(const QByteArray& id)
 {
-    if (account.loadedFrom == dataRoot)
+    return QCryptographicHash::hash(id, QCryptographicHash::Sha256).toHex();
+}
+
+// A vehicle number: 17 letters and digits, the last six digits.
+bool IsVin(const QString& vin)
+{
+    if (vin.size() != 17)
+        return false;
+    for (int i = 0; i < vin.size(); ++i)
+    {
+        const QChar c = vin[i];
+        const bool digit = c >= '0' && c <= '9';
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        if (i >= 11 ? !digit : !(digit || letter))
+            return false;
+    }
+    return true;
+}
+
+// The right a purchase adds, once, to the user's rights and the device's catalogue.
+void ApplyPurchase(AccountState& account, const QString& user, const QString& swid, const QString& package,
+                   const QString& deal, const QString& name)
+{
+    QList<Right>& rights = account.users[user].rights[swid];
+    for (const Right& right : rights)
+    {
+        if (right.package == package)
+            return;
+    }
+    rights.append({package, deal, 0});
+    account.purchased[swid][package] = name;
+    account.purchases.append(
+        QJsonObject{{"user", user}, {"swid", swid}, {"package", package}, {"deal", deal}, {"name", name}});
+}
+
+// Writes what changed since the template through a temporary file renamed
+// over the old one, so a crash leaves the old state or the new one.
+void Keep(const AccountState& account)
+{
+    if (account.keptPath.isEmpty())
+        return;
+    QJsonObject devices;
+    for (const QString& swid : account.answered)
+    {
+        const Device& device = account.devices[swid];
+        devices[swid] = QJsonObject{{"vin", device.vin},
+                                    {"purchase_date", static_cast<double>(device.purchaseDate)},
+                                    {"vindop_required", device.vindopRequired}};
+    }
+    QJsonArray sessions;
+    for (auto it = account.sessions.begin(); it != account.sessions.end(); ++it)
+        sessions.append(QJsonObject{{"id_sha256", QString::fromLatin1(it.key())}, {"user", it->user}});
+    const QJsonObject document{
+        {"format", 1}, {"devices", devices}, {"purchases", account.purchases}, {"sessions", sessions}};
+    QSaveFile file(account.keptPath);
+    if (file.open(QIODevice::WriteOnly))
+    {
+        file.write(QJsonDocument(document).toJson(QJsonDocument::Indented));
+        file.commit();
+    }
+}
+
+// Reads what earlier runs kept over the template's state. A file that cannot
+// be read is set aside as "<file>.bad" (nothing is lost) and the template holds.
+void ReadKept(AccountState& account)
+{
+    QFile file(account.keptPath);
+    if (account.keptPath.isEmpty() || !file.exists())
+        return;
+    QJsonParseError parseError{};
+    QJsonObject kept;
+    const bool opened = file.size() <= (4 << 20) && file.open(QIODevice::ReadOnly);
+    if (opened)
+        kept = QJsonDocument::fromJson(file.readAll(), &parseError).object();
+    file.close();
+    if (!opened || parseError.error != QJsonParseError::NoError || kept.value("format").toInt() != 1)
+    {
+        QFile::remove(account.keptPath + ".bad");
+        QFile::rename(account.keptPath, account.keptPath + ".bad");
+        return;
+    }
+    const QJsonObject devices = kept.value("devices").toObject();
+    for (auto it = devices.begin(); it != devices.end(); ++it)
+    {
+        const QJsonObject entry = it.value().toObject();
+        auto device = account.devices.find(it.key());
+        const std::optional<qint64> date = WholeNumber(entry.value("purchase_date"), 0, kMaxSeconds);
+        const QString vin = entry.value("vin").toString();
+        if (device == account.devices.end() || !date || !IsVin(vin))
+            continue;
+        device->vin = vin;
+        device->purchaseDate = *date;
+        device->vindopRequired = entry.value("vindop_required").toBool();
+        account.answered.insert(it.key());
+    }
+    for (const QJsonValue& value : kept.value("purchases").toArray())
+    {
+        const QJsonObject entry = value.toObject();
+        const QString user = entry.value("user").toString();
+        const QString swid = entry.value("swid").toString();
+        const QString package = entry.value("package").toString();
+        if (account.users.contains(user) && account.devices.contains(swid) && IsPlainSegment(package))
+            ApplyPurchase(account, user, swid, package, entry.value("deal").toString("purchase"),
+                          entry.value("name").toString());
+    }
+    for (const QJsonValue& value : kept.value("sessions").toArray())
+    {
+        const QJsonObject entry = value.toObject();
+        const QByteArray key = entry.value("id_sha256").toString().toLatin1();
+        const QString user = entry.value("user").toString();
+        if (key.size() == 64 && account.users.contains(user))
+            account.sessions.insert(key, Session{user, QString()});
+    }
+}
+
+bool Load(AccountState& account, const QString& dataRoot, const QString& stateRoot)
+{
+    if (account.loadedFrom == dataRoot + '\n' + stateRoot)
         return account.error.isEmpty();
-    account.loadedFrom = dataRoot;
+    account.loadedFrom = dataRoot + '\n' + stateRoot;
+    account.keptPath = stateRoot.isEmpty() ? QString() : stateRoot + "/account_state.json";
     account.error.clear();
     account.users.clear();
     account.devices.clear();
     account.shop.clear();
     account.sessions.clear();
     account.purchased.clear();
+    account.purchases = QJsonArray();
+    account.answered.clear();
     QFile file(dataRoot + "/account/account.json");
     if (!file.open(QIODevice::ReadOnly) || file.size() > (1 << 20))
     {
@@ -288,10 +416,11 @@ bool Load(AccountState& account, const QString& dataRoot)
         if (IsPlainSegment(offer.value("package").toString()))
             account.shop.insert(offer.value("package").toString(), offer);
     }
+    ReadKept(account);
     return true;
 }
 
-// The session the request's "JSESSIONID" cookie names, or null.
+// The session the request's "JSESSIONID" cookie names, or null; idOut gets its key.
 Session* FindSession(AccountState& account, const QHttpServerRequest& request, QByteArray* idOut = nullptr)
 {
     for (const QByteArray& part : HeaderValue(request, "Cookie").split(';'))
@@ -299,12 +428,12 @@ Session* FindSession(AccountState& account, const QHttpServerRequest& request, Q
         const QByteArray pair = part.trimmed();
         if (!pair.startsWith("JSESSIONID="))
             continue;
-        const QByteArray id = pair.mid(11);
-        auto it = account.sessions.find(id);
+        const QByteArray key = SessionKey(pair.mid(11));
+        auto it = account.sessions.find(key);
         if (it != account.sessions.end())
         {
             if (idOut != nullptr)
-                *idOut = id;
+                *idOut = key;
             return &it.value();
         }
     }
@@ -336,22 +465,6 @@ QJsonObject DeviceDocument(const QString& swid, const Device& device)
                        {"purchase_date", static_cast<double>(device.purchaseDate)},
                        {"vindop_required", device.vindopRequired},
                        {"vindop_text", device.vindopText}};
-}
-
-// A vehicle number: 17 letters and digits, the last six digits.
-bool IsVin(const QString& vin)
-{
-    if (vin.size() != 17)
-        return false;
-    for (int i = 0; i < vin.size(); ++i)
-    {
-        const QChar c = vin[i];
-        const bool digit = c >= '0' && c <= '9';
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-        if (i >= 11 ? !digit : !(digit || letter))
-            return false;
-    }
-    return true;
 }
 
 constexpr qint64 kFirstPurchaseDate = 1325376000; // 2012-01-01
@@ -413,7 +526,8 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
                         close);
         const QByteArray id = RandomHex(16);
         const QByteArray nick = RandomHex(8);
-        account.sessions.insert(id, Session{name, QString::fromLatin1(nick)});
+        account.sessions.insert(SessionKey(id), Session{name, QString::fromLatin1(nick)});
+        Keep(account);
         return Redirect("/shop/plNewCover?msg2pellora=successLogin&tempNick=" + nick, close,
                         {{"Set-Cookie", "JSESSIONID=" + id + "; Path=/shop/; HttpOnly; SameSite=Lax"}});
     }
@@ -428,15 +542,11 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
         if (!account.shop.contains(package) || !account.devices.contains(swid))
             return Html(404, "Not offered", "<p>This package is not offered for this device.</p>\n", false,
                         close);
-        QList<Right>& rights = account.users[session->user].rights[swid];
-        bool held = false;
-        for (const Right& right : rights)
-            held = held || right.package == package;
-        if (!held)
-        {
-            rights.append({package, account.shop[package].value("deal").toString("purchase"), 0});
-            account.purchased[swid][package] = account.shop[package].value("name").toString();
-        }
+        const qsizetype before = account.purchases.size();
+        ApplyPurchase(account, session->user, swid, package, account.shop[package].value("deal").toString("purchase"),
+                      account.shop[package].value("name").toString());
+        if (account.purchases.size() != before)
+            Keep(account);
         return Redirect("/shop/plCatalog?msg2pellora=endPurchase", close, {});
     }
     if (path.size() == 1 && path[0] == "support")
@@ -484,7 +594,10 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
         if (page == "plLogout")
         {
             if (session != nullptr)
+            {
                 account.sessions.remove(id);
+                Keep(account);
+            }
             return Html(200, "Logged out", "<p>You are logged out.</p>\n", head, close,
                         {{"Set-Cookie", "JSESSIONID=; Path=/shop/; Max-Age=0"}});
         }
@@ -535,6 +648,8 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
             it->vin = vin;
             it->purchaseDate = *date;
             it->vindopRequired = false;
+            account.answered.insert(path[2]);
+            Keep(account);
             const bool guarantee = now - *date < kGuaranteeDays * 86400;
             return Json(200, QJsonObject{{"offer", guarantee ? "guarantee" : "annual"}}, false, close);
         }
@@ -546,7 +661,10 @@ Answer Shop(AccountState& account, const QHttpServerRequest& request, const QStr
     if (call == "logout" && path.size() == 2 && post)
     {
         if (session != nullptr)
+        {
             account.sessions.remove(id);
+            Keep(account);
+        }
         return Json(200, QJsonObject{{"ok", true}}, false, close);
     }
     if (session == nullptr)
@@ -637,16 +755,19 @@ std::optional<Answer> AccountRoute(ServiceState& state, const QHttpServerRequest
     if (path.size() == 3 && path[0] == "devices" && path[2] == "catalogue.json" && IsPlainSegment(path[1]) &&
         (head || request.method() == QHttpServerRequest::Method::Get))
     {
-        // Only a device something was bought for is answered here.
+        // Only a device something was bought for is answered here (in this run
+        // or, with a state folder, an earlier one).
         std::shared_ptr<AccountState> account;
         {
             std::lock_guard<std::mutex> hold(state.lock);
+            if (!state.account && !state.stateRoot.isEmpty())
+                state.account = std::make_shared<AccountState>();
             account = state.account;
         }
         if (!account)
             return std::nullopt;
         std::lock_guard<std::mutex> hold(account->lock);
-        if (!account->purchased.contains(path[1]))
+        if (!Load(*account, state.dataRoot, state.stateRoot) || !account->purchased.contains(path[1]))
             return std::nullopt;
         return Catalogue(*account, state.dataRoot, request, path[1], head, close);
     }
@@ -666,7 +787,7 @@ std::optional<Answer> AccountRoute(ServiceState& state, const QHttpServerRequest
         account = state.account;
     }
     std::lock_guard<std::mutex> hold(account->lock);
-    if (!Load(*account, state.dataRoot))
+    if (!Load(*account, state.dataRoot, state.stateRoot))
         return Error(500, account->error, head, close);
     return Shop(*account, request, path.mid(1), head, close);
 }

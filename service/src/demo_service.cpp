@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -30,6 +31,7 @@ struct DemoService::Impl
     QUrl base;
     QString error;
     QString langDir = DemoService::DefaultLanguageDir();
+    QString stateDir;
 };
 
 namespace
@@ -99,8 +101,14 @@ QUrl DemoService::Start(const QString& dataDir, uint16_t port)
         d.error = "no service.json in " + dataDir;
         return {};
     }
+    if (!d.stateDir.isEmpty() && !QDir().mkpath(d.stateDir))
+    {
+        d.error = "cannot make the state folder " + d.stateDir;
+        return {};
+    }
     // The hooks set so far stay; the folders are this run's.
     d.state->dataRoot = root;
+    d.state->stateRoot = d.stateDir.isEmpty() ? QString() : QFileInfo(d.stateDir).canonicalFilePath();
     d.state->langFiles.clear();
     MakeLanguages(*d.state, root, d.langDir);
 
@@ -163,6 +171,11 @@ QString DemoService::LastError() const
 void DemoService::SetLanguageDir(const QString& dir)
 {
     m_impl->langDir = dir;
+}
+
+void DemoService::SetStateDir(const QString& dir)
+{
+    m_impl->stateDir = dir;
 }
 
 QString DemoService::DefaultDataDir()

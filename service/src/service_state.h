@@ -18,6 +18,9 @@ struct ServiceState
     // Fixed before the thread starts.
     QString dataRoot; // canonical
     QString langRoot; // canonical, empty when there is none
+    // Where what the service changes is kept between runs (account state, the
+    // upload box); empty: in memory only, the box under dataRoot.
+    QString stateRoot;
     QSet<QString> langFiles;
     QByteArray languagesDocument;
     QByteArray languagesTag;

@@ -99,7 +99,7 @@ std::optional<QStringList> PathSegments(const QHttpServerRequest& request)
 
 QString BoxDir(const ServiceState& state)
 {
-    return state.dataRoot + "/uploads";
+    return (state.stateRoot.isEmpty() ? state.dataRoot : state.stateRoot) + "/uploads";
 }
 
 // The box's entries: one side file "<name>.json" per stored upload.

@@ -132,7 +132,10 @@ TEST_F(RegistryComponent, DeleteTreeRemovesTheWholeTreeAndKeepsTheParent)
     EXPECT_TRUE(keys.IsEmpty());
     DWORD keep = 0;
     EXPECT_TRUE(registry.GetDWORD(u"Software\\P", u"keep", &keep));
+    // A key that is not there is nothing to delete, and no news on the program's standard output.
+    ::testing::internal::CaptureStdout();
     EXPECT_TRUE(registry.DeleteTree(u"Software\\Never\\There"));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(registry.DeleteValue(u"Software\\P", u"keep"));
     EXPECT_FALSE(registry.DeleteValue(u"Software\\P", u"keep"));
 }

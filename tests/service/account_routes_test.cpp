@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "service/demo_service.h"
 #include "service_test_support.h"
@@ -199,4 +200,76 @@ TEST(DemoServiceAccount, ContactFormTakesMessagesOnlyAtItsAddress)
     const RawAnswer download = Send(port, "GET", "/shop/download?product=pellora&brand=%3Cb%3Enext");
     EXPECT_EQ(download.status, 200);
     EXPECT_TRUE(download.body.contains("&lt;b&gt;next"));
+}
+
+namespace
+{
+
+QByteArray CookieOf(const RawAnswer& login)
+{
+    const qsizetype at = login.head.indexOf("JSESSIONID=");
+    return at < 0 ? QByteArray() : login.head.mid(at, login.head.indexOf(';', at) - at);
+}
+
+} // namespace
+
+// With a state folder, what the user did (vehicle data, a purchase, a login)
+// is there after the service is made anew on the same folder; the file holds
+// no session id, and one that cannot be read is set aside, not lost.
+TEST(DemoServiceAccount, AStateFolderKeepsVehicleDataPurchasesAndSessionsBetweenRuns)
+{
+    EnsureApplication();
+    TempDir dir("account_state");
+    const QString state = QString::fromStdString((dir.Path() / "state").string());
+    const QByteArray form = "Content-Type: application/x-www-form-urlencoded\r\n";
+    const QByteArray vin = "QVXA1AB12CD345678";
+    QByteArray cookie;
+    {
+        DemoService service;
+        service.SetStateDir(state);
+        const QUrl base = service.Start(DemoService::DefaultDataDir());
+        ASSERT_FALSE(base.isEmpty()) << service.LastError().toStdString();
+        const uint16_t port = static_cast<uint16_t>(base.port());
+        ASSERT_EQ(Send(port, "POST", "/shop/api/devices/DEMO-NAV-0001/vindop",
+                       R"({"vin": ")" + vin + R"(", "purchase_date": 1612137600})")
+                      .status,
+                  200);
+        const RawAnswer login = Send(port, "POST", "/shop/login", "user=demo&password=demo-pass-2026", form);
+        cookie = CookieOf(login);
+        ASSERT_FALSE(cookie.isEmpty());
+        ASSERT_EQ(Send(port, "POST", "/shop/purchase", "package=map_northern_europe&swid=DEMO-NAV-0001",
+                       form + "Cookie: " + cookie + "\r\n")
+                      .status,
+                  303);
+    }
+    const std::filesystem::path kept = dir.Path() / "state" / "account_state.json";
+    std::ifstream in(kept);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find(cookie.mid(11).toStdString()), std::string::npos) << "a session id in the clear";
+    // Only the file itself: the temporary one was renamed over it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path() / "state"),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    for (const bool broken : {false, true})
+    {
+        if (broken)
+            std::ofstream(kept, std::ios::trunc) << "{\"format\": 1, \"devi";
+        DemoService service;
+        service.SetStateDir(state);
+        const QUrl base = service.Start(DemoService::DefaultDataDir());
+        ASSERT_FALSE(base.isEmpty()) << service.LastError().toStdString();
+        const uint16_t port = static_cast<uint16_t>(base.port());
+        // The catalogue comes first at a start, before any shop page.
+        const RawAnswer catalogue = Send(port, "GET", "/devices/DEMO-NAV-0001/catalogue.json");
+        const QJsonObject device =
+            QJsonDocument::fromJson(Send(port, "GET", "/shop/api/devices/DEMO-NAV-0001").body).object();
+        const RawAnswer whoami = Send(port, "GET", "/shop/api/whoami", "", "Cookie: " + cookie + "\r\n");
+        EXPECT_EQ(device.value("vin").toString().toLatin1(), broken ? QByteArray() : vin) << broken;
+        EXPECT_EQ(device.value("vindop_required").toBool(), broken) << broken;
+        // A device something was bought for gets a catalogue made for it, with a tag of its own.
+        EXPECT_EQ(catalogue.head.contains("ETag: \"c-"), !broken) << broken;
+        EXPECT_EQ(whoami.status, broken ? 401 : 200) << broken;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "state" / "account_state.json.bad"));
 }

@@ -14,11 +14,16 @@
 
 namespace ui_test
 {
-// Where rendered pictures go: $QUORVEX_UI_RENDER_DIR, else the current folder.
+#ifndef QUORVEX_TEST_RENDER_DIR
+#error "quorvex_test() names the build folder's picture folder"
+#endif
+
+// Where rendered pictures go: $QUORVEX_UI_RENDER_DIR, else the build folder's
+// screenshots/ (never the current folder: a test may run in the source tree).
 inline QString RenderDir()
 {
     const char* dir = std::getenv("QUORVEX_UI_RENDER_DIR");
-    QString d = dir && *dir ? QString::fromUtf8(dir) : QDir::currentPath();
+    QString d = dir && *dir ? QString::fromUtf8(dir) : QStringLiteral(QUORVEX_TEST_RENDER_DIR);
     QDir().mkpath(d);
     return d;
 }

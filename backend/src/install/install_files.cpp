@@ -192,8 +192,9 @@ void RemovePartFiles(const std::string& root)
     }
 }
 
-void RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& entries)
+void RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& entries, bool interrupted)
 {
+    const int level = interrupted ? 2 : 5;
     for (const JOURNAL_ENTRY& entry : entries)
     {
         std::string object = root + "/content/" + entry.id + ".object";
@@ -210,18 +211,18 @@ void RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& en
             }
             for (const std::string& path : entry.oldFiles)
                 RemoveFileAndEmptyParents(root, path);
-            DebugLog({"backend", 2, __FILE__}, "finished the interrupted install of %s", entry.id.c_str());
+            DebugLog({"backend", level, __FILE__}, "finished the interrupted install of %s", entry.id.c_str());
         }
         else if (entry.state == JOURNAL_ENTRY::REMOVING)
         {
             ::unlink(object.c_str());
             for (const std::string& path : entry.oldFiles)
                 RemoveFileAndEmptyParents(root, path);
-            DebugLog({"backend", 2, __FILE__}, "finished the interrupted removal of %s", entry.id.c_str());
+            DebugLog({"backend", level, __FILE__}, "finished the interrupted removal of %s", entry.id.c_str());
         }
         else
         {
-            DebugLog({"backend", 2, __FILE__}, "undid the interrupted install of %s", entry.id.c_str());
+            DebugLog({"backend", level, __FILE__}, "undid the interrupted install of %s", entry.id.c_str());
         }
     }
     RemovePartFiles(root);

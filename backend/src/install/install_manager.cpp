@@ -1291,12 +1291,12 @@ private:
         entry.state = JOURNAL_ENTRY::PLACING;
         if (!journal.Save(root, {entry}))
         {
-            RecoverDevice(root, {JOURNAL_ENTRY{JOURNAL_ENTRY::WRITING, step.id, {}, {}}});
+            RecoverDevice(root, {JOURNAL_ENTRY{JOURNAL_ENTRY::WRITING, step.id, {}, {}}}, false);
             journal.Clear();
             return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
                                "the install journal cannot be written");
         }
-        RecoverDevice(root, {entry}); // places the parts and the object, then removes the old files
+        RecoverDevice(root, {entry}, false); // places the parts and the object, then removes the old files
         if (!DevicePresent(root))
         {
             // Gone while placing: the journal finishes the placing on the device's return.
@@ -1328,7 +1328,7 @@ private:
     {
         if (mDeviceLost || !DevicePresent(root))
             return;
-        RecoverDevice(root, {entry});
+        RecoverDevice(root, {entry}, false);
         journal.Clear();
     }
 

@@ -88,7 +88,19 @@ bool StartEmbedded(std::string& url)
     static DemoService* service = new DemoService();
     QUrl base = service->BaseUrl();
     if (base.isEmpty())
-        base = service->Start(DemoService::DefaultDataDir());
+    {
+        // An installed program serves its runtime folder's copy and packs; what the user
+        // changes (vehicle data, purchases) is kept in the user's data folder.
+        QString data = DemoService::DefaultDataDir();
+        const std::string installed = RuntimeDemoFolder("demo_service");
+        if (qEnvironmentVariableIsEmpty("QUORVEX_DEMO_SERVICE_DIR") && !installed.empty())
+        {
+            data = QString::fromStdString(installed);
+            service->SetLanguageDir(QString::fromStdU16String(ZEVR_GetRuntimeDir()) + "/config/localization/zev");
+        }
+        service->SetStateDir(QString::fromStdString(XdgDataHome() + "/quorvex/demo_service"));
+        base = service->Start(data);
+    }
     if (base.isEmpty())
     {
         DebugLog({"backend", 1, __FILE__}, "the embedded service did not start: %s",

@@ -2,7 +2,10 @@
 #include "bridge.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QNetworkCookie>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
@@ -234,8 +237,46 @@ IMPLEMENT_DYNAMIC(CHtmlView, CView)
 
 CHtmlView::CHtmlView() : m_browser(std::make_unique<Browser>()) {}
 
+namespace
+{
+QtMessageHandler g_nextMessageHandler = nullptr;
+
+// The engine's own start-up notes that say only what the program chose (no
+// sandbox as root, no graphics where there is no OpenGL), and the headless
+// screen's notes that it cannot raise or shape a window; every other message
+// goes on to Qt's handler. They carry no category a logging rule could name.
+void QuietEngineNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const QString text = message.trimmed();
+    if ((type == QtInfoMsg || type == QtWarningMsg) && qstrcmp(context.category, "default") == 0 &&
+        (text == u"Sandboxing disabled by user." || text == u"No suitable graphics backend found" ||
+         (text.startsWith(u"This plugin does not support") &&
+          QGuiApplication::platformName() == u"offscreen")))
+        return;
+    g_nextMessageHandler(type, context, message);
+}
+} // namespace
+
 void CHtmlView::PrepareBrowserEnvironment()
 {
+    static bool prepared = false;
+    if (!prepared)
+    {
+        prepared = true;
+        // The engine's report of its graphics set-up at every start; QT_LOGGING_RULES can bring it back.
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+        g_nextMessageHandler = qInstallMessageHandler(&QuietEngineNotes);
+        // Without OpenGL (a headless screen, no driver) the pages are drawn in software: the web
+        // view's scene graph then uses the software renderer too instead of warning that it has none.
+        const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+        if (QCoreApplication::instance() != nullptr && (shared == nullptr || !shared->isValid()) &&
+            !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
+        // Chromium's own logging to standard error: fatal lines only.
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--log-level") && !flags.contains("logging"))
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --disable-logging --log-level=3").trimmed());
+    }
     // The browser's sandbox cannot start as root; anyone else keeps it.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");

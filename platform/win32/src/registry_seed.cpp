@@ -193,6 +193,9 @@ std::string MachineSeedFile()
     std::vector<std::string> dirs;
     if (!Env("QUORVEX_DATA_DIR").empty())
         dirs.push_back(Env("QUORVEX_DATA_DIR"));
+    // The program's runtime folder (an installed program's share/quorvex).
+    if (!Env("QUORVEX_RUNTIME_DIR").empty())
+        dirs.push_back(Env("QUORVEX_RUNTIME_DIR"));
     std::string exe = ExecutableDir();
     if (!exe.empty())
     {

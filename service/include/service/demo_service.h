@@ -32,6 +32,10 @@ public:
     // Before Start: where the built language packs are (default
     // DefaultLanguageDir()).
     void SetLanguageDir(const QString& dir);
+    // Before Start: the folder where the service keeps what it changes between
+    // runs (vehicle data, purchases, sessions, the upload box), written
+    // crash-safe; made when missing. Empty (the default): memory only.
+    void SetStateDir(const QString& dir);
 
     // $QUORVEX_DEMO_SERVICE_DIR, else the data folder the build made.
     static QString DefaultDataDir();

@@ -311,6 +311,8 @@ TEST_F(ModelFixture, RoundModesSetTheDefaultChoices)
         }
         EXPECT_EQ(old->action, uint32_t(INSTALL_ACTION_KEEP)) << "no latest version: left as it is";
         EXPECT_EQ(old->target_version, 0);
+        // An item without a latest version is a valid one, no failed check.
+        EXPECT_TRUE(capture.Entries().empty()) << c.mode << ": " << capture.Entries().front();
     }
 }
 

@@ -5,16 +5,50 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
 
+#include "baselib/debugtools/debug_logger.h"
 #include "install_steps.h"
 #include "shell/main_frame.h"
 
 namespace fs = std::filesystem;
 using namespace e2e_install;
 
+namespace
+{
+
+// The warnings and errors the program logs (failed checks among them, which come as errors, naming
+// their file).
+class WarningLines : public DEBUG_LOG_SINK
+{
+public:
+    bool Accept(int level, const char*) override { return level >= 1 && level <= 2; }
+    void Write(const LOG_RECORD& record) override
+    {
+        std::lock_guard<std::mutex> hold(Lock());
+        Lines().push_back(std::string(record.channel) + ": " + record.text);
+    }
+    const char* GetName() const override { return "install_update_warnings"; }
+    static std::mutex& Lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    static std::vector<std::string>& Lines()
+    {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+};
+
+} // namespace
+
 TEST(Journey, InstallsAnUpdateThroughTheWizardAndTheProgressPage)
 {
     e2e::Journey journey("install_update");
+    DEBUG_LOGGER::GetInstance()->AddSink(new WarningLines);
     OFFER western;
     const int code = journey.Run(
         [&](e2e::Journey& j)
@@ -45,4 +79,12 @@ TEST(Journey, InstallsAnUpdateThroughTheWizardAndTheProgressPage)
         EXPECT_EQ(qint64(fs::file_size(device / path)), size) << path;
     }
     EXPECT_TRUE(PartFiles(device).empty());
+    // The install itself has nothing to warn of: no recovery of an install
+    // that was never interrupted, no failed check of the install model.
+    std::lock_guard<std::mutex> hold(WarningLines::Lock());
+    for (const std::string& line : WarningLines::Lines())
+    {
+        EXPECT_TRUE(line.rfind("backend: ", 0) != 0 && line.find("install_model/") == std::string::npos)
+            << "logged: " << line;
+    }
 }

@@ -8,10 +8,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -87,19 +94,32 @@ protected:
         for (std::string& line : env)
             envp.push_back(line.data());
         envp.push_back(nullptr);
-        std::string program = QUORVEX_PROGRAM;
+        std::string program = mProgram;
         std::vector<char*> argv{program.data()};
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
         argv.push_back(nullptr);
+        // What it writes goes to files of its own, read by Output().
+        const std::string index = std::to_string(mStarts++);
+        const std::string out = (mDir / ("stdout-" + index)).string();
+        const std::string err = (mDir / ("stderr-" + index)).string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, mRuntime.c_str());
+        posix_spawn_file_actions_addchdir_np(&actions, mWorkDir.empty() ? mRuntime.c_str() : mWorkDir.c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t child = 0;
         EXPECT_EQ(::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         mChildren.push_back(child);
+        mOutputs[child] = {out, err};
         return child;
+    }
+    // What the child wrote on its standard output (1) or standard error (2).
+    std::string Output(pid_t child, int stream)
+    {
+        std::ifstream in(stream == 1 ? mOutputs[child].first : mOutputs[child].second);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // Waits at most waitMs for the child's end; its exit status, or -1 while it runs.
     int WaitForEnd(pid_t child, int waitMs)
@@ -159,9 +179,25 @@ protected:
         return width;
     }
 
+    // A normal start says nothing on standard output, and on standard error
+    // only the program's own log lines may stand (none of the engine's).
+    void ExpectQuietStart(pid_t child)
+    {
+        EXPECT_EQ(Output(child, 1), "") << mProgram;
+        const std::regex ownLine(R"(\[\d\d:\d\d:\d\d\(\d{3}\) +\S+ +\S+\] .*)");
+        std::istringstream errors(Output(child, 2));
+        for (std::string line; std::getline(errors, line);)
+            EXPECT_TRUE(std::regex_match(line, ownLine)) << mProgram << " wrote what is not its own: " << line;
+    }
+
     TempDir mDir{"quorvex-e2e-start"};
     fs::path mRuntime;
+    // The program started and the folder it starts in (empty: the runtime folder).
+    std::string mProgram = QUORVEX_PROGRAM;
+    fs::path mWorkDir;
     std::vector<pid_t> mChildren;
+    int mStarts = 0;
+    std::map<pid_t, std::pair<std::string, std::string>> mOutputs;
 };
 
 TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
@@ -186,6 +222,7 @@ TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
     EXPECT_EQ(WaitForEnd(first, 20000), 0);
     // The window was up and went through its own close.
     EXPECT_GT(StoredFrameWidth(), 0u);
+    ExpectQuietStart(first);
 }
 
 TEST_F(ProgramStartTest, SkinKeptForASelfUpdateIsUsedOnceEvenBesideTheCommandLine)
@@ -232,3 +269,94 @@ TEST_F(ProgramStartTest, TerminateSignalClosesThroughTheFrame)
 }
 
 } // namespace
+
+namespace
+{
+
+// Every file below root with its size and time, to see that a run changed nothing there.
+std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> Files(const fs::path& root)
+{
+    std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    {
+        if (entry.is_regular_file())
+            files[entry.path().string()] = {entry.file_size(), entry.last_write_time()};
+    }
+    return files;
+}
+
+int Shell(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+} // namespace
+
+// Installed as the README says, into a prefix and from the Debian package, the
+// program starts from / on its defaults, reaches its window with the demo
+// device made in the user's data folder, and leaves its installation as it
+// was; so does the build's program started from /. The desktop entry passes
+// the freedesktop checks.
+TEST_F(ProgramStartTest, InstalledProgramStartsFromTheRootWithTheDemoDevice)
+{
+    const fs::path prefix = mDir / "prefix";
+    const fs::path root = mDir / "root";
+    ASSERT_EQ(Shell("'" CMAKE_COMMAND "' --install '" QUORVEX_BUILD_DIR "' --prefix '" + prefix.string() + "'"), 0);
+    ASSERT_EQ(Shell("desktop-file-validate '" + (prefix / "share/applications/quorvex.desktop").string() + "'"), 0);
+    ASSERT_TRUE(fs::exists(prefix / "share/icons/hicolor/scalable/apps/quorvex.svg"));
+    ASSERT_EQ(Shell("cd '" + mDir.Path().string() + "' && '" CPACK_COMMAND "' -G DEB --config '" QUORVEX_BUILD_DIR
+                  "/CPackConfig.cmake' -B '" + (mDir / "package").string() + "'"),
+              0);
+    fs::path package;
+    for (const fs::directory_entry& entry : fs::directory_iterator(mDir / "package"))
+    {
+        if (entry.path().extension() == ".deb")
+            package = entry.path();
+    }
+    ASSERT_FALSE(package.empty()) << "cpack made no .deb";
+    ASSERT_EQ(Shell("dpkg-deb -x '" + package.string() + "' '" + root.string() + "'"), 0);
+    FILE* fields = ::popen(("dpkg-deb -f '" + package.string() + "' Depends").c_str(), "r");
+    ASSERT_NE(fields, nullptr);
+    char depends[4096] = {};
+    const size_t read = std::fread(depends, 1, sizeof depends - 1, fields);
+    ::pclose(fields);
+    for (const char* needed : {"libqt6webenginewidgets6", "libqt6httpserver6", "libsqlite3", "libzip4",
+                               "fonts-liberation"})
+        EXPECT_NE(std::string(depends, read).find(needed), std::string::npos) << needed << " in: " << depends;
+
+    struct CASE
+    {
+        std::string program;
+        fs::path installation; // left as it was; empty: the build's own
+    } cases[] = {
+        {(prefix / "bin/quorvex").string(), prefix},
+        {(root / "usr/bin/quorvex").string(), root},
+        {QUORVEX_PROGRAM, {}},
+    };
+    for (const CASE& c : cases)
+    {
+        // A user's first start: nothing of the program in the data folder yet.
+        fs::remove_all(mDir / "data");
+        fs::create_directories(mDir / "data");
+        const auto before = c.installation.empty() ? decltype(Files(prefix))() : Files(c.installation);
+        mProgram = c.program;
+        mWorkDir = "/";
+        const pid_t program = StartProgram();
+        ASSERT_TRUE(WaitUntilAnswering(program, 60000)) << c.program << " did not come up";
+        const fs::path device = mDir / "data" / "quorvex" / "demo_device";
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(device / "quorvex_device.txt") && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(fs::exists(device / "content")) << c.program << ": no demo device in the data folder";
+        intptr_t answer = 0;
+        pid_t peer = 0;
+        ASSERT_EQ(SendToHiddenWindow("WM_CLOSE", 5000, answer, peer), 1);
+        EXPECT_EQ(WaitForEnd(program, 20000), 0) << c.program;
+        EXPECT_GT(StoredFrameWidth(), 0u) << c.program << " showed no window";
+        ExpectQuietStart(program);
+        if (!c.installation.empty())
+        {
+            EXPECT_TRUE(Files(c.installation) == before) << c.program << " wrote into its installation";
+        }
+    }
+}

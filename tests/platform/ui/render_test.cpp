@@ -151,3 +151,27 @@ TEST_F(Render, SampleDialogRendersToPng)
     EXPECT_LT(shot.pixelColor(240, 222).blue(), 40);
     dlg.DestroyWindow();
 }
+
+TEST_F(Render, PicturesGoUnderTheBuildFolderWhenNoFolderIsNamed)
+{
+    // A run in another folder (a developer's in data/) leaves no picture there.
+    TempDir elsewhere("quorvex-render-cwd");
+    const std::filesystem::path before = std::filesystem::current_path();
+    const char* named = std::getenv("QUORVEX_UI_RENDER_DIR");
+    const std::string kept = named != nullptr ? named : "";
+    ::unsetenv("QUORVEX_UI_RENDER_DIR");
+    std::filesystem::current_path(elsewhere.Path());
+
+    CDialog dlg(kSampleTemplate, nullptr);
+    ASSERT_TRUE(dlg.Create(kSampleTemplate, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    const std::string path = ui_test::RenderWindowToPng(dlg, "render_dir_default");
+    dlg.DestroyWindow();
+    std::filesystem::current_path(before);
+    if (named != nullptr)
+        ::setenv("QUORVEX_UI_RENDER_DIR", kept.c_str(), 1);
+
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(QUORVEX_TEST_RENDER_DIR));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+    std::filesystem::remove(path);
+}

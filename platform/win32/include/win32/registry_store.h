@@ -4,7 +4,8 @@
 // The per-user database is $QUORVEX_REGISTRY_FILE when set, else
 // $XDG_CONFIG_HOME/quorvex/registry.sqlite3 (~/.config when unset). The machine
 // root is read from $QUORVEX_REGISTRY_MACHINE_FILE when set, else from
-// registry/machine.txt under $QUORVEX_DATA_DIR, the program's data folder or
+// registry/machine.txt under $QUORVEX_DATA_DIR, $QUORVEX_RUNTIME_DIR (the
+// program's runtime folder), the program's data folder or
 // the source tree's data folder. The format is described in
 // platform/win32/README.md.
 #include <string>
