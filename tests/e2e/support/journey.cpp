@@ -23,6 +23,7 @@
 #include "pages/popups/popup_views.h"
 #include "program/program_main.h"
 #include "service/demo_service.h"
+#include "shell/localization.h"
 #include "shell/main_doc.h"
 #include "shell/main_frame.h"
 #include "shell/popup_launcher.h"
@@ -184,6 +185,11 @@ int Journey::Run(const std::function<void(Journey&)>& steps, const std::vector<s
     mExitCode = code;
     mEnded = true;
     user.join();
+    // Every text the journey met is in the language packs.
+    std::string missing;
+    for (const std::u16string& key : Localization::GetInstance().GetLoggedMissingKeys())
+        missing += "\n  \"" + QString::fromStdU16String(key).toStdString() + "\"";
+    EXPECT_TRUE(missing.empty()) << "texts missing from the language pack:" << missing;
     return code;
 }
 
