@@ -65,9 +65,12 @@ public:
                             reinterpret_cast<const char16_t*>(word), caption, 0, nullptr);
     }
     void ResetProgress(int) override { Panel().Reset(); }
-    std::u16string GetProgressText(int, int status, const char16_t* detail) override
+    // The text, when given, is the status's message; the panel shows the status's text in place of the bar.
+    std::u16string GetProgressText(int, int status, const char16_t* text) override
     {
-        return Panel().FormatText(ZEVSTATUS(uint32_t(status)), detail ? detail : u"");
+        ZEVSTATUS shown(static_cast<uint32_t>(status));
+        shown.message = WSTRING(text != nullptr ? text : u"");
+        return Panel().FormatText(shown, u"");
     }
 
 private:

@@ -143,8 +143,8 @@ TEST_F(ProgressPopup, EveryProgressCallReachesTheOnePanel)
         view->ShowItem(c.GetUIItemID(1), false); // while the job runs only Cancel is offered
         Drain();
         png = ui_test::RenderWindowToPng(popup, "progress_popup");
-        // A failure: the status's text and the failed name in place of the bar.
-        statusText = view->GetProgressText(7, int(ZEVSTATUS_SYSTEM_EMISUSAGE.code), u"west.map");
+        // A status, its message given: its text in place of the bar.
+        statusText = view->GetProgressText(7, 0, u"Copying west.map");
         shownForStatus = panel.GetTextRenderer()->GetSourceText();
         barHiddenForStatus = !(popup.GetProgressBar().GetStyle() & WS_VISIBLE);
         view->EndView(4);
@@ -158,8 +158,8 @@ TEST_F(ProgressPopup, EveryProgressCallReachesTheOnePanel)
     // Prefix and caption, both sizes, the remaining time.
     EXPECT_EQ(figures.rfind(u"Importing Europe West 1.5 MB/2.0 MB (", 0), 0u) << std::string(figures.begin(), figures.end());
     EXPECT_EQ(figures.back(), u')');
-    EXPECT_FALSE(statusText.empty());
-    EXPECT_EQ(shownForStatus, statusText + u"\n\nwest.map");
+    EXPECT_EQ(statusText, u"Copying west.map");
+    EXPECT_EQ(shownForStatus, statusText);
     EXPECT_TRUE(barHiddenForStatus);
     EXPECT_FALSE(png.empty());
 }
