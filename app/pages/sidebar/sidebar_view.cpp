@@ -235,6 +235,8 @@ void CSideBar::OnInitialUpdate()
     m_registered = true;
     ApplyPaddings();
     GetViewPart().GetResizer().RelayoutScaled(this);
+    // The program starts on Home; the view manager marks every later page.
+    SelectPageButton(1);
     SetRedraw(TRUE);
     Invalidate();
     SetInitialized();
