@@ -4,6 +4,9 @@
 #include <cwctype>
 
 #include "baselib/debugtools/assert.h"
+#include "baselib/lumcore/autogcom.h"
+#include "registry/iregistry.h"
+#include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
@@ -112,6 +115,81 @@ void CPelloraGridCtrl::SetHideTooltipsHandler(HIDE_TOOLTIPS_FUNC handler)
 void CPelloraGridCtrl::SetColumnWidths(const std::vector<int>& widths)
 {
     m_columnWidths.insert(m_columnWidths.end(), widths.begin(), widths.end());
+    LoadLayout();
+}
+
+std::u16string CPelloraGridCtrl::LayoutKey() const
+{
+    // Every grid once saved under the one name "ColorGrid"; each page's grid has a key of its own now.
+    const CWnd* parent = GetParent();
+    const char* page = parent != nullptr ? parent->GetRuntimeClass()->m_lpszClassName : "none";
+    const std::string name = std::string(page) + "_" + std::to_string(GetDlgCtrlID());
+    return CMainAppControl::GetSettingsKey() + u"ColorGrid\\" + std::u16string(name.begin(), name.end());
+}
+
+void CPelloraGridCtrl::SaveLayout() const
+{
+    AUTOGCOM<IREGISTRY> registry;
+    if (!registry || m_columnWidths.empty() || !GetSafeHwnd())
+        return;
+    std::u16string widths;
+    for (int width : m_columnWidths)
+    {
+        const std::string digits = std::to_string(width);
+        widths += (widths.empty() ? u"" : u",") + std::u16string(digits.begin(), digits.end());
+    }
+    const std::u16string key = LayoutKey();
+    registry->SetString(key.c_str(), u"widths", widths.c_str());
+    registry->SetDWORD(key.c_str(), u"sort", DWORD(GetSortColumn() + 1));
+    registry->SetDWORD(key.c_str(), u"ascending", IsSortAscending() ? 1 : 0);
+}
+
+void CPelloraGridCtrl::LoadLayout()
+{
+    AUTOGCOM<IREGISTRY> registry;
+    if (!registry || !GetSafeHwnd())
+        return;
+    const std::u16string key = LayoutKey();
+    char16_t text[512] = {};
+    if (registry->GetString(key.c_str(), u"widths", text, 512))
+    {
+        // Stored widths count only when they are as many as the columns and plain numbers.
+        std::vector<int> widths;
+        std::u16string field;
+        bool good = true;
+        for (const char16_t* c = text;; ++c)
+        {
+            if (*c == u',' || *c == 0)
+            {
+                good = good && !field.empty() && field.size() <= 5;
+                widths.push_back(good ? std::stoi(std::string(field.begin(), field.end())) : 0);
+                field.clear();
+                if (*c == 0)
+                    break;
+            }
+            else if (*c >= u'0' && *c <= u'9')
+                field += *c;
+            else
+                good = false;
+        }
+        if (good && widths.size() == m_columnWidths.size())
+            m_columnWidths = widths;
+    }
+    DWORD sort = 0, ascending = 1;
+    if (registry->GetDWORD(key.c_str(), u"sort", &sort) && sort >= 1 && int(sort) <= GetColumnCount())
+    {
+        registry->GetDWORD(key.c_str(), u"ascending", &ascending);
+        SetSortColumn(int(sort) - 1, ascending != 0);
+    }
+}
+
+void CPelloraGridCtrl::OnColumnResized(int column, int oldWidth, int newWidth)
+{
+    if (column >= 0 && column < int(m_columnWidths.size()))
+        m_columnWidths[std::size_t(column)] = std::max(0, m_columnWidths[std::size_t(column)] + newWidth - oldWidth);
+    AdjustColumnWidths();
+    Invalidate(FALSE);
+    SaveLayout();
 }
 
 int CPelloraGridCtrl::OnCreate(LPCREATESTRUCT cs)
@@ -130,7 +208,7 @@ int CPelloraGridCtrl::OnCreate(LPCREATESTRUCT cs)
 
 void CPelloraGridCtrl::OnDestroy()
 {
-    SaveState(u"ColorGrid", 0);
+    SaveLayout();
     KillTimer(kTooltipTimer);
     m_hoverItem = nullptr;
     CBCGPGridCtrl::OnDestroy();

@@ -29,7 +29,11 @@ public:
 
     // Appends the registered widths (in column order, a check-box column first); called once after the
     // columns are inserted.
+    // The layout the user left (widths and sort) comes back from the last run when it fits these columns.
     void SetColumnWidths(const std::vector<int>& widths);
+    // Where the grid keeps its layout between runs: one key per page class and grid id.
+    std::u16string LayoutKey() const;
+    void SaveLayout() const;
     const std::vector<int>& GetColumnWidths() const { return m_columnWidths; }
     // Moves and sizes the grid on top without activating it, applies the colours, switches the scroll
     // bars to owner drawing and gives the grid the focus.
@@ -69,6 +73,10 @@ protected:
     int CompareGroup(const CBCGPGridRow* row1, const CBCGPGridRow* row2, int column) override;
     CString GetGroupName(int column, CBCGPGridItem* item) override;
 
+    // A column the user widened keeps the difference in its share; the layout is stored.
+    void OnColumnResized(int column, int oldWidth, int newWidth) override;
+    void OnSortChanged() override { SaveLayout(); }
+
     int OnCreate(LPCREATESTRUCT cs);
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
@@ -79,6 +87,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void LoadLayout();
     CBCGPGridItem* ItemUnderCursor(CPoint* clientPoint) const;
 
     std::vector<int> m_columnWidths;

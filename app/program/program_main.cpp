@@ -10,8 +10,40 @@
 #include "pages/simple_updates/updates_simple_view.h"
 #include "pages/transfer/transfer_view.h"
 #include "pages/web/web_view.h"
+#include "pages/framework/page_view_base.h"
 #include "program/runtime_folder.h"
+#include "shell/popup_launcher.h"
+#include "shell/ui_port.h"
 #include "shell/vellicor_app.h"
+
+namespace
+{
+// Files dropped on a page go to the import popup. It opens once the drop has
+// returned: the window system waits for the drop's end, and the import runs in
+// a modal loop of its own.
+int ImportDroppedFiles(int mode, bool checkSpace, const std::u16string& folder,
+                       const std::vector<std::u16string>& files)
+{
+    IMPORT_REQUEST request;
+    request.mode = mode;
+    request.checkBackupSpace = checkSpace;
+    request.folder = folder;
+    request.files.assign(files.begin(), files.end());
+    GetUiPort().PostToUiThread(
+        [request]
+        {
+            if (g_pPopupLauncher != nullptr)
+                g_pPopupLauncher->ShowPopupImport(request);
+        });
+    return 0;
+}
+
+// The devices this back end serves (folder trees) carry no signed contents.
+bool NoSignedContents()
+{
+    return false;
+}
+} // namespace
 
 int RunProgram(int argc, char** argv)
 {
@@ -23,6 +55,10 @@ int RunProgram(int argc, char** argv)
     static CVellicorApp* const app = new CVellicorApp();
     InstallMessageBox();
     InstallBackupShellHooks();
+    PAGE_DROP_SERVICES drops;
+    drops.deviceHasSignedContents = &NoSignedContents;
+    drops.showPopupImport = &ImportDroppedFiles;
+    CPageViewBase::SetDropServices(drops);
     // The pages built so far take their views' places before the frame is made.
     RegisterSideBarPage();
     RegisterDeviceContentsPage();

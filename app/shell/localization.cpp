@@ -401,6 +401,7 @@ const std::u16string& Localization::Translate(const std::u16string& text)
 
 void Localization::LogMissingKey(const std::u16string& text)
 {
+    mLoggedMissing.push_back(text);
     LogEarlyMissingKeys();
     DebugLog({"main", 1, __FILE__}, "Missing localization key (%ls): \"%ls\"",
              m_ActiveLocalization != nullptr ? m_ActiveLocalization->name : std::u16string(), text);

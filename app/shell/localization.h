@@ -79,6 +79,8 @@ public:
     void LogEarlyMissingKeys();
 
     const std::map<std::u16string, std::unique_ptr<LanguagePack>>& GetPacks() const { return mPacks; }
+    // Every text asked that no pack held and that was logged as missing, in the order asked.
+    const std::vector<std::u16string>& GetLoggedMissingKeys() const { return mLoggedMissing; }
 
 private:
     bool ParsePacks(const std::vector<std::u16string>& zipPaths);
@@ -97,6 +99,7 @@ private:
     LanguagePack* m_ActiveLocalization = nullptr;
     std::map<std::u16string, std::u16string> mMissing;
     std::vector<std::u16string> mEarlyMissing; // logged before the log was configured
+    std::vector<std::u16string> mLoggedMissing;
     std::unique_ptr<IniReader> mBranding;
     std::set<std::u16string> mKnownTexts;
     std::vector<std::vector<std::u16string>>

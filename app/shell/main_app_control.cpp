@@ -16,6 +16,7 @@
 #include "backend/zevr_config.h"
 #include "backend/zevr_device.h"
 #include "backend/zevr_shell.h"
+#include "backend/zevr_update.h"
 #include "baselib/callbacks/member_functor.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
@@ -88,6 +89,7 @@ CMainAppControl::CMainAppControl() : mHub(std::make_unique<ZEV_EVENT_HUB>())
     const BUILD_VERSION& version = GetBuildVersion();
     mVersionNumber = 2000000000u + version.build;
     mProductVersion = version.wideText;
+    ZEVR_SetProgramVersion(version.major, version.minor, version.patch);
 }
 
 CMainAppControl::~CMainAppControl()

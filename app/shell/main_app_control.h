@@ -232,7 +232,7 @@ public:
     static std::recursive_mutex& GetTranslationLock();
     // Empties the cache and makes the localisation load again.
     static void ClearTranslationCache();
-    // The language change: cache cleared, generation raised, the shell's
+    // The language change: outdated offline pages removed, cache cleared, generation raised, the shell's
     // redraw hook run, ZEV_EVENT_LANGUAGE_CHANGED fired.
     static void OnLanguageChanged();
     // Raised by one at each language change.

@@ -132,6 +132,8 @@ void CMainAppControl::ClearTranslationCache()
 
 void CMainAppControl::OnLanguageChanged()
 {
+    // Offline pages were made in the old language; they are made again when next shown.
+    RemoveOfflinePages();
     ClearTranslationCache();
     ++g_generation;
     if (void (*hook)() = g_redrawHook.load())

@@ -120,6 +120,7 @@ BOOL CMainDoc::OnNewDocument()
     if (splitter->GetViewById(VIEW_TRANSFER) == nullptr)
         splitter->ShowViewInPane(0, 0, VIEW_TRANSFER, GetPageViewClass(VIEW_TRANSFER), &context, false);
     splitter->ShowView(0, 0, VIEW_HOME, GetPageViewClass(VIEW_HOME), false);
+    m_pViewManager->MarkPage(VIEW_HOME);
     return TRUE;
 }
 

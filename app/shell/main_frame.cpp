@@ -180,6 +180,7 @@ CMainFrame::CMainFrame() : m_impl(this)
 {
     CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CVisualManager));
     g_pMainFrame = this;
+    CMainAppControl::SetRedrawHook(&CMainFrame::RedrawAfterLanguageChange);
 }
 
 CMainFrame::~CMainFrame()
@@ -190,7 +191,10 @@ CMainFrame::~CMainFrame()
     m_pStatusLine.reset();
     m_pTopToolbar.reset();
     if (g_pMainFrame == this)
+    {
         g_pMainFrame = nullptr;
+        CMainAppControl::SetRedrawHook(nullptr);
+    }
 }
 
 void CMainFrame::SetBackupActivity(IBackupActivity* activity)

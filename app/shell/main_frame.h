@@ -194,6 +194,8 @@ public:
     static void SetPackageStates(IPackageStateManager* packages);
     // Called with the device-contents page's revalidation when INSTALLLIST is typed; empty: nothing.
     static void SetInstallListValidator(std::function<void()> validate);
+    // The redraw a language change asks for (the frame installs it while it exists).
+    static void RedrawAfterLanguageChange();
 
     // ISkinnedWindow
     Kind GetSkinnedKind() const override { return kMainFrame; }

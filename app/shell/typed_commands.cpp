@@ -5,6 +5,7 @@
 #include "backend/ipackage_state_manager.h"
 #include "backend/zevr_account.h"
 #include "backend/zevr_events.h"
+#include "backend/zevr_shell.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/lumcore/autogcom.h"
 #include "baselib/lumcore/irootdir_factory.h"
@@ -13,6 +14,7 @@
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
 #include "shell/main_frame.h"
+#include "ui/shell.h"
 
 namespace
 {
@@ -156,9 +158,12 @@ void CMainFrame::GetAllLanguages()
 
 void CMainFrame::CopyChecksumList()
 {
-    // The back end keeps no checksum list of the device; nothing goes to the clipboard, which keeps what
-    // the user had there.
-    DebugLog({"main", 3, __FILE__}, "No device checksum list to copy");
+    // Without a device the list is empty and the clipboard keeps what the user had there.
+    std::u16string list;
+    if (ZEVR_DeviceChecksumList(list).Failed() || list.empty())
+        return;
+    if (!SetClipboardText(CString(list.c_str())))
+        DebugLog({"main", 3, __FILE__}, "The clipboard took no checksum list");
 }
 
 void CMainFrame::CheatStatusTest()

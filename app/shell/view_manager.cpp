@@ -106,6 +106,14 @@ CWnd* CViewManager::GetCurrentView() const
     return FindViewById(m_currentViewId);
 }
 
+void CViewManager::MarkPage(int viewId) const
+{
+    if (viewId < VIEW_HOME || viewId > VIEW_EXTRAS)
+        return;
+    if (auto* sideBar = dynamic_cast<CPageViewBase*>(FindViewById(VIEW_SIDEBAR)))
+        sideBar->GetViewPart().SetMode(0, viewId);
+}
+
 bool CViewManager::ShowInPane(CExtSplitter& splitter, int row, int viewId, bool activate)
 {
     CRuntimeClass* viewClass =
@@ -174,6 +182,7 @@ int CViewManager::SwitchToView(int viewId, bool deviceConnected, int mode, bool 
     }
     m_currentViewId = viewId;
     m_currentMode = mode;
+    MarkPage(viewId);
     if (g_pMainAppControl != nullptr)
         g_pMainAppControl->SetDeviceConnected(deviceConnected);
 

@@ -42,6 +42,8 @@ public:
     int SwitchToView(int viewId, bool deviceConnected, int mode, bool force);
     // The window of the view shown now; null when it does not exist.
     CWnd* GetCurrentView() const;
+    // The side bar marks the button of the page shown (views 1 to 7).
+    void MarkPage(int viewId) const;
     // The first of the document's views of the class (or derived from it); null when none.
     CWnd* FindView(const CRuntimeClass* viewClass) const;
     // The document's view of a view id (1-8); null when it does not exist yet.

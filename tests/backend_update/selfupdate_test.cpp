@@ -29,6 +29,7 @@ protected:
     void SetUp() override
     {
         UpdateFixture::SetUp();
+        ZEVR_SetProgramVersion(2, 0, 0); // one below the demo service's offer
         ZEVR_SetSelfUpdateLauncher(
             [this](const std::string& installer)
             {
@@ -185,12 +186,12 @@ TEST_F(SelfUpdateTest, StopEndsTheDownloadWithoutAStart)
 
 TEST_F(SelfUpdateTest, NothingNewerOrAManifestToRefuseOffersNothing)
 {
-    WriteConfig("[selfupdate]\nversion_number = 20100\n");
+    ZEVR_SetProgramVersion(2, 1, 0); // the version offered runs already
     EXPECT_FALSE(mUpdate->IsUpdateAvailable());
     mQueue.Drain();
     EXPECT_EQ(State(), SELF_UPDATE_UP_TO_DATE);
     EXPECT_EQ(mUpdate->GetVersionNumber(), 0ul);
-    WriteConfig();
+    ZEVR_SetProgramVersion(2, 0, 0);
 
     const QJsonObject good = Manifest();
     auto with = [&](const char* key, const QJsonValue& value, bool inInstaller)

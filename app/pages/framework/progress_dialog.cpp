@@ -1,5 +1,8 @@
 #include "pages/framework/progress_dialog.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "baselib/debugtools/assert.h"
 #include "pages/framework/framework_statics.h"
 #include "shell/main_app_control.h"
@@ -32,7 +35,6 @@ const DialogTemplateRegistrar s_template(
 // The dialog items of the logical items 0 to 4.
 constexpr int kItemIds[CMyProgressDlg::kItemCount] = {IDCANCEL, IDOK, CMyProgressDlg::IDC_PICTURE,
                                                       CMyProgressDlg::IDC_PROGRESS, CMyProgressDlg::IDC_TEXT};
-constexpr int kBarRange = 1000;
 constexpr COLORREF kPictureBackground = RGB(214, 243, 252);
 constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
 
@@ -52,16 +54,27 @@ public:
         return 0;
     }
     void SetTitleText(std::u16string text) override { SetTitle(text); }
-    void SetProgressText(int, const char16_t* text) override { m_popup->ShowText(text ? text : u""); }
-    void SetProgress(int, uint64_t total, uint64_t done, uintptr_t, const char16_t* caption, int,
+    void SetProgressText(int, const char16_t* text) override { Panel().SetText(text ? text : u""); }
+    // word: the prefix text's address, or 0.
+    void SetProgress(int, uint64_t total, uint64_t done, uintptr_t word, const char16_t* caption, int,
                      int) override
     {
-        m_popup->ShowProgress(total, done, caption);
+        // Beyond the 63-bit range is no size or count a job reaches; it is held at the limit.
+        constexpr uint64_t kLimit = uint64_t(INT64_MAX);
+        Panel().SetProgress(int64_t(std::min(total, kLimit)), int64_t(std::min(done, kLimit)),
+                            reinterpret_cast<const char16_t*>(word), caption, 0, nullptr);
     }
-    void ResetProgress(int) override { m_popup->ShowProgress(0, 0, nullptr); }
-    std::u16string GetProgressText(int, int, const char16_t*) override { return m_popup->FormatProgress(); }
+    void ResetProgress(int) override { Panel().Reset(); }
+    // The text, when given, is the status's message; the panel shows the status's text in place of the bar.
+    std::u16string GetProgressText(int, int status, const char16_t* text) override
+    {
+        ZEVSTATUS shown(static_cast<uint32_t>(status));
+        shown.message = WSTRING(text != nullptr ? text : u"");
+        return Panel().FormatText(shown, u"");
+    }
 
 private:
+    CPelloraProgressBar& Panel() { return m_popup->m_panel; }
     CMyProgressDlg* m_popup;
 };
 
@@ -69,15 +82,16 @@ IMPLEMENT_DYNCREATE(CMyProgressDlg, CMyModalDialog)
 
 CMyProgressDlg::CMyProgressDlg(int, const char16_t* caption)
     : CMyModalDialog(IDD, nullptr, std::make_unique<CProgressViewPart>(this)),
+      m_panel(CPelloraProgressBar::kSizes),
       m_caption(caption && *caption ? caption : CMainAppControl::TranslateText(u"Transfering"))
 {
 }
 
 void CMyProgressDlg::DoDataExchange(CDataExchange* dx)
 {
-    DDX_Control(dx, IDC_TEXT, m_textLine);
-    DDX_Control(dx, IDC_PICTURE, m_picture);
-    DDX_Control(dx, IDC_PROGRESS, m_progressBar);
+    DDX_Control(dx, IDC_TEXT, m_panel);
+    DDX_Control(dx, IDC_PICTURE, m_panel.GetPicture());
+    DDX_Control(dx, IDC_PROGRESS, m_panel.GetBar());
     DDX_Control(dx, IDCANCEL, m_cancelButton);
     DDX_Control(dx, IDOK, m_okButton);
 }
@@ -90,12 +104,15 @@ BOOL CMyProgressDlg::OnInitDialog()
     view.SetTitle(m_caption.c_str());
 
     // The animated picture, centred in its template rectangle over the parent's pixels.
-    view.RegisterEdit(&m_picture, g_Skin ? g_Skin->GetImageFrames("animation_transfer_bmp", 1) : 1,
+    CPelloraImageStatic& picture = m_panel.GetPicture();
+    view.RegisterEdit(&picture, g_Skin ? g_Skin->GetImageFrames("animation_transfer_bmp", 1) : 1,
                       g_Skin ? g_Skin->GetImagePath("animation_transfer_bmp", u"") : u"", 0x0C, 21, true);
-    m_picture.SetBackgroundColor(
+    picture.SetBackgroundColor(
         g_Skin ? g_Skin->GetColor("grid_background", kPictureBackground) : kPictureBackground, true);
-    m_picture.ShowWindow(SW_SHOW);
-    m_picture.StartAnimation(50);
+    picture.ShowWindow(SW_SHOW);
+    picture.StartAnimation(50);
+    m_panel.SetHasImage(true);
+    m_panel.SetShowRemainingTime(true);
 
     // Skinned buttons: the skin's button strip and caption colours, highlighted in "button_text_high".
     const CString background(g_Skin ? g_Skin->GetImagePath("button_background", u"") : u"");
@@ -110,8 +127,7 @@ BOOL CMyProgressDlg::OnInitDialog()
     view.RegisterButton(&m_cancelButton, 0x52, nullptr, 21);
     view.RegisterButton(&m_okButton, 0x14, nullptr, 21);
 
-    view.RegisterInfoText(&m_textLine, 0x14, 1, 0x09, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
-    m_progressBar.SetRange32(0, kBarRange);
+    view.RegisterInfoText(&m_panel, 0x14, 1, 0x09, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
 
     m_initialized = true;
     StartControl();
@@ -134,37 +150,6 @@ void CMyProgressDlg::OnOK()
 void CMyProgressDlg::OnCancel()
 {
     SendCommand(IDCANCEL);
-}
-
-void CMyProgressDlg::ShowText(const std::u16string& text)
-{
-    if (!m_textLine.GetSafeHwnd())
-        return;
-    m_textLine.SetText(text, 1);
-    m_progressBar.ShowWindow(SW_HIDE);
-}
-
-void CMyProgressDlg::ShowProgress(uint64_t total, uint64_t done, const char16_t* caption)
-{
-    m_total = total;
-    m_done = done;
-    if (!m_progressBar.GetSafeHwnd())
-        return;
-    // A total of 0 shows an empty bar, never a division by it.
-    const int pos = total == 0 ? 0 : int(std::min<uint64_t>(done, total) * kBarRange / total);
-    m_progressBar.SetPos(pos);
-    m_progressBar.ShowWindow(SW_SHOW);
-    if (caption && *caption)
-        m_textLine.SetText(std::u16string(caption) + u"\n" + FormatProgress(), 1);
-    else
-        m_textLine.SetText(FormatProgress(), 1);
-}
-
-std::u16string CMyProgressDlg::FormatProgress() const
-{
-    const uint64_t percent = m_total == 0 ? 0 : std::min<uint64_t>(m_done, m_total) * 100 / m_total;
-    std::string digits = std::to_string(percent) + " %";
-    return std::u16string(digits.begin(), digits.end());
 }
 
 // --- the controller base

@@ -6,8 +6,7 @@
 #pragma once
 
 #include "controls/pellora_button.h"
-#include "controls/pellora_image_static.h"
-#include "controls/pellora_label.h"
+#include "controls/pellora_progress_bar.h"
 #include "pages/framework/modal_dialog.h"
 #include "pages/framework/page_control.h"
 #include "ui/kit_button.h"
@@ -29,12 +28,13 @@ public:
 
     CMyProgressDlg() : CMyProgressDlg(3, nullptr) {}
     // The value is accepted and not used; without a caption the title reads the translation of
-    // "Transfering".
+    // "Transfering". The panel shows sizes (done of total) and the remaining time.
     CMyProgressDlg(int value, const char16_t* caption);
 
     const CString& GetCaption() const { return m_caption; }
     bool IsInitialized() const { return m_initialized; }
-    CProgressCtrl& GetProgressBar() { return m_progressBar; }
+    CPelloraProgressBar& GetPanel() { return m_panel; }
+    CProgressCtrl& GetProgressBar() { return m_panel.GetBar(); }
 
     BOOL OnInitDialog() override;
     // OK, Cancel, Enter and Escape reach the controller as commands 1 and 2; the popup stays open.
@@ -48,20 +48,12 @@ private:
     class CProgressViewPart;
     friend class CProgressViewPart;
     void SendCommand(int id);
-    // The panel: a text line alone, or the bar with its figure.
-    void ShowText(const std::u16string& text);
-    void ShowProgress(uint64_t total, uint64_t done, const char16_t* caption);
-    std::u16string FormatProgress() const;
 
-    CPelloraLabel m_textLine;
-    CPelloraImageStatic m_picture;
-    CProgressCtrl m_progressBar;
+    CPelloraProgressBar m_panel;
     CPelloraButton m_cancelButton;
     CPelloraButton m_okButton;
     CString m_caption;
     bool m_initialized = false;
-    uint64_t m_total = 0;
-    uint64_t m_done = 0;
 };
 
 class CMyProgressDlgControl : public CPageControl

@@ -98,7 +98,10 @@ CString CPopupImportGrid::GetRowGroup(const CBCGPGridRow* row)
     if (row != nullptr && m_controls != nullptr)
         folder =
             m_controls->GetListItemTooltip(CPopupImportView::IDC_GRID, uint32_t(row->GetData()), nullptr);
-    return CString(CMainAppControl::TranslateText(folder.empty() ? std::u16string(u"Unknown") : folder));
+    // A folder is the user's own name, shown as it is: only the stand-in for none is a text to translate.
+    if (folder.empty())
+        return CString(CMainAppControl::TranslateText(u"Unknown"));
+    return CString(folder.c_str());
 }
 
 int CPopupImportGrid::CompareRowGroups(const CBCGPGridRow* row1, const CBCGPGridRow* row2, int)

@@ -270,7 +270,7 @@ protected:
     }
     void SetupControls() override
     {
-        m_texts[1].SetWindowText(kAdvancedText);
+        m_texts[1].SetWindowText(T(kAdvancedText).c_str());
         for (CPelloraLabel& text : m_texts)
             AddText(text);
         for (CPelloraButton& mode : m_modes)
@@ -300,7 +300,7 @@ protected:
     void OnRetranslate() override
     {
         SetWindowText(T(u"Advanced settings").c_str());
-        m_texts[1].SetWindowText(kAdvancedText);
+        m_texts[1].SetWindowText(T(kAdvancedText).c_str());
     }
 
 private:

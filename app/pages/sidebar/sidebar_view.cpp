@@ -2,9 +2,11 @@
 
 #include "baselib/debugtools/debug_logger.h"
 #include "controls/skin_values.h"
+#include "controls/visual_manager.h"
 #include "pages/framework/dlg_control_handler.h"
 #include "pages/popups/popup_views.h"
 #include "pages/sidebar/sidebar_control.h"
+#include "skin/pellora_skin.h"
 #include "skin/pellora_text_renderer.h"
 #include "skin/skin_resources.h"
 #include "ui/dialog.h"
@@ -32,6 +34,13 @@ constexpr BUTTON_DEF kButtons[7] = {
     {CSideBar::IDC_SETTINGS, "settings", u"{:Settings:}", 7, 238, 110, 36},
     {CSideBar::IDC_EXTRAS, "extras", u"{:Extras:}", 7, 284, 110, 35},
 };
+
+// The small screen's button places, in pixels.
+constexpr int kSmallLeft = 10, kSmallStep = 52, kSmallWidth = 170, kSmallHeight = 50;
+// Buttons keep their left edge and top and scale their width with the bar; the label keeps the bottom.
+constexpr int kButtonAnchors = 73;
+constexpr int kInfoAnchors = 19;
+constexpr int kIconTextGap = 8;
 
 CRect DluRect(int x, int y, int cx, int cy)
 {
@@ -171,7 +180,6 @@ void CSideBar::Reskin()
                      SkinImageFrames(kButtons[i].key, 1), CString(SkinImagePath(kButtons[i].key).c_str()), 0,
                      0, 0, 0, u"", CPelloraButton::kSkinColour, CPelloraButton::kSkinColour,
                      SkinColor("button_text_high", RGB(255, 115, 0)));
-        button.SetColors(0, 0, 10, 8, 0);
         if (g_SkinResources != nullptr)
             button.GetTextRenderer()->SetStyle(g_SkinResources->sidebtnfont, g_SkinResources->btnsubfont,
                                                &text, 0, 0, 0, 0x13);
@@ -180,12 +188,16 @@ void CSideBar::Reskin()
         m_info.GetTextRenderer()->SetStyle(g_SkinResources->sideinfofont, g_SkinResources->btnsubfont, &info,
                                            CPelloraTextRenderer::kLeft | CPelloraTextRenderer::kTop, 0, 0,
                                            0x17);
+    ApplyPaddings();
+    if (m_registered)
+        GetViewPart().GetResizer().RelayoutScaled(this);
     Invalidate();
 }
 
 void CSideBar::OnInitialUpdate()
 {
     CPageViewBase::OnInitialUpdate();
+    SetRedraw(FALSE);
     for (size_t i = 0; i < m_buttons.size(); ++i)
     {
         const BUTTON_DEF& def = kButtons[i];
@@ -196,18 +208,50 @@ void CSideBar::OnInitialUpdate()
     }
     m_info.Create(u"", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_OWNERDRAW, DluRect(12, 357, 102, 59), this,
                   UINT(IDC_INFO));
+    // A small screen has room for smaller buttons only: 170 x 50 pixels, 2 apart.
+    CVisualManager* vm = GetSkinVisualManager();
+    if (vm != nullptr && vm->IsSmallScreen())
+        for (size_t i = 0; i < m_buttons.size(); ++i)
+            m_buttons[i].SetWindowPos(nullptr, kSmallLeft, int(i) * kSmallStep, kSmallWidth, kSmallHeight,
+                                      SWP_NOZORDER | SWP_NOACTIVATE);
     // The controller hands the device text translated already (the device's name in it): only "{:key:}"
     // parts would be translated again.
     m_info.SetTextMode(CPelloraTextRenderer::kTranslateKeys);
     Reskin();
-    m_homeRect = DluRect(kButtons[0].x, kButtons[0].y, kButtons[0].cx, kButtons[0].cy);
+    m_buttons[0].GetWindowRect(&m_homeRect);
+    ScreenToClient(&m_homeRect);
     m_rowStep = m_homeRect.Height() + 8;
 
     GetViewPart().SetOwner(this);
     StartControl();
     if (IControls* control = GetViewPart().GetControl())
         control->OnViewCreated();
+    // The resizer takes the buttons where the module layout stacked them.
+    for (CPelloraButton& button : m_buttons)
+        GetViewPart().RegisterSmallButton(&button, kButtonAnchors);
+    GetViewPart().RegisterInfoText(&m_info, 20, 1, kInfoAnchors, SkinColor("text_info2", RGB(228, 247, 252)),
+                                   CPelloraTextRenderer::kTranslateKeys,
+                                   g_SkinResources != nullptr ? g_SkinResources->sideinfofont : nullptr, 21);
+    m_registered = true;
+    ApplyPaddings();
+    GetViewPart().GetResizer().RelayoutScaled(this);
+    // The program starts on Home; the view manager marks every later page.
+    SelectPageButton(1);
+    SetRedraw(TRUE);
+    Invalidate();
     SetInitialized();
+}
+
+void CSideBar::ApplyPaddings()
+{
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+    {
+        const CRect paddings = g_Skin != nullptr ? g_Skin->GetPaddings(kButtons[i].key, 10, 0, 0, 0)
+                                                 : CRect(10, 0, 0, 0);
+        // The icon sits the left padding in, centred between the top and bottom ones.
+        m_buttons[i].SetColors((paddings.top - paddings.bottom) / 2, 0, paddings.left, kIconTextGap,
+                               paddings.bottom);
+    }
 }
 
 void CSideBar::LayoutButtons(const void* list)
@@ -223,6 +267,9 @@ void CSideBar::LayoutButtons(const void* list)
         if (!entry.visible)
             continue;
         button->MoveWindow(place, FALSE);
+        // A later resize keeps the stacked place, not the template's.
+        if (m_registered)
+            GetViewPart().GetResizer().UpdateItem(button, kButtonAnchors, 21);
         place.OffsetRect(0, m_rowStep);
     }
     Invalidate();

@@ -44,6 +44,8 @@ public:
     // Stacks the visible buttons of the list (a SIDEBAR_BUTTON_LIST).
     void LayoutButtons(const void* list);
     void Reskin();
+    // The skin's paddings of each button's key (left 10 and no other by default).
+    void ApplyPaddings();
 
 protected:
     void OnTimer(UINT_PTR id);
@@ -59,4 +61,5 @@ private:
     int m_radioIndex = 0;
     CRect m_homeRect;
     int m_rowStep = 0;
+    bool m_registered = false; // the controls are in the view part's resizer
 };

@@ -25,6 +25,12 @@ ZEVSTATUS ZEVR_GetCountryInfoByLagkey(const std::u16string& languageKey, std::u1
 // changed: equal numbers mean ZEVR_GetPackages gives the same lists.
 uint64_t ZEVR_GetContentGeneration();
 
+// Every regular file of the connected device with its SHA-256, one line each
+// in path order: 64 hex digits, two spaces, the path below the device's folder
+// ("unreadable" for a file that cannot be read). Links are left out.
+// ZEVSTATUS_DEVICE_ENOT_CONNECTED and an empty list without a device.
+ZEVSTATUS ZEVR_DeviceChecksumList(std::u16string& list);
+
 // Non-zero when the user's working folder exists and can be used.
 int ZEVFS_IsUserDirMounted();
 

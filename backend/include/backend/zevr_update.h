@@ -28,6 +28,11 @@ ZEVSTATUS ZEVR_SaveObject(const void* data, uint32_t size, const WSTRING& device
 // folder); empty: the working folder's "logs".
 void ZEVR_SetErrorReportLogDirectory(const std::string& folder);
 
+// The running program's version (the build's), which the program-update check
+// compares with the service's offer as major * 10000 + minor * 100 + patch.
+// Until it is told, the program counts as version 0.
+void ZEVR_SetProgramVersion(uint32_t major, uint32_t minor, uint32_t patch);
+
 // Own addition for tests: replaces the start of a checked program-update
 // installer (given its path); an empty function restores the real start.
 void ZEVR_SetSelfUpdateLauncher(std::function<ZEVSTATUS(const std::string& installer)> launcher);

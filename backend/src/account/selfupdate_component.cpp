@@ -57,11 +57,27 @@ std::string ConfigText(const char* key, const char16_t* fallback)
     return U16ToUtf8(ZEVR_GetConfigData("selfupdate", key, value).AsString());
 }
 
-// The running program's version: section "selfupdate", "version_number" and "version".
+// The running program's version, as the shell tells it from the build.
+struct RUNNING_VERSION
+{
+    std::mutex lock;
+    uint32_t number = 0;
+    std::string text;
+};
+RUNNING_VERSION& Running()
+{
+    static RUNNING_VERSION running;
+    return running;
+}
 uint32_t RunningVersionNumber()
 {
-    int64_t number = GetConfigNumber("selfupdate", "version_number", 20000);
-    return number < 0 || number > UINT32_MAX ? 0 : uint32_t(number);
+    std::lock_guard<std::mutex> hold(Running().lock);
+    return Running().number;
+}
+std::string RunningVersionText()
+{
+    std::lock_guard<std::mutex> hold(Running().lock);
+    return Running().text;
 }
 
 std::mutex& LauncherLock()
@@ -211,7 +227,7 @@ ISYSMODEL* SystemModel()
 
 SELF_UPDATE::SELF_UPDATE() : mCore(std::make_shared<CORE>())
 {
-    mCore->currentVersion = ConfigText("version", u"2.0.0");
+    mCore->currentVersion = RunningVersionText();
     std::weak_ptr<CORE> weak = mCore;
     RunOnUiThread(
         [weak, this]
@@ -326,6 +342,13 @@ WSTRING SELF_UPDATE::GetStatusMessage()
 {
     std::lock_guard<std::mutex> hold(mCore->lock);
     return ToWide(mCore->message);
+}
+
+void SELF_UPDATE::SetRunningVersion(uint32_t major, uint32_t minor, uint32_t patch)
+{
+    std::lock_guard<std::mutex> hold(Running().lock);
+    Running().number = major * 10000 + minor * 100 + patch;
+    Running().text = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
 }
 
 void SELF_UPDATE::SetLauncher(SELF_UPDATE_LAUNCHER launcher)

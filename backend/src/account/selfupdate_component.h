@@ -51,6 +51,8 @@ public:
     int32_t GetState() override;
     WSTRING GetStatusMessage() override;
 
+    // The running program's version, compared with the service's manifest.
+    static void SetRunningVersion(uint32_t major, uint32_t minor, uint32_t patch);
     // Replaces the launcher (tests); null restores the process start.
     static void SetLauncher(SELF_UPDATE_LAUNCHER launcher);
     // Waits for a download started by StartUpdate to end (tests, shutdown).

@@ -100,6 +100,11 @@ void ZEVR_SetErrorReportLogDirectory(const std::string& folder)
     backend_detail::ERROR_REPORT::SetLogDirectory(folder);
 }
 
+void ZEVR_SetProgramVersion(uint32_t major, uint32_t minor, uint32_t patch)
+{
+    backend_detail::SELF_UPDATE::SetRunningVersion(major, minor, patch);
+}
+
 void ZEVR_SetSelfUpdateLauncher(std::function<ZEVSTATUS(const std::string& installer)> launcher)
 {
     backend_detail::SELF_UPDATE::SetLauncher(std::move(launcher));

@@ -11,10 +11,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -124,6 +126,25 @@ struct SAFE_WRITER
         Put("0x");
         Number(v, 16, 8);
     }
+    // Decimal, right-aligned in width.
+    void Signed(long v, int width)
+    {
+        char digits[24];
+        int n = 0;
+        unsigned long u = v < 0 ? 0ul - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+        do
+        {
+            digits[n++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u && n < 22);
+        if (v < 0)
+            digits[n++] = '-';
+        char out[24];
+        for (int i = 0; i < n; ++i)
+            out[i] = digits[n - 1 - i];
+        out[n] = 0;
+        Padded(out, width);
+    }
     // Right-aligned in width.
     void Padded(const char* s, int width)
     {
@@ -133,6 +154,237 @@ struct SAFE_WRITER
         Put(s);
     }
 };
+
+// ---- the module and thread tables, read from /proc with open, read and getdents64 only
+
+// Lines of a file read through a fixed buffer; a longer line is cut to the line buffer.
+struct LINE_READER
+{
+    int fd;
+    char buffer[4096];
+    std::size_t length = 0;
+    std::size_t at = 0;
+
+    bool Next(char* line, std::size_t size)
+    {
+        std::size_t n = 0;
+        for (;;)
+        {
+            if (at == length)
+            {
+                ssize_t got;
+                do
+                    got = ::read(fd, buffer, sizeof buffer);
+                while (got < 0 && errno == EINTR);
+                if (got <= 0)
+                {
+                    line[n] = 0;
+                    return n > 0;
+                }
+                length = static_cast<std::size_t>(got);
+                at = 0;
+            }
+            const char c = buffer[at++];
+            if (c == '\n')
+            {
+                line[n] = 0;
+                return true;
+            }
+            if (n + 1 < size)
+                line[n++] = c;
+        }
+    }
+};
+
+uint64_t ReadHex(const char*& p)
+{
+    uint64_t v = 0;
+    for (;; ++p)
+    {
+        const char c = *p;
+        const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0)
+            return v;
+        v = v * 16 + static_cast<uint64_t>(d);
+    }
+}
+
+const char* SkipFields(const char* p, int fields)
+{
+    for (int i = 0; i < fields; ++i)
+    {
+        while (*p && *p != ' ')
+            ++p;
+        while (*p == ' ')
+            ++p;
+    }
+    return p;
+}
+
+const char* BaseName(const char* path)
+{
+    const char* slash = std::strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+// One row per file mapped into the process (its mappings are contiguous): the
+// lowest address and the span up to the highest.
+void WriteModules(SAFE_WRITER& w)
+{
+    const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    LINE_READER reader{fd, {}, 0, 0};
+    char line[512];
+    char name[256] = "";
+    uint64_t base = 0, end = 0;
+    bool any = false;
+    auto row = [&]
+    {
+        if (!name[0])
+            return;
+        if (!any)
+        {
+            w.Repeat('-', 50);
+            w.Put("\n Modules         Name        BaseAddr    BaseSize \n");
+            w.Repeat('-', 50);
+            w.Put("\n");
+            any = true;
+        }
+        w.Put(" ");
+        w.Padded(BaseName(name), 25);
+        w.Put("  ");
+        w.Hex(base);
+        w.Put("  ");
+        w.Hex(end - base);
+        w.Put("\n");
+    };
+    while (reader.Next(line, sizeof line))
+    {
+        // start-end perms offset device inode path
+        const char* p = line;
+        const uint64_t from = ReadHex(p);
+        if (*p != '-')
+            continue;
+        ++p;
+        const uint64_t to = ReadHex(p);
+        const char* path = SkipFields(p, 5);
+        if (*path != '/')
+            continue; // anonymous, [heap], [stack] and the like are no modules
+        if (std::strcmp(path, name) == 0)
+        {
+            end = to > end ? to : end;
+            continue;
+        }
+        row();
+        std::strncpy(name, path, sizeof name - 1);
+        name[sizeof name - 1] = 0;
+        base = from;
+        end = to;
+    }
+    row();
+    ::close(fd);
+    if (any)
+    {
+        w.Repeat('-', 50);
+        w.Put("\n");
+    }
+}
+
+// Priority and nice value of a thread: fields 18 and 19 of its stat line,
+// counted after the name's closing parenthesis (a name may hold spaces).
+bool ThreadPriorities(const char* tid, long& priority, long& nice)
+{
+    char path[64] = "/proc/self/task/";
+    std::strncat(path, tid, sizeof path - std::strlen(path) - 6);
+    std::strcat(path, "/stat");
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    LINE_READER reader{fd, {}, 0, 0};
+    char line[512];
+    const bool read = reader.Next(line, sizeof line);
+    ::close(fd);
+    const char* p = read ? std::strrchr(line, ')') : nullptr;
+    if (!p)
+        return false;
+    p = SkipFields(p + 2, 15); // field 3 (state) onwards: priority is the 16th after it
+    auto number = [](const char*& q)
+    {
+        const bool negative = *q == '-';
+        if (negative)
+            ++q;
+        long v = 0;
+        while (*q >= '0' && *q <= '9')
+            v = v * 10 + (*q++ - '0');
+        while (*q == ' ')
+            ++q;
+        return negative ? -v : v;
+    };
+    priority = number(p);
+    nice = number(p);
+    return true;
+}
+
+void WriteThreads(SAFE_WRITER& w)
+{
+    const int fd = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    bool any = false;
+    alignas(8) char entries[2048];
+    for (;;)
+    {
+        const long got = ::syscall(SYS_getdents64, fd, entries, sizeof entries);
+        if (got <= 0)
+            break;
+        for (long at = 0; at < got;)
+        {
+            struct DIRENT64
+            {
+                uint64_t inode;
+                int64_t offset;
+                unsigned short length;
+                unsigned char type;
+                char name[1];
+            };
+            const auto* entry = reinterpret_cast<const DIRENT64*>(entries + at);
+            at += entry->length;
+            if (entry->name[0] < '0' || entry->name[0] > '9')
+                continue;
+            long priority = 0, nice = 0;
+            if (!ThreadPriorities(entry->name, priority, nice))
+                continue;
+            if (!any)
+            {
+                w.Repeat('-', 62);
+                w.Put("\n Threads                       TID       BasePrio   DeltaPrio \n");
+                w.Repeat('-', 62);
+                w.Put("\n");
+                any = true;
+            }
+            const char* p = entry->name;
+            uint64_t tid = 0;
+            while (*p >= '0' && *p <= '9')
+                tid = tid * 10 + static_cast<uint64_t>(*p++ - '0');
+            w.Put(" ");
+            w.Padded("", 25);
+            w.Put("  ");
+            w.Hex(tid);
+            w.Put(" ");
+            w.Signed(priority, 8);
+            w.Put("   ");
+            w.Signed(nice, 8);
+            w.Put("\n");
+        }
+    }
+    ::close(fd);
+    if (any)
+    {
+        w.Repeat('-', 62);
+        w.Put("\n");
+    }
+}
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian), without gmtime.
 void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d)
@@ -193,7 +445,11 @@ void WriteLog(SAFE_WRITER& w, const siginfo_t* info, int writeFault)
     w.Hex(0);
     w.Put("\n");
     w.Repeat('-', 74);
-    w.Put("\n\n\n\n");
+    w.Put("\n");
+    WriteModules(w);
+    w.Put("\n");
+    WriteThreads(w);
+    w.Put("\n\n");
     w.Flush();
 
     if (info)

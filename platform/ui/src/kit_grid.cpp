@@ -9,6 +9,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CBCGPGridCtrl, CWnd)
 
@@ -794,6 +796,21 @@ int CBCGPGridCtrl::HeaderColumnAt(CPoint point) const
     return -1;
 }
 
+int CBCGPGridCtrl::HeaderEdgeAt(CPoint point) const
+{
+    constexpr int kGrip = 4;
+    if (!m_bHeader || point.y < 0 || point.y >= GetHeaderHeight())
+        return -1;
+    int x = m_groupColumns.empty() ? 0 : m_nGroupIndent;
+    for (std::size_t c = 0; c < m_columns.size(); ++c)
+    {
+        x += m_columns[c].width;
+        if (!m_columns[c].checkColumn && !m_columns[c].locked && std::abs(point.x - x) <= kGrip)
+            return int(c);
+    }
+    return -1;
+}
+
 CString CBCGPGridCtrl::TrackToolTip(CPoint point)
 {
     CBCGPGridItem* item = nullptr;
@@ -938,11 +955,22 @@ void CBCGPGridCtrl::OnLButtonDown(UINT flags, CPoint point)
         return;
     }
 
+    if (const int edge = HeaderEdgeAt(point); edge >= 0)
+    {
+        m_nResizeColumn = edge;
+        m_nResizeStartX = point.x;
+        m_nResizeStartWidth = m_columns[std::size_t(edge)].width;
+        SetCapture();
+        return;
+    }
     const int headerColumn = HeaderColumnAt(point);
     if (headerColumn >= 0)
     {
         if ((m_dwHeaderFlags & BCGP_GRID_HEADER_SORT) && !m_columns[std::size_t(headerColumn)].checkColumn)
+        {
             Sort(headerColumn, headerColumn == m_nSortColumn ? !m_bSortAscending : TRUE);
+            OnSortChanged();
+        }
         return;
     }
 
@@ -1000,6 +1028,12 @@ void CBCGPGridCtrl::OnLButtonUp(UINT, CPoint point)
 {
     if (GetCapture() == this)
         ReleaseCapture();
+    if (const int column = std::exchange(m_nResizeColumn, -1); column >= 0)
+    {
+        if (column < int(m_columns.size()) && m_columns[std::size_t(column)].width != m_nResizeStartWidth)
+            OnColumnResized(column, m_nResizeStartWidth, m_columns[std::size_t(column)].width);
+        return;
+    }
     if (m_nScrollPressedPart >= 0)
     {
         m_nScrollPressedPart = -1;
@@ -1040,6 +1074,21 @@ void CBCGPGridCtrl::OnLButtonDblClk(UINT flags, CPoint point)
 
 void CBCGPGridCtrl::OnMouseMove(UINT, CPoint point)
 {
+    constexpr int kMinColumnWidth = 16;
+    if (m_nResizeColumn >= 0 && m_nResizeColumn < int(m_columns.size()))
+    {
+        SetColumnWidth(m_nResizeColumn, std::max(kMinColumnWidth, m_nResizeStartWidth + point.x - m_nResizeStartX));
+        Invalidate(FALSE);
+        return;
+    }
+    // Over a header edge the cursor says the column can be made wider or narrower.
+    if (QWidget* w = ui_qt::WidgetOf(this))
+    {
+        if (HeaderEdgeAt(point) >= 0)
+            w->setCursor(Qt::SplitHCursor);
+        else
+            w->unsetCursor();
+    }
     if (m_nScrollPressedPart == 2 && !m_rectScrollVert.IsRectEmpty())
     {
         const int track = m_rectScrollVert.Height() - 2 * kScrollBarWidth - m_rectThumb.Height();

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
+
 using namespace ui_detail;
 
 namespace
@@ -97,15 +100,27 @@ protected:
     {
         if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !obj->isWidgetType())
             return false;
-        // A key event nobody took climbs the widget tree; route it once, at the first widget.
+        // A key event nobody took climbs the widget tree; route it once, at the first widget. Qt builds
+        // each new key event in the same storage, so a new one is told apart by its key and by going to
+        // no parent of the last widget: a held Shift and the letters after it each count.
         auto* widget = static_cast<QWidget*>(obj);
-        const bool climbing =
-            e == m_last && e->type() == m_lastType && m_lastWidget && widget->isAncestorOf(m_lastWidget);
+        const int keyCode = static_cast<QKeyEvent*>(e)->key();
+        const bool climbing = e == m_last && e->type() == m_lastType && keyCode == m_lastKey && m_lastWidget &&
+                              widget != m_lastWidget && widget->isAncestorOf(m_lastWidget);
         m_last = e;
         m_lastType = e->type();
+        m_lastKey = keyCode;
         m_lastWidget = widget;
         if (climbing)
             return false;
+        // An embedded browser hands the keys its page did not take back to its parent, later and as
+        // copies: a key of the time stamp of one routed already is not routed again.
+        const auto* key = static_cast<QKeyEvent*>(e);
+        const SIGNATURE signature{e->type(), key->key(), key->modifiers(), key->timestamp()};
+        if (signature.timestamp != 0 &&
+            std::find(m_routed.begin(), m_routed.end(), signature) != m_routed.end())
+            return false;
+        m_routed[m_nextRouted++ % m_routed.size()] = signature;
         CWnd* target = ui_qt::WindowOf(static_cast<QWidget*>(obj));
         if (!target)
             return false;
@@ -133,6 +148,17 @@ protected:
 private:
     QEvent* m_last = nullptr;
     QEvent::Type m_lastType = QEvent::None;
+    int m_lastKey = 0;
+    struct SIGNATURE
+    {
+        QEvent::Type type = QEvent::None;
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        quint64 timestamp = 0;
+        bool operator==(const SIGNATURE&) const = default;
+    };
+    std::array<SIGNATURE, 256> m_routed{}; // the keys of the last seconds of typing
+    size_t m_nextRouted = 0;
     QPointer<QWidget> m_lastWidget;
 };
 } // namespace

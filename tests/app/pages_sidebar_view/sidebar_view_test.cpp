@@ -177,3 +177,42 @@ TEST_F(SideBarView, LogUploadQuestionValueLivesUnderTheEngineKey)
     shellHost.SetAskUploadLogs(1);
     EXPECT_EQ(shellHost.GetAskUploadLogs(), 1u);
 }
+
+TEST_F(SideBarView, SmallScreenButtonsAreSmallerAndStackFromTheirHeight)
+{
+    auto* manager = dynamic_cast<CVisualManager*>(CBCGPVisualManager::GetInstance());
+    ASSERT_NE(manager, nullptr);
+    manager->m_rectScreen = CRect(0, 0, 1024, 600);
+    auto* small = new CSideBar; // ends with its window
+    auto* smallHost = new SIZED_HOST;
+    smallHost->configs["modules/show_webcontent_button"] = false;
+    smallHost->configs["modules/show_backup_button"] = false;
+    new CSideBarControl(small->GetView(), std::unique_ptr<ISideBarHost>(smallHost), &queue);
+    small->Create(nullptr, u"sidebar", WS_CHILD | WS_VISIBLE, CRect(0, 0, 192, 694), &parent, 0xE903);
+    small->SendMessage(WM_INITIALUPDATE);
+    manager->ResetScreenSize();
+    auto place = [small](int id)
+    {
+        CRect r;
+        small->GetButton(id)->GetWindowRect(&r);
+        small->ScreenToClient(&r);
+        return r;
+    };
+    EXPECT_EQ(place(CSideBar::IDC_HOME), CRect(10, 0, 180, 50));
+    EXPECT_EQ(place(CSideBar::IDC_DEVICE), CRect(10, 58, 180, 108));
+    EXPECT_EQ(place(CSideBar::IDC_TRANSFER).top, 116);
+    controls_test::RunUntil([] { return true; });
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*small, "sidebar_small_screen").empty());
+    small->DestroyWindow();
+}
+
+TEST_F(SideBarView, AWiderBarScalesTheButtonsAndKeepsTheirStack)
+{
+    const CRect home = Place(CSideBar::IDC_HOME);
+    bar->MoveWindow(0, 0, 288, 694); // half as wide again
+    const CRect wider = Place(CSideBar::IDC_HOME);
+    EXPECT_EQ(wider.left, home.left);
+    EXPECT_EQ(wider.Width(), home.Width() * 288 / 192);
+    // The stacked places stay: Device right under Home, not at its template place.
+    EXPECT_EQ(Place(CSideBar::IDC_DEVICE).top, home.top + home.Height() + 8);
+}

@@ -12,6 +12,7 @@
 #include "pages/framework/progress_dialog.h"
 #include "program_fixture.h"
 #include "shell/main_app_control.h"
+#include "skin/pellora_text_renderer.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
 
@@ -121,30 +122,44 @@ TEST_F(ProgressPopup, EveryProgressCallReachesTheOnePanel)
     CMyProgressDlg popup(3, u"Copying maps");
     auto* control = new JobControl(popup.GetView());
     int pos = -1, empty = -1;
-    std::u16string text;
-    bool barShown = false, barHiddenForText = true;
+    std::u16string figures, statusText, shownForStatus;
+    bool barShown = false, barHiddenForText = true, barHiddenForStatus = false;
     std::string png;
+    const std::u16string prefix = u"Importing";
     control->step = [&](JobControl& c)
     {
         IView* view = c.View();
+        CPelloraProgressBar& panel = popup.GetPanel();
         view->SetProgressText(3, u"Preparing...");
         barHiddenForText = !(popup.GetProgressBar().GetStyle() & WS_VISIBLE);
         view->SetProgress(0, 0, 0, 0, nullptr, 0, 0); // a total of 0 is an empty bar
         empty = popup.GetProgressBar().GetPos();
-        view->SetProgress(99, 2000, 1500, 0, u"Europe West", 0, 0); // any id: the one panel
+        // Any id: the one panel; a prefix word is the prefix text's address.
+        view->SetProgress(99, 2000 * 1024, 1500 * 1024, reinterpret_cast<uintptr_t>(prefix.c_str()),
+                          u"Europe West", 0, 0);
         pos = popup.GetProgressBar().GetPos();
         barShown = popup.GetProgressBar().GetStyle() & WS_VISIBLE;
-        text = view->GetProgressText(7, 0, nullptr);
+        figures = panel.GetTextRenderer()->GetSourceText();
         view->ShowItem(c.GetUIItemID(1), false); // while the job runs only Cancel is offered
         Drain();
         png = ui_test::RenderWindowToPng(popup, "progress_popup");
+        // A status, its message given: its text in place of the bar.
+        statusText = view->GetProgressText(7, 0, u"Copying west.map");
+        shownForStatus = panel.GetTextRenderer()->GetSourceText();
+        barHiddenForStatus = !(popup.GetProgressBar().GetStyle() & WS_VISIBLE);
         view->EndView(4);
     };
     EXPECT_EQ(4, popup.DoModal());
     EXPECT_TRUE(barHiddenForText);
     EXPECT_EQ(0, empty);
-    EXPECT_EQ(750, pos);
+    // 2,048,000 in a bar of at most 999: divided by 10,000.
+    EXPECT_EQ(153, pos);
     EXPECT_TRUE(barShown);
-    EXPECT_EQ(u"75 %", text);
+    // Prefix and caption, both sizes, the remaining time.
+    EXPECT_EQ(figures.rfind(u"Importing Europe West 1.5 MB/2.0 MB (", 0), 0u) << std::string(figures.begin(), figures.end());
+    EXPECT_EQ(figures.back(), u')');
+    EXPECT_EQ(statusText, u"Copying west.map");
+    EXPECT_EQ(shownForStatus, statusText);
+    EXPECT_TRUE(barHiddenForStatus);
     EXPECT_FALSE(png.empty());
 }

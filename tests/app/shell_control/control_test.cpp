@@ -1,6 +1,7 @@
 // The back-end controller against the real back end, the demo device and the
 // demo service, with a recording UI port in place of the windows.
 #include <algorithm>
+#include <atomic>
 
 #include "backend/device_info.h"
 #include "backend/zevr_account.h"
@@ -393,6 +394,29 @@ TEST_F(ControlFixture, OfflinePagesOfTheGeneratedPatternAreRemoved)
     EXPECT_FALSE(fs::exists(html / "en_GB01"));
     EXPECT_TRUE(fs::exists(html / "en_GB012"));
     EXPECT_TRUE(fs::exists(html / "e_GB01"));
+}
+
+namespace
+{
+std::atomic<int> g_redraws{0};
+void CountRedraw()
+{
+    ++g_redraws;
+}
+} // namespace
+
+TEST_F(ControlFixture, LanguageChangeRemovesOfflinePagesAndRedraws)
+{
+    std::u16string working;
+    ZEVR_GetWorkingDir(working);
+    const fs::path page = fs::path(ToNarrowText(working)) / "html" / "en_GB01";
+    WriteText(page / "index.html", "<html></html>");
+    g_redraws = 0;
+    CMainAppControl::SetRedrawHook(&CountRedraw);
+    CMainAppControl::OnLanguageChanged();
+    CMainAppControl::SetRedrawHook(nullptr);
+    EXPECT_FALSE(fs::exists(page)); // made in the old language
+    EXPECT_EQ(g_redraws, 1);
 }
 
 TEST_F(ControlFixture, LicenceIsAskedOnlyWhenNotAccepted)

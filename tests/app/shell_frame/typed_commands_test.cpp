@@ -1,6 +1,9 @@
 // The typed commands: words recognised in the keys typed in the main window.
+#include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+
+#include <optional>
 
 #include "baselib/text/format.h"
 #include "frame_fixture.h"
@@ -15,7 +18,10 @@ namespace
 // Types the keys into a child of the frame, as a user typing in a page would.
 void Type(CWnd& target, const std::vector<Qt::Key>& keys)
 {
+    // The keys go where Qt sends them: to the focus widget when it is inside the target.
     QWidget* widget = ui_qt::WidgetOf(&target);
+    if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && widget->isAncestorOf(focus))
+        widget = focus;
     for (Qt::Key key : keys)
     {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -23,6 +29,40 @@ void Type(CWnd& target, const std::vector<Qt::Key>& keys)
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QCoreApplication::sendEvent(widget, &release);
     }
+}
+
+// A widget of the toolkit's own inside a window that takes every key, as the web page's does.
+class KeyTaker : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override { e->accept(); }
+    void keyReleaseEvent(QKeyEvent* e) override { e->accept(); }
+};
+
+// Capitals as a user types them: Shift held across the word. Qt delivers each key in an event of the
+// same storage, one after the other, as the window system's events come.
+// Each event has a time stamp of its own, from firstTimestamp on.
+void TypeHoldingShift(QWidget* widget, const char* letters, quint64 firstTimestamp)
+{
+    quint64 timestamp = firstTimestamp;
+    std::optional<QKeyEvent> event;
+    auto send = [&](QEvent::Type type, int key, Qt::KeyboardModifiers modifiers)
+    {
+        event.emplace(type, key, modifiers);
+        event->setTimestamp(timestamp++);
+        QCoreApplication::sendEvent(widget, &*event);
+    };
+    send(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    send(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier); // the window system repeats a held key
+    for (const char* c = letters; *c; ++c)
+    {
+        send(QEvent::KeyPress, Qt::Key_A + (*c - 'A'), Qt::ShiftModifier);
+        send(QEvent::KeyRelease, Qt::Key_A + (*c - 'A'), Qt::ShiftModifier);
+    }
+    send(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
 }
 
 std::vector<Qt::Key> Keys(const char* letters)
@@ -66,6 +106,20 @@ TEST_F(FrameTest, TypingVersionShowsOneInfoBox)
                       m.text);
         }
     }
+}
+
+TEST_F(FrameTest, TypingInCapitalsShowsTheBox)
+{
+    CMainFrame& frame = MakeFrame();
+    RECORDING_UI_PORT port;
+    KeyTaker taker(ui_qt::WidgetOf(frame.GetTopToolbar()));
+    TypeHoldingShift(&taker, "VERSION", 1000);
+    EXPECT_EQ(1u, port.Messages().size());
+    // A browser hands the keys its page did not take back to its parent, as copies: counted already.
+    TypeHoldingShift(ui_qt::WidgetOf(frame.GetTopToolbar()), "VERSION", 1000);
+    EXPECT_EQ(1u, port.Messages().size());
+    TypeHoldingShift(&taker, "VERSION", 2000);
+    EXPECT_EQ(2u, port.Messages().size());
 }
 
 TEST(TypedCommands, UrlsAreShownWithBreaksBeforeAtAndAmpersand)

@@ -8,6 +8,9 @@
 
 #include <csignal>
 #include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +72,45 @@ TEST(CrashLogTest, SegmentationFaultLeavesACrashLog)
     EXPECT_NE(text.find("------------------- Crash Log End --------------------\n" + dashes + "\n" + dashes +
                         "\n\n\n\n"),
               std::string::npos);
+}
+
+TEST(CrashLogTest, FaultLogListsModulesAndThreads)
+{
+    TempDir dir;
+    const std::filesystem::path log = dir.Path() / "crash.txt";
+    const int status = InChild(
+        [&]
+        {
+            DEBUGTOOLS::SetCrashLogFileName(log.c_str());
+            DEBUGTOOLS::InstallCrashHandler();
+            std::thread([] { std::raise(SIGSEGV); }).join(); // a second thread, the faulting one
+        });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string text = ReadAll(log);
+    const size_t modules = text.find(std::string(50, '-') + "\n Modules         Name        BaseAddr    BaseSize \n");
+    const size_t threads = text.find(std::string(62, '-') +
+                                     "\n Threads                       TID       BasePrio   DeltaPrio \n");
+    ASSERT_NE(modules, std::string::npos) << text;
+    ASSERT_NE(threads, std::string::npos) << text;
+    EXPECT_LT(modules, threads);
+    EXPECT_LT(threads, text.find("Exception:\t"));
+    const std::string moduleTable = text.substr(modules, threads - modules);
+    // The program itself and the C library, each on one row of base and size.
+    const std::string program = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+    for (const std::string& name : {program, std::string("libc.so.6")})
+    {
+        const std::regex row("\n *" + name + "  0x[0-9a-f]{8,}  0x[0-9a-f]{8,}\n");
+        EXPECT_TRUE(std::regex_search(moduleTable, row)) << name << "\n" << moduleTable;
+    }
+    EXPECT_EQ(moduleTable.find("[heap]"), std::string::npos);
+    // Two threads; the name column is always blank.
+    const std::string threadTable = text.substr(threads, text.find("Exception:\t") - threads);
+    const std::regex row(" {26}  0x[0-9a-f]{8,} +-?[0-9]+ +-?[0-9]+");
+    std::istringstream lines(threadTable);
+    int rows = 0;
+    for (std::string line; std::getline(lines, line);)
+        rows += std::regex_match(line, row) ? 1 : 0;
+    EXPECT_EQ(rows, 2) << threadTable;
 }
 
 TEST(CrashLogTest, WriteFaultIsNamed)

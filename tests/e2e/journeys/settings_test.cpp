@@ -195,6 +195,16 @@ TEST(Journey, SettingsChangeTheLanguageAndMoveTheWorkingFolder)
             j.WaitForControl(kLanguageButton, true);
             EXPECT_EQ(j.OnUi([] { return TabLabel(0); }), u"General settings");
             j.ScreenshotMainWindow("settings_general");
+            // An offline page made in the language of before: the language change removes it.
+            const fs::path outdated = j.OnUi(
+                []
+                {
+                    std::u16string folder;
+                    ZEVR_GetWorkingDir(folder);
+                    return fs::path(folder) / "html" / "en_0001";
+                });
+            fs::create_directories(outdated);
+            std::ofstream(outdated / "index.html") << "<html></html>\n";
 
             // The language: the menu lists the packs; German is chosen.
             j.Click(kLanguageButton);
@@ -209,7 +219,20 @@ TEST(Journey, SettingsChangeTheLanguageAndMoveTheWorkingFolder)
                     EXPECT_EQ(active->name, u"Deutsch");
                     EXPECT_EQ(TextOfId(kLanguageButton), u"Deutsch");
                 });
+            j.WaitUntil("the outdated offline page removed", [&] { return !fs::exists(outdated); });
             j.ScreenshotMainWindow("settings_german");
+
+            // The Advanced tab speaks German too.
+            const HWND sheetTabs = j.OnUi([] { return ShownSettings()->GetSheet()->GetTab().GetSafeHwnd(); });
+            const CRect advancedTab = j.OnUi(
+                []
+                {
+                    CSettingsPropertySheet* sheet = ShownSettings()->GetSheet();
+                    return sheet->GetTab().GetTabRect(sheet->ShowsUserPage() ? 3 : 2);
+                });
+            j.ClickAt(sheetTabs, advancedTab.CenterPoint());
+            j.WaitForText(u"Aus dem Internet geladene Inhalte");
+            j.ScreenshotMainWindow("settings_advanced_german");
 
             // The working folder: the Folder tab, its Change button, the folder dialog.
             const HWND tabs = j.OnUi([] { return ShownSettings()->GetSheet()->GetTab().GetSafeHwnd(); });
@@ -230,6 +253,9 @@ TEST(Journey, SettingsChangeTheLanguageAndMoveTheWorkingFolder)
                 });
             EXPECT_NE(TextOfId(kWorkingLine).find(oldWorking.u16string()), std::u16string::npos);
             j.ScreenshotMainWindow("settings_folder");
+            // The language change removed the offline pages; the user's cached content stays to move.
+            fs::create_directories(oldWorking / "cache");
+            std::ofstream(oldWorking / "cache" / "region.bin") << std::string(4096, 'r');
             before = FilesUnder(oldWorking);
             EXPECT_FALSE(before.empty()) << "the working folder held nothing to move";
 

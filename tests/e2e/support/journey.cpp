@@ -24,6 +24,7 @@
 #include "pages/popups/popup_views.h"
 #include "program/program_main.h"
 #include "service/demo_service.h"
+#include "shell/localization.h"
 #include "shell/main_doc.h"
 #include "shell/main_frame.h"
 #include "shell/popup_launcher.h"
@@ -185,6 +186,13 @@ int Journey::Run(const std::function<void(Journey&)>& steps, const std::vector<s
     mExitCode = code;
     mEnded = true;
     user.join();
+    // Every text the journey met is in the language packs. The install pages also hand versions and
+    // sizes ("2026.Q1", "35 gigabytes") to the translator: data, not texts, passed over here.
+    std::string missing;
+    for (const std::u16string& key : Localization::GetInstance().GetLoggedMissingKeys())
+        if (!(key.size() > 0 && key[0] >= u'0' && key[0] <= u'9'))
+            missing += "\n  \"" + QString::fromStdU16String(key).toStdString() + "\"";
+    EXPECT_TRUE(missing.empty()) << "texts missing from the language pack:" << missing;
     return code;
 }
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "baselib/debugtools/assert.h"
+#include "baselib/math/int_abs.h"
 #include "baselib/text/format.h"
 #include "baselib/text/wchar16.h"
 
@@ -489,10 +490,6 @@ void SplitString(std::set<CSTRING>& out, const CSTRING& text, const char* separa
 int ReplaceAll(CSTRING& text, const CSTRING& what, const CSTRING& with);
 int ReplaceAll(WSTRING& text, const WSTRING& what, const WSTRING& with);
 
-inline std::int32_t Abs(std::int32_t v)
-{
-    return v < 0 ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(v)) : v;
-}
 inline std::uint32_t Min(std::uint32_t a, std::uint32_t b)
 {
     return a < b ? a : b;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "baselib/math/fixpnum.h"
+#include "baselib/math/int_abs.h"
 
 #include <cstdint>
 
@@ -97,11 +98,6 @@ inline int16_t Abs(int16_t v)
 inline uint16_t Abs(uint16_t v)
 {
     return v;
-}
-// The most negative value comes back as it is rather than overflowing.
-inline int Abs(int v)
-{
-    return v < 0 ? fixpnum_detail::WrapNeg(v) : v;
 }
 inline int64_t Abs(int64_t v)
 {

@@ -378,6 +378,9 @@ public:
     // A drop-down cell's choice: the cell's data and the chosen text.
     virtual void RowButtonClicked(DWORD_PTR data, const CString& value) {}
     virtual void OnHeaderMenuButtonClick(int column, CRect rect) {}
+    // The user dragged a column's right header edge from oldWidth to newWidth, or sorted by a header click.
+    virtual void OnColumnResized(int column, int oldWidth, int newWidth) {}
+    virtual void OnSortChanged() {}
     virtual void OnDrawItem(CDC* dc, CBCGPGridRow* row);
     virtual void SetRowHeight();
     virtual void SetRowSizes() {}
@@ -434,6 +437,8 @@ private:
     int ContentHeight() const;
     int MaxScroll() const;
     int HeaderColumnAt(CPoint point) const;
+    // The column whose right header edge is within a few pixels of point, else -1.
+    int HeaderEdgeAt(CPoint point) const;
     void ToggleCheck(CBCGPGridRow* row);
     void NotifyItemChanged(CBCGPGridRow* row, CBCGPGridItem* item, int column);
     void SortRows(std::vector<CBCGPGridRow*>& rows);
@@ -475,6 +480,10 @@ private:
     CRect m_rectScrollVert;
     CRect m_rectThumb;
     int m_nScrollPressedPart = -1; // 0 track, 1 first button, 2 thumb, 3 second button
+    // A header edge the user drags: the column, where the drag began and the width then.
+    int m_nResizeColumn = -1;
+    int m_nResizeStartX = 0;
+    int m_nResizeStartWidth = 0;
     int m_nThumbGrab = 0;
     CString m_strToolTip;
     int m_nPaintIndex = -1; // the row being painted, as an index of the shown rows
