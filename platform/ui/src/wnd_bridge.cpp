@@ -1,4 +1,5 @@
 // The Qt event bridge: a window's widget events as its messages, its timers and its back buffer.
+#include "baselib/thread/handover.h"
 #include "ui/app.h"
 #include "ui/gdi.h"
 #include "ui/shell.h"
@@ -258,6 +259,7 @@ bool CWndBridge::event(QEvent* e)
     if (e->type() == PostedMessageEventType())
     {
         auto* pm = static_cast<PostedMessageEvent*>(e);
+        handover::Received(pm);
         if (m_wnd)
             m_wnd->SendMessage(pm->msg, pm->wp, pm->lp);
         return true;
