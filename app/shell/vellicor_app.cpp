@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backend/zevr_config.h"
 #include "baselib/lumcore/gcom.h"
 #include "framework/gcom_init.h"
+#include "install_model/background_jobs.h"
 #include "pages/settings/settings_view.h"
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
@@ -195,6 +197,15 @@ int CVellicorApp::ExitInstance()
     SetMainFrameReady(false);
     CloseFirstDocument();
     m_pMainWnd = nullptr;
+    // Every thread the program started ends before it does: the model's
+    // jobs and the shell's checks, then the back end's own threads, then the
+    // channel to other instances.
+    CBackgroundJobs::GetInstance().JoinAll();
+    if (g_pMainAppControl != nullptr)
+        g_pMainAppControl->JoinWorkers();
+    ZEVR_Shutdown();
+    if (m_pHiddenWindowThread != nullptr)
+        m_pHiddenWindowThread->Stop();
     delete g_SkinResources;
     g_SkinResources = nullptr;
     return CWinApp::ExitInstance();
