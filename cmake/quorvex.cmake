@@ -20,7 +20,10 @@ if(QUORVEX_TSAN)
   add_link_options(-fsanitize=thread)
   # The tools that run at build time and every test read the suppressions of
   # what lies inside the uninstrumented libraries (scripts/tsan.supp).
-  set(QUORVEX_TSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp:second_deadlock_stack=1")
+  # Death and kill tests fork a process with threads and let the child go on
+  # to its end; the sanitizer would stop such a child at its first thread.
+  set(QUORVEX_TSAN_OPTIONS
+      "suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp:second_deadlock_stack=1:die_after_fork=0")
   set(QUORVEX_TOOL_RUN ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=${QUORVEX_TSAN_OPTIONS}")
 else()
   set(QUORVEX_TOOL_RUN)

@@ -17,6 +17,7 @@
 #include "backend/zevr_update.h"
 #include "backend_internal.h"
 #include "account/account_state.h"
+#include "account/error_report_component.h"
 #include "account/selfupdate_component.h"
 #include "backend_text.h"
 #include "install/service_client.h"
@@ -406,6 +407,7 @@ void ZEVR_Shutdown()
     StopConnector();
     StopInstallThread();
     SELF_UPDATE::StopAll();
+    ERROR_REPORT::JoinAll();
     ACCOUNT::Get().Stop();
     StopServiceClient();
     g_initialized = false;

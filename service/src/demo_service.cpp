@@ -43,24 +43,13 @@ extern "C" void __tsan_release(void* address);
 class TaskEvent final : public QEvent
 {
 public:
-    explicit TaskEvent(std::function<void()> task) : QEvent(Kind()), m_task(std::move(task))
-    {
-#ifdef DEMO_SERVICE_TSAN
-        __tsan_release(this);
-#endif
-    }
+    explicit TaskEvent(std::function<void()> task) : QEvent(Kind()), m_task(std::move(task)) {}
     static QEvent::Type Kind()
     {
         static const auto kind = QEvent::Type(QEvent::registerEventType());
         return kind;
     }
-    void Run()
-    {
-#ifdef DEMO_SERVICE_TSAN
-        __tsan_acquire(this);
-#endif
-        m_task();
-    }
+    void Run() { m_task(); }
 
 private:
     std::function<void()> m_task;
@@ -72,6 +61,9 @@ class TaskContext final : public QObject
 public:
     bool event(QEvent* event) override
     {
+#ifdef DEMO_SERVICE_TSAN
+        __tsan_acquire(event); // before anything of the event is read
+#endif
         if (event->type() != TaskEvent::Kind())
             return QObject::event(event);
         static_cast<TaskEvent*>(event)->Run();
@@ -83,12 +75,16 @@ public:
 void RunThere(QObject* context, const std::function<void()>& task)
 {
     std::promise<void> done;
-    QCoreApplication::postEvent(context, new TaskEvent(
-                                             [&]
-                                             {
-                                                 task();
-                                                 done.set_value();
-                                             }));
+    auto* event = new TaskEvent(
+        [&]
+        {
+            task();
+            done.set_value();
+        });
+#ifdef DEMO_SERVICE_TSAN
+    __tsan_release(event);
+#endif
+    QCoreApplication::postEvent(context, event);
     done.get_future().wait();
 }
 

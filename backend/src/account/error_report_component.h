@@ -22,7 +22,7 @@ std::string RedactSecrets(const std::string& text);
 class ERROR_REPORT final : public IERROR_REPORT
 {
 public:
-    ERROR_REPORT() = default;
+    ERROR_REPORT();
     ~ERROR_REPORT(); // waits for uploads started with StartUploadReport
     ERROR_REPORT(const ERROR_REPORT&) = delete;
     ERROR_REPORT& operator=(const ERROR_REPORT&) = delete;
@@ -43,7 +43,11 @@ public:
     static constexpr size_t kMaxLogs = 5;
     static constexpr uint64_t kMaxLogBytes = 6u << 20;
 
+    // Waits for every live component's uploads (the back end's shutdown).
+    static void JoinAll();
+
 private:
+    void JoinUploads();
     ZEVSTATUS Upload(const std::string& name, const std::string& serviceUrl, const ERROR_REPORT_INFO& info,
                      const std::string& productVersion);
 

@@ -7,8 +7,6 @@
 
 #include <filesystem>
 #include <list>
-#include <mutex>
-#include <set>
 
 #include "../backend_internal.h"
 #include "../backend_text.h"
@@ -23,6 +21,7 @@
 #include "baselib/lumcore/module_services.h"
 #include "baselib/platform/process.h"
 #include "baselib/records/rkvariant.h"
+#include "live_set.h"
 #include "update_common.h"
 
 namespace backend_detail
@@ -212,40 +211,19 @@ ISYSMODEL* SystemModel()
 
 } // namespace
 
-namespace
-{
-
-// The components alive now, so the back end's shutdown reaches their downloads.
-std::mutex& LiveLock()
-{
-    static auto* lock = new std::mutex();
-    return *lock;
-}
-
-std::set<SELF_UPDATE*>& Live()
-{
-    static auto* live = new std::set<SELF_UPDATE*>();
-    return *live;
-}
-
-} // namespace
-
 void SELF_UPDATE::StopAll()
 {
-    std::lock_guard<std::mutex> hold(LiveLock());
-    for (SELF_UPDATE* update : Live())
-    {
-        update->StopUpdate();
-        update->WaitForDownload();
-    }
+    LIVE_SET<SELF_UPDATE>::Get().ForEach(
+        [](SELF_UPDATE& update)
+        {
+            update.StopUpdate();
+            update.WaitForDownload();
+        });
 }
 
 SELF_UPDATE::SELF_UPDATE() : mCore(std::make_shared<CORE>())
 {
-    {
-        std::lock_guard<std::mutex> hold(LiveLock());
-        Live().insert(this);
-    }
+    LIVE_SET<SELF_UPDATE>::Get().Add(this);
     mCore->currentVersion = ConfigText("version", u"2.0.0");
     std::weak_ptr<CORE> weak = mCore;
     RunOnUiThread(
@@ -291,10 +269,7 @@ SELF_UPDATE::SELF_UPDATE() : mCore(std::make_shared<CORE>())
 
 SELF_UPDATE::~SELF_UPDATE()
 {
-    {
-        std::lock_guard<std::mutex> hold(LiveLock());
-        Live().erase(this);
-    }
+    LIVE_SET<SELF_UPDATE>::Get().Remove(this);
     StopUpdate();
     WaitForDownload();
     // The tree calls into this object: it goes with it (the component ends

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -56,11 +57,7 @@ public:
         static const auto kind = QEvent::Type(QEvent::registerEventType());
         return kind;
     }
-    void Run()
-    {
-        handover::Received(this);
-        mTask();
-    }
+    void Run() { mTask(); }
 
 private:
     std::function<void()> mTask;
@@ -72,6 +69,8 @@ class TASK_TARGET final : public QObject
 public:
     bool event(QEvent* event) override
     {
+        // Before anything of the event is read; no cost outside ThreadSanitizer.
+        handover::Received(event);
         if (event->type() != TASK_EVENT::Kind())
             return QObject::event(event);
         static_cast<TASK_EVENT*>(event)->Run();
@@ -108,8 +107,9 @@ public:
         std::lock_guard<std::mutex> hold(mThreadLock);
         if (!mThread)
             return;
+        std::promise<void> cleared; // what the thread did is seen here before the next thread starts
         Send(
-            [this]
+            [this, &cleared]
             {
                 // An aborted reply still finishes, so no caller waits on it for ever.
                 for (QNetworkReply* reply : mManager->findChildren<QNetworkReply*>())
@@ -119,7 +119,9 @@ public:
                 delete mTarget;
                 mTarget = nullptr;
                 QThread::currentThread()->quit();
+                cleared.set_value();
             });
+        cleared.get_future().wait();
         mThread->wait();
         delete mThread;
         mThread = nullptr;
@@ -133,8 +135,9 @@ private:
     void Send(std::function<void()> task)
     {
         auto* event = new TASK_EVENT(std::move(task));
+        QObject* target = mTarget; // read before the hand-over: the thread may end it once the event is there
         handover::Sent(event);
-        QCoreApplication::postEvent(mTarget, event);
+        QCoreApplication::postEvent(target, event);
     }
 
     std::mutex mThreadLock;

@@ -138,11 +138,7 @@ public:
         static const auto kind = QEvent::Type(QEvent::registerEventType());
         return kind;
     }
-    void Run()
-    {
-        handover::Received(this);
-        m_task();
-    }
+    void Run() { m_task(); }
 
 private:
     std::function<void()> m_task;
@@ -154,6 +150,8 @@ class AppTaskTarget final : public QObject
 public:
     bool event(QEvent* event) override
     {
+        // Before anything of the event is read; no cost outside ThreadSanitizer.
+        handover::Received(event);
         if (event->type() != AppTaskEvent::Kind())
             return QObject::event(event);
         static_cast<AppTaskEvent*>(event)->Run();

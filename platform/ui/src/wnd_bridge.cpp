@@ -256,10 +256,11 @@ void CWndBridge::SendSizeIfChanged()
 
 bool CWndBridge::event(QEvent* e)
 {
+    // Before anything of the event is read; no cost outside ThreadSanitizer.
+    handover::Received(e);
     if (e->type() == PostedMessageEventType())
     {
         auto* pm = static_cast<PostedMessageEvent*>(e);
-        handover::Received(pm);
         if (m_wnd)
             m_wnd->SendMessage(pm->msg, pm->wp, pm->lp);
         return true;
