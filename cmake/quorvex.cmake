@@ -20,10 +20,7 @@ if(QUORVEX_TSAN)
   add_link_options(-fsanitize=thread)
   # The tools that run at build time and every test read the suppressions of
   # what lies inside the uninstrumented libraries (scripts/tsan.supp).
-  # Death and kill tests fork a process with threads and let the child go on
-  # to its end; the sanitizer would stop such a child at its first thread.
-  set(QUORVEX_TSAN_OPTIONS
-      "suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp:second_deadlock_stack=1:die_after_fork=0")
+  set(QUORVEX_TSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp:second_deadlock_stack=1")
   set(QUORVEX_TOOL_RUN ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=${QUORVEX_TSAN_OPTIONS}")
 else()
   set(QUORVEX_TOOL_RUN)
@@ -58,10 +55,12 @@ function(quorvex_test name)
   add_executable(${name} ${sources} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock quorvex_warnings)
-  set(env "QUORVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${ARG_ENV})
+  # A folder's own TSAN_OPTIONS (in ENV) come later and win.
+  set(env "QUORVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(QUORVEX_TSAN)
     list(APPEND env "TSAN_OPTIONS=${QUORVEX_TSAN_OPTIONS}")
   endif()
+  list(APPEND env ${ARG_ENV})
   if(ARG_LABEL STREQUAL "ui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

@@ -96,6 +96,8 @@ public:
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override
     {
+        // It sees events posted from other threads before their receiver does.
+        handover::Received(e);
         if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !obj->isWidgetType())
             return false;
         // A key event nobody took climbs the widget tree; route it once, at the first widget.
