@@ -18,6 +18,12 @@ endif()
 if(QUORVEX_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+  # The tools that run at build time and every test read the suppressions of
+  # what lies inside the uninstrumented libraries (scripts/tsan.supp).
+  set(QUORVEX_TSAN_OPTIONS "suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp:second_deadlock_stack=1")
+  set(QUORVEX_TOOL_RUN ${CMAKE_COMMAND} -E env "TSAN_OPTIONS=${QUORVEX_TSAN_OPTIONS}")
+else()
+  set(QUORVEX_TOOL_RUN)
 endif()
 
 # quorvex_library(<name> [DEPS <targets>...])
@@ -51,7 +57,12 @@ function(quorvex_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock quorvex_warnings)
   # Pictures a test renders go under the build folder unless told otherwise (tests/support/ui_render.h).
   target_compile_definitions(${name} PRIVATE QUORVEX_TEST_RENDER_DIR="${PROJECT_BINARY_DIR}/screenshots")
-  set(env "QUORVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${ARG_ENV})
+  # A folder's own TSAN_OPTIONS (in ENV) come later and win.
+  set(env "QUORVEX_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(QUORVEX_TSAN)
+    list(APPEND env "TSAN_OPTIONS=${QUORVEX_TSAN_OPTIONS}")
+  endif()
+  list(APPEND env ${ARG_ENV})
   if(ARG_LABEL STREQUAL "ui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()

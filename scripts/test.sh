@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the whole tree once with g++, then the
-# whole tree again with clang under AddressSanitizer and UndefinedBehaviorSanitizer.
-# QUORVEX_BASELIB_ONLY=1 keeps the sanitizer pass to the base library and
-# platform/win32 (a quicker local run).
+# whole tree again with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then (under CI, or with QUORVEX_TSAN=1) once more under ThreadSanitizer for
+# the unit and ui tests. QUORVEX_BASELIB_ONLY=1 keeps the sanitizer passes to
+# the base library and platform/win32 (a quicker local run); QUORVEX_TSAN=0
+# leaves the ThreadSanitizer pass out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -35,3 +37,20 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 # deletes do not match its allocations; our code is checked for that above.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:new_delete_type_mismatch=0 \
   ctest --test-dir build-san --output-on-failure -j "$jobs" --timeout 300 -L e2e
+
+# ThreadSanitizer: the unit and ui tests (the whole program's journeys and the
+# kill tests run long under it and add no thread of their own). The build's
+# tools and every test read scripts/tsan.supp, which lists only what lies
+# inside the uninstrumented libraries (the build sets TSAN_OPTIONS for them).
+tsan=OFF
+[ "${CI:-}" = true ] && tsan=ON
+[ -n "${QUORVEX_TSAN:-}" ] && { [ "${QUORVEX_TSAN}" != 0 ] && tsan=ON || tsan=OFF; }
+if [ "$tsan" = ON ]; then
+  if [ -f build-tsan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$' build-tsan/CMakeCache.txt; then
+    rm -rf build-tsan
+  fi
+  CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -Wno-dev -DQUORVEX_TSAN=ON \
+    -DQUORVEX_WERROR=$werror -DQUORVEX_BASELIB_ONLY=$baselib_only >/dev/null
+  cmake --build build-tsan -j "$jobs"
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L "^(unit|ui)$"
+fi

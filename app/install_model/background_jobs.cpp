@@ -46,19 +46,31 @@ bool CBackgroundJobs::StartJob6()
 bool CBackgroundJobs::Start(int32_t job)
 {
     auto* record = new BACKGROUND_JOB{job};
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        ++m_running;
-    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    JoinEnded();
+    ++m_running;
+    m_workers.emplace_back();
+    WORKER* worker = &m_workers.back();
     try
     {
-        std::thread(&CBackgroundJobs::Run, record).detach();
+        // Started under the lock, so the thread's end finds its place filled in.
+        worker->thread = std::thread(
+            [record, worker]
+            {
+                Run(record);
+                CBackgroundJobs& jobs = GetInstance();
+                std::lock_guard<std::mutex> ended(jobs.m_lock);
+                worker->ended = true;
+                if (--jobs.m_running == 0)
+                    jobs.m_idle.notify_all();
+            });
     }
     catch (const std::exception& error)
     {
         DebugLog({"main", 1, __FILE__}, "background job %d: no thread (%s)", job, error.what());
         delete record;
-        Ended();
+        m_workers.pop_back();
+        --m_running;
         return false;
     }
     return true;
@@ -66,7 +78,6 @@ bool CBackgroundJobs::Start(int32_t job)
 
 void CBackgroundJobs::Run(BACKGROUND_JOB* record)
 {
-    CBackgroundJobs& jobs = GetInstance();
     IRootSwInstaller* installer = nullptr;
     if (record->job >= 0 && record->job <= 2)
         ZEVR_GetRootSwInstallManager(installer);
@@ -105,26 +116,39 @@ void CBackgroundJobs::Run(BACKGROUND_JOB* record)
         break;
     }
     delete record;
-    jobs.Ended();
 }
 
-void CBackgroundJobs::Ended()
+void CBackgroundJobs::JoinEnded()
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (--m_running == 0)
-        m_idle.notify_all();
+    for (auto it = m_workers.begin(); it != m_workers.end();)
+    {
+        if (!it->ended)
+        {
+            ++it;
+            continue;
+        }
+        // Past its last touch of the list: the join is short.
+        it->thread.join();
+        it = m_workers.erase(it);
+    }
+}
+
+void CBackgroundJobs::JoinAll()
+{
+    WaitForIdle(-1);
 }
 
 bool CBackgroundJobs::WaitForIdle(int milliseconds)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     auto idle = [this] { return m_running == 0; };
+    bool done = true;
     if (milliseconds < 0)
-    {
         m_idle.wait(lock, idle);
-        return true;
-    }
-    return m_idle.wait_for(lock, std::chrono::milliseconds(milliseconds), idle);
+    else
+        done = m_idle.wait_for(lock, std::chrono::milliseconds(milliseconds), idle);
+    JoinEnded();
+    return done;
 }
 
 int CBackgroundJobs::GetRunningCount()

@@ -5,7 +5,9 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <list>
 #include <mutex>
+#include <thread>
 
 // One job to run: made by a starter, freed by the job's thread after the job.
 struct BACKGROUND_JOB
@@ -33,17 +35,29 @@ public:
     bool StartJob6();
 
     // Own addition for shutdown and tests: waits until no job runs; false when
-    // some still ran after the time (milliseconds, negative: no limit).
+    // some still ran after the time (milliseconds, negative: no limit). The
+    // threads of the jobs that ended are joined.
     bool WaitForIdle(int milliseconds);
+    // Waits for every job and joins its thread (the program's end).
+    void JoinAll();
     int GetRunningCount();
 
 private:
     CBackgroundJobs() = default;
     bool Start(int32_t job);
     static void Run(BACKGROUND_JOB* record);
-    void Ended();
+
+    // Joins the threads of the jobs that ended (under m_lock).
+    void JoinEnded();
+
+    struct WORKER
+    {
+        std::thread thread;
+        bool ended = false;
+    };
 
     std::mutex m_lock;
     std::condition_variable m_idle;
     int m_running = 0;
+    std::list<WORKER> m_workers;
 };

@@ -197,6 +197,9 @@ public:
     // The sizes of the last calculation; the requester of that calculation
     // fetching them releases the next one. Always true.
     bool GetSizes(REQUESTER requester, std::list<_DRIVESIZEDETAILS>& sizes);
+    // The program's end: queued calculations are dropped and one waiting for
+    // a fetch that will not come returns at once.
+    void DropSpaceRequests();
     bool ConfirmDeleteMode();
     void SetDeleteMode(int mode) { m_DeleteMode = mode; }
     int GetDeleteMode() const { return m_DeleteMode; }
@@ -265,6 +268,7 @@ private:
     std::map<std::u16string, DEVICE_SOFTWARE> m_deviceSoftwares;
     REQUESTER m_pendingSpaceRequester = nullptr;
     bool m_spacePending = false; // a result waits to be fetched (the requester may be null)
+    bool m_spaceDropped = false; // the program ends: no calculation waits or runs
     std::chrono::steady_clock::time_point m_pendingSince;
     std::deque<REQUESTER> m_spaceRequests;
     int m_installRoundMode = 2;

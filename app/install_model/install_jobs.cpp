@@ -71,7 +71,7 @@ void CInstallData::CalculateSpace()
         // One calculation at a time: the next waits until the requester of the
         // last one fetched its result, or until that result has waited too long
         // (the requester went away), so no request waits for ever.
-        while (m_spacePending)
+        while (m_spacePending && !m_spaceDropped)
         {
             const auto deadline = m_pendingSince + std::chrono::milliseconds(m_spaceResultTimeoutMs);
             if (m_spaceReleased.wait_until(space, deadline) == std::cv_status::timeout && m_spacePending &&
@@ -83,7 +83,7 @@ void CInstallData::CalculateSpace()
                 m_pendingSpaceRequester = nullptr;
             }
         }
-        if (m_spaceRequests.empty())
+        if (m_spaceDropped || m_spaceRequests.empty())
             return;
         m_pendingSpaceRequester = m_spaceRequests.front();
         m_spaceRequests.pop_front();
@@ -97,6 +97,14 @@ void CInstallData::CalculateSpace()
     ++m_calculationCount;
     if (m_installManager != nullptr)
         m_installManager->CalculateSizes(m_items);
+}
+
+void CInstallData::DropSpaceRequests()
+{
+    std::lock_guard<std::mutex> space(m_spaceLock);
+    m_spaceDropped = true;
+    m_spaceRequests.clear();
+    m_spaceReleased.notify_all();
 }
 
 bool CInstallData::GetSizes(REQUESTER requester, std::list<_DRIVESIZEDETAILS>& sizes)

@@ -95,6 +95,11 @@ CMainAppControl::CMainAppControl() : mHub(std::make_unique<ZEV_EVENT_HUB>())
 CMainAppControl::~CMainAppControl()
 {
     mHub->UnsubscribeAll(1);
+    JoinWorkers();
+}
+
+void CMainAppControl::JoinWorkers()
+{
     {
         std::lock_guard<std::mutex> lock(mUpdateLock);
     }

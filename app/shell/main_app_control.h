@@ -67,6 +67,8 @@ public:
     void DeleteWorkspaceKey();
     void Subscribe();
     void Unsubscribe();
+    // Waits for the update and folder checks' threads (the program's end).
+    void JoinWorkers();
     // Copies the machine-wide engine key when its version differs; true when copied.
     static bool MigrateEngineKey();
     // Deletes the generated offline pages ("html/??_????") under the working folder.

@@ -11,6 +11,7 @@
 #include "shell/main_app_control.h"
 #include "shell/main_frame.h"
 #include "ui/app.h"
+#include "ui/qt_interop.h"
 
 // --- the message box's controller
 // ---------------------------------------------------------------------------
@@ -65,8 +66,7 @@ int OnUiThread(const std::function<int()>& box)
     if (!app || QThread::currentThread() == app->thread())
         return box();
     int result = 0;
-    QMetaObject::invokeMethod(
-        app, [&] { result = box(); }, Qt::BlockingQueuedConnection);
+    ui_qt::RunOnAppThread([&] { result = box(); });
     return result;
 }
 
@@ -139,8 +139,7 @@ void CShellUiPort::PostToUiThread(std::function<void()> work)
         return;
     }
     // No queue installed yet: the application's own event queue runs it on the UI thread.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    ui_qt::PostToAppThread(std::move(work));
 }
 
 void CShellUiPort::SwitchSkin(const std::u16string& skinFile)

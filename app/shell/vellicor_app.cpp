@@ -1,20 +1,26 @@
 #include "shell/vellicor_app.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <thread>
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QStringList>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backend/zevr_config.h"
 #include "baselib/lumcore/gcom.h"
 #include "framework/gcom_init.h"
+#include "install_model/background_jobs.h"
+#include "install_model/install_data.h"
 #include "pages/settings/settings_view.h"
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
@@ -196,6 +202,30 @@ int CVellicorApp::ExitInstance()
     SetMainFrameReady(false);
     CloseFirstDocument();
     m_pMainWnd = nullptr;
+    // Every thread the program started ends before it does: the model's
+    // jobs and the shell's checks, then the back end's own threads, then the
+    // channel to other instances. They end on a thread of their own while
+    // this one keeps answering: a job may be waiting on the UI thread.
+    if (g_InstallData != nullptr)
+        g_InstallData->DropSpaceRequests();
+    std::atomic<bool> ended{false};
+    std::thread ending(
+        [&ended]
+        {
+            CBackgroundJobs::GetInstance().JoinAll();
+            if (g_pMainAppControl != nullptr)
+                g_pMainAppControl->JoinWorkers();
+            ZEVR_Shutdown();
+            ended = true;
+        });
+    while (!ended)
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ending.join();
+    if (m_pHiddenWindowThread != nullptr)
+        m_pHiddenWindowThread->Stop();
     delete g_SkinResources;
     g_SkinResources = nullptr;
     return CWinApp::ExitInstance();

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include "ui/qt_interop.h"
 #include "baselib/callbacks/ui_thread_queue.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
@@ -91,8 +92,7 @@ class APP_UI_THREAD_QUEUE final : public UI_THREAD_QUEUE
 public:
     void Post(UI_THREAD_CALL call) override
     {
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+        ui_qt::PostToAppThread(std::move(call));
     }
 };
 

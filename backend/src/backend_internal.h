@@ -34,6 +34,8 @@ void StopConnector();
 // and the state kind (0 unknown) of a version key it handed out.
 bool IsInstallRunning();
 void CancelRunningInstall();
+// Cancels a running install and joins its thread (the back end's shutdown).
+void StopInstallThread();
 int InstallPackageKind(uint32_t key, bool& expired);
 // The connector's news for the install side: the device at root went away (an
 // install writing to it ends), or is connected (what an install cut short by

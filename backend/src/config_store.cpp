@@ -17,7 +17,11 @@
 #include "backend/zevr_device.h"
 #include "backend/zevr_update.h"
 #include "backend_internal.h"
+#include "account/account_state.h"
+#include "account/error_report_component.h"
+#include "account/selfupdate_component.h"
 #include "backend_text.h"
+#include "install/service_client.h"
 #include "baselib/config/config_section.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/lumcore/gcom.h"
@@ -406,7 +410,14 @@ ZEVSTATUS ZEVR_InitLogger()
 
 void ZEVR_Shutdown()
 {
+    // Every thread of the back end ends here: those that use the service
+    // first, the network thread and the embedded service last.
     StopConnector();
+    StopInstallThread();
+    SELF_UPDATE::StopAll();
+    ERROR_REPORT::JoinAll();
+    ACCOUNT::Get().Stop();
+    StopServiceClient();
     g_initialized = false;
 }
 

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include "backend/device_info.h"
 #include "backend/zevr_config.h"
@@ -80,9 +82,12 @@ std::string Unescape(const std::string& field)
 // others (virtual and network file systems, the root) are never looked into.
 std::vector<MOUNT_ENTRY> ParseMountTable(const std::string& text)
 {
-    static const std::set<std::string> kFileSystems = {"vfat",    "exfat",   "msdos", "ntfs",    "ntfs3",
-                                                       "fuseblk", "hfsplus", "udf",   "iso9660", "ext2",
-                                                       "ext3",    "ext4",    "btrfs", "xfs",     "f2fs"};
+    // A constant table, so nothing of it is destroyed while a late reader runs.
+    static constexpr std::string_view kFileSystems[] = {"vfat", "exfat",   "msdos", "ntfs", "ntfs3",
+                                                        "fuseblk", "hfsplus", "udf",  "iso9660", "ext2",
+                                                        "ext3", "ext4",    "btrfs", "xfs",  "f2fs"};
+    auto carried = [](const std::string& kind)
+    { return std::find(std::begin(kFileSystems), std::end(kFileSystems), kind) != std::end(kFileSystems); };
     std::vector<MOUNT_ENTRY> entries;
     size_t start = 0;
     while (start < text.size())
@@ -104,7 +109,7 @@ std::vector<MOUNT_ENTRY> ParseMountTable(const std::string& text)
                 break;
             position = blank + 1;
         }
-        if (fields.size() < 3 || kFileSystems.count(fields[2]) == 0)
+        if (fields.size() < 3 || !carried(fields[2]))
             continue;
         MOUNT_ENTRY entry{Unescape(fields[0]), Unescape(fields[1]), fields.size() > 3 && HasOption(fields[3], "ro"),
                           fields[2]};

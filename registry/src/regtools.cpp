@@ -326,16 +326,19 @@ LONG CopyKeyTree(HKEY destination, HKEY source)
     DWORD nameChars = std::max(maxSubKeyLen + 1, maxValueNameLen + 1);
     ASSERT(nameChars > 0);
     std::vector<char16_t> name(nameChars);
-    std::vector<BYTE> data(maxValueLen);
+    // Two bytes past the largest value: the writer of a REG_SZ looks at the
+    // character past its count, which must not be 0 for a text stored without
+    // its terminator to copy as it is.
+    std::vector<BYTE> data(size_t(maxValueLen) + 2);
     for (DWORD index = 0; index < values; ++index)
     {
         DWORD chars = nameChars, type = 0, size = maxValueLen;
-        rc = RegEnumValueW(source, index, name.data(), &chars, nullptr, &type,
-                           data.empty() ? nullptr : data.data(), &size);
+        rc = RegEnumValueW(source, index, name.data(), &chars, nullptr, &type, data.data(), &size);
         ASSERT(rc != ERROR_MORE_DATA);
         if (rc != ERROR_SUCCESS)
             return rc;
-        rc = RegSetValueExW(destination, name.data(), 0, type, data.empty() ? nullptr : data.data(), size);
+        data[size] = data[size + 1] = 0xFF;
+        rc = RegSetValueExW(destination, name.data(), 0, type, data.data(), size);
         if (rc != ERROR_SUCCESS)
             return rc;
     }

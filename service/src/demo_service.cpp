@@ -11,6 +11,9 @@
 #include <QJsonObject>
 #include <QThread>
 
+#include <functional>
+#include <future>
+
 #include "service_paths.h"
 #include "service_server.h"
 #include "service_state.h"
@@ -21,6 +24,72 @@
 #ifndef QUORVEX_LANGUAGE_PACK_DIR
 #define QUORVEX_LANGUAGE_PACK_DIR ""
 #endif
+
+namespace
+{
+
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DEMO_SERVICE_TSAN 1
+#endif
+#endif
+#ifdef DEMO_SERVICE_TSAN
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
+// A task run on the service thread through Qt's event queue. The queue waits
+// inside Qt, which ThreadSanitizer does not see; the task's hand-over is told
+// to it (nothing in other builds).
+class TaskEvent final : public QEvent
+{
+public:
+    explicit TaskEvent(std::function<void()> task) : QEvent(Kind()), m_task(std::move(task)) {}
+    static QEvent::Type Kind()
+    {
+        static const auto kind = QEvent::Type(QEvent::registerEventType());
+        return kind;
+    }
+    void Run() { m_task(); }
+
+private:
+    std::function<void()> m_task;
+};
+
+// Lives on the service thread and runs the tasks posted to it.
+class TaskContext final : public QObject
+{
+public:
+    bool event(QEvent* event) override
+    {
+#ifdef DEMO_SERVICE_TSAN
+        __tsan_acquire(event); // before anything of the event is read
+#endif
+        if (event->type() != TaskEvent::Kind())
+            return QObject::event(event);
+        static_cast<TaskEvent*>(event)->Run();
+        return true;
+    }
+};
+
+// Runs task on the context's thread and waits for it to end.
+void RunThere(QObject* context, const std::function<void()>& task)
+{
+    std::promise<void> done;
+    auto* event = new TaskEvent(
+        [&]
+        {
+            task();
+            done.set_value();
+        });
+#ifdef DEMO_SERVICE_TSAN
+    __tsan_release(event);
+#endif
+    QCoreApplication::postEvent(context, event);
+    done.get_future().wait();
+}
+
+} // namespace
 
 struct DemoService::Impl
 {
@@ -114,18 +183,16 @@ QUrl DemoService::Start(const QString& dataDir, uint16_t port)
 
     d.thread = std::make_unique<QThread>();
     d.thread->setObjectName("demo-service");
-    d.context = new QObject;
+    d.context = new TaskContext;
     d.context->moveToThread(d.thread.get());
     d.thread->start();
     uint16_t bound = 0;
-    QMetaObject::invokeMethod(
-        d.context,
-        [&]
-        {
-            d.server = new ServiceServer(d.state);
-            bound = d.server->listen(QHostAddress::LocalHost, port);
-        },
-        Qt::BlockingQueuedConnection);
+    RunThere(d.context,
+             [&]
+             {
+                 d.server = new ServiceServer(d.state);
+                 bound = d.server->listen(QHostAddress::LocalHost, port);
+             });
     if (bound == 0)
     {
         d.error = "cannot listen on 127.0.0.1 port " + QString::number(port);
@@ -142,14 +209,12 @@ void DemoService::Stop()
     Impl& d = *m_impl;
     if (!d.thread)
         return;
-    QMetaObject::invokeMethod(
-        d.context,
-        [&]
-        {
-            delete d.server;
-            d.server = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
+    RunThere(d.context,
+             [&]
+             {
+                 delete d.server;
+                 d.server = nullptr;
+             });
     d.thread->quit();
     d.thread->wait();
     delete d.context;

@@ -140,8 +140,9 @@ protected:
 
     void TearDown() override
     {
-        if (mDeviceStarted)
-            ZEVR_Shutdown();
+        // Also without a device: the back end's threads (downloads, the
+        // account, the network) end with each test.
+        ZEVR_Shutdown();
         g_pSysModel = nullptr;
         mQueue.Drain();
         SetUiThreadQueue(mPreviousQueue);

@@ -69,8 +69,9 @@ TEST_F(RegistryComponent, GetStringStaysInsideItsBufferAndAlwaysTerminates)
     ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\T", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                               nullptr),
               ERROR_SUCCESS);
-    const char16_t bare[] = {u'a', u'b', u'c'}; // stored without its terminator
-    ASSERT_EQ(RegSetValueExW(key, u"bare", 0, REG_SZ, reinterpret_cast<const BYTE*>(bare), sizeof bare),
+    // Stored without its terminator: the character past the count is no 0.
+    const char16_t bare[] = {u'a', u'b', u'c', u'd'};
+    ASSERT_EQ(RegSetValueExW(key, u"bare", 0, REG_SZ, reinterpret_cast<const BYTE*>(bare), 6),
               ERROR_SUCCESS);
     const char16_t odd[] = u"xy";
     ASSERT_EQ(RegSetValueExW(key, u"odd", 0, REG_SZ, reinterpret_cast<const BYTE*>(odd), 3), ERROR_SUCCESS);

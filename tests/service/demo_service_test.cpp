@@ -477,6 +477,13 @@ TEST(DemoServiceData, MadeTheSameEveryTimeAndPathsStayInside)
 // quorvex-demo-service runs the service alone and says where.
 TEST(DemoServiceProgram, StartsAndAnswers)
 {
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    // Qt starts programs with a clone the sanitizer's runtime (clang 14)
+    // stops on; the other builds run this test.
+    GTEST_SKIP() << "starting a program is not supported under ThreadSanitizer";
+#endif
+#endif
     EnsureApplication();
     QProcess program;
     program.start(QUORVEX_DEMO_SERVICE_EXE, {"--port", "0"});

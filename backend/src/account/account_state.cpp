@@ -95,8 +95,29 @@ void ACCOUNT::Run()
             task = std::move(mQueue.front());
             mQueue.pop_front();
         }
+        if (!task)
+            break; // Stop's mark: everything queued before it has run
         task();
     }
+    // A thread started by a Post after the stop may have taken the place already.
+    std::thread::id own = std::this_thread::get_id();
+    mThreadId.compare_exchange_strong(own, std::thread::id());
+}
+
+void ACCOUNT::Stop()
+{
+    if (IsOwnThread())
+        return;
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> hold(mQueueLock);
+        if (!mThread.joinable())
+            return;
+        mQueue.push_back(nullptr);
+        mQueued.notify_one();
+        ending = std::move(mThread);
+    }
+    ending.join();
 }
 
 void ACCOUNT::WaitIdle()

@@ -47,6 +47,9 @@ public:
     void Post(std::function<void()> task);
     // Returns once the tasks queued before the call have run.
     void WaitIdle();
+    // Runs the tasks queued so far and ends the thread (not from the thread);
+    // the next Post starts it again.
+    void Stop();
     bool IsOwnThread() const { return std::this_thread::get_id() == mThreadId.load(); }
 
     // One exchange with the service, on the account thread: path is below the

@@ -1,4 +1,5 @@
 #include "error_report_component.h"
+#include "live_set.h"
 
 #include <unistd.h>
 #include <zip.h>
@@ -109,7 +110,23 @@ void ERROR_REPORT::SetLogDirectory(const std::string& folder)
     LogDir() = folder;
 }
 
+ERROR_REPORT::ERROR_REPORT()
+{
+    LIVE_SET<ERROR_REPORT>::Get().Add(this);
+}
+
+void ERROR_REPORT::JoinAll()
+{
+    LIVE_SET<ERROR_REPORT>::Get().ForEach([](ERROR_REPORT& report) { report.JoinUploads(); });
+}
+
 ERROR_REPORT::~ERROR_REPORT()
+{
+    LIVE_SET<ERROR_REPORT>::Get().Remove(this);
+    JoinUploads();
+}
+
+void ERROR_REPORT::JoinUploads()
 {
     std::vector<UPLOAD> uploads;
     {

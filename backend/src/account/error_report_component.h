@@ -18,7 +18,7 @@ namespace backend_detail
 class ERROR_REPORT final : public IERROR_REPORT
 {
 public:
-    ERROR_REPORT() = default;
+    ERROR_REPORT();
     ~ERROR_REPORT(); // waits for uploads started with StartUploadReport
     ERROR_REPORT(const ERROR_REPORT&) = delete;
     ERROR_REPORT& operator=(const ERROR_REPORT&) = delete;
@@ -39,7 +39,11 @@ public:
     static constexpr size_t kMaxLogs = 5;
     static constexpr uint64_t kMaxLogBytes = 6u << 20;
 
+    // Waits for every live component's uploads (the back end's shutdown).
+    static void JoinAll();
+
 private:
+    void JoinUploads();
     ZEVSTATUS Upload(const std::string& name, const std::string& serviceUrl, const ERROR_REPORT_INFO& info,
                      const std::string& productVersion);
 

@@ -22,6 +22,7 @@
 #include "baselib/lumcore/module_services.h"
 #include "baselib/platform/process.h"
 #include "baselib/records/rkvariant.h"
+#include "live_set.h"
 #include "update_common.h"
 
 namespace backend_detail
@@ -225,8 +226,19 @@ ISYSMODEL* SystemModel()
 
 } // namespace
 
+void SELF_UPDATE::StopAll()
+{
+    LIVE_SET<SELF_UPDATE>::Get().ForEach(
+        [](SELF_UPDATE& update)
+        {
+            update.StopUpdate();
+            update.WaitForDownload();
+        });
+}
+
 SELF_UPDATE::SELF_UPDATE() : mCore(std::make_shared<CORE>())
 {
+    LIVE_SET<SELF_UPDATE>::Get().Add(this);
     mCore->currentVersion = RunningVersionText();
     std::weak_ptr<CORE> weak = mCore;
     RunOnUiThread(
@@ -272,6 +284,7 @@ SELF_UPDATE::SELF_UPDATE() : mCore(std::make_shared<CORE>())
 
 SELF_UPDATE::~SELF_UPDATE()
 {
+    LIVE_SET<SELF_UPDATE>::Get().Remove(this);
     StopUpdate();
     WaitForDownload();
     // The tree calls into this object: it goes with it (the component ends

@@ -57,6 +57,8 @@ public:
     static void SetLauncher(SELF_UPDATE_LAUNCHER launcher);
     // Waits for a download started by StartUpdate to end (tests, shutdown).
     void WaitForDownload();
+    // Stops every live component's download and waits for it (the back end's shutdown).
+    static void StopAll();
 
     struct CORE;
 

@@ -346,6 +346,21 @@ public:
         return mRunning;
     }
 
+    // Cancels a running install and joins its thread (not from its own handlers):
+    // the install ends at its next consistent point, as a cancel does.
+    void StopThread()
+    {
+        std::unique_lock<std::mutex> run(mRunLock);
+        if (mThread.joinable() && mThread.get_id() == std::this_thread::get_id())
+            return;
+        if (mRunning)
+            CancelInstall();
+        std::thread ending = std::move(mThread);
+        run.unlock();
+        if (ending.joinable())
+            ending.join();
+    }
+
     // Waits for the running install's last event (not from its own handlers).
     void WaitIdle()
     {
@@ -1462,6 +1477,11 @@ bool IsInstallRunning()
 void CancelRunningInstall()
 {
     Manager().CancelInstall();
+}
+
+void StopInstallThread()
+{
+    Manager().StopThread();
 }
 
 void InstallDeviceGone(const std::string& root)

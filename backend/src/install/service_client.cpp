@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "backend/zevr_config.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/records/rkvariant.h"
+#include "baselib/thread/handover.h"
 #include "install_files.h"
 #include "service/demo_service.h"
 
@@ -48,23 +51,84 @@ struct EXCHANGE
     std::string body;
 };
 
+// A task for the network thread, carried by Qt's event queue.
+class TASK_EVENT final : public QEvent
+{
+public:
+    explicit TASK_EVENT(std::function<void()> task) : QEvent(Kind()), mTask(std::move(task)) {}
+    static QEvent::Type Kind()
+    {
+        static const auto kind = QEvent::Type(QEvent::registerEventType());
+        return kind;
+    }
+    void Run() { mTask(); }
+
+private:
+    std::function<void()> mTask;
+};
+
+// Runs the tasks posted to it on the thread it lives on.
+class TASK_TARGET final : public QObject
+{
+public:
+    bool event(QEvent* event) override
+    {
+        // Before anything of the event is read; no cost outside ThreadSanitizer.
+        handover::Received(event);
+        if (event->type() != TASK_EVENT::Kind())
+            return QObject::event(event);
+        static_cast<TASK_EVENT*>(event)->Run();
+        return true;
+    }
+};
+
+// The network thread with its access manager: made at the first request,
+// ended by StopServiceClient (the back end's shutdown), made again by the next.
 class NETWORK
 {
 public:
-    NETWORK()
-    {
-        mThread = new QThread();
-        mThread->setObjectName("backend-net");
-        mThread->start();
-        mManager = new QNetworkAccessManager();
-        mManager->moveToThread(mThread);
-    }
-
     QNetworkAccessManager* Manager() { return mManager; }
 
     template <typename F> void Post(F&& task)
     {
-        QMetaObject::invokeMethod(mManager, std::forward<F>(task), Qt::QueuedConnection);
+        std::lock_guard<std::mutex> hold(mThreadLock);
+        if (!mThread)
+        {
+            mThread = new QThread();
+            mThread->setObjectName("backend-net");
+            mTarget = new TASK_TARGET();
+            mTarget->moveToThread(mThread);
+            mThread->start();
+            // The manager is made and used on the network thread alone.
+            Send([this] { mManager = new QNetworkAccessManager(); });
+        }
+        Send(std::forward<F>(task));
+    }
+
+    // Runs what is queued, then ends the thread; its replies are deleted with the manager.
+    void Stop()
+    {
+        std::lock_guard<std::mutex> hold(mThreadLock);
+        if (!mThread)
+            return;
+        std::promise<void> cleared; // what the thread did is seen here before the next thread starts
+        Send(
+            [this, &cleared]
+            {
+                // An aborted reply still finishes, so no caller waits on it for ever.
+                for (QNetworkReply* reply : mManager->findChildren<QNetworkReply*>())
+                    reply->abort();
+                delete mManager;
+                mManager = nullptr;
+                delete mTarget;
+                mTarget = nullptr;
+                QThread::currentThread()->quit();
+                cleared.set_value();
+            });
+        cleared.get_future().wait();
+        mThread->wait();
+        delete mThread;
+        mThread = nullptr;
     }
 
     std::mutex lock;
@@ -72,8 +136,18 @@ public:
     HTTP_OPTIONS options;
 
 private:
-    QThread* mThread = nullptr; // lives until the process ends, like the client
-    QNetworkAccessManager* mManager = nullptr;
+    void Send(std::function<void()> task)
+    {
+        auto* event = new TASK_EVENT(std::move(task));
+        QObject* target = mTarget; // read before the hand-over: the thread may end it once the event is there
+        handover::Sent(event);
+        QCoreApplication::postEvent(target, event);
+    }
+
+    std::mutex mThreadLock;
+    QThread* mThread = nullptr;
+    TASK_TARGET* mTarget = nullptr;
+    QNetworkAccessManager* mManager = nullptr; // on the network thread only
 };
 
 NETWORK& Net()
@@ -82,10 +156,17 @@ NETWORK& Net()
     return *net;
 }
 
-// The demo service in this process, started at the first need; it runs until the process ends.
-bool StartEmbedded(std::string& url)
+// The demo service in this process, started at the first need; it runs until
+// the back end's shutdown.
+DemoService& Embedded()
 {
     static DemoService* service = new DemoService();
+    return *service;
+}
+
+bool StartEmbedded(std::string& url)
+{
+    DemoService* service = &Embedded();
     QUrl base = service->BaseUrl();
     if (base.isEmpty())
     {
@@ -388,6 +469,14 @@ HTTP_OPTIONS SERVICE_CLIENT::GetOptions()
 void SERVICE_CLIENT::ResetBaseUrl()
 {
     std::lock_guard<std::mutex> lock(Net().lock);
+    Net().baseUrl.clear();
+}
+
+void StopServiceClient()
+{
+    Net().Stop();
+    std::lock_guard<std::mutex> lock(Net().lock);
+    Embedded().Stop();
     Net().baseUrl.clear();
 }
 

@@ -105,4 +105,8 @@ private:
     SERVICE_CLIENT() = default;
 };
 
+// Ends the network thread (its replies aborted) and the embedded demo
+// service; the next request starts both again.
+void StopServiceClient();
+
 } // namespace backend_detail

@@ -1,4 +1,5 @@
 // Message ids, the quit and the loops it ends, and the base library's pump.
+#include "ui/qt_interop.h"
 #include "wnd_internal.h"
 
 #include <atomic>
@@ -30,15 +31,12 @@ void PostQuitMessage(int exitCode)
     g_quitPending = true;
     // Ends the loops running when the quit comes to be handled; with none running it stays pending
     // for the next loop (QCoreApplication::exit would instead leave every later loop dead).
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app,
-            [exitCode]
-            {
-                for (QEventLoop* loop : g_loops)
-                    loop->exit(exitCode);
-            },
-            Qt::QueuedConnection);
+    ui_qt::PostToAppThread(
+        [exitCode]
+        {
+            for (QEventLoop* loop : g_loops)
+                loop->exit(exitCode);
+        });
 }
 
 bool IsQuitPending()

@@ -4,7 +4,15 @@
 #include "dc_state.h"
 #include "wnd_internal.h"
 
+#include <QCoreApplication>
 #include <QFont>
+#include <QPointer>
+#include <QThread>
+
+#include <future>
+#include <mutex>
+
+#include "baselib/thread/handover.h"
 
 using namespace ui_detail;
 
@@ -115,4 +123,85 @@ BOOL ui_qt::DrawImagePart(CDC& dc, const QImage& src, const RECT& from, const RE
     p.setOpacity(1.0);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     return TRUE;
+}
+
+namespace
+{
+
+// A task for the application's thread, carried by Qt's event queue.
+class AppTaskEvent final : public QEvent
+{
+public:
+    explicit AppTaskEvent(std::function<void()> task) : QEvent(Kind()), m_task(std::move(task)) {}
+    static QEvent::Type Kind()
+    {
+        static const auto kind = QEvent::Type(QEvent::registerEventType());
+        return kind;
+    }
+    void Run() { m_task(); }
+
+private:
+    std::function<void()> m_task;
+};
+
+// Lives on the application's thread and runs the tasks posted to it.
+class AppTaskTarget final : public QObject
+{
+public:
+    bool event(QEvent* event) override
+    {
+        // Before anything of the event is read; no cost outside ThreadSanitizer.
+        handover::Received(event);
+        if (event->type() != AppTaskEvent::Kind())
+            return QObject::event(event);
+        static_cast<AppTaskEvent*>(event)->Run();
+        return true;
+    }
+};
+
+// The target of the application object alive now (a test may make several
+// in turn; a target outlives its application, a few bytes).
+QObject* AppTaskTargetOf(QCoreApplication* app)
+{
+    static std::mutex lock;
+    static QPointer<QCoreApplication> owner;
+    static QObject* target = nullptr;
+    std::lock_guard<std::mutex> hold(lock);
+    if (owner.isNull() || owner.data() != app || target == nullptr)
+    {
+        target = new AppTaskTarget();
+        target->moveToThread(app->thread());
+        owner = app;
+    }
+    return target;
+}
+
+} // namespace
+
+void ui_qt::PostToAppThread(std::function<void()> task)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
+    auto* event = new AppTaskEvent(std::move(task));
+    handover::Sent(event);
+    QCoreApplication::postEvent(AppTaskTargetOf(app), event);
+}
+
+void ui_qt::RunOnAppThread(const std::function<void()>& task)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread())
+    {
+        task();
+        return;
+    }
+    std::promise<void> done;
+    PostToAppThread(
+        [&]
+        {
+            task();
+            done.set_value();
+        });
+    done.get_future().wait();
 }

@@ -1,4 +1,5 @@
 // The Qt event bridge: a window's widget events as its messages, its timers and its back buffer.
+#include "baselib/thread/handover.h"
 #include "ui/app.h"
 #include "ui/gdi.h"
 #include "ui/shell.h"
@@ -98,6 +99,8 @@ public:
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override
     {
+        // It sees events posted from other threads before their receiver does.
+        handover::Received(e);
         if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !obj->isWidgetType())
             return false;
         // A key event nobody took climbs the widget tree; route it once, at the first widget. Qt builds
@@ -281,6 +284,8 @@ void CWndBridge::SendSizeIfChanged()
 
 bool CWndBridge::event(QEvent* e)
 {
+    // Before anything of the event is read; no cost outside ThreadSanitizer.
+    handover::Received(e);
     if (e->type() == PostedMessageEventType())
     {
         auto* pm = static_cast<PostedMessageEvent*>(e);

@@ -1,4 +1,5 @@
 // The handle forms of the window operations; they work from any thread, through the UI thread.
+#include "baselib/thread/handover.h"
 #include "wnd_internal.h"
 
 #include <QCursor>
@@ -17,7 +18,9 @@ BOOL PostMessage(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam)
     auto* w = reinterpret_cast<const CWnd*>(wnd);
     if (!wnd || !g_live.count(w) || !WndAccess::Of(w)->bridge)
         return FALSE;
-    QCoreApplication::postEvent(WndAccess::Of(w)->bridge, new PostedMessageEvent(message, wParam, lParam));
+    auto* event = new PostedMessageEvent(message, wParam, lParam);
+    handover::Sent(event);
+    QCoreApplication::postEvent(WndAccess::Of(w)->bridge, event);
     return TRUE;
 }
 

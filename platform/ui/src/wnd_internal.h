@@ -1,6 +1,7 @@
 // Internals the window sources share: the table of live windows and running work on the UI thread.
 #pragma once
 
+#include "ui/qt_interop.h"
 #include "bridge.h"
 
 #include <QCoreApplication>
@@ -38,8 +39,7 @@ template <class R, class F> R WithWindow(HWND h, R fail, F f)
     if (!CWnd::IsWindowHandle(h))
         return fail;
     R result = fail;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { result = run(); }, Qt::BlockingQueuedConnection);
+    ui_qt::RunOnAppThread([&] { result = run(); });
     return result;
 }
 

@@ -20,15 +20,15 @@ Name ValueName(const char16_t* valueName)
 }
 
 // Hands out a stored name with its terminator; ERROR_MORE_DATA when that does
-// not fit in *nameChars characters (then nothing is written).
-LONG PutName(const Query& q, int column, char16_t* name, DWORD* nameChars)
+// not fit in *chars characters (then nothing is written).
+LONG PutName(const Query& q, int column, char16_t* name, DWORD* chars)
 {
     std::u16string text = StoredName(q, column);
-    if (text.size() + 1 > *nameChars)
+    if (text.size() + 1 > *chars)
         return ERROR_MORE_DATA;
     std::memcpy(name, text.data(), text.size() * sizeof(char16_t));
     name[text.size()] = 0;
-    *nameChars = DWORD(text.size());
+    *chars = DWORD(text.size());
     return ERROR_SUCCESS;
 }
 
@@ -49,34 +49,38 @@ LONG PutData(const Query& q, int column, BYTE* data, DWORD* byteCount)
     return ERROR_SUCCESS;
 }
 
-// Keys have no class here.
-void NoClass(char16_t* keyClass, DWORD* classChars)
+// Hands out a key's class (with keyClass null only its length). A buffer
+// too small is left untouched: ERROR_MORE_DATA and the length needed, as for
+// names without the terminator.
+LONG PutClass(const Query& q, int textColumn, int lengthColumn, char16_t* keyClass, DWORD* classChars)
 {
-    if (keyClass && classChars && *classChars > 0)
-        keyClass[0] = 0;
-    if (classChars)
-        *classChars = 0;
+    if (!classChars)
+        return ERROR_SUCCESS;
+    if (keyClass && PutName(q, textColumn, keyClass, classChars) == ERROR_SUCCESS)
+        return ERROR_SUCCESS;
+    *classChars = DWORD(q.Int(lengthColumn));
+    return keyClass ? ERROR_MORE_DATA : ERROR_SUCCESS;
 }
 
-// A REG_SZ as stored: whole characters ending with a 0 one, added when the
-// caller left it out. An odd last byte is no character and is dropped, as the
-// readers of text drop it.
-const BYTE* TerminatedText(const BYTE* data, DWORD& size, std::vector<BYTE>& copy)
+// A REG_SZ as stored, by Windows' rule: a count whose last character is not
+// 0 while the character just past it is (a caller that forgot to count the
+// terminator) grows by that character; any other count is kept, so an empty
+// count stays empty and a text cut from a longer one stays cut. An odd last
+// byte is no character and is dropped, as the readers of text drop it. As on
+// Windows the character past the count is read only in the first case, so a
+// caller's buffer holds it whenever its last counted character is not 0.
+DWORD TextSize(const BYTE* data, DWORD size)
 {
-    // A size the store cannot hold is refused later; nothing to copy.
+    // A size the store cannot hold is refused later.
     if (size > DWORD(INT32_MAX) - 2)
-        return data;
+        return size;
     const DWORD whole = size & ~DWORD(1);
-    const bool terminated = whole >= 2 && data[whole - 1] == 0 && data[whole - 2] == 0;
-    if (terminated)
-    {
-        size = whole;
-        return data;
-    }
-    copy.assign(data, data + whole);
-    copy.resize(size_t(whole) + 2, 0);
-    size = DWORD(copy.size());
-    return copy.data();
+    if (whole == 0)
+        return whole;
+    const bool endsInZero = data[whole - 2] == 0 && data[whole - 1] == 0;
+    if (!endsInZero && data[whole] == 0 && data[whole + 1] == 0)
+        return whole + 2;
+    return whole;
 }
 
 } // namespace
@@ -89,6 +93,8 @@ LONG RegOpenKeyExW(HKEY key, const char16_t* subKey, DWORD options, REGSAM acces
     KeyCall call(key, 0, CHANGE::NONE);
     if (call.Status() != ERROR_SUCCESS)
         return call.Status();
+    if (LeadsWithSeparator(subKey))
+        return ERROR_BAD_PATHNAME;
     if (call.Machine() && (access & kWriteRights))
         return ERROR_ACCESS_DENIED;
     int64_t id = 0;
@@ -110,7 +116,11 @@ LONG RegCreateKeyExW(HKEY key, const char16_t* subKey, DWORD reserved, char16_t*
     KeyCall call(key, 0, CHANGE::NONE);
     if (call.Status() != ERROR_SUCCESS)
         return call.Status();
+    if (LeadsWithSeparator(subKey))
+        return ERROR_BAD_PATHNAME;
     std::vector<Name> parts = SplitPath(subKey);
+    // A key made here keeps its class; an existing key keeps the one it has.
+    const Name className = MakeName(keyClass ? keyClass : u"", Length16(keyClass));
     int64_t id = 0;
     bool created = false;
     LONG rc;
@@ -130,7 +140,7 @@ LONG RegCreateKeyExW(HKEY key, const char16_t* subKey, DWORD reserved, char16_t*
         Transaction tx(call.Db());
         if (!tx.Began())
             return ERROR_REGISTRY_IO_FAILED;
-        rc = WalkPath(call.Db(), call.Id(), parts, true, id, &created);
+        rc = WalkPath(call.Db(), call.Id(), parts, true, id, &created, &className);
         if (rc != ERROR_SUCCESS)
             return rc;
         if (!tx.Commit())
@@ -160,9 +170,8 @@ LONG RegSetValueExW(HKEY key, const char16_t* valueName, DWORD reserved, DWORD t
     KeyCall call(key, KEY_SET_VALUE, CHANGE::WRITES);
     if (call.Status() != ERROR_SUCCESS)
         return call.Status();
-    std::vector<BYTE> terminated;
-    if (type == REG_SZ)
-        data = TerminatedText(data ? data : reinterpret_cast<const BYTE*>(""), byteCount, terminated);
+    if (type == REG_SZ && data)
+        byteCount = TextSize(data, byteCount);
     return SetValue(call.Db(), call.Id(), MakeName(valueName ? valueName : u"", nameLength), type, data,
                     byteCount);
 }
@@ -236,19 +245,26 @@ LONG RegDeleteKeyW(HKEY key, const char16_t* subKey)
 LONG RegEnumKeyExW(HKEY key, DWORD index, char16_t* name, DWORD* nameChars, DWORD* reserved,
                    char16_t* keyClass, DWORD* classChars, FILETIME* lastWriteTime)
 {
-    if (!name || !nameChars)
+    if (!name || !nameChars || (keyClass && !classChars))
         return ERROR_INVALID_PARAMETER;
     KeyCall call(key, KEY_ENUMERATE_SUB_KEYS, CHANGE::NONE);
     if (call.Status() != ERROR_SUCCESS)
         return call.Status();
-    Query q(call.Db(), "SELECT name, written FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
+    Query q(call.Db(),
+            "SELECT name, written, class, clen FROM keys WHERE parent = ?1 ORDER BY fold LIMIT 1 OFFSET ?2");
     int step = q.Bind(1, call.Id()).Bind(2, int64_t(index)).Step();
     if (step != SQLITE_ROW)
         return NoRow(step, call.Db(), call.Id(), ERROR_NO_MORE_ITEMS);
+    // Neither buffer is written unless both fit.
+    if (keyClass && DWORD(q.Int(3)) + 1 > *classChars)
+    {
+        *classChars = DWORD(q.Int(3));
+        return ERROR_MORE_DATA;
+    }
     LONG rc = PutName(q, 0, name, nameChars);
     if (rc != ERROR_SUCCESS)
         return rc;
-    NoClass(keyClass, classChars);
+    PutClass(q, 2, 3, keyClass, classChars);
     if (lastWriteTime)
         *lastWriteTime = ToFileTime(q.Int(1));
     return ERROR_SUCCESS;
@@ -283,20 +299,22 @@ LONG RegQueryInfoKeyW(HKEY key, char16_t* keyClass, DWORD* classChars, DWORD* re
                       DWORD* maxSubKeyLen, DWORD* maxClassLen, DWORD* values, DWORD* maxValueNameLen,
                       DWORD* maxValueLen, DWORD* securityDescriptor, FILETIME* lastWriteTime)
 {
+    if (keyClass && !classChars)
+        return ERROR_INVALID_PARAMETER;
     KeyCall call(key, KEY_QUERY_VALUE, CHANGE::NONE);
     if (call.Status() != ERROR_SUCCESS)
         return call.Status();
     Database& db = call.Db();
-    Query self(db, "SELECT written FROM keys WHERE id = ?1");
+    Query self(db, "SELECT written, class, clen FROM keys WHERE id = ?1");
     int step = self.Bind(1, call.Id()).Step();
     if (step != SQLITE_ROW)
         return step == SQLITE_DONE ? ERROR_KEY_DELETED : ERROR_REGISTRY_IO_FAILED;
-    Query k(db, "SELECT count(*), coalesce(max(len), 0) FROM keys WHERE parent = ?1");
+    Query k(db, "SELECT count(*), coalesce(max(len), 0), coalesce(max(clen), 0) FROM keys WHERE parent = ?1");
     Query v(db, "SELECT count(*), coalesce(max(len), 0), coalesce(max(length(data)), 0)"
                 " FROM vals WHERE key = ?1");
     if (k.Bind(1, call.Id()).Step() != SQLITE_ROW || v.Bind(1, call.Id()).Step() != SQLITE_ROW)
         return ERROR_REGISTRY_IO_FAILED;
-    NoClass(keyClass, classChars);
+    const LONG rc = PutClass(self, 1, 2, keyClass, classChars);
     if (lastWriteTime)
         *lastWriteTime = ToFileTime(self.Int(0));
     if (subKeys)
@@ -304,7 +322,7 @@ LONG RegQueryInfoKeyW(HKEY key, char16_t* keyClass, DWORD* classChars, DWORD* re
     if (maxSubKeyLen)
         *maxSubKeyLen = DWORD(k.Int(1));
     if (maxClassLen)
-        *maxClassLen = 0;
+        *maxClassLen = DWORD(k.Int(2));
     if (values)
         *values = DWORD(v.Int(0));
     if (maxValueNameLen)
@@ -313,5 +331,5 @@ LONG RegQueryInfoKeyW(HKEY key, char16_t* keyClass, DWORD* classChars, DWORD* re
         *maxValueLen = DWORD(v.Int(2));
     if (securityDescriptor)
         *securityDescriptor = 0;
-    return ERROR_SUCCESS;
+    return rc;
 }

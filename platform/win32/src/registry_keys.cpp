@@ -43,7 +43,8 @@ char16_t FoldChar(char16_t c)
 const char* const kTables =
     "CREATE TABLE IF NOT EXISTS keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL, name TEXT NOT NULL,"
-    " fold TEXT NOT NULL, len INTEGER NOT NULL, written INTEGER NOT NULL DEFAULT 0, UNIQUE(parent, fold));"
+    " fold TEXT NOT NULL, len INTEGER NOT NULL, written INTEGER NOT NULL DEFAULT 0,"
+    " class TEXT NOT NULL DEFAULT '', clen INTEGER NOT NULL DEFAULT 0, UNIQUE(parent, fold));"
     "CREATE TABLE IF NOT EXISTS vals("
     " id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL,"
     " fold TEXT NOT NULL, len INTEGER NOT NULL, type INTEGER NOT NULL,"
@@ -54,8 +55,18 @@ const char* const kTables =
     " WHERE NOT EXISTS(SELECT 1 FROM keys WHERE parent = 1 AND fold = 'SOFTWARE');"
     "PRAGMA user_version = 1;";
 
-// Files made before keys kept their write time get the column.
-const char* const kWrittenColumn = "ALTER TABLE keys ADD COLUMN written INTEGER NOT NULL DEFAULT 0;";
+// Columns a file made by an older version lacks, added on open with the value
+// every older key had: no write time yet (set just below), no class.
+struct Column
+{
+    const char* name;
+    const char* add;
+};
+const Column kAddedColumns[] = {
+    {"written", "ALTER TABLE keys ADD COLUMN written INTEGER NOT NULL DEFAULT 0;"},
+    {"class", "ALTER TABLE keys ADD COLUMN class TEXT NOT NULL DEFAULT '';"},
+    {"clen", "ALTER TABLE keys ADD COLUMN clen INTEGER NOT NULL DEFAULT 0;"},
+};
 
 // The current time in 100-ns steps since 1601, whole milliseconds (SQLite's
 // clock); the form written is stored in.
@@ -102,6 +113,11 @@ Name MakeName(const char16_t* text, size_t length)
     return n;
 }
 
+bool LeadsWithSeparator(const char16_t* path)
+{
+    return path && path[0] == u'\\';
+}
+
 std::vector<Name> SplitPath(const char16_t* path)
 {
     std::vector<Name> parts;
@@ -131,18 +147,21 @@ bool SetUpTables(Database& db)
 {
     if (!db.Exec(kTables))
         return false;
-    int step;
+    for (const Column& added : kAddedColumns)
     {
-        Query column(db, "SELECT 1 FROM pragma_table_info('keys') WHERE name = 'written'");
-        step = column.Step();
-    }
-    if (step == SQLITE_DONE)
-    {
-        if (!db.Exec(kWrittenColumn))
+        int step;
+        {
+            Query column(db, "SELECT 1 FROM pragma_table_info('keys') WHERE name = ?1");
+            step = column.Bind(1, std::string(added.name)).Step();
+        }
+        if (step == SQLITE_DONE)
+        {
+            if (!db.Exec(added.add))
+                return false;
+        }
+        else if (step != SQLITE_ROW)
             return false;
     }
-    else if (step != SQLITE_ROW)
-        return false;
     return db.Exec(kWriteTimes);
 }
 
@@ -153,7 +172,7 @@ bool KeyExists(Database& db, int64_t id)
 }
 
 LONG WalkPath(Database& db, int64_t from, const std::vector<Name>& parts, bool create, int64_t& id,
-              bool* created)
+              bool* created, const Name* keyClass)
 {
     if (created)
         *created = false;
@@ -175,9 +194,19 @@ LONG WalkPath(Database& db, int64_t from, const std::vector<Name>& parts, bool c
             return ERROR_FILE_NOT_FOUND;
         if (part.length > kMaxKeyNameChars)
             return ERROR_INVALID_PARAMETER;
-        Query insert(db, "INSERT INTO keys(parent, name, fold, len) VALUES(?1, ?2, ?3, ?4)");
-        if (insert.Bind(1, id).Bind(2, part.text).Bind(3, part.fold).Bind(4, int64_t(part.length)).Step() !=
-            SQLITE_DONE)
+        // Only the key the path names gets the class; the ancestors made on
+        // the way have none.
+        const bool last = &part == &parts.back();
+        const std::string className = last && keyClass ? keyClass->text : std::string();
+        const int64_t classLength = last && keyClass ? int64_t(keyClass->length) : 0;
+        Query insert(db, "INSERT INTO keys(parent, name, fold, len, class, clen) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        if (insert.Bind(1, id)
+                .Bind(2, part.text)
+                .Bind(3, part.fold)
+                .Bind(4, int64_t(part.length))
+                .Bind(5, className)
+                .Bind(6, classLength)
+                .Step() != SQLITE_DONE)
             return ERROR_REGISTRY_IO_FAILED;
         id = db.LastInsertId();
         if (created)

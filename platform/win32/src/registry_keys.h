@@ -27,6 +27,8 @@ struct Name
 
 size_t Length16(const char16_t* text);
 Name MakeName(const char16_t* text, size_t length);
+// Whether a sub-key path starts with "\\", which open and create refuse.
+bool LeadsWithSeparator(const char16_t* path);
 // The components of a "\" path; empty components are skipped.
 std::vector<Name> SplitPath(const char16_t* path);
 // A name column read back as UTF-16.
@@ -37,10 +39,11 @@ std::u16string StoredName(const Query& q, int column);
 bool SetUpTables(Database& db);
 
 bool KeyExists(Database& db, int64_t id);
-// Walks a path from a key; with create, adds the missing keys. created tells
-// whether the last key was new. On failure id is unspecified.
+// Walks a path from a key; with create, adds the missing keys, the last one
+// with keyClass when given. created tells whether the last key was new. On
+// failure id is unspecified.
 LONG WalkPath(Database& db, int64_t from, const std::vector<Name>& parts, bool create, int64_t& id,
-              bool* created = nullptr);
+              bool* created = nullptr, const Name* keyClass = nullptr);
 // Writes a value into an existing key (ERROR_KEY_DELETED when it is gone).
 LONG SetValue(Database& db, int64_t key, const Name& name, DWORD type, const BYTE* data, DWORD size);
 // The answer to a lookup that found no row: missing while the key exists.

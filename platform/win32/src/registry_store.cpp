@@ -32,16 +32,12 @@ void MakeParentDirs(const std::string& file)
 }
 
 // 1 for the user's root, 2 for the machine's, 0 for any other handle. A root
-// is known by its 32-bit value and by its sign-extended 64-bit form, which is
-// what a program written for 64-bit Windows passes.
+// is its value exactly as the header defines it, sign-extended to the pointer
+// width; the same low bits under other upper bits are no root (Windows
+// answers ERROR_INVALID_HANDLE).
 int RootOf(HKEY key)
 {
-    const auto value = reinterpret_cast<uintptr_t>(key);
-    const auto low = uint32_t(value);
-    const uint64_t high = uint64_t(value) >> 32;
-    if (high != 0 && high != 0xFFFFFFFFu)
-        return 0;
-    return low == 0x80000001u ? 1 : low == 0x80000002u ? 2 : 0;
+    return key == HKEY_CURRENT_USER ? 1 : key == HKEY_LOCAL_MACHINE ? 2 : 0;
 }
 
 } // namespace

@@ -77,6 +77,22 @@ TEST_F(ModelFixture, UnfetchedSpaceResultDoesNotBlockTheNextRequestForEver)
     EXPECT_TRUE(CBackgroundJobs::GetInstance().WaitForIdle(10000));
 }
 
+// At the program's end the jobs are joined: one waiting for a fetch that
+// will not come, and those queued behind it, end at once.
+TEST_F(ModelFixture, DroppedSpaceRequestsEndTheirJobsAtOnce)
+{
+    Add(ITEM_SETUP{u"a"});
+    Build();
+    int gone = 0, queued = 0;
+    mModel->RequestSpaceCalculation(&gone); // its page never fetches; the timeout is a minute
+    mModel->RequestSpaceCalculation(&queued);
+    EXPECT_TRUE(WaitUntil([&] { return mManager.CalculationCount() == 1; }));
+    EXPECT_FALSE(CBackgroundJobs::GetInstance().WaitForIdle(100)) << "the second waits for the fetch";
+    mModel->DropSpaceRequests();
+    EXPECT_TRUE(CBackgroundJobs::GetInstance().WaitForIdle(5000));
+    EXPECT_EQ(mManager.CalculationCount(), 1) << "nothing is calculated once dropped";
+}
+
 TEST_F(ModelFixture, JobsReachTheInstallManager)
 {
     Build();

@@ -3,6 +3,8 @@
 // and the details of a group.
 #include "pages/install/install_sw_update_control.h"
 
+#include "install_model/background_jobs.h"
+
 #include "../pages_install/install_page_fixture.h"
 
 namespace
@@ -245,6 +247,8 @@ TEST_F(SwUpdateTest, EndingsFireTheirEventsAndEndTheView)
     // Install when the delete question is declined: the page stays.
     mView = std::make_unique<RECORDING_VIEW>();
     TEST_SW_UPDATE& declined = Start();
+    // The start's space calculation reads the choices on a job's thread.
+    ASSERT_TRUE(CBackgroundJobs::GetInstance().WaitForIdle(10000));
     mManager.records[2]->action = INSTALL_ACTION_REMOVE;
     mPort.settings[u"delete_mode"] = PLSETTINGS::DELETEMODE_DELETE;
     mPort.answers = {2 /* No */};

@@ -6,6 +6,7 @@
 #include "ui/gdi.h"
 #include "ui/wnd.h"
 
+#include <functional>
 #include <memory>
 
 class QFont;
@@ -40,4 +41,12 @@ void AttachImage(CDC& dc, QImage* image);
 // Draws part of an image with its alpha scaled by alpha (image strips and renderers).
 BOOL DrawImagePart(CDC& dc, const QImage& src, const RECT& from, const RECT& to, BYTE alpha,
                    bool smooth = false);
+
+// Queues task for the application's thread (the UI thread) behind what is
+// queued there already; nothing without an application object. The hand-over
+// is one ThreadSanitizer can follow (Qt's own queue is invisible to it).
+void PostToAppThread(std::function<void()> task);
+// Runs task on the application's thread: at once there, else queued with the
+// caller waiting for its end (as a cross-thread SendMessage waits).
+void RunOnAppThread(const std::function<void()>& task);
 } // namespace ui_qt

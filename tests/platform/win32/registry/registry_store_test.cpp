@@ -512,41 +512,7 @@ TEST_F(RegistryStore, EachKeyKeepsItsLastWriteTime)
     RegCloseKey(parent);
 }
 
-// A file made before keys kept their write time: tables without the column.
-TEST_F(RegistryStore, AnOlderStoreFileKeepsItsKeysAndGainsWriteTimes)
-{
-    const std::string file = Dir() + "/older.sqlite3";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(
-        sqlite3_exec(db,
-                     "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
-                     " name TEXT NOT NULL, fold TEXT NOT NULL, len INTEGER NOT NULL, UNIQUE(parent, fold));"
-                     "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL,"
-                     " fold TEXT NOT NULL, len INTEGER NOT NULL, type INTEGER NOT NULL,"
-                     " data BLOB NOT NULL, UNIQUE(key, fold));"
-                     "INSERT INTO keys VALUES(1, 0, '', '', 0), (2, 1, 'Software', 'SOFTWARE', 8),"
-                     " (3, 2, 'Old', 'OLD', 3);"
-                     "INSERT INTO vals VALUES(1, 3, 'v', 'V', 1, 4, x'07000000');",
-                     nullptr, nullptr, nullptr),
-        SQLITE_OK);
-    sqlite3_close(db);
-    ::setenv("QUORVEX_REGISTRY_FILE", file.c_str(), 1);
-    win32::RegistryStoreReopen();
-
-    const uint64_t before = FileTimeNow();
-    HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Old", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
-    DWORD value = 0, size = 4;
-    ASSERT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
-              ERROR_SUCCESS);
-    EXPECT_EQ(value, 7u);
-    EXPECT_GE(LastWrite(key) + 10000, before) << "a key without a time gets one";
-    EXPECT_EQ(SetDword(key, u"w", 8), ERROR_SUCCESS);
-    RegCloseKey(key);
-}
-
-TEST_F(RegistryStore, RootsAnswerToTheir32And64BitForms)
+TEST_F(RegistryStore, RootsAnswerToTheirExactValuesOnly)
 {
     if constexpr (sizeof(uintptr_t) == 8)
     {
@@ -555,12 +521,14 @@ TEST_F(RegistryStore, RootsAnswerToTheir32And64BitForms)
             uint64_t value;
             LONG answer;
         } const cases[] = {
-            {0x80000001ull, ERROR_SUCCESS},
             {0xFFFFFFFF80000001ull, ERROR_SUCCESS},
-            {0x80000002ull, ERROR_SUCCESS},
             {0xFFFFFFFF80000002ull, ERROR_SUCCESS},
+            // The same low bits under other upper bits are no root.
+            {0x80000001ull, ERROR_INVALID_HANDLE},
+            {0x80000002ull, ERROR_INVALID_HANDLE},
             {0x0000000180000001ull, ERROR_INVALID_HANDLE},
-            {0x80000003ull, ERROR_INVALID_HANDLE},
+            {0x7FFFFFFF80000002ull, ERROR_INVALID_HANDLE},
+            {0xFFFFFFFF80000003ull, ERROR_INVALID_HANDLE},
         };
         for (const Case& c : cases)
         {
@@ -576,38 +544,255 @@ TEST_F(RegistryStore, RootsAnswerToTheir32And64BitForms)
     EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
 }
 
-TEST_F(RegistryStore, TextWithoutItsTerminatorReadsBackTerminated)
+TEST_F(RegistryStore, TextGetsTheTerminatorItsCountLeftOut)
 {
     HKEY key = Create(u"Software\\Text");
-    const char16_t text[] = u"abc";
+    const char16_t terminated[] = u"abc";        // 0 just past "abc"
+    const char16_t cut[] = u"abcdefghij";        // a count of 9 characters leaves "j" past it
     struct Case
     {
         DWORD type;
+        const char16_t* text;
         DWORD size;      // bytes of text written
         DWORD readBytes; // bytes read back
     } const cases[] = {
-        {REG_SZ, 6, 8},     // no terminator: one is added
-        {REG_SZ, 7, 8},     // an odd last byte is no character
-        {REG_SZ, 8, 8},     // already terminated: as written
-        {REG_SZ, 0, 2},     // nothing: the empty text
-        {REG_BINARY, 6, 6}, // bytes stay bytes
+        {REG_SZ, terminated, 6, 8},  // the terminator left out of the count: added
+        {REG_SZ, terminated, 7, 8},  // an odd last byte is no character
+        {REG_SZ, terminated, 8, 8},  // counted: as written
+        {REG_SZ, terminated, 0, 0},  // nothing counted: nothing stored
+        {REG_SZ, terminated, 2, 2},  // a count ending inside the text: as written
+        {REG_SZ, cut, 18, 18},       // no 0 past the count: stored as counted
+        {REG_SZ, cut, 20, 22},       // "j" counted, the 0 past it not: added
+        {REG_BINARY, terminated, 6, 6}, // bytes stay bytes
     };
     for (const Case& c : cases)
     {
-        ASSERT_EQ(RegSetValueExW(key, u"v", 0, c.type, reinterpret_cast<const BYTE*>(text), c.size),
+        ASSERT_EQ(RegSetValueExW(key, u"v", 0, c.type, reinterpret_cast<const BYTE*>(c.text), c.size),
                   ERROR_SUCCESS);
-        char16_t read[8];
+        char16_t read[12];
         std::fill(std::begin(read), std::end(read), u'#');
         DWORD size = sizeof read;
         ASSERT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(read), &size),
                   ERROR_SUCCESS);
         ASSERT_EQ(size, c.readBytes) << c.size;
-        if (c.type == REG_SZ)
+        EXPECT_EQ(std::u16string(read, size / 2), std::u16string(c.text, size / 2)) << c.size;
+    }
+    // The empty text counted with its terminator is one 0 character.
+    ASSERT_EQ(SetText(key, u"empty", u""), ERROR_SUCCESS);
+    DWORD size = 0;
+    ASSERT_EQ(RegQueryValueExW(key, u"empty", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 2u);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryStore, APathStartingWithTheSeparatorIsRefused)
+{
+    RegCloseKey(Create(u"Software\\Here"));
+    struct Case
+    {
+        const char16_t* path;
+        LONG answer;
+    } const cases[] = {
+        {u"\\Software\\Here", ERROR_BAD_PATHNAME},
+        {u"\\", ERROR_BAD_PATHNAME},
+        {u"\\\\Software", ERROR_BAD_PATHNAME},
+        {u"Software\\Here\\", ERROR_SUCCESS}, // a trailing one is skipped
+        {u"Software\\\\Here", ERROR_SUCCESS}, // so is an empty one inside
+    };
+    for (const Case& c : cases)
+    {
+        for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
         {
-            EXPECT_EQ(std::u16string(read, size / 2), std::u16string(text, size / 2 - 1) + u'\0') << c.size;
+            HKEY opened = nullptr;
+            const LONG open = RegOpenKeyExW(root, c.path, 0, KEY_READ, &opened);
+            if (opened)
+                RegCloseKey(opened);
+            HKEY created = nullptr;
+            const LONG create =
+                RegCreateKeyExW(root, c.path, 0, nullptr, 0, KEY_READ, nullptr, &created, nullptr);
+            if (created)
+                RegCloseKey(created);
+            if (c.answer == ERROR_BAD_PATHNAME)
+            {
+                EXPECT_EQ(open, c.answer);
+                EXPECT_EQ(create, c.answer);
+            }
+            else if (root == HKEY_CURRENT_USER)
+            {
+                EXPECT_EQ(open, c.answer);
+                EXPECT_EQ(create, c.answer);
+            }
         }
     }
+    EXPECT_EQ(SubKeys(Create(u"Software\\Here")), std::vector<std::u16string>{}) << "nothing was made";
+}
+
+// What RegQueryInfoKeyW tells of a key's class: the text, its length in
+// characters (without the terminator) and the longest class of its sub-keys.
+struct ClassInfo
+{
+    LONG rc = 0;
+    std::u16string text;
+    DWORD chars = 0;
+    DWORD maxSubKeyClass = 0;
+};
+
+ClassInfo QueryClass(HKEY key, DWORD bufferChars)
+{
+    ClassInfo info;
+    std::vector<char16_t> buffer(bufferChars + 1, u'#');
+    buffer.back() = 0; // past what the call may write
+    info.chars = bufferChars;
+    info.rc = RegQueryInfoKeyW(key, bufferChars ? buffer.data() : nullptr, &info.chars, nullptr, nullptr, nullptr,
+                               &info.maxSubKeyClass, nullptr, nullptr, nullptr, nullptr, nullptr);
+    info.text = std::u16string(buffer.data());
+    return info;
+}
+
+TEST_F(RegistryStore, AKeyKeepsTheClassItWasMadeWith)
+{
+    char16_t className[] = u"Qu\u00e9bec";
+    char16_t otherClass[] = u"other";
+    HKEY parent = Create(u"Software\\Classes");
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(parent, u"Made\\Leaf", 0, className, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    // Opened again with another class, the key keeps its own.
+    HKEY again = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(parent, u"made\\leaf", 0, otherClass, 0, KEY_ALL_ACCESS, nullptr, &again,
+                              &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
+    RegCloseKey(again);
+    HKEY made = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(parent, u"Made", 0, KEY_ALL_ACCESS, &made), ERROR_SUCCESS);
+
+    struct Case
+    {
+        HKEY key;
+        DWORD bufferChars; // 0: no buffer, the length alone
+        LONG rc;
+        std::u16string text;
+        DWORD chars;
+        DWORD maxSubKeyClass;
+    } const cases[] = {
+        {key, 16, ERROR_SUCCESS, u"Qu\u00e9bec", 6, 0},
+        {key, 7, ERROR_SUCCESS, u"Qu\u00e9bec", 6, 0},
+        {key, 6, ERROR_MORE_DATA, u"######", 6, 0}, // no room for the terminator: nothing written
+        {key, 0, ERROR_SUCCESS, u"", 6, 0},
+        {made, 16, ERROR_SUCCESS, u"", 0, 6}, // an ancestor made on the way has none
+        {parent, 16, ERROR_SUCCESS, u"", 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const ClassInfo info = QueryClass(c.key, c.bufferChars);
+        EXPECT_EQ(info.rc, c.rc) << c.bufferChars;
+        EXPECT_EQ(info.text, c.text) << c.bufferChars;
+        EXPECT_EQ(info.chars, c.chars) << c.bufferChars;
+        EXPECT_EQ(info.maxSubKeyClass, c.maxSubKeyClass) << c.bufferChars;
+    }
+    EXPECT_EQ(RegQueryInfoKeyW(key, className, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr),
+              ERROR_INVALID_PARAMETER);
+
+    // The listing tells each sub-key's class; neither buffer is written when one does not fit.
+    struct Listed
+    {
+        DWORD nameChars, classChars;
+        LONG rc;
+        std::u16string name, keyClass;
+        DWORD classOut;
+    } const listings[] = {
+        {8, 8, ERROR_SUCCESS, u"Leaf", u"Qu\u00e9bec", 6},
+        {8, 6, ERROR_MORE_DATA, u"#", u"#", 6},
+        {4, 8, ERROR_MORE_DATA, u"#", u"#", 8},
+    };
+    for (const Listed& l : listings)
+    {
+        char16_t name[9], keyClass[9];
+        std::fill(std::begin(name), std::end(name), u'#');
+        std::fill(std::begin(keyClass), std::end(keyClass), u'#');
+        name[1] = keyClass[1] = 0;
+        DWORD nameChars = l.nameChars, classChars = l.classChars;
+        EXPECT_EQ(RegEnumKeyExW(made, 0, name, &nameChars, nullptr, keyClass, &classChars, nullptr), l.rc);
+        EXPECT_EQ(std::u16string(name), l.name) << l.nameChars << "/" << l.classChars;
+        EXPECT_EQ(std::u16string(keyClass), l.keyClass) << l.nameChars << "/" << l.classChars;
+        EXPECT_EQ(classChars, l.classOut) << l.nameChars << "/" << l.classChars;
+    }
+    RegCloseKey(made);
     RegCloseKey(key);
+    RegCloseKey(parent);
+
+    // Kept in the file.
+    win32::RegistryStoreReopen();
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Classes\\Made\\Leaf", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(QueryClass(key, 16).text, u"Qu\u00e9bec");
+    RegCloseKey(key);
+}
+
+// Files an older version made: keys without a write time, then keys with one
+// but without a class. Each opens with every key and value it held.
+TEST_F(RegistryStore, AnOlderStoreFileKeepsItsKeysAndGainsTheNewerColumns)
+{
+    struct Case
+    {
+        const char* name;
+        const char* keys; // the keys table and its rows
+    } const cases[] = {
+        {"no-times",
+         "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
+         " name TEXT NOT NULL, fold TEXT NOT NULL, len INTEGER NOT NULL, UNIQUE(parent, fold));"
+         "INSERT INTO keys VALUES(1, 0, '', '', 0), (2, 1, 'Software', 'SOFTWARE', 8),"
+         " (3, 2, 'Old', 'OLD', 3);"},
+        {"no-classes",
+         "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
+         " name TEXT NOT NULL, fold TEXT NOT NULL, len INTEGER NOT NULL,"
+         " written INTEGER NOT NULL DEFAULT 0, UNIQUE(parent, fold));"
+         "INSERT INTO keys VALUES(1, 0, '', '', 0, 0), (2, 1, 'Software', 'SOFTWARE', 8, 0),"
+         " (3, 2, 'Old', 'OLD', 3, 0);"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string file = Dir() + "/" + c.name + ".sqlite3";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.keys, nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE vals(id INTEGER PRIMARY KEY, key INTEGER NOT NULL, name TEXT NOT NULL,"
+                               " fold TEXT NOT NULL, len INTEGER NOT NULL, type INTEGER NOT NULL,"
+                               " data BLOB NOT NULL, UNIQUE(key, fold));"
+                               "INSERT INTO vals VALUES(1, 3, 'v', 'V', 1, 4, x'07000000');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        ::setenv("QUORVEX_REGISTRY_FILE", file.c_str(), 1);
+        win32::RegistryStoreReopen();
+
+        const uint64_t before = FileTimeNow();
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Old", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        DWORD value = 0, size = 4;
+        ASSERT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(value, 7u);
+        EXPECT_GE(LastWrite(key) + 10000, before) << "a key without a time gets one";
+        const ClassInfo old = QueryClass(key, 8);
+        EXPECT_EQ(old.rc, ERROR_SUCCESS);
+        EXPECT_EQ(old.chars, 0u) << "an older key has no class";
+        EXPECT_EQ(SetDword(key, u"w", 8), ERROR_SUCCESS);
+        char16_t className[] = u"new";
+        HKEY child = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(key, u"Child", 0, className, 0, KEY_ALL_ACCESS, nullptr, &child, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(QueryClass(child, 8).text, u"new");
+        RegCloseKey(child);
+        RegCloseKey(key);
+    }
 }
 
 // Handle values are never handed out twice, so a closed handle (or one from
