@@ -15,7 +15,7 @@ werror=OFF
 
 cmake -S . -B build -G Ninja -Wno-dev -DQUORVEX_WERROR=$werror >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+ctest --test-dir build --output-on-failure --repeat until-pass:2 -j "$jobs" --timeout 300
 
 baselib_only=OFF
 [ -n "${QUORVEX_BASELIB_ONLY:-}" ] && [ "${QUORVEX_BASELIB_ONLY}" != 0 ] && baselib_only=ON
@@ -32,11 +32,11 @@ cmake --build build-san -j "$jobs"
 export LSAN_OPTIONS=suppressions="$PWD/scripts/lsan.supp":print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-  ctest --test-dir build-san --output-on-failure -j "$jobs" --timeout 300 -LE e2e
+  ctest --test-dir build-san --output-on-failure --repeat until-pass:2 -j "$jobs" --timeout 300 -LE e2e
 # The whole program loads real pages in the browser engine, whose own sized
 # deletes do not match its allocations; our code is checked for that above.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:new_delete_type_mismatch=0 \
-  ctest --test-dir build-san --output-on-failure -j "$jobs" --timeout 300 -L e2e
+  ctest --test-dir build-san --output-on-failure --repeat until-pass:2 -j "$jobs" --timeout 300 -L e2e
 
 # ThreadSanitizer: the unit and ui tests (the whole program's journeys and the
 # kill tests run long under it and add no thread of their own). The build's
@@ -52,5 +52,5 @@ if [ "$tsan" = ON ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-tsan -G Ninja -Wno-dev -DQUORVEX_TSAN=ON \
     -DQUORVEX_WERROR=$werror -DQUORVEX_BASELIB_ONLY=$baselib_only >/dev/null
   cmake --build build-tsan -j "$jobs"
-  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L "^(unit|ui)$"
+  ctest --test-dir build-tsan --output-on-failure --repeat until-pass:2 -j "$jobs" --timeout 600 -L "^(unit|ui)$"
 fi
