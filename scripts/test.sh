@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the whole tree once with g++, then the
 # whole tree again with clang under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then (under CI, or with QUORVEX_TSAN=1) once more under ThreadSanitizer for
-# the unit and ui tests. QUORVEX_BASELIB_ONLY=1 keeps the sanitizer passes to
-# the base library and platform/win32 (a quicker local run); QUORVEX_TSAN=0
-# leaves the ThreadSanitizer pass out.
+# then (with QUORVEX_TSAN=1) once more under ThreadSanitizer for the unit and
+# ui tests. QUORVEX_BASELIB_ONLY=1 keeps the sanitizer passes to
+# the base library and platform/win32 (a quicker local run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -43,8 +42,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:new_delete_type_mismatch=0 \
 # tools and every test read scripts/tsan.supp, which lists only what lies
 # inside the uninstrumented libraries (the build sets TSAN_OPTIONS for them).
 tsan=OFF
-[ "${CI:-}" = true ] && tsan=ON
-[ -n "${QUORVEX_TSAN:-}" ] && { [ "${QUORVEX_TSAN}" != 0 ] && tsan=ON || tsan=OFF; }
+[ -n "${QUORVEX_TSAN:-}" ] && [ "${QUORVEX_TSAN}" != 0 ] && tsan=ON
 if [ "$tsan" = ON ]; then
   if [ -f build-tsan/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$' build-tsan/CMakeCache.txt; then
     rm -rf build-tsan

@@ -317,8 +317,10 @@ TEST(Journey, AdvancedInstallPageInstallsAChosenVersion)
                     {
                         CBCGPGridItem* cell = grid.GetRow(i) != nullptr ? grid.GetRow(i)->GetItem(kBefore) : nullptr;
                         if (cell != nullptr && !cell->GetRect().IsRectEmpty())
+                        {
                             EXPECT_TRUE(cell->GetValueTooltip().IsEmpty())
                                 << "cut: " << QString::fromStdU16String(cell->GetLabel().c_str()).toStdString();
+                        }
                     }
                 });
             const MAP_ROW start = j.OnUi([] { return ReadMapRow(); });
