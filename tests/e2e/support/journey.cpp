@@ -189,8 +189,13 @@ int Journey::Run(const std::function<void(Journey&)>& steps, const std::vector<s
     // Every text the journey met is in the language packs. The install pages also hand versions and
     // sizes ("2026.Q1", "35 gigabytes") to the translator: data, not texts, passed over here.
     std::string missing;
+    auto figure = [](const std::u16string& key)
+    {
+        const size_t at = !key.empty() && key[0] == u'-' ? 1 : 0; // "-107 kilobytes": a size change
+        return key.size() > at && key[at] >= u'0' && key[at] <= u'9';
+    };
     for (const std::u16string& key : Localization::GetInstance().GetLoggedMissingKeys())
-        if (!(key.size() > 0 && key[0] >= u'0' && key[0] <= u'9'))
+        if (!figure(key))
             missing += "\n  \"" + QString::fromStdU16String(key).toStdString() + "\"";
     EXPECT_TRUE(missing.empty()) << "texts missing from the language pack:" << missing;
     return code;
