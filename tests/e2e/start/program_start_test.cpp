@@ -186,8 +186,14 @@ protected:
         EXPECT_EQ(Output(child, 1), "") << mProgram;
         const std::regex ownLine(R"(\[\d\d:\d\d:\d\d\(\d{3}\) +\S+ +\S+\] .*)");
         std::istringstream errors(Output(child, 2));
+        bool afterOwn = false;
         for (std::string line; std::getline(errors, line);)
-            EXPECT_TRUE(std::regex_match(line, ownLine)) << mProgram << " wrote what is not its own: " << line;
+        {
+            // A failed check's report is one of our own entries over two lines.
+            const bool own = std::regex_match(line, ownLine) || (afterOwn && line.rfind("Condition: ", 0) == 0);
+            EXPECT_TRUE(own) << mProgram << " wrote what is not its own: " << line;
+            afterOwn = own;
+        }
     }
 
     TempDir mDir{"quorvex-e2e-start"};
