@@ -557,23 +557,36 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, CONTENT_CACH
 
 } // namespace
 
-std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, std::string& error)
+namespace
 {
-    auto text = ReadWholeFile(root + "/" + kDescriptorFile, kMaxDescriptorBytes);
+
+// Both descriptors are key-value files of format 1; what they hold differs.
+bool ReadFormatOneValues(const std::string& path, const char* unreadable, VALUES& values, std::string& error)
+{
+    auto text = ReadWholeFile(path, kMaxDescriptorBytes);
     if (!text)
     {
-        error = "no readable descriptor";
-        return std::nullopt;
+        error = unreadable;
+        return false;
     }
-    VALUES values;
     if (!ParseKeyValues(*text, values, error))
-        return std::nullopt;
+        return false;
     const std::string* format = Find(values, "format");
     if (format == nullptr || *format != "1")
     {
         error = "\"format\" is not 1";
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+std::optional<DEVICE_DESCRIPTION> ReadDeviceDescriptor(const std::string& root, std::string& error)
+{
+    VALUES values;
+    if (!ReadFormatOneValues(root + "/" + kDescriptorFile, "no readable descriptor", values, error))
+        return std::nullopt;
     DEVICE_DESCRIPTION device;
     DEVICE_INFO& info = device.info;
     if (!GetName(values, "swid", true, info.swid, error) ||
@@ -654,21 +667,9 @@ std::optional<DEVICE_INFO> ReadIncompatibleDescriptor(const std::string& root)
 
 std::optional<std::u16string> ReadDiscDescriptor(const std::string& root, std::string& error)
 {
-    auto text = ReadWholeFile(root + "/" + kDiscDescriptorFile, kMaxDescriptorBytes);
-    if (!text)
-    {
-        error = "no readable disc descriptor";
-        return std::nullopt;
-    }
     VALUES values;
-    if (!ParseKeyValues(*text, values, error))
+    if (!ReadFormatOneValues(root + "/" + kDiscDescriptorFile, "no readable disc descriptor", values, error))
         return std::nullopt;
-    const std::string* format = Find(values, "format");
-    if (format == nullptr || *format != "1")
-    {
-        error = "\"format\" is not 1";
-        return std::nullopt;
-    }
     std::u16string name;
     if (!GetRequiredText(values, "name", kShortText, name, error))
         return std::nullopt;
