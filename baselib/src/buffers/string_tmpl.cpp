@@ -460,8 +460,27 @@ template <class C> int STRING_TMPL<C>::Find(const C* sub, int start) const
     const int n = length();
     if (!sub || start < 0 || start > n)
         return -1;
-    const C* found = StrStr(c_str() + start, sub);
-    return found ? static_cast<int>(found - c_str()) : -1;
+    const C* s = c_str();
+    if (sub[0] == 0)
+        return start;
+    // The first few positions are tried here: for a match that early the
+    // library search spends more setting up than searching. Stopping at a
+    // zero keeps its rule that the text ends at the first zero.
+    const int early = std::min(n, start + 8);
+    for (int p = start; p < early && s[p] != 0; ++p)
+    {
+        if (s[p] != sub[0])
+            continue;
+        int k = 1;
+        while (sub[k] != 0 && s[p + k] == sub[k])
+            ++k;
+        if (sub[k] == 0)
+            return p;
+    }
+    if (early >= n)
+        return -1;
+    const C* found = StrStr(s + start, sub);
+    return found ? static_cast<int>(found - s) : -1;
 }
 
 template <class C> int STRING_TMPL<C>::Find(C ch, int start) const

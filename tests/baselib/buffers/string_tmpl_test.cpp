@@ -499,6 +499,30 @@ TEST(Search, FindForms)
     EXPECT_EQ(capture.Count(), 2u);
 }
 
+// The substring search ends at the first zero, as strstr does, wherever the
+// match lies: at the start, near it, across the first few positions or far.
+TEST(Search, FindSubstringEndsAtTheFirstZero)
+{
+    const char text[] = "abcabdabeXYZ0123456789abz\0abq";
+    const CSTRING s(text, static_cast<int>(sizeof text - 1));
+    const struct
+    {
+        const char* sub;
+        int start;
+        int found;
+    } cases[] = {
+        {"abc", 0, 0},  {"abd", 0, 3},  {"abe", 1, 6},   {"eXYZ0", 0, 8}, {"XYZ", 0, 9},
+        {"abz", 0, 22}, {"abz", 23, -1}, {"abq", 0, -1}, {"abq", 25, -1}, {"abq", 26, 26}, {"", 5, 5},
+        {"9abz", 3, 21}, {"zz", 0, -1},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(s.Find(c.sub, c.start), c.found) << c.sub << " from " << c.start;
+        const WSTRING w = ToWSTRING(s);
+        EXPECT_EQ(w.Find(ToWSTRING(CSTRING(c.sub)).c_str(), c.start), c.found) << c.sub;
+    }
+}
+
 TEST(Comparison, MembersAndPrefixes)
 {
     const CSTRING s("Prefix-Body");
