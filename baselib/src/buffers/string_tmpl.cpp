@@ -201,11 +201,6 @@ template <class C> STRING_TMPL<C>::STRING_TMPL(const C* text, int count) : STRIN
 
 template <class C> STRING_TMPL<C>::STRING_TMPL(RANGE range) : STRING_TMPL(range.ptr, range.count) {}
 
-template <class C> STRING_TMPL<C>::STRING_TMPL(LITERAL literal) : STRING_TMPL()
-{
-    SetLiteral(literal.ptr);
-}
-
 template <class C> void STRING_TMPL<C>::SetLiteral(const C* literal)
 {
     if (!literal || !literal[0])
@@ -227,11 +222,6 @@ template <class C> STRING_TMPL<C>::STRING_TMPL(C ch, int count) : STRING_TMPL()
         AllocBuffer(count);
         traits<C>::assign(mData, static_cast<std::size_t>(count), ch);
     }
-}
-
-template <class C> STRING_TMPL<C>::~STRING_TMPL()
-{
-    ReleaseData();
 }
 
 template <class C> void STRING_TMPL<C>::ReleaseData()
@@ -1212,6 +1202,12 @@ template <class C> void STRING_TMPL<C>::MakeAllocated(int extra, int minimum)
     PointAt(block);
 }
 
+namespace
+{
+// Appends up to this length allocate exactly.
+constexpr int kExactAppendLength = 64;
+} // namespace
+
 template <class C> void STRING_TMPL<C>::ConcatInPlace(const C* text, int n)
 {
     if (!text || n <= 0)
@@ -1226,15 +1222,27 @@ template <class C> void STRING_TMPL<C>::ConcatInPlace(const C* text, int n)
         rep->SetLength(len + n);
         return;
     }
+    const std::int64_t total = static_cast<std::int64_t>(len) + n;
+    if (total > INT32_MAX)
+        throw std::bad_alloc();
+    // Past a short text the block doubles, so that a text built by appends
+    // costs linear time; FreeExtra gives the room back.
+    std::int64_t capacity = total;
+    if (total > kExactAppendLength)
+        capacity = std::min<std::int64_t>(INT32_MAX, std::max<std::int64_t>(total, 2 * std::int64_t(len)));
+    data_type* block = data_type::Allocate(static_cast<int>(capacity));
+    traits<C>::copy(block->data(), mData, static_cast<std::size_t>(len));
+    traits<C>::copy(block->data() + len, text, static_cast<std::size_t>(n)); // text may lie in the old block
+    block->SetLength(static_cast<int>(total));
     const bool locked = IsLocked();
-    STRING_TMPL result;
-    result.ConcatCopy(mData, len, text, n);
-    swap(result);
+    data_type* old = rep;
+    PointAt(block);
     if (locked)
     {
-        result.Rep()->refCount_.store(1); // the old block goes with result
-        Rep()->refCount_.store(data_type::kLocked);
+        old->refCount_.store(1); // a locked block has this one owner
+        block->refCount_.store(data_type::kLocked);
     }
+    old->Release();
 }
 
 template <class C>

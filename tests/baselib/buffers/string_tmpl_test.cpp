@@ -44,6 +44,39 @@ TEST(StringData, AllocationIsExact)
     EXPECT_EQ(s.GetAllocLength(), 3);
 }
 
+// Short texts stay exact; a long one built by appends moves a logarithmic
+// number of times, keeps every character, and gives the room back on FreeExtra.
+TEST(StringData, LongAppendsGrowGeometrically)
+{
+    CSTRING s(CSTRING('a', 60));
+    s += "bcd";
+    EXPECT_EQ(s.GetAllocLength(), 63);
+    s += "ef";
+    EXPECT_GE(s.GetAllocLength(), 126);
+    int moves = 0;
+    const char* block = s.c_str();
+    std::string expected = s.c_str();
+    for (int i = 0; i < 4000; ++i)
+    {
+        const CSTRING piece = (i % 7 == 0) ? s.Mid(i % 50, 3) : CSTRING("xyz");
+        s += piece;
+        expected += piece.c_str();
+        if (s.c_str() != block)
+            ++moves, block = s.c_str();
+    }
+    EXPECT_LE(moves, 12);
+    EXPECT_EQ(std::string(s.c_str()), expected);
+    s.FreeExtra();
+    EXPECT_EQ(s.GetAllocLength(), s.length());
+
+    WSTRING w(u'w', 64);
+    const WSTRING copy = w;
+    w += u'!'; // shared: the copy keeps its text
+    EXPECT_EQ(copy.length(), 64);
+    EXPECT_EQ(w.length(), 65);
+    EXPECT_GE(w.GetAllocLength(), 128);
+}
+
 TEST(StringData, TwoWordLayout)
 {
     static_assert(sizeof(CSTRING) == 2 * sizeof(void*));
