@@ -164,14 +164,6 @@ template <class C> void STRING_DATA<C>::Release()
 // ---------------------------------------------------------------------------
 // Construction and assignment
 
-template <class C> const C* STRING_TMPL<C>::GuardText()
-{
-    if constexpr (std::is_same_v<C, char>)
-        return "Don't pass CSTRING through (...)!";
-    else
-        return u"Don't pass WSTRING through (...)!";
-}
-
 template <class C> STRING_TMPL<C>::STRING_TMPL(const STRING_TMPL& other) : STRING_TMPL()
 {
     AttachData(other);

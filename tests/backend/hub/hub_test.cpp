@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,35 @@ TEST(EventHub, SubscriptionMadeDuringADeliveryGetsTheNextEvent)
     EXPECT_TRUE(late.received.empty());
     ZEVR_FireEvent(nullptr, kEventA, 2, nullptr);
     EXPECT_EQ(late.received, (std::vector<RECEIVED>{{kEventA, 2, 0}}));
+}
+
+// A nested delivery after a new subscription sees the newer subscriber list;
+// the outer delivery goes on over the list it started with.
+TEST(EventHub, OuterDeliveryKeepsItsListWhileANestedOneSeesTheNewSubscriber)
+{
+    std::vector<std::string> log;
+    ZEV_EVENT_HUB hub, late;
+    auto record = [&](const char* who)
+    { return [&log, who](ZEVEventType, intptr_t depth, uintptr_t) { log.push_back(who + std::to_string(depth)); }; };
+    hub.Subscribe(nullptr, kEventA,
+                  new TEST_FUNCTOR(
+                      [&](ZEVEventType, intptr_t depth, uintptr_t)
+                      {
+                          log.push_back("first" + std::to_string(depth));
+                          if (depth == 0)
+                          {
+                              late.Subscribe(nullptr, kEventA, new TEST_FUNCTOR(record("late")), false);
+                              ZEVR_FireEvent(nullptr, kEventA, 1, nullptr);
+                          }
+                      }),
+                  false);
+    hub.Subscribe(nullptr, kEventA, new TEST_FUNCTOR(record("second")), false);
+    ZEVR_FireEvent(nullptr, kEventA, 0, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"first0", "first1", "second1", "late1", "second0"}));
+    late.UnsubscribeAll(0);
+    log.clear();
+    ZEVR_FireEvent(nullptr, kEventA, 2, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"first2", "second2"}));
 }
 
 TEST(EventHub, SubscriptionEndedDuringADeliveryGetsNothingMore)

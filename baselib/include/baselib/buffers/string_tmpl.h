@@ -354,7 +354,13 @@ public:
     void CopyTo(STRING_TMPL& target, int count, int position, int extra) const;
     void SetEmptyData() { mData = EmptyChars(); }
 
-    static const C* GuardText();
+    static const C* GuardText()
+    {
+        if constexpr (std::is_same_v<C, char>)
+            return "Don't pass CSTRING through (...)!";
+        else
+            return u"Don't pass WSTRING through (...)!";
+    }
 
 private:
     static C* EmptyChars() { return gStringEmptyBlock<C>.header.data(); }
