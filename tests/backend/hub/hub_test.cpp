@@ -432,6 +432,81 @@ TEST(EventHub, SubscribersComingAndGoingWhileOtherThreadsFire)
     EXPECT_EQ(violations.load(), 0);
 }
 
+// Every thread subscribes, fires and ends its own pages while the others
+// deliver to them, nested deliveries change the lists under an outer one, and
+// short-lived threads fire and exit meanwhile. A page's callback touches the
+// page, so a delivery after its end (or to a freed page) shows here or under
+// the sanitizers.
+TEST(EventHub, ThreadsSubscribingEndingAndExitingWhileAllDeliver)
+{
+    constexpr ZEVEventType kBusy = 0x9F0020;
+    constexpr ZEVEventType kNested = 0x9F0021;
+    struct PAGE
+    {
+        explicit PAGE(std::atomic<int>* violations) : violations(violations)
+        {
+            hub.Subscribe(nullptr, kBusy,
+                          new TEST_FUNCTOR(
+                              [this](ZEVEventType, intptr_t depth, uintptr_t)
+                              {
+                                  if (gone)
+                                      ++*this->violations;
+                                  ++calls;
+                                  // A nested delivery while the lists change around it.
+                                  if (depth == 0)
+                                      ZEVR_FireEvent(nullptr, kNested, 1, nullptr);
+                              }),
+                          false);
+            hub.Subscribe(nullptr, kNested,
+                          new TEST_FUNCTOR(
+                              [this](ZEVEventType, intptr_t, uintptr_t)
+                              {
+                                  if (gone)
+                                      ++*this->violations;
+                                  ++calls;
+                              }),
+                          false);
+        }
+        std::atomic<int>* violations;
+        ZEV_EVENT_HUB hub;
+        std::atomic<bool> gone{false};
+        std::atomic<int> calls{0};
+    };
+
+    std::atomic<int> violations{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back(
+            [&]
+            {
+                for (int round = 0; round < 200; ++round)
+                {
+                    auto page = std::make_unique<PAGE>(&violations);
+                    for (int fire = 0; fire < 3; ++fire)
+                        ZEVR_FireEvent(nullptr, kBusy, 0, nullptr);
+                    page->hub.UnsubscribeAll(0);
+                    page->gone = true;
+                    ZEVR_FireEvent(nullptr, kBusy, 0, nullptr);
+                    page.reset();
+                }
+            });
+    std::thread spawner(
+        [&]
+        {
+            while (!stop)
+                std::thread([] {
+                    for (int fire = 0; fire < 5; ++fire)
+                        ZEVR_FireEvent(nullptr, kBusy, 0, nullptr);
+                }).join();
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    stop = true;
+    spawner.join();
+    EXPECT_EQ(violations.load(), 0);
+}
+
 // The set's functor is running further up this thread's stack when a nested
 // callback ends the set: it is deleted once, when that outer callback returns.
 TEST(EventHub, SetEndedInANestedCallbackDeletesItsFunctorAfterTheOuterCallback)
