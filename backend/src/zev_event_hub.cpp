@@ -173,14 +173,46 @@ public:
         return ZEVSTATUS_SYSTEM_SUCCESS;
     }
 
-    // One lock and one list per delivery. Each callback is announced in the
+    // One list per delivery, from the thread's cache (see Look). Each callback is announced in the
     // thread's slot before its subscription is checked, and the slot is cleared
     // after it; an unsubscriber clears `alive` before it looks at the slots. The
     // light fence here and the heavy one there make sure that either this loop
     // sees the subscription ended, or the unsubscriber sees the slot and waits.
-    void Fire(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second)
+    [[gnu::always_inline]] void Fire(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second)
     {
         THREAD_RECORD& self = Self();
+        const SUBSCRIBER_LIST* list;
+        // The usual case, an event repeated while no subscription changed,
+        // costs no call and no lock.
+        if (self.last != nullptr && self.lastId == id && self.generation == mGeneration.load() &&
+            (self.depth < self.slots.size() || *self.last == nullptr)) [[likely]]
+            list = self.last->get();
+        else
+            list = Look(self, id);
+        if (list == nullptr)
+            return;
+        SLOT* slot = self.slots[self.depth].get();
+        ++self.depth;
+        DEPTH depth(self);
+        const bool asymmetric = mAsymmetric;
+        for (const SUBSCRIPTION_PTR& subscription : *list)
+        {
+            if (sender != nullptr && subscription->owner != nullptr && subscription->owner != sender)
+                continue;
+            CALLBACK_SCOPE scope(*this, *slot, asymmetric);
+            slot->current.store(subscription.get(), std::memory_order_relaxed);
+            LightFence(asymmetric);
+            if (subscription->alive.load(std::memory_order_relaxed))
+                subscription->functor->Invoke(id, first, second);
+        }
+    }
+
+    // The list of id for this thread (null: no subscriber), from its cache
+    // or under the lock; makes sure the thread has a slot at its depth when
+    // there is a list. Kept alive by the cache, or by `retired` until the
+    // outermost delivery of this thread returns.
+    [[gnu::noinline]] const SUBSCRIBER_LIST* Look(THREAD_RECORD& self, ZEVEventType id)
+    {
         const uint64_t generation = mGeneration.load();
         if (self.generation != generation)
         {
@@ -198,7 +230,7 @@ public:
             cached = self.last;
         else if (auto found = self.lists.find(id); found != self.lists.end())
             cached = &found->second;
-        if (cached == nullptr || self.depth == self.slots.size() || self.hub == nullptr)
+        if (cached == nullptr || (*cached != nullptr && (self.depth == self.slots.size() || self.hub == nullptr)))
         {
             std::lock_guard<std::mutex> lock(mLock);
             if (cached == nullptr)
@@ -219,24 +251,7 @@ public:
         }
         self.lastId = id;
         self.last = cached; // map nodes keep their address
-        // Kept alive by the cache, or by `retired` until this delivery returns.
-        const SUBSCRIBER_LIST* list = cached->get();
-        if (list == nullptr)
-            return;
-        SLOT* slot = self.slots[self.depth].get();
-        ++self.depth;
-        DEPTH depth(self);
-        const bool asymmetric = mAsymmetric;
-        for (const SUBSCRIPTION_PTR& subscription : *list)
-        {
-            if (subscription->owner != nullptr && sender != nullptr && subscription->owner != sender)
-                continue;
-            CALLBACK_SCOPE scope(*this, *slot, asymmetric);
-            slot->current.store(subscription.get(), std::memory_order_relaxed);
-            LightFence(asymmetric);
-            if (subscription->alive.load(std::memory_order_relaxed))
-                subscription->functor->Invoke(id, first, second);
-        }
+        return cached->get();
     }
 
     void Forget(THREAD_RECORD& thread)
@@ -252,7 +267,7 @@ private:
         explicit DEPTH(THREAD_RECORD& thread) : mThread(thread) {}
         ~DEPTH()
         {
-            if (--mThread.depth == 0 && !mThread.retired.empty())
+            if (--mThread.depth == 0 && !mThread.retired.empty()) [[unlikely]]
                 mThread.retired.clear();
         }
 
