@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -62,16 +62,40 @@ class HUB;
 
 // A thread's delivery loops, one slot per nesting depth. The slots are added
 // under the hub's lock, which is also held by whoever reads another thread's
-// slots, so the deque may grow while the thread is known to the hub.
+// slots, so the list may grow while the thread is known to the hub; each slot
+// keeps its address.
 struct THREAD_RECORD
 {
     ~THREAD_RECORD();
     HUB* hub = nullptr; // set when the thread first fires
-    std::deque<SLOT> slots;
+    std::vector<std::unique_ptr<SLOT>> slots;
     size_t depth = 0; // this thread only
+    // The lists this thread delivered to, valid while the hub's generation is
+    // `generation` (null: no subscriber). This thread only; a repeated event
+    // takes no lock and touches no shared counter.
+    std::unordered_map<ZEVEventType, std::shared_ptr<const SUBSCRIBER_LIST>> lists;
+    uint64_t generation = 0;
+    // The entry of the event delivered last (a repeated event skips the
+    // map's hashing); reset with the map.
+    ZEVEventType lastId = 0;
+    const std::shared_ptr<const SUBSCRIBER_LIST>* last = nullptr;
+    // Lists dropped from the cache while a delivery of this thread still runs
+    // over them; freed when the outermost delivery returns.
+    std::vector<std::shared_ptr<const SUBSCRIBER_LIST>> retired;
 };
 
 thread_local THREAD_RECORD t_thread;
+// The same record through a trivial thread-local, which costs no
+// initialisation check on each delivery.
+thread_local THREAD_RECORD* t_self = nullptr;
+
+THREAD_RECORD& Self()
+{
+    THREAD_RECORD* self = t_self;
+    if (self == nullptr) [[unlikely]]
+        self = t_self = &t_thread;
+    return *self;
+}
 
 class HUB
 {
@@ -97,6 +121,7 @@ public:
             *grown = *list;
         grown->push_back(std::move(subscription));
         list = std::move(grown);
+        mGeneration.fetch_add(1);
         return ZEVSTATUS_SYSTEM_SUCCESS;
     }
 
@@ -148,37 +173,31 @@ public:
         return ZEVSTATUS_SYSTEM_SUCCESS;
     }
 
-    // One lock and one list per delivery. Each callback is announced in the
+    // One list per delivery, from the thread's cache (see Look). Each callback is announced in the
     // thread's slot before its subscription is checked, and the slot is cleared
     // after it; an unsubscriber clears `alive` before it looks at the slots. The
     // light fence here and the heavy one there make sure that either this loop
     // sees the subscription ended, or the unsubscriber sees the slot and waits.
-    void Fire(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second)
+    [[gnu::always_inline]] void Fire(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second)
     {
-        THREAD_RECORD& self = t_thread;
-        std::shared_ptr<const SUBSCRIBER_LIST> list;
-        SLOT* slot;
-        {
-            std::lock_guard<std::mutex> lock(mLock);
-            auto it = mById.find(id);
-            if (it == mById.end())
-                return;
-            list = it->second;
-            if (self.hub == nullptr)
-            {
-                self.hub = this;
-                mThreads.push_back(&self);
-            }
-            if (self.depth == self.slots.size())
-                self.slots.emplace_back();
-            slot = &self.slots[self.depth];
-        }
+        THREAD_RECORD& self = Self();
+        const SUBSCRIBER_LIST* list;
+        // The usual case, an event repeated while no subscription changed,
+        // costs no call and no lock.
+        if (self.last != nullptr && self.lastId == id && self.generation == mGeneration.load() &&
+            (self.depth < self.slots.size() || *self.last == nullptr)) [[likely]]
+            list = self.last->get();
+        else
+            list = Look(self, id);
+        if (list == nullptr)
+            return;
+        SLOT* slot = self.slots[self.depth].get();
         ++self.depth;
         DEPTH depth(self);
         const bool asymmetric = mAsymmetric;
         for (const SUBSCRIPTION_PTR& subscription : *list)
         {
-            if (subscription->owner != nullptr && sender != nullptr && subscription->owner != sender)
+            if (sender != nullptr && subscription->owner != nullptr && subscription->owner != sender)
                 continue;
             CALLBACK_SCOPE scope(*this, *slot, asymmetric);
             slot->current.store(subscription.get(), std::memory_order_relaxed);
@@ -186,6 +205,53 @@ public:
             if (subscription->alive.load(std::memory_order_relaxed))
                 subscription->functor->Invoke(id, first, second);
         }
+    }
+
+    // The list of id for this thread (null: no subscriber), from its cache
+    // or under the lock; makes sure the thread has a slot at its depth when
+    // there is a list. Kept alive by the cache, or by `retired` until the
+    // outermost delivery of this thread returns.
+    [[gnu::noinline]] const SUBSCRIBER_LIST* Look(THREAD_RECORD& self, ZEVEventType id)
+    {
+        const uint64_t generation = mGeneration.load();
+        if (self.generation != generation)
+        {
+            // The lists changed since this thread last looked: an outer
+            // delivery of this thread may still run over one of them.
+            if (self.depth > 0)
+                for (auto& [cachedId, cached] : self.lists)
+                    self.retired.push_back(std::move(cached));
+            self.lists.clear();
+            self.last = nullptr;
+            self.generation = generation;
+        }
+        const std::shared_ptr<const SUBSCRIBER_LIST>* cached = nullptr;
+        if (self.last != nullptr && self.lastId == id)
+            cached = self.last;
+        else if (auto found = self.lists.find(id); found != self.lists.end())
+            cached = &found->second;
+        if (cached == nullptr || (*cached != nullptr && (self.depth == self.slots.size() || self.hub == nullptr)))
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            if (cached == nullptr)
+            {
+                auto it = mById.find(id);
+                cached = &self.lists.emplace(id, it == mById.end() ? nullptr : it->second).first->second;
+            }
+            if (*cached != nullptr)
+            {
+                if (self.hub == nullptr)
+                {
+                    self.hub = this;
+                    mThreads.push_back(&self);
+                }
+                if (self.depth == self.slots.size())
+                    self.slots.push_back(std::make_unique<SLOT>());
+            }
+        }
+        self.lastId = id;
+        self.last = cached; // map nodes keep their address
+        return cached->get();
     }
 
     void Forget(THREAD_RECORD& thread)
@@ -199,7 +265,11 @@ private:
     {
     public:
         explicit DEPTH(THREAD_RECORD& thread) : mThread(thread) {}
-        ~DEPTH() { --mThread.depth; }
+        ~DEPTH()
+        {
+            if (--mThread.depth == 0 && !mThread.retired.empty()) [[unlikely]]
+                mThread.retired.clear();
+        }
 
     private:
         THREAD_RECORD& mThread;
@@ -264,6 +334,7 @@ private:
             else
                 it->second = std::move(kept);
         }
+        mGeneration.fetch_add(1);
         ++mWaiting;
         lock.unlock();
         HeavyFence(mAsymmetric);
@@ -279,9 +350,9 @@ private:
         {
             if (thread == &self)
                 continue; // this thread's own callbacks cannot end while it waits
-            for (const SLOT& slot : thread->slots)
+            for (const std::unique_ptr<SLOT>& slot : thread->slots)
             {
-                const SUBSCRIPTION* current = slot.current.load(std::memory_order_acquire);
+                const SUBSCRIPTION* current = slot->current.load(std::memory_order_acquire);
                 if (current == nullptr)
                     continue;
                 for (const SUBSCRIPTION_PTR& subscription : ended)
@@ -297,9 +368,9 @@ private:
     {
         for (size_t depth = 0; depth < self.depth && depth < self.slots.size(); ++depth)
         {
-            const SUBSCRIPTION* current = self.slots[depth].current.load(std::memory_order_relaxed);
+            const SUBSCRIPTION* current = self.slots[depth]->current.load(std::memory_order_relaxed);
             if (current != nullptr && current->functor == functor)
-                return &self.slots[depth];
+                return self.slots[depth].get();
         }
         return nullptr;
     }
@@ -308,6 +379,9 @@ private:
     std::mutex mLock;
     std::condition_variable mEnded;
     std::atomic<int> mWaiting{0}; // unsubscribers waiting for callbacks (changed under mLock)
+    // Counts the changes of mById (made under mLock); the threads' caches of
+    // the lists are valid while it stands.
+    std::atomic<uint64_t> mGeneration{1};
     std::unordered_map<ZEVEventType, std::shared_ptr<const SUBSCRIBER_LIST>> mById;
     std::vector<THREAD_RECORD*> mThreads; // the threads that fired
 };

@@ -2,6 +2,7 @@
 #include "baselib/buffers/string_tmpl.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -29,62 +30,126 @@ template <> std::u16string Make<std::u16string>()
     return std::u16string(kWideText);
 }
 
-template <class S> void Copy(benchmark::State& state)
+using CLOCK = std::chrono::steady_clock;
+
+// The base string and its standard twin do the same work in alternating
+// batches, so both see the same machine; the reported time is the base
+// string's for a batch, items/s its calls, and the counter "x_std" its time
+// over the standard one's.
+template <class Ours, class Theirs>
+void Paired(benchmark::State& state, Ours ours, Theirs theirs, int kBatch = 64)
 {
-    const S source = Make<S>();
+    double oursSeconds = 0, theirsSeconds = 0;
     for (auto _ : state)
     {
-        S copy = source;
-        benchmark::DoNotOptimize(copy);
+        const auto start = CLOCK::now();
+        for (int i = 0; i < kBatch; ++i)
+            ours();
+        const auto middle = CLOCK::now();
+        for (int i = 0; i < kBatch; ++i)
+            theirs();
+        const auto end = CLOCK::now();
+        const double mine = std::chrono::duration<double>(middle - start).count();
+        oursSeconds += mine;
+        theirsSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(mine);
     }
+    state.SetItemsProcessed(state.iterations() * kBatch);
+    state.counters["x_std"] = theirsSeconds > 0 ? oursSeconds / theirsSeconds : 0;
 }
 
-// Appends piece by piece; the base strings reserve first, as their exact
-// allocation asks.
-template <class S> void Append(benchmark::State& state)
+template <class B, class S> void Copy(benchmark::State& state)
 {
-    const S piece = Make<S>();
+    const B ours = Make<B>();
+    const S theirs = Make<S>();
+    Paired(
+        state,
+        [&]
+        {
+            B copy = ours;
+            benchmark::DoNotOptimize(copy);
+        },
+        [&]
+        {
+            S copy = theirs;
+            benchmark::DoNotOptimize(copy);
+        });
+}
+
+// Appends piece by piece after reserving the whole length.
+template <class B, class S> void Append(benchmark::State& state)
+{
+    const B ours = Make<B>();
+    const S theirs = Make<S>();
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state)
-    {
-        S s;
-        if constexpr (std::is_same_v<S, CSTRING> || std::is_same_v<S, WSTRING>)
-            s.ReserveAppend(n * piece.length());
-        else
-            s.reserve(static_cast<std::size_t>(n) * piece.size());
-        for (int i = 0; i < n; ++i)
-            s += piece;
-        benchmark::DoNotOptimize(s.data());
-    }
+    Paired(
+        state,
+        [&]
+        {
+            B s;
+            s.ReserveAppend(n * ours.length());
+            for (int i = 0; i < n; ++i)
+                s += ours;
+            benchmark::DoNotOptimize(s.data());
+        },
+        [&]
+        {
+            S s;
+            s.reserve(static_cast<std::size_t>(n) * theirs.size());
+            for (int i = 0; i < n; ++i)
+                s += theirs;
+            benchmark::DoNotOptimize(s.data());
+        });
 }
 
-template <class S> void AppendExact(benchmark::State& state)
+// Appends piece by piece without reserving: the growth policy alone.
+template <class B, class S> void AppendExact(benchmark::State& state)
 {
-    const S piece = Make<S>();
+    const B ours = Make<B>();
+    const S theirs = Make<S>();
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state)
-    {
-        S s;
-        for (int i = 0; i < n; ++i)
-            s += piece;
-        benchmark::DoNotOptimize(s.data());
-    }
+    Paired(
+        state,
+        [&]
+        {
+            B s;
+            for (int i = 0; i < n; ++i)
+                s += ours;
+            benchmark::DoNotOptimize(s.data());
+        },
+        [&]
+        {
+            S s;
+            for (int i = 0; i < n; ++i)
+                s += theirs;
+            benchmark::DoNotOptimize(s.data());
+        },
+        4);
 }
 
-template <class S> void Find(benchmark::State& state)
+// Needles: far in the text behind several false starts, absent, at the start.
+template <class C> const C* Needle(int which)
 {
-    const S haystack = Make<S>();
-    for (auto _ : state)
+    if constexpr (std::is_same_v<C, char>)
+        return which == 0 ? "riverbank" : which == 1 ? "rivers" : which == 2 ? "The" : "quick";
+    else
+        return which == 0 ? u"riverbank" : which == 1 ? u"rivers" : which == 2 ? u"The" : u"quick";
+}
+
+// Haystack: the sentence once (range 1 = 1) or 64 times over (4.5k characters).
+template <class B, class S> void Find(benchmark::State& state)
+{
+    B ours;
+    S theirs;
+    for (int i = 0; i < state.range(1); ++i)
     {
-        if constexpr (std::is_same_v<S, CSTRING>)
-            benchmark::DoNotOptimize(haystack.Find("riverbank"));
-        else if constexpr (std::is_same_v<S, WSTRING>)
-            benchmark::DoNotOptimize(haystack.Find(u"riverbank"));
-        else if constexpr (std::is_same_v<S, std::string>)
-            benchmark::DoNotOptimize(haystack.find("riverbank"));
-        else
-            benchmark::DoNotOptimize(haystack.find(u"riverbank"));
+        ours += Make<B>();
+        theirs += Make<S>();
     }
+    const auto* needle = Needle<typename B::char_type>(static_cast<int>(state.range(0)));
+    Paired(
+        state, [&] { benchmark::DoNotOptimize(ours.Find(needle)); },
+        [&] { benchmark::DoNotOptimize(theirs.find(needle)); });
 }
 
 void FormatCString(benchmark::State& state)
@@ -122,20 +187,14 @@ void FormatSnprintf(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Copy<CSTRING>);
-BENCHMARK(Copy<std::string>);
-BENCHMARK(Copy<WSTRING>);
-BENCHMARK(Copy<std::u16string>);
-BENCHMARK(Append<CSTRING>)->Arg(16)->Arg(256);
-BENCHMARK(Append<std::string>)->Arg(16)->Arg(256);
-BENCHMARK(Append<WSTRING>)->Arg(16)->Arg(256);
-BENCHMARK(Append<std::u16string>)->Arg(16)->Arg(256);
-BENCHMARK(AppendExact<CSTRING>)->Arg(16)->Arg(256);
-BENCHMARK(AppendExact<std::string>)->Arg(16)->Arg(256);
-BENCHMARK(Find<CSTRING>);
-BENCHMARK(Find<std::string>);
-BENCHMARK(Find<WSTRING>);
-BENCHMARK(Find<std::u16string>);
+BENCHMARK(Copy<CSTRING, std::string>)->UseManualTime();
+BENCHMARK(Copy<WSTRING, std::u16string>)->UseManualTime();
+BENCHMARK(Append<CSTRING, std::string>)->Arg(16)->Arg(256)->UseManualTime();
+BENCHMARK(Append<WSTRING, std::u16string>)->Arg(16)->Arg(256)->UseManualTime();
+BENCHMARK(AppendExact<CSTRING, std::string>)->Arg(16)->Arg(256)->Arg(1024)->UseManualTime();
+BENCHMARK(AppendExact<WSTRING, std::u16string>)->Arg(16)->Arg(256)->UseManualTime();
+BENCHMARK(Find<CSTRING, std::string>)->ArgsProduct({{0, 1, 2, 3}, {1, 64}})->UseManualTime();
+BENCHMARK(Find<WSTRING, std::u16string>)->ArgsProduct({{0, 1, 2, 3}, {1, 64}})->UseManualTime();
 BENCHMARK(FormatCString);
 BENCHMARK(FormatWString);
 BENCHMARK(FormatSnprintf);

@@ -34,21 +34,6 @@ private:
     HKEY m_key = nullptr;
 };
 
-// Opens the key for writing, creating it when missing; then writes.
-bool WriteValue(HKEY root, const char16_t* subKey, const char16_t* valueName, DWORD type, const BYTE* data,
-                DWORD size)
-{
-    KEY_HOLDER key;
-    if (RegOpenKeyExW(root, subKey, 0, KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
-    {
-        if (RegCreateKeyExW(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                            key.Out(), nullptr) != ERROR_SUCCESS)
-            return false;
-    }
-    // The write's own result: a store that did not take the value is a failure.
-    return RegSetValueExW(key.Get(), valueName, 0, type, data, size) == ERROR_SUCCESS;
-}
-
 // A kept key: its root and its path as spelt.
 template <class TEXT> struct SLOT_OF
 {
@@ -74,34 +59,33 @@ struct SLOT_EQUAL
     }
 };
 
-// The keys the readers keep open, one per root and path as spelt, so a read is
-// one query on the store instead of a walk down the path each time. Values are
-// never kept: a handle whose key went away (deleted here or by another
-// process, or dropped when the store was reopened) answers an error, and the
-// path is opened again once.
+// The keys kept open, one per root and path as spelt, so a read or a write
+// is one statement on the store instead of a walk down the path each time.
+// Values are never kept: a handle whose key went away (deleted here or by
+// another process, or dropped when the store was reopened) answers an error,
+// and the path is opened again once.
 class OPEN_KEYS
 {
 public:
-    LONG Query(HKEY root, const char16_t* subKey, const char16_t* valueName, BYTE* buffer, DWORD* size)
+    // use(key) on the kept key of the path, or on one open(&key) gives.
+    template <class OPEN, class USE> LONG Use(HKEY root, const char16_t* subKey, OPEN open, USE use)
     {
         const std::u16string_view path = subKey ? subKey : u"";
         std::lock_guard<std::mutex> lock(m_mutex);
-        const DWORD sizeIn = *size;
         auto it = m_keys.find(SLOT_OF<std::u16string_view>{reinterpret_cast<uintptr_t>(root), path});
         if (it != m_keys.end())
         {
-            LONG rc = RegQueryValueExW(it->second, valueName, nullptr, nullptr, buffer, size);
+            LONG rc = use(it->second);
             if (rc != ERROR_KEY_DELETED && rc != ERROR_INVALID_HANDLE)
                 return rc;
             RegCloseKey(it->second);
             m_keys.erase(it);
-            *size = sizeIn;
         }
         HKEY key = nullptr;
-        LONG rc = RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE, &key);
+        LONG rc = open(&key);
         if (rc != ERROR_SUCCESS)
             return rc;
-        rc = RegQueryValueExW(key, valueName, nullptr, nullptr, buffer, size);
+        rc = use(key);
         if (rc == ERROR_KEY_DELETED)
         {
             RegCloseKey(key);
@@ -134,6 +118,7 @@ private:
     std::unordered_map<SLOT, HKEY, SLOT_HASH, SLOT_EQUAL> m_keys;
 };
 
+// The keys the readers keep, opened for queries.
 OPEN_KEYS& OpenKeys()
 {
     // Never destroyed: reads may come from static destructors.
@@ -141,9 +126,39 @@ OPEN_KEYS& OpenKeys()
     return *keys;
 }
 
+// The keys the writers keep, opened (or made) for setting values.
+OPEN_KEYS& WriteKeys()
+{
+    static OPEN_KEYS* keys = new OPEN_KEYS;
+    return *keys;
+}
+
+// Writes into the key, creating it when missing.
+bool WriteValue(HKEY root, const char16_t* subKey, const char16_t* valueName, DWORD type, const BYTE* data,
+                DWORD size)
+{
+    // The write's own result: a store that did not take the value is a failure.
+    return WriteKeys().Use(
+               root, subKey,
+               [&](HKEY* key)
+               {
+                   return RegCreateKeyExW(root, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                                          nullptr, key, nullptr);
+               },
+               [&](HKEY key)
+               { return RegSetValueExW(key, valueName, 0, type, data, size); }) == ERROR_SUCCESS;
+}
+
 bool ReadValue(HKEY root, const char16_t* subKey, const char16_t* valueName, BYTE* buffer, DWORD* size)
 {
-    return OpenKeys().Query(root, subKey, valueName, buffer, size) == ERROR_SUCCESS;
+    const DWORD sizeIn = *size;
+    return OpenKeys().Use(
+               root, subKey, [&](HKEY* key) { return RegOpenKeyExW(root, subKey, 0, KEY_QUERY_VALUE, key); },
+               [&](HKEY key)
+               {
+                   *size = sizeIn; // a retry starts from the caller's size
+                   return RegQueryValueExW(key, valueName, nullptr, nullptr, buffer, size);
+               }) == ERROR_SUCCESS;
 }
 
 enum class NAMES
@@ -232,6 +247,7 @@ bool DeleteKeyTree(HKEY root, const char16_t* subKey)
     // Kept keys must not outlive their ids (a store file from before ids were
     // never reused hands a deleted key's id to the next new key).
     OpenKeys().Forget();
+    WriteKeys().Forget();
     return DeleteTree(root, path);
 }
 

@@ -71,8 +71,7 @@ TEST_F(RegistryComponent, GetStringStaysInsideItsBufferAndAlwaysTerminates)
               ERROR_SUCCESS);
     // Stored without its terminator: the character past the count is no 0.
     const char16_t bare[] = {u'a', u'b', u'c', u'd'};
-    ASSERT_EQ(RegSetValueExW(key, u"bare", 0, REG_SZ, reinterpret_cast<const BYTE*>(bare), 6),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"bare", 0, REG_SZ, reinterpret_cast<const BYTE*>(bare), 6), ERROR_SUCCESS);
     const char16_t odd[] = u"xy";
     ASSERT_EQ(RegSetValueExW(key, u"odd", 0, REG_SZ, reinterpret_cast<const BYTE*>(odd), 3), ERROR_SUCCESS);
     RegCloseKey(key);
@@ -238,7 +237,7 @@ TEST_F(RegistryComponent, FactoryIsRegisteredInPhaseZeroAndMakesAWorkingComponen
 // Reads keep their keys open between calls; what they answer must still be
 // the store's: keys deleted and made again (here, directly or by another
 // process) and a store reopened on another file.
-TEST_F(RegistryComponent, ReadsFollowTheStoreThroughDeletesAndReopens)
+TEST_F(RegistryComponent, ReadsAndWritesFollowTheStoreThroughDeletesAndReopens)
 {
     const char16_t* path = u"Software\\Kept\\Key";
     const auto read = [&]() -> int
@@ -276,6 +275,9 @@ TEST_F(RegistryComponent, ReadsFollowTheStoreThroughDeletesAndReopens)
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(read(), 5) << "another process's key";
+    // The writer's kept key went with the other process's delete.
+    ASSERT_TRUE(SetDWORDValue(HKEY_CURRENT_USER, path, u"v", 7));
+    EXPECT_EQ(read(), 7);
 
     ::setenv("QUORVEX_REGISTRY_FILE", (Dir() + "/other.sqlite3").c_str(), 1);
     win32::RegistryStoreReopen();

@@ -14,9 +14,10 @@ using namespace win32_registry;
 namespace
 {
 
-Name ValueName(const char16_t* valueName)
+// The compared form of a value name; null is the default value.
+std::string ValueFold(const char16_t* valueName)
 {
-    return MakeName(valueName ? valueName : u"", Length16(valueName));
+    return MakeFold(valueName ? valueName : u"", Length16(valueName));
 }
 
 // Hands out a stored name with its terminator; ERROR_MORE_DATA when that does
@@ -185,7 +186,7 @@ LONG RegQueryValueExW(HKEY key, const char16_t* valueName, DWORD* reserved, DWOR
     if (call.Status() != ERROR_SUCCESS)
         return call.Status();
     Query q(call.Db(), "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
-    int step = q.Bind(1, call.Id()).Bind(2, ValueName(valueName).fold).Step();
+    int step = q.Bind(1, call.Id()).Bind(2, ValueFold(valueName)).Step();
     if (step != SQLITE_ROW)
     {
         // Asked for the size alone, a missing value has none.
@@ -204,7 +205,7 @@ LONG RegDeleteValueW(HKEY key, const char16_t* valueName)
     if (call.Status() != ERROR_SUCCESS)
         return call.Status();
     Query q(call.Db(), "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
-    if (q.Bind(1, call.Id()).Bind(2, ValueName(valueName).fold).Step() != SQLITE_DONE)
+    if (q.Bind(1, call.Id()).Bind(2, ValueFold(valueName)).Step() != SQLITE_DONE)
         return ERROR_REGISTRY_IO_FAILED;
     return call.Db().Changes() > 0 ? ERROR_SUCCESS
                                    : NoRow(SQLITE_DONE, call.Db(), call.Id(), ERROR_FILE_NOT_FOUND);

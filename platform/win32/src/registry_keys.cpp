@@ -101,14 +101,29 @@ size_t Length16(const char16_t* text)
     return n;
 }
 
+std::string MakeFold(const char16_t* text, size_t length)
+{
+    // ASCII names, the usual ones, fold straight into the result.
+    std::string fold(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (text[i] >= 0x80)
+        {
+            std::u16string folded(text, length);
+            for (char16_t& c : folded)
+                c = FoldChar(c);
+            return utf::ToUtf8(folded.data(), folded.size());
+        }
+        fold[i] = static_cast<char>(FoldChar(text[i]));
+    }
+    return fold;
+}
+
 Name MakeName(const char16_t* text, size_t length)
 {
     Name n;
     n.text = utf::ToUtf8(text, length);
-    std::u16string folded(text, length);
-    for (char16_t& c : folded)
-        c = FoldChar(c);
-    n.fold = utf::ToUtf8(folded.data(), folded.size());
+    n.fold = MakeFold(text, length);
     n.length = length;
     return n;
 }
@@ -199,7 +214,8 @@ LONG WalkPath(Database& db, int64_t from, const std::vector<Name>& parts, bool c
         const bool last = &part == &parts.back();
         const std::string className = last && keyClass ? keyClass->text : std::string();
         const int64_t classLength = last && keyClass ? int64_t(keyClass->length) : 0;
-        Query insert(db, "INSERT INTO keys(parent, name, fold, len, class, clen) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+        Query insert(db,
+                     "INSERT INTO keys(parent, name, fold, len, class, clen) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
         if (insert.Bind(1, id)
                 .Bind(2, part.text)
                 .Bind(3, part.fold)

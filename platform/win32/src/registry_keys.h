@@ -27,6 +27,8 @@ struct Name
 
 size_t Length16(const char16_t* text);
 Name MakeName(const char16_t* text, size_t length);
+// The compared form of a name alone (Name::fold).
+std::string MakeFold(const char16_t* text, size_t length);
 // Whether a sub-key path starts with "\\", which open and create refuse.
 bool LeadsWithSeparator(const char16_t* path);
 // The components of a "\" path; empty components are skipped.

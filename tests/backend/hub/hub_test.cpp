@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,35 @@ TEST(EventHub, SubscriptionMadeDuringADeliveryGetsTheNextEvent)
     EXPECT_TRUE(late.received.empty());
     ZEVR_FireEvent(nullptr, kEventA, 2, nullptr);
     EXPECT_EQ(late.received, (std::vector<RECEIVED>{{kEventA, 2, 0}}));
+}
+
+// A nested delivery after a new subscription sees the newer subscriber list;
+// the outer delivery goes on over the list it started with.
+TEST(EventHub, OuterDeliveryKeepsItsListWhileANestedOneSeesTheNewSubscriber)
+{
+    std::vector<std::string> log;
+    ZEV_EVENT_HUB hub, late;
+    auto record = [&](const char* who)
+    { return [&log, who](ZEVEventType, intptr_t depth, uintptr_t) { log.push_back(who + std::to_string(depth)); }; };
+    hub.Subscribe(nullptr, kEventA,
+                  new TEST_FUNCTOR(
+                      [&](ZEVEventType, intptr_t depth, uintptr_t)
+                      {
+                          log.push_back("first" + std::to_string(depth));
+                          if (depth == 0)
+                          {
+                              late.Subscribe(nullptr, kEventA, new TEST_FUNCTOR(record("late")), false);
+                              ZEVR_FireEvent(nullptr, kEventA, 1, nullptr);
+                          }
+                      }),
+                  false);
+    hub.Subscribe(nullptr, kEventA, new TEST_FUNCTOR(record("second")), false);
+    ZEVR_FireEvent(nullptr, kEventA, 0, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"first0", "first1", "second1", "late1", "second0"}));
+    late.UnsubscribeAll(0);
+    log.clear();
+    ZEVR_FireEvent(nullptr, kEventA, 2, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"first2", "second2"}));
 }
 
 TEST(EventHub, SubscriptionEndedDuringADeliveryGetsNothingMore)
@@ -399,6 +429,81 @@ TEST(EventHub, SubscribersComingAndGoingWhileOtherThreadsFire)
     stop = true;
     for (std::thread& thread : firing)
         thread.join();
+    EXPECT_EQ(violations.load(), 0);
+}
+
+// Every thread subscribes, fires and ends its own pages while the others
+// deliver to them, nested deliveries change the lists under an outer one, and
+// short-lived threads fire and exit meanwhile. A page's callback touches the
+// page, so a delivery after its end (or to a freed page) shows here or under
+// the sanitizers.
+TEST(EventHub, ThreadsSubscribingEndingAndExitingWhileAllDeliver)
+{
+    constexpr ZEVEventType kBusy = 0x9F0020;
+    constexpr ZEVEventType kNested = 0x9F0021;
+    struct PAGE
+    {
+        explicit PAGE(std::atomic<int>* violations) : violations(violations)
+        {
+            hub.Subscribe(nullptr, kBusy,
+                          new TEST_FUNCTOR(
+                              [this](ZEVEventType, intptr_t depth, uintptr_t)
+                              {
+                                  if (gone)
+                                      ++*this->violations;
+                                  ++calls;
+                                  // A nested delivery while the lists change around it.
+                                  if (depth == 0)
+                                      ZEVR_FireEvent(nullptr, kNested, 1, nullptr);
+                              }),
+                          false);
+            hub.Subscribe(nullptr, kNested,
+                          new TEST_FUNCTOR(
+                              [this](ZEVEventType, intptr_t, uintptr_t)
+                              {
+                                  if (gone)
+                                      ++*this->violations;
+                                  ++calls;
+                              }),
+                          false);
+        }
+        std::atomic<int>* violations;
+        ZEV_EVENT_HUB hub;
+        std::atomic<bool> gone{false};
+        std::atomic<int> calls{0};
+    };
+
+    std::atomic<int> violations{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back(
+            [&]
+            {
+                for (int round = 0; round < 200; ++round)
+                {
+                    auto page = std::make_unique<PAGE>(&violations);
+                    for (int fire = 0; fire < 3; ++fire)
+                        ZEVR_FireEvent(nullptr, kBusy, 0, nullptr);
+                    page->hub.UnsubscribeAll(0);
+                    page->gone = true;
+                    ZEVR_FireEvent(nullptr, kBusy, 0, nullptr);
+                    page.reset();
+                }
+            });
+    std::thread spawner(
+        [&]
+        {
+            while (!stop)
+                std::thread([] {
+                    for (int fire = 0; fire < 5; ++fire)
+                        ZEVR_FireEvent(nullptr, kBusy, 0, nullptr);
+                }).join();
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    stop = true;
+    spawner.join();
     EXPECT_EQ(violations.load(), 0);
 }
 

@@ -44,6 +44,39 @@ TEST(StringData, AllocationIsExact)
     EXPECT_EQ(s.GetAllocLength(), 3);
 }
 
+// Short texts stay exact; a long one built by appends moves a logarithmic
+// number of times, keeps every character, and gives the room back on FreeExtra.
+TEST(StringData, LongAppendsGrowGeometrically)
+{
+    CSTRING s(CSTRING('a', 60));
+    s += "bcd";
+    EXPECT_EQ(s.GetAllocLength(), 63);
+    s += "ef";
+    EXPECT_GE(s.GetAllocLength(), 126);
+    int moves = 0;
+    const char* block = s.c_str();
+    std::string expected = s.c_str();
+    for (int i = 0; i < 4000; ++i)
+    {
+        const CSTRING piece = (i % 7 == 0) ? s.Mid(i % 50, 3) : CSTRING("xyz");
+        s += piece;
+        expected += piece.c_str();
+        if (s.c_str() != block)
+            ++moves, block = s.c_str();
+    }
+    EXPECT_LE(moves, 12);
+    EXPECT_EQ(std::string(s.c_str()), expected);
+    s.FreeExtra();
+    EXPECT_EQ(s.GetAllocLength(), s.length());
+
+    WSTRING w(u'w', 64);
+    const WSTRING copy = w;
+    w += u'!'; // shared: the copy keeps its text
+    EXPECT_EQ(copy.length(), 64);
+    EXPECT_EQ(w.length(), 65);
+    EXPECT_GE(w.GetAllocLength(), 128);
+}
+
 TEST(StringData, TwoWordLayout)
 {
     static_assert(sizeof(CSTRING) == 2 * sizeof(void*));
@@ -497,6 +530,30 @@ TEST(Search, FindForms)
     EXPECT_EQ(s.FindOneOf("x", 13), -1);
     EXPECT_EQ(s.FindFirstNotOf(CSTRING_RANGE("x"), -1), -1);
     EXPECT_EQ(capture.Count(), 2u);
+}
+
+// The substring search ends at the first zero, as strstr does, wherever the
+// match lies: at the start, near it, across the first few positions or far.
+TEST(Search, FindSubstringEndsAtTheFirstZero)
+{
+    const char text[] = "abcabdabeXYZ0123456789abz\0abq";
+    const CSTRING s(text, static_cast<int>(sizeof text - 1));
+    const struct
+    {
+        const char* sub;
+        int start;
+        int found;
+    } cases[] = {
+        {"abc", 0, 0},  {"abd", 0, 3},  {"abe", 1, 6},   {"eXYZ0", 0, 8}, {"XYZ", 0, 9},
+        {"abz", 0, 22}, {"abz", 23, -1}, {"abq", 0, -1}, {"abq", 25, -1}, {"abq", 26, 26}, {"", 5, 5},
+        {"9abz", 3, 21}, {"zz", 0, -1},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(s.Find(c.sub, c.start), c.found) << c.sub << " from " << c.start;
+        const WSTRING w = ToWSTRING(s);
+        EXPECT_EQ(w.Find(ToWSTRING(CSTRING(c.sub)).c_str(), c.start), c.found) << c.sub;
+    }
 }
 
 TEST(Comparison, MembersAndPrefixes)

@@ -6,9 +6,10 @@
 // first makes the block private (copy on write). A string made from a literal
 // wrapper (MakeLiteral) points at the literal without copying. Allocation is
 // exact: a block holds exactly the characters an operation needs unless room
-// was reserved (Preallocate, ReserveAppend, GetBuffer), so build long texts
-// with ReserveAppend and +=. Misuse (positions out of range, unbalanced
-// buffer calls) is reported through ASSERT and recovered from.
+// was reserved (Preallocate, ReserveAppend, GetBuffer), except that an append
+// growing a text past 64 characters at least doubles the block, so a long text
+// built by += costs linear time (FreeExtra trims it). Misuse (positions out of
+// range, unbalanced buffer calls) is reported through ASSERT and recovered from.
 //
 // Positions and counts are int; -1 means "not found". Both instantiations
 // offer every member; where the wide form differs the comment says so.
@@ -156,7 +157,15 @@ public:
     STRING_TMPL(const C* text);            // copies; null gives empty
     STRING_TMPL(const C* text, int count); // copies exactly count characters
     explicit STRING_TMPL(RANGE range);
-    STRING_TMPL(LITERAL literal); // keeps an even-addressed literal, copies others
+    // Keeps an even-addressed literal, copies others. Inline, as the statuses
+    // every callback returns are built this way.
+    STRING_TMPL(LITERAL literal) : STRING_TMPL()
+    {
+        if (literal.ptr && literal.ptr[0] && (reinterpret_cast<std::uintptr_t>(literal.ptr) & 1) == 0)
+            mData = reinterpret_cast<C*>(reinterpret_cast<std::uintptr_t>(literal.ptr) + 1); // bit 0: static
+        else
+            SetLiteral(literal.ptr);
+    }
     STRING_TMPL(C ch, int count); // count copies of ch
     // WSTRING only: each byte widened unsigned (no code page, no UTF-8). A member template, so that for
     // STRING it neither clashes with the constructor above nor is emitted by the explicit instantiation.
@@ -174,7 +183,12 @@ public:
         : STRING_TMPL(text.data(), static_cast<int>(text.size()))
     {
     }
-    ~STRING_TMPL();
+    // Inline: a literal or empty string has nothing to release.
+    ~STRING_TMPL()
+    {
+        if (!IsStatic() && Rep()->is_allocated())
+            Rep()->Release();
+    }
 
     STRING_TMPL& operator=(const STRING_TMPL& other);
     STRING_TMPL& operator=(STRING_TMPL&& other) noexcept;
@@ -340,7 +354,13 @@ public:
     void CopyTo(STRING_TMPL& target, int count, int position, int extra) const;
     void SetEmptyData() { mData = EmptyChars(); }
 
-    static const C* GuardText();
+    static const C* GuardText()
+    {
+        if constexpr (std::is_same_v<C, char>)
+            return "Don't pass CSTRING through (...)!";
+        else
+            return u"Don't pass WSTRING through (...)!";
+    }
 
 private:
     static C* EmptyChars() { return gStringEmptyBlock<C>.header.data(); }
