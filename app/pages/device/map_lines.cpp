@@ -55,7 +55,7 @@ bool ParseMapLines(const std::string& bytes, std::vector<MAP_LINE>& lines)
         if (bytes.size() - at < 8)
             return false;
         const uint8_t kind = uint8_t(bytes[at]);
-        if (kind > MAP_LINE_BORDER)
+        if (kind > MAP_LINE_BORDER || bytes[at + 1] != 0 || bytes[at + 2] != 0 || bytes[at + 3] != 0)
             return false;
         const uint32_t points = GetU32(bytes, at + 4);
         at += 8;
