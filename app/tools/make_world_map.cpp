@@ -3,7 +3,7 @@
 // 0x201F23), the picture shown (land and sea) and the coasts and borders the
 // map draws over it at the screen's resolution. The pictures are
 // equirectangular, kMapPixelsPerDegree pixels a degree, the frame the back end
-// places the regions in; neither is smoothed, so a region's pixels are the
+// places the regions in from kMapNorth to kMapSouth; neither is smoothed, so a region's pixels are the
 // same in both.
 //
 //   make_world_map <countries.json> <regions.txt> <regions.json> <mask.png> <picture.png> <lines>
@@ -195,6 +195,8 @@ int main(int argc, char** argv)
 
     WORLD_MAP_OPTIONS options;
     options.pixelsPerDegree = kMapPixelsPerDegree;
+    options.north = kMapNorth;
+    options.south = kMapSouth;
     WORLD_MAP map;
     QString error;
     if (!BuildWorldMap(topology, regions, options, map, error))

@@ -180,7 +180,7 @@ bool BuildWorldMap(const TOPOLOGY& topology, const std::vector<MAP_REGION>& regi
         std::vector<QPointF> projected;
         projected.reserve(arc.size());
         for (const QPointF& p : arc)
-            projected.emplace_back((p.x() + 180.0) * ppd, (90.0 - p.y()) * ppd);
+            projected.emplace_back((p.x() + 180.0) * ppd, (options.north - p.y()) * ppd);
         arcs.push_back(SimplifyLine(projected, options.tolerance));
     }
 
@@ -194,7 +194,8 @@ bool BuildWorldMap(const TOPOLOGY& topology, const std::vector<MAP_REGION>& regi
                     users[size_t(ArcIndex(reference))].push_back(int(s));
     }
 
-    const int width = 360 * ppd, height = 180 * ppd;
+    const int width = 360 * ppd, height = (options.north - options.south) * ppd;
+    const double poleY = (options.north + 90.0) * ppd;
     out.mask = QImage(width, height, QImage::Format_RGB32);
     out.mask.fill(options.maskSea);
     out.picture = QImage(width, height, QImage::Format_RGB32);
@@ -229,7 +230,7 @@ bool BuildWorldMap(const TOPOLOGY& topology, const std::vector<MAP_REGION>& regi
                     for (size_t i = 1; i < points.size(); ++i)
                     {
                         const double dx = points[i].x() - points[i - 1].x();
-                        const bool pole = points[i].y() >= height - 0.5 && points[i - 1].y() >= height - 0.5;
+                        const bool pole = points[i].y() >= poleY - 0.5 && points[i - 1].y() >= poleY - 0.5;
                         if (!pole && std::abs(dx) > frameWidth / 2)
                         {
                             const double shift = dx > 0 ? -frameWidth : frameWidth;
@@ -281,11 +282,11 @@ bool BuildWorldMap(const TOPOLOGY& topology, const std::vector<MAP_REGION>& regi
         const std::vector<QPointF>& points = arcs[a];
         for (size_t i = 0; i < points.size(); ++i)
         {
-            const QPointF degrees(points[i].x() / ppd - 180.0, 90.0 - points[i].y() / ppd);
+            const QPointF degrees(points[i].x() / ppd - 180.0, options.north - points[i].y() / ppd);
             const bool edge =
                 i + 1 < points.size() &&
                 ((OnFrameEdge(degrees) &&
-                  OnFrameEdge(QPointF(points[i + 1].x() / ppd - 180.0, 90.0 - points[i + 1].y() / ppd))) ||
+                  OnFrameEdge(QPointF(points[i + 1].x() / ppd - 180.0, options.north - points[i + 1].y() / ppd))) ||
                  std::abs(points[i + 1].x() - points[i].x()) > width / 2.0);
             line.xy.push_back(float(points[i].x()));
             line.xy.push_back(float(points[i].y()));

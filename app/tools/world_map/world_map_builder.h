@@ -1,7 +1,7 @@
 // The world map's pictures and lines from a topology of country outlines:
 // countries projected equirectangular onto the frame the back end places the
-// regions in (x east from 180 W, y south from 90 N, pixelsPerDegree pixels a
-// degree), each arc simplified once so that neighbours keep sharing their
+// regions in (x east from 180 W, y south from the north edge, pixelsPerDegree
+// pixels a degree), cropped to the latitudes of the options, each arc simplified once so that neighbours keep sharing their
 // border exactly, regions filled as the union of their countries.
 #pragma once
 
@@ -35,6 +35,7 @@ bool ReadRegionTable(const QByteArray& text, std::vector<MAP_REGION>& regions, Q
 struct WORLD_MAP_OPTIONS
 {
     int pixelsPerDegree = 8;
+    int north = 90, south = -90; // the latitudes of the picture's top and bottom edges
     double tolerance = 0.5; // pixels an arc may move when it is simplified
     QColor sea{0xF4, 0xF6, 0xF8};
     QColor land{0xDD, 0xE3, 0xEA};

@@ -1,6 +1,6 @@
 // The world map as the build draws it from the country outlines: clicking a
 // point of a known country chooses its region, and the map at 1x and 2x with
-// LOOK's colours, saved as worldmap_1x.png and worldmap_2x.png.
+// LOOK's colours, saved as worldmap_1x.png, worldmap_2x.png and worldmap_world_2x.png.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -71,8 +71,8 @@ protected:
             HOTSPOT& h = mHotspots[++key];
             h.id = key;
             h.maskColour = MapColourFromRgb(region.value("mask_colour").toString().mid(1).toUInt(nullptr, 16));
-            h.bounds = RECT{int(w + 180) * kMapPixelsPerDegree, int(90 - n) * kMapPixelsPerDegree,
-                            int(e + 180) * kMapPixelsPerDegree, int(90 - s) * kMapPixelsPerDegree};
+            h.bounds = RECT{int(w + 180) * kMapPixelsPerDegree, MapPictureY(int(90 - n)),
+                            int(e + 180) * kMapPixelsPerDegree, MapPictureY(int(90 - s))};
             mKeys[region.value("key").toString().toStdString()] = key;
         }
         ASSERT_TRUE(mParent.CreateEx(0, u"WorldMapTest", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 740, 380),
@@ -91,7 +91,7 @@ protected:
     CPoint Over(double lon, double lat) const
     {
         const CRect view = mMap.GetViewRect();
-        const double x = (lon + 180) * kMapPixelsPerDegree, y = (90 - lat) * kMapPixelsPerDegree;
+        const double x = (lon + 180) * kMapPixelsPerDegree, y = (kMapNorth - lat) * kMapPixelsPerDegree;
         return CPoint(int(std::lround((x - view.left) * 720.0 / view.Width())),
                       int(std::lround((y - view.top) * 360.0 / view.Height())));
     }
@@ -182,5 +182,14 @@ TEST_F(WorldMap, DrawsTheCountriesInLooksColoursAtOneAndTwoTimes)
         line = pixel != kSea && pixel != kChosen;
     }
     EXPECT_TRUE(line);
+    // The whole world, North America on the device too: Canada's islands to Alaska's tip in its colour.
+    mMap.SetRegionState(mKeys.at("north_america"), 6);
+    mMap.ZoomTo(0, nullptr, false, true);
+    mMap.FinishAnimations();
+    const QImage world = Draw(2);
+    EXPECT_TRUE(world.save(ui_test::RenderDir() + "/worldmap_world_2x.png", "PNG"));
+    EXPECT_EQ(at(world, -80.0, 78.5), kOnDevice); // Ellesmere Island
+    EXPECT_EQ(at(world, -150.0, 65.0), kOnDevice); // Alaska
+    EXPECT_EQ(at(world, -100.0, 20.0), kLand);     // Mexico
 }
 } // namespace

@@ -156,6 +156,22 @@ TEST(WorldMapBuild, BordersBetweenRegionsAndFarPartsOutsideTheBox)
     EXPECT_TRUE(error.contains("Atlantis"));
 }
 
+TEST(WorldMapBuild, CropsToTheLatitudesOfTheOptions)
+{
+    WORLD_MAP_OPTIONS options;
+    options.north = 20;
+    options.south = -20;
+    WORLD_MAP map;
+    QString error;
+    ASSERT_TRUE(BuildWorldMap(Fixture(), {MAP_REGION{"a", {"A"}, QColor(200, 0, 0)}}, options, map, error));
+    EXPECT_EQ(map.mask.size(), QSize(2880, 320));
+    EXPECT_EQ(map.mask.pixel(185 * 8, (20 - 5) * 8), QColor(200, 0, 0).rgb());
+    EXPECT_EQ(map.mask.pixel(185 * 8, (20 - 15) * 8), QColor(0x23, 0x1F, 0x20).rgb());
+    for (const MAP_LINE& line : map.lines)
+        if (line.kind == MAP_LINE_BORDER)
+            EXPECT_EQ(line.xy, (std::vector<float>{1520, 160, 1520, 80}));
+}
+
 TEST(WorldMapBuild, SimplifyKeepsTheEndsAndPointsBeyondTheTolerance)
 {
     const std::vector<QPointF> line{{0, 0}, {1, 0.1}, {2, -0.1}, {3, 5}, {4, 0}, {5, 0}};
