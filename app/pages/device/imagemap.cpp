@@ -460,6 +460,20 @@ void CImagemap::DrawLines(CDC& dc)
                                             : 1.0;
     const QSize size(m_clientRect.Width(), m_clientRect.Height());
     const QRect view(m_viewRect.left, m_viewRect.top, m_viewRect.Width(), m_viewRect.Height());
+    const bool moving = m_animating || (m_dragging && m_dragged);
+    if (moving && !p.overlay.isNull() && p.overlaySize == size && p.overlayRatio == ratio && p.overlayView != view)
+    {
+        // While the view moves, the last lines follow it scaled; they are drawn sharp again
+        // once it stops (a wide pen at 2x costs tens of milliseconds a frame).
+        const double kx = double(size.width()) / view.width(), ky = double(size.height()) / view.height();
+        const QRect& was = p.overlayView;
+        const int left = m_clientRect.left + Round((was.left() - view.left()) * kx);
+        const int top = m_clientRect.top + Round((was.top() - view.top()) * ky);
+        ui_qt::DrawImagePart(dc, p.overlay, CRect(0, 0, p.overlay.width(), p.overlay.height()),
+                             CRect(left, top, left + Round(was.width() * kx), top + Round(was.height() * ky)), 255,
+                             true);
+        return;
+    }
     if (p.overlay.isNull() || p.overlayView != view || p.overlaySize != size || p.overlayRatio != ratio)
     {
         p.overlay = QImage(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)),
@@ -471,28 +485,37 @@ void CImagemap::DrawLines(CDC& dc)
         const double sx = double(size.width()) / view.width();
         const double sy = double(size.height()) / view.height();
         const QRectF seen(view.left() - 1, view.top() - 1, view.width() + 2, view.height() + 2);
-        QPainterPath paths[3];
-        for (size_t n = 0; n < p.lines.size(); ++n)
-        {
-            if (!seen.intersects(p.lineBounds[n]))
-                continue;
-            const MAP_LINE& line = p.lines[n];
-            QPainterPath& path = paths[line.kind];
-            path.moveTo((line.xy[0] - view.left()) * sx, (line.xy[1] - view.top()) * sy);
-            for (size_t i = 2; i + 1 < line.xy.size(); i += 2)
-                path.lineTo((line.xy[i] - view.left()) * sx, (line.xy[i + 1] - view.top()) * sy);
-        }
+        // In the overlay's own pixels, one polyline at a time: a pen wider than a pixel
+        // strokes many short lines far faster than one path of them all.
+        const double dx = sx * ratio, dy = sy * ratio;
         QPainter painter(&p.overlay);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.scale(ratio, ratio);
         painter.setBrush(Qt::NoBrush);
-        painter.setOpacity(0.6);
-        painter.setPen(QPen(QColor::fromRgba(kBorderColour), kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(paths[MAP_LINE_BORDER]);
-        painter.setOpacity(1.0);
-        painter.drawPath(paths[MAP_LINE_REGION_BORDER]);
-        painter.setPen(QPen(QColor::fromRgba(kCoastColour), kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.drawPath(paths[MAP_LINE_COAST]);
+        const struct
+        {
+            MAP_LINE_KIND kind;
+            QRgb colour;
+            double opacity;
+        } passes[] = {{MAP_LINE_BORDER, kBorderColour, 0.6},
+                      {MAP_LINE_REGION_BORDER, kBorderColour, 1.0},
+                      {MAP_LINE_COAST, kCoastColour, 1.0}};
+        QPolygonF polyline;
+        for (const auto& pass : passes)
+        {
+            painter.setOpacity(pass.opacity);
+            painter.setPen(QPen(QColor::fromRgba(pass.colour), kLineWidth * ratio, Qt::SolidLine, Qt::FlatCap,
+                                Qt::BevelJoin));
+            for (size_t n = 0; n < p.lines.size(); ++n)
+            {
+                const MAP_LINE& line = p.lines[n];
+                if (line.kind != pass.kind || !seen.intersects(p.lineBounds[n]))
+                    continue;
+                polyline.clear();
+                for (size_t i = 0; i + 1 < line.xy.size(); i += 2)
+                    polyline << QPointF((line.xy[i] - view.left()) * dx, (line.xy[i + 1] - view.top()) * dy);
+                painter.drawPolyline(polyline);
+            }
+        }
     }
     ui_qt::DrawImagePart(dc, p.overlay, CRect(0, 0, p.overlay.width(), p.overlay.height()), m_clientRect, 255,
                          false);
@@ -623,6 +646,10 @@ void CImagemap::OnLButtonUp(UINT flags, CPoint point)
         const int id = HitTest(point);
         if (id > 0)
             Send(MapMessageSelected(), id, point);
+    }
+    else
+    {
+        Invalidate(TRUE); // the lines, scaled while dragging, drawn sharp again
     }
     m_dragging = false;
     m_dragged = false;
