@@ -780,8 +780,8 @@ void DeviceContentsControl::OnEvent900082(intptr_t p1)
         auto hotspot = std::make_unique<HOTSPOT>();
         hotspot->id = int32_t(key);
         hotspot->maskColour = MapColourFromRgb(outline.maskColour);
-        hotspot->bounds = RECT{outline.left * kMapPixelsPerDegree, outline.top * kMapPixelsPerDegree,
-                               outline.right * kMapPixelsPerDegree, outline.bottom * kMapPixelsPerDegree};
+        hotspot->bounds = RECT{outline.left * kMapPixelsPerDegree, MapPictureY(outline.top),
+                               outline.right * kMapPixelsPerDegree, MapPictureY(outline.bottom)};
         hotspot->name = g_InstallData->GetRegionName(key);
         hotspot->state = 0;
         hotspot->zoom = 0.8;

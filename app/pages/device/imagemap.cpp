@@ -1,7 +1,11 @@
 #include "pages/device/imagemap.h"
 
+#include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QString>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +13,8 @@
 #include "baselib/debugtools/assert.h"
 #include "controls/pellora_tooltip.h"
 #include "controls/skin_values.h"
+#include "pages/device/map_lines.h"
+#include "pages/device/map_looks.h"
 #include "shell/main_support.h"
 #include "ui/qt_interop.h"
 #include "ui/wnd.h"
@@ -75,11 +81,34 @@ UINT MapMessageHovered()
     return id;
 }
 
+namespace
+{
+// Coasts and borders, one device-independent pixel wide: the coast in the
+// palette's grey, borders white (fainter inside a region).
+constexpr QRgb kCoastColour = 0xFF9AA5B1;
+constexpr QRgb kBorderColour = 0xFFFFFFFF;
+constexpr double kLineWidth = 1.0;
+
+// The lines file beside a mask "<name>.png": "<name>.lines".
+QString LinesPathOf(const QString& maskPath)
+{
+    return maskPath.endsWith(".png", Qt::CaseInsensitive) ? maskPath.chopped(4) + ".lines" : QString();
+}
+} // namespace
+
 struct CImagemap::PICTURES
 {
     QImage mask;
     QImage picture;
+    std::vector<MAP_LINE> lines;
+    std::vector<QRectF> lineBounds;
+    // The lines drawn for the last view, kept while the view stays (hover repaints often).
+    QImage overlay;
+    QRect overlayView;
+    QSize overlaySize;
+    qreal overlayRatio = 0;
 };
+
 
 IMPLEMENT_DYNAMIC(CImagemap, CStatic)
 
@@ -150,6 +179,21 @@ bool CImagemap::Load(const std::u16string& maskPath, const std::u16string& pictu
     m_pictures->picture = pictureImage.convertToFormat(QImage::Format_RGB32);
     m_picW = m_pictures->mask.width();
     m_picH = m_pictures->mask.height();
+    // The lines are optional: a skin's own pictures come without them and show as they are.
+    m_pictures->lines.clear();
+    m_pictures->lineBounds.clear();
+    m_pictures->overlay = QImage();
+    QFile lines(LinesPathOf(mask));
+    if (lines.open(QIODevice::ReadOnly) && ParseMapLines(lines.readAll().toStdString(), m_pictures->lines))
+    {
+        for (const MAP_LINE& line : m_pictures->lines)
+        {
+            QRectF bounds(line.xy[0], line.xy[1], 0, 0);
+            for (size_t i = 0; i + 1 < line.xy.size(); i += 2)
+                bounds |= QRectF(line.xy[i], line.xy[i + 1], 0.01, 0.01);
+            m_pictures->lineBounds.push_back(bounds);
+        }
+    }
     if (IsWindow())
         Invalidate(TRUE);
     return true;
@@ -242,6 +286,10 @@ void CImagemap::Recolour(const HOTSPOT& hotspot, COLORREF colour)
     const QImage& mask = m_pictures->mask;
     const QRgb region = ToQRgb(hotspot.maskColour) & 0xFFFFFF;
     const QRgb fill = ToQRgb(colour);
+    // Hatched: diagonal stripes kHatch pixels wide, the gaps the colour halfway to white.
+    constexpr int kHatch = 6;
+    const bool hatched = MapStateHatched(hotspot.state);
+    const QRgb pale = qRgb((qRed(fill) + 255) / 2, (qGreen(fill) + 255) / 2, (qBlue(fill) + 255) / 2);
     const int left = std::max<int>(0, hotspot.bounds.left);
     const int top = std::max<int>(0, hotspot.bounds.top);
     const int right = std::min<int>(m_picW, hotspot.bounds.right);
@@ -253,7 +301,7 @@ void CImagemap::Recolour(const HOTSPOT& hotspot, COLORREF colour)
         for (int x = left; x < right; ++x)
         {
             if ((from[x] & 0xFFFFFF) == region)
-                to[x] = fill;
+                to[x] = !hatched || (x + y) / kHatch % 2 == 0 ? fill : pale;
         }
     }
 }
@@ -391,11 +439,86 @@ void CImagemap::Draw(CDC& dc)
     if (m_clientRect.Width() <= 0 || m_pictures->picture.isNull())
         return;
     ui_qt::DrawImagePart(dc, m_pictures->picture, m_viewRect, m_clientRect, 255, true);
+    DrawLines(dc);
     const COLORREF frame = SkinColor("map_frame", RGB(119, 176, 191));
     dc.Draw3dRect(&m_clientRect, frame, frame);
     CRect outer = m_clientRect;
     outer.InflateRect(1, 1);
     dc.Draw3dRect(&outer, kWhite, kWhite);
+}
+
+void CImagemap::DrawLines(CDC& dc)
+{
+    PICTURES& p = *m_pictures;
+    if (p.lines.empty() || m_viewRect.Width() <= 0 || m_viewRect.Height() <= 0)
+        return;
+    // Drawn at the target's own resolution, so a line stays sharp at 2x.
+    const QImage* target = ui_qt::ImageOf(dc);
+    const QWidget* widget = ui_qt::WidgetOf(this);
+    const qreal ratio = target != nullptr ? target->devicePixelRatio()
+                        : widget != nullptr ? widget->devicePixelRatioF()
+                                            : 1.0;
+    const QSize size(m_clientRect.Width(), m_clientRect.Height());
+    const QRect view(m_viewRect.left, m_viewRect.top, m_viewRect.Width(), m_viewRect.Height());
+    const bool moving = m_animating || (m_dragging && m_dragged);
+    if (moving && !p.overlay.isNull() && p.overlaySize == size && p.overlayRatio == ratio && p.overlayView != view)
+    {
+        // While the view moves, the last lines follow it scaled; they are drawn sharp again
+        // once it stops (a wide pen at 2x costs tens of milliseconds a frame).
+        const double kx = double(size.width()) / view.width(), ky = double(size.height()) / view.height();
+        const QRect& was = p.overlayView;
+        const int left = m_clientRect.left + Round((was.left() - view.left()) * kx);
+        const int top = m_clientRect.top + Round((was.top() - view.top()) * ky);
+        ui_qt::DrawImagePart(dc, p.overlay, CRect(0, 0, p.overlay.width(), p.overlay.height()),
+                             CRect(left, top, left + Round(was.width() * kx), top + Round(was.height() * ky)), 255,
+                             true);
+        return;
+    }
+    if (p.overlay.isNull() || p.overlayView != view || p.overlaySize != size || p.overlayRatio != ratio)
+    {
+        p.overlay = QImage(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)),
+                           QImage::Format_ARGB32_Premultiplied);
+        p.overlay.fill(Qt::transparent);
+        p.overlayView = view;
+        p.overlaySize = size;
+        p.overlayRatio = ratio;
+        const double sx = double(size.width()) / view.width();
+        const double sy = double(size.height()) / view.height();
+        const QRectF seen(view.left() - 1, view.top() - 1, view.width() + 2, view.height() + 2);
+        // In the overlay's own pixels, one polyline at a time: a pen wider than a pixel
+        // strokes many short lines far faster than one path of them all.
+        const double dx = sx * ratio, dy = sy * ratio;
+        QPainter painter(&p.overlay);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setBrush(Qt::NoBrush);
+        const struct
+        {
+            MAP_LINE_KIND kind;
+            QRgb colour;
+            double opacity;
+        } passes[] = {{MAP_LINE_BORDER, kBorderColour, 0.6},
+                      {MAP_LINE_REGION_BORDER, kBorderColour, 1.0},
+                      {MAP_LINE_COAST, kCoastColour, 1.0}};
+        QPolygonF polyline;
+        for (const auto& pass : passes)
+        {
+            painter.setOpacity(pass.opacity);
+            painter.setPen(QPen(QColor::fromRgba(pass.colour), kLineWidth * ratio, Qt::SolidLine, Qt::FlatCap,
+                                Qt::BevelJoin));
+            for (size_t n = 0; n < p.lines.size(); ++n)
+            {
+                const MAP_LINE& line = p.lines[n];
+                if (line.kind != pass.kind || !seen.intersects(p.lineBounds[n]))
+                    continue;
+                polyline.clear();
+                for (size_t i = 0; i + 1 < line.xy.size(); i += 2)
+                    polyline << QPointF((line.xy[i] - view.left()) * dx, (line.xy[i + 1] - view.top()) * dy);
+                painter.drawPolyline(polyline);
+            }
+        }
+    }
+    ui_qt::DrawImagePart(dc, p.overlay, CRect(0, 0, p.overlay.width(), p.overlay.height()), m_clientRect, 255,
+                         false);
 }
 
 void CImagemap::OnPaint()
@@ -523,6 +646,10 @@ void CImagemap::OnLButtonUp(UINT flags, CPoint point)
         const int id = HitTest(point);
         if (id > 0)
             Send(MapMessageSelected(), id, point);
+    }
+    else
+    {
+        Invalidate(TRUE); // the lines, scaled while dragging, drawn sharp again
     }
     m_dragging = false;
     m_dragged = false;

@@ -1,7 +1,9 @@
 // CImagemap: the clickable world map of the device-contents page and of the
 // basic install wizard. It holds two pictures of one size: a mask in which
 // every region is filled with its own colour (the sea 0x201F23, the outside
-// white) and the picture shown. A click or hover reads the mask pixel under the
+// white) and the picture shown, and the coasts and borders drawn over the
+// picture at the screen's resolution when a lines file lies beside the mask
+// (map_lines.h). A click or hover reads the mask pixel under the
 // mouse; colouring a region recolours, inside its bounds, exactly the shown
 // pixels whose mask pixel has the region's colour. It reports hover and clicks
 // to its parent with the registered messages WM_HSSELECTED, WM_HSSELECTED2,
@@ -83,6 +85,7 @@ private:
     struct PICTURES;
     void FirstPaint();
     void Draw(CDC& dc);
+    void DrawLines(CDC& dc);
     void Recolour(const HOTSPOT& hotspot, COLORREF colour);
     COLORREF StateColour(int32_t state) const;
     COLORREF RolloverColour(COLORREF colour) const;

@@ -50,6 +50,11 @@ COLORREF MapStateColour(int32_t state)
     return look != nullptr ? ColourOf(*look) : ColourOf(kLooks[std::size(kLooks) - 1]);
 }
 
+bool MapStateHatched(int32_t state)
+{
+    return state == 8;
+}
+
 void FillMapLegend(CPelloraInfoBox& legend, const std::set<int32_t>& states)
 {
     legend.ClearLines();

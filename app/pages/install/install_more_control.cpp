@@ -209,8 +209,8 @@ void InstallMoreControl::SetUpWorldMap(const REGION_OUTLINES* definitions)
             hotspot->name = g_InstallData->GetRegionName(key);
             // The outlines come in degrees and RGB order; the map's picture has its own scale.
             hotspot->maskColour = MapColourFromRgb(def.maskColour);
-            hotspot->bounds = RECT{def.left * kMapPixelsPerDegree, def.top * kMapPixelsPerDegree,
-                                   def.right * kMapPixelsPerDegree, def.bottom * kMapPixelsPerDegree};
+            hotspot->bounds = RECT{def.left * kMapPixelsPerDegree, MapPictureY(def.top),
+                                   def.right * kMapPixelsPerDegree, MapPictureY(def.bottom)};
             hotspot->zoom = 0.8;
             hotspot->state = g_InstallData->GetActionCode(g_InstallData->GetRegionLabel(key));
             m_mapDesc.hotspots.push_back(hotspot.get());

@@ -340,7 +340,7 @@ TEST_F(DeviceContentsFixture, RegionOutlinesBecomeOwnedHotspotsOnTheMap)
     const HOTSPOT& hotspot = *mPage->GetHotspots().at(3);
     EXPECT_EQ(hotspot.maskColour, RGB(0x2E, 0x7D, 0xB8));
     EXPECT_EQ(hotspot.bounds.left, 170 * kMapPixelsPerDegree);
-    EXPECT_EQ(hotspot.bounds.bottom, 40 * kMapPixelsPerDegree);
+    EXPECT_EQ(hotspot.bounds.bottom, (40 - (90 - kMapNorth)) * kMapPixelsPerDegree); // the picture starts at kMapNorth
     EXPECT_TRUE(Has("LoadMap(ptr)"));
 }
 } // namespace

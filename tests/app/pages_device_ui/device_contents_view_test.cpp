@@ -155,7 +155,7 @@ TEST_F(DeviceContentsPage, ShowsTheDemoRegionsOnTheMapWithTheirRows)
     auto pixel = [this](double lon, double lat)
     {
         return mView->GetMap().GetPicturePixel(int((lon + 180) * kMapPixelsPerDegree),
-                                               int((90 - lat) * kMapPixelsPerDegree));
+                                               int((kMapNorth - lat) * kMapPixelsPerDegree));
     };
     EXPECT_EQ(pixel(2.35, 48.85), SkinColor("mapcolor_latest", RGB(110, 175, 75)));
     EXPECT_EQ(pixel(18.07, 59.33), SkinColor("mapcolor_keep", RGB(225, 228, 131)));

@@ -162,6 +162,11 @@ TEST_F(ImagemapTest, ColouringChangesExactlyTheRegionsPixelsInsideItsBounds)
     mMap.SetRegionState(2, 5);
     EXPECT_EQ(mMap.GetPicturePixel(70, 50), RGB(10, 228, 131));
     EXPECT_EQ(mMap.GetPicturePixel(105, 50), kLand);
+    // Expired rights are hatched: stripes of the colour over its pale half (x + y in steps of 6).
+    mMap.SetStateColour(8, RGB(212, 167, 44));
+    mMap.SetRegionState(2, 8);
+    EXPECT_EQ(mMap.GetPicturePixel(66, 54), RGB(212, 167, 44)); // 120: an even stripe
+    EXPECT_EQ(mMap.GetPicturePixel(66, 60), RGB(233, 211, 149)); // 126: an odd one
 }
 
 TEST_F(ImagemapTest, NothingIsPaintedOrSentBeforeTheFirstPaint)
