@@ -1079,17 +1079,21 @@ private:
         return final;
     }
 
-    // Downloads (or takes from the disc) every file of the step into the cache, checked.
-    // With a device root, each download also lands in the file's "<path>.filepart"
-    // there; the paths so written whole are added to mirrored.
-    ZEVSTATUS Fetch(const PLANNED& step, const std::string& discRoot, const std::string& mirrorRoot,
-                    std::set<std::string>& mirrored)
+    // Downloads (or takes from the disc) every file of the step, checked. With a
+    // device root, each download also lands in the file's "<path>.filepart"
+    // there: instead of the cache when the cache is discarded (each byte written
+    // once), else copied from the cache's part as its bytes are hashed, while
+    // the download goes on. onDevice gets the paths so written whole, with the
+    // sum of their bytes.
+    ZEVSTATUS Fetch(const PLANNED& step, const std::string& discRoot, const std::string& deviceRoot,
+                    std::map<std::string, std::string>& onDevice)
     {
         if (!mSystemMode)
             ZEVR_FireEvent(nullptr, ZEV_EVENT_DOWNLOAD_STARTED, intptr_t(step.key), nullptr);
         SERVICE_CLIENT& client = SERVICE_CLIENT::Instance();
         const TREE_WRITER cache = Cache();
-        const TREE_WRITER device(mirrorRoot);
+        const TREE_WRITER device(deviceRoot);
+        const bool discard = DiscardCache();
         uint64_t base = 0;
         for (const CATALOGUE_FILE& file : step.version.files)
         {
@@ -1105,6 +1109,8 @@ private:
             }
             ZEVSTATUS status = ZEVSTATUS_TRANSFER_SUCCESS;
             std::string streamedSha;
+            bool direct = false; // downloaded into the device's part alone
+            bool toDevice = false;
             if (!discRoot.empty())
             {
                 std::string source =
@@ -1130,10 +1136,12 @@ private:
                 job.expectedSize = file.size;
                 job.cancel = &stop;
                 job.sha256 = &streamedSha;
-                if (!mirrorRoot.empty() && device.MakeFolders(file.path).empty())
+                toDevice = !deviceRoot.empty() && device.MakeFolders(file.path).empty();
+                if (toDevice)
                 {
-                    device.RemovePart(file.path); // made anew from the cache's part: never through a link
-                    job.mirrorPath = device.PartOf(file.path);
+                    device.RemovePart(file.path); // made anew: never through a link
+                    direct = discard;
+                    (direct ? job.partPath : job.copyPath) = device.PartOf(file.path);
                 }
                 job.progress = [&](uint64_t done)
                 {
@@ -1160,11 +1168,15 @@ private:
                    step.version.size);
             if (!status.Succeeded())
                 return status;
-            // Only bytes whose sum on the disk matches are placed (the streamed sum
+            // Only bytes whose sum on the disk matches are kept (the streamed sum
             // restarts with the part); a wrong part is removed, the next try starts afresh.
-            // The device's part holds the same bytes, written with the same calls.
-            bool mismatch = false;
-            if (std::string why = cache.PlaceVerified(name, file.sha256, streamedSha, &mismatch); !why.empty())
+            bool mismatch = streamedSha.empty() || streamedSha != file.sha256;
+            std::string why;
+            if (direct && mismatch)
+                device.RemovePart(file.path);
+            else if (!direct)
+                why = cache.PlaceVerified(name, file.sha256, streamedSha, &mismatch);
+            if (mismatch || !why.empty())
             {
                 if (!mismatch)
                     return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
@@ -1173,8 +1185,8 @@ private:
                 Report(step, INSTALL_TARGET_PC, INSTALL_STEP_VERIFY, bad, 0, file.size);
                 return bad;
             }
-            if (discRoot.empty() && !mirrorRoot.empty())
-                mirrored.insert(file.path);
+            if (toDevice)
+                onDevice[file.path] = streamedSha;
             base += file.size;
         }
         Report(step, INSTALL_TARGET_PC, INSTALL_STEP_VERIFY, ZEVSTATUS_TRANSFER_SUCCESS, step.version.size,
@@ -1235,11 +1247,13 @@ private:
             }
         }
         INSTALL_JOURNAL journal = Journal();
-        // The downloads write the device's parts as they come (one pass over the
-        // bytes), so the journal says so first; a kill or a failure undoes them.
+        // The downloads write the device's parts as they come (no pass over the
+        // bytes of their own), so the journal says so first; a kill or a failure
+        // undoes them.
         bool mirror = clashPath.empty() && journal.Save(root, {entry});
-        std::set<std::string> mirrored;
-        ZEVSTATUS status = Fetch(step, discRoot, mirror ? root : std::string(), mirrored);
+        // The sum of each device part's bytes, checked before anything is placed.
+        std::map<std::string, std::string> sums;
+        ZEVSTATUS status = Fetch(step, discRoot, mirror ? root : std::string(), sums);
         if (!status.Succeeded() && mirror)
             Undo(root, entry, journal); // the device's parts go, the old object stays
         if (!mSystemMode)
@@ -1263,9 +1277,9 @@ private:
         {
             // A device that went away gets nothing written where it was (its root is never made).
             std::string why = device.MakeFolders(file.path);
-            if (why.empty() && mirrored.count(file.path) != 0)
+            if (why.empty() && sums.count(file.path) != 0)
             {
-                // Written with the download: only flushed here.
+                // Written with the download: only flushed here, once.
                 if (!FlushFile(device.PartOf(file.path)))
                     why = "cannot write " + file.path;
                 Progress(ZEV_EVENT_INSTALL_PROGRESS, step, u"Installing", file.path, file.size, file.size);
@@ -1278,6 +1292,9 @@ private:
                         Progress(ZEV_EVENT_INSTALL_PROGRESS, step, u"Installing", file.path, done, file.size);
                     },
                     true);
+                // A copy's bytes are summed where they landed, before anything is placed.
+                if (why.empty() && (sums[file.path] = Sha256OfFile(device.PartOf(file.path))) != file.sha256)
+                    why = "the checksum of " + file.path + " does not match";
             }
             std::error_code error;
             if (why.empty() && fs::file_size(device.PartOf(file.path), error) != file.size)
@@ -1311,7 +1328,14 @@ private:
             return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
                                "the install journal cannot be written");
         }
-        RecoverDevice(root, {entry}, false); // places the parts and the object, then removes the old files
+        // Each file goes in place only as the bytes it was summed by; then the
+        // object, then the old files go.
+        for (const CATALOGUE_FILE& file : step.version.files)
+        {
+            if (std::string why = device.PlaceVerified(file.path, file.sha256, sums[file.path]); !why.empty())
+                DebugLog({"backend", 1, __FILE__}, "placing %s: %s", file.path.c_str(), why.c_str());
+        }
+        RecoverDevice(root, {entry}, false); // places the object, then removes the old files
         if (!DevicePresent(root))
         {
             // Gone while placing: the journal finishes the placing on the device's return.
