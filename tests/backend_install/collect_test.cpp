@@ -249,3 +249,32 @@ TEST_F(OwnServiceFixture, AFirstRoundSystemUpdateMakesTwoRounds)
     EXPECT_FALSE(mManager->IsMultiRoundInstall());
     EXPECT_FALSE(mManager->IsFirstRoundPending());
 }
+
+// The plan comes from the listing's index, read again where the device changed
+// since: an object written or removed after the last listing is planned as it
+// now is, its files and handle included.
+TEST_F(InstallFixture, ThePlanSeesTheDeviceAsItIsNowNotAsLastListed)
+{
+    Start();
+    ASSERT_EQ(Item(u"map_western_europe")->current_version, 1);
+    const fs::path object = DeviceDir() / "content/map_western_europe.object";
+    std::string text = ReadText(object);
+    const size_t at = text.find("version = 2026.Q1");
+    ASSERT_NE(at, std::string::npos);
+    WriteText(object, text.replace(at, 17, "version = 2025.Q4"));
+    WriteText(DeviceDir() / "content/own_notes.object",
+              "format = 1\ntype = x-poi/poi\nname = Notes\nversion = 1\nfiles = data/notes.txt\n");
+    WriteText(DeviceDir() / "data/notes.txt", "twelve bytes");
+    fs::remove(DeviceDir() / "content/voice_eng_female.object");
+    Collect();
+    EXPECT_EQ(Item(u"map_western_europe")->current_version, 0);
+    INSTALL_ITEM* notes = Item(u"own_notes");
+    ASSERT_EQ(notes->versions.size(), 1u);
+    EXPECT_EQ(notes->versions[0].m_size, 12u);
+    EXPECT_NE(notes->versions[0].m_handle, 0u);
+    EXPECT_EQ(Item(u"voice_eng_female")->current_version, -1);
+    // Its removal takes the files the object lists.
+    Choose({{u"own_notes", INSTALL_ACTION_REMOVE}});
+    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_SUCCESS.code);
+    EXPECT_FALSE(fs::exists(DeviceDir() / "data/notes.txt"));
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,9 @@ struct CATALOGUE
     std::string swid;
     std::vector<CATALOGUE_PACKAGE> packages;
     std::optional<SYSTEM_UPDATE> systemUpdate;
+    // Index into packages by id, as the parser leaves it; a catalogue put
+    // together otherwise is searched through.
+    std::unordered_map<std::string, size_t> byId;
 
     const CATALOGUE_PACKAGE* Find(const std::string& id) const;
 };

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "../backend_internal.h"
 #include "../backend_text.h"
@@ -228,7 +229,7 @@ public:
         if (!ZEVR_GetConnectedDevice(device).Succeeded())
             return 0;
         uint64_t content = 0;
-        for (const auto& object : ReadContentObjects(U16ToUtf8(device.rootPath)))
+        for (const OBJECT_PTR& object : Connector().Content().GetObjects(true))
             content += object->size;
         return content;
     }
@@ -633,6 +634,9 @@ private:
         if (!ZEVR_GetConnectedDevice(device).Succeeded())
             return ZEVSTATUS_DEVICE_ENOT_CONNECTED;
         collection.root = U16ToUtf8(device.rootPath);
+        // From the listing's own index, read again where it changed (no object
+        // file is opened for the plan), while the service is asked.
+        std::future<std::vector<OBJECT_PTR>> listed = Connector().DeviceObjectsNow();
         ZEVSTATUS status = ZEVSTATUS_SYSTEM_SUCCESS;
         if (!maintenance)
         {
@@ -646,17 +650,18 @@ private:
                 mRegions = regions;
             }
         }
-        std::map<std::string, DEVICE_OBJECT_FACTS> onDevice;
-        std::map<std::string, uint32_t> handles = DeviceHandles();
-        for (const auto& object : ReadContentObjects(collection.root))
+        const std::vector<OBJECT_PTR> objects = listed.get();
+        std::unordered_map<std::string, uint32_t> handles = DeviceHandles(objects);
+        std::unordered_map<std::string, DEVICE_OBJECT_FACTS> onDevice;
+        onDevice.reserve(objects.size());
+        for (const OBJECT_PTR& object : objects)
         {
-            DEVICE_OBJECT_FACTS facts;
+            DEVICE_OBJECT_FACTS& facts = onDevice[object->id];
             auto version = object->info.find(u"META_CONTENT_DISPLAYVERSION");
             if (version != object->info.end())
                 facts.version = U16ToUtf8(version->second);
-            facts.files = ObjectFiles(collection.root, object->id);
+            facts.files = object->files;
             facts.size = object->size;
-            onDevice[object->id] = facts;
         }
         std::vector<std::string> regionKeys;
         {
@@ -677,7 +682,8 @@ private:
                 info.deviceVersion = found->second.version;
                 info.deviceFiles = found->second.files;
                 info.deviceSize = found->second.size;
-                info.objectHandle = handles.count(id) != 0 ? handles[id] : 0;
+                auto handle = handles.find(id);
+                info.objectHandle = handle != handles.end() ? handle->second : 0;
             }
             item->handle = collection.items.size() + 1;
             item->removal_key = U16(id);
@@ -754,10 +760,11 @@ private:
         };
         for (const CATALOGUE_PACKAGE& package : collection.catalogue.packages)
             add(package.id, &package);
-        for (const auto& [id, facts] : onDevice)
+        // The objects the service does not offer, in the listing's (id) order.
+        for (const OBJECT_PTR& object : objects)
         {
-            if (collection.catalogue.Find(id) == nullptr)
-                add(id, nullptr);
+            if (collection.catalogue.Find(object->id) == nullptr)
+                add(object->id, nullptr);
         }
         std::map<std::u16string, uint64_t> total;
         ZEVR_GetTotalSpaceByDrive(total);
@@ -789,15 +796,17 @@ private:
         return it->second;
     }
 
-    // The device objects' handles by id (the id is the object's default removable name).
-    static std::map<std::string, uint32_t> DeviceHandles()
+    // The device objects' handles by removable name (the id is its default).
+    static std::unordered_map<std::string, uint32_t> DeviceHandles(const std::vector<OBJECT_PTR>& objects)
     {
-        std::map<std::string, uint32_t> handles;
-        std::list<_ZEVROBJECT> objects;
-        if (!ZEVR_GetPackages(objects, u"DEVICE").Succeeded())
-            return handles;
-        for (const _ZEVROBJECT& object : objects)
-            handles[U16ToUtf8(object.GetPropertyString(ZEV_PROP_REMOVABLE_NAME, u""))] = object.handle;
+        std::unordered_map<std::string, uint32_t> handles;
+        handles.reserve(objects.size());
+        for (const OBJECT_PTR& object : objects)
+        {
+            auto name = object->properties.find(ZEV_PROP_REMOVABLE_NAME);
+            handles[name == object->properties.end() ? std::string() : U16ToUtf8(name->second.text)] =
+                object->handle;
+        }
         return handles;
     }
 
