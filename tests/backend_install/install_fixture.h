@@ -41,6 +41,7 @@ struct INSTALL_EVENT
     uint32_t statusCode = 0;       // step reports; the first word of status events
     std::u16string fileName;       // progress records
     uint64_t done = 0;             // progress records
+    std::u16string message;        // ZEV_EVENT_ERROR's status
     ROOTSW_UPDATE_REQUEST request; // system-update requests
 };
 
@@ -71,6 +72,13 @@ public:
             auto* request = reinterpret_cast<ROOTSW_UPDATE_REQUEST*>(first);
             event.request = *request;
             delete request; // the receiver takes it over
+        }
+        else if (id == ZEV_EVENT_ERROR)
+        {
+            auto* status = reinterpret_cast<ZEVSTATUS*>(first);
+            event.statusCode = status->code;
+            event.message = status->message.c_str();
+            delete status; // the receiver takes it over
         }
         else if (id == ZEV_EVENT_ROOTSW_ERROR)
         {
@@ -128,7 +136,7 @@ inline const std::vector<ZEVEventType>& InstallEventIds()
         ZEV_EVENT_DELETE_PROGRESS,   ZEV_EVENT_INSTALL_ERROR,          ZEV_EVENT_INSTALL_STATUS,
         ZEV_EVENT_INSTALL_DONE,      ZEV_EVENT_TRANSFER_SPACE_WARNING, ZEV_EVENT_EXPIRED_CONTENT,
         ZEV_EVENT_ROOTSW_UPDATE,     ZEV_EVENT_ROOTSW_PROGRESS,        ZEV_EVENT_ROOTSW_ERROR,
-        ZEV_EVENT_ROOTSW_DONE};
+        ZEV_EVENT_ROOTSW_DONE,       ZEV_EVENT_ERROR};
     return ids;
 }
 

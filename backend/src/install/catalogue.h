@@ -13,9 +13,13 @@
 namespace backend_detail
 {
 
-// A catalogue larger than this is refused, as are more entries than these.
-inline constexpr size_t kMaxCatalogueBytes = 8u << 20;
-inline constexpr size_t kMaxPackages = 4096;
+// A catalogue larger than this is refused, as are more entries than these:
+// the bounds keep a hostile or broken service from filling the memory. They
+// hold a catalogue of 50,000 packages of about a kilobyte each (a version or
+// two, a few files) with room to spare; read, such a document takes a few
+// times its size in memory at most.
+inline constexpr size_t kMaxCatalogueBytes = 96u << 20;
+inline constexpr size_t kMaxPackages = 65536;
 inline constexpr size_t kMaxVersions = 64;
 inline constexpr size_t kMaxFiles = 1024;
 inline constexpr uint64_t kMaxFileBytes = uint64_t(1) << 44;

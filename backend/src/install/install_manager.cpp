@@ -121,6 +121,10 @@ public:
         if (!status.Succeeded())
             DebugLog({"backend", 1, __FILE__}, "install items: %s",
                      U16ToUtf8(ZEVR_ZEVSTATUS_GetStatusString(status)).c_str());
+        // A catalogue the back end refused (too large, malformed) would show as
+        // "nothing to update": the user is told instead. The receiver owns the status.
+        if (status == ZEVSTATUS(ZEVSTATUS_SERVER_EDATA_PROBLEM))
+            ZEVR_FireEvent(nullptr, ZEV_EVENT_ERROR, intptr_t(new ZEVSTATUS(status)), nullptr);
         items.clear();
         for (auto& item : collection->items)
             items.push_back(item.get());
