@@ -235,6 +235,23 @@ ZEVSTATUS CONNECTOR::GetContent(ZEV_COMPLETION_FUNCTOR* completion, bool refresh
     return ZEVSTATUS_SYSTEM_SUCCESS;
 }
 
+std::future<std::vector<OBJECT_PTR>> CONNECTOR::DeviceObjectsNow()
+{
+    auto read = std::make_shared<std::promise<std::vector<OBJECT_PTR>>>();
+    std::future<std::vector<OBJECT_PTR>> objects = read->get_future();
+    auto task = [this, read]
+    {
+        if (!mThread.Stopping() && ReadContent())
+            Fire(ZEV_EVENT_DEVICE_CONTENT_CHANGED);
+        read->set_value(IsConnected() ? mContent.GetObjects(true) : std::vector<OBJECT_PTR>());
+    };
+    if (mThread.IsOwnThread())
+        task();
+    else
+        mThread.Post(std::move(task));
+    return objects;
+}
+
 void CONNECTOR::OnStarting()
 {
     EnsureRepository();

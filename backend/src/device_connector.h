@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,12 @@ public:
     ZEVSTATUS GetSpace(std::map<std::u16string, uint64_t>& sizes, bool free);
     ZEVSTATUS Detach();
     ZEVSTATUS GetContent(ZEV_COMPLETION_FUNCTOR* completion, bool refresh);
+    // The connected device's objects as the listing has them, read again first
+    // on the thread (only object files that changed are opened), with the
+    // change event a refresh fires; empty without a device. The read starts at
+    // the call; the objects come from the future's get(), so a caller can do
+    // other work meanwhile (from the thread itself the read is done at once).
+    std::future<std::vector<OBJECT_PTR>> DeviceObjectsNow();
 
 private:
     // BACKEND_LOOP

@@ -526,6 +526,7 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, CONTENT_CACH
         object = ParseContentObject(listing, id, file, *text, parsedFiles, error);
         if (!object)
             return nullptr;
+        object->files = parsedFiles;
     }
     const std::vector<std::string>& files = reused ? cached->second.files : parsedFiles;
     uint64_t size = 0;

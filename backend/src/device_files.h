@@ -62,6 +62,7 @@ struct CONTENT_OBJECT
     std::string id;                                // the descriptor's file title
     std::map<int32_t, PROPERTY_VALUE> properties;  // by property id
     std::map<std::u16string, std::u16string> info; // META_CONTENT_* texts
+    std::vector<std::string> files;                // the files it lists, below the root
     uint64_t size = 0;
     bool operator==(const CONTENT_OBJECT&) const = default;
 };

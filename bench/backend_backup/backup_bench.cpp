@@ -7,8 +7,6 @@
 // after that on the backup thread, which "free_ms" reports.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +22,9 @@
 #include "backend/zevr.h"
 #include "backend/zevr_backup.h"
 #include "backend/zevr_events.h"
+#include "run_program.h"
 #include "temp_dir.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace
@@ -146,15 +144,7 @@ void BM_CopyTreeWithCp(benchmark::State& state)
         SyncVolume(scene.dir.Path());
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
-        std::vector<std::string> args = {"cp", "-r", source, target};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        int status = 0;
-        if (::posix_spawnp(&child, "cp", nullptr, nullptr, argv.data(), environ) != 0 ||
-            ::waitpid(child, &status, 0) < 0 || status != 0)
+        if (!RunProgram({"cp", "-r", source, target}))
             state.SkipWithError("cp did not run");
         SyncVolume(target);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

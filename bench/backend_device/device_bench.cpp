@@ -7,9 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,9 +21,9 @@
 
 #include "backend/zevr.h"
 #include "bench_device.h"
+#include "run_program.h"
 #include "temp_dir.h"
 
-extern char** environ;
 
 namespace
 {
@@ -41,15 +39,7 @@ public:
         MakeBenchDevice(mDir, objects);
     }
 
-    void Start()
-    {
-        ::setenv("QUORVEX_RUNTIME_DIR", (mDir + "/runtime").c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (mDir + "/xdg").c_str(), 1);
-        ZEVR_LoadConfig();
-        ZEVR_Initialize(u"bench");
-        ZEVR_RestartDeviceManager();
-        ZEVR_RescanDevices();
-    }
+    void Start() { StartBenchBackend(mDir); }
 
     std::string DeviceDir() const { return mDir + "/device"; }
 
@@ -92,21 +82,10 @@ size_t StatWalk(const std::string& device)
     return bytes;
 }
 
-// find(1) over both folders, started from an argument vector, its output dropped.
+// find(1) over both folders, its output dropped.
 bool FindWalk(const std::string& device)
 {
-    std::string program = "find", content = device + "/content", data = device + "/data";
-    char* argv[] = {program.data(), content.data(), data.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = ::posix_spawnp(&pid, "find", &actions, nullptr, argv, environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return false;
-    int status = 0;
-    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return RunProgram({"find", device + "/content", device + "/data"}, true);
 }
 
 void BM_ListDevicePackages(benchmark::State& state)

@@ -1,8 +1,10 @@
-// The install of one package over loopback beside a plain Qt Network download
-// of the same file, and the step that writes onto the device beside "cp" of the
-// same file. $QUORVEX_BENCH_INSTALL_MB sets the package size (default 200).
-// Each measured run reports "x_plain" or "x_cp": the baseline's time over its own
-// (1 is as fast, the goal is at least 0.9).
+// The install of one package over loopback beside "curl -o" and a plain Qt
+// Network download of the same file from the same server, and the step that
+// writes onto the device beside "cp" of the same file.
+// $QUORVEX_BENCH_INSTALL_MB sets the package size (default 200). The install
+// runs with the download cache kept (Arg 0) and discarded (Arg 1). Each measured
+// run reports "x_curl" (curl in the same rounds), "x_plain" or "x_cp": the baseline's time over its own
+// (1 is as fast; the install's goal is at least 0.85 of curl).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -27,13 +29,15 @@
 
 #include "backend/iinstall_manager.h"
 #include "backend/zevr.h"
+#include "backend/ipackage_state_manager.h"
 #include "backend/zevr_config.h"
+#include "backend/zevr_device.h"
 #include "backend/zevr_install.h"
 #include "install/install_files.h"
+#include "run_program.h"
 #include "service/demo_service.h"
 #include "temp_dir.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace
@@ -164,15 +168,20 @@ void BM_PlainQtDownload(benchmark::State& state)
 BENCHMARK(BM_PlainQtDownload)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Download, checksum and write onto the device, through the install manager.
+// Each round fetches the same file with "curl -o" first, so the install and its
+// yardstick meet the same load; "x_curl" is curl's time over the install's.
 void BM_InstallOverLoopback(benchmark::State& state)
 {
     SCENE& scene = Scene();
     IInstallManager* manager = nullptr;
     ZEVR_GetInstallManager(manager);
-    double seconds = 0;
+    IPackageStateManager* states = nullptr;
+    ZEVR_GetAbstractionLayer(states);
+    states->SetDiscardCache(state.range(0) != 0);
+    const std::string curlTarget = (scene.dir / "curl.bin").string();
+    double seconds = 0, curl = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
         fs::remove(scene.dir / "device/content/bench_map.object");
         fs::remove(scene.dir / "device/maps/bench.map");
         ZEVR_RescanDevices();
@@ -180,20 +189,33 @@ void BM_InstallOverLoopback(benchmark::State& state)
         manager->GetInstallItems(items, nullptr, false);
         for (INSTALL_ITEM* item : items)
             item->action = INSTALL_ACTION_LATEST;
-        state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
+        if (!RunProgram({"curl", "-s", "-o", curlTarget, scene.fileUrl}))
+            state.SkipWithError("curl did not run");
+        curl += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        start = std::chrono::steady_clock::now();
         manager->StartInstall(items, false);
         ZEVR_WaitForInstallEnd();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double round = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += round;
+        state.SetIterationTime(round);
     }
     if (!fs::exists(scene.dir / "device/maps/bench.map"))
         state.SkipWithError("the install did not write the file");
     state.SetBytesProcessed(int64_t(state.iterations() * PackageBytes()));
+    if (seconds > 0)
+        state.counters["x_curl"] = curl / seconds;
     auto plain = scene.baseline.find("plain");
     if (plain != scene.baseline.end() && seconds > 0)
         state.counters["x_plain"] = plain->second / (seconds / double(state.iterations()));
+    states->SetDiscardCache(false);
 }
-BENCHMARK(BM_InstallOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InstallOverLoopback)
+    ->ArgName("discard_cache")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 void BM_WriteWithCp(benchmark::State& state)
 {
@@ -204,15 +226,7 @@ void BM_WriteWithCp(benchmark::State& state)
     for (auto _ : state)
     {
         auto start = std::chrono::steady_clock::now();
-        std::vector<std::string> args = {"cp", source, target};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t child = 0;
-        int status = 0;
-        if (::posix_spawnp(&child, "cp", nullptr, nullptr, argv.data(), environ) != 0 ||
-            ::waitpid(child, &status, 0) < 0)
+        if (!RunProgram({"cp", source, target}))
             state.SkipWithError("cp did not run");
         // Flushed like the install's copy, so both pay for the disk.
         int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);

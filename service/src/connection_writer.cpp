@@ -27,6 +27,10 @@ ConnectionWriter::ConnectionWriter(QTcpSocket* socket, std::shared_ptr<ServiceSt
     : QObject(socket), m_socket(socket), m_state(std::move(state)), m_wait(new QTimer(this)),
       m_cut(new QTimer(this))
 {
+    // A head and the body's first chunk go out in separate writes: without this
+    // the second waits for the client's delayed acknowledgement (about 40 ms
+    // on a kept-alive connection), as ordinary web servers avoid too.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_wait->setSingleShot(true);
     m_cut->setSingleShot(true);
     connect(m_cut, &QTimer::timeout, this, [this] { Close(false); });

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "install/catalogue.h"
+
 TEST_F(InstallFixture, CollectsTheCatalogueAgainstTheDevice)
 {
     Start();
@@ -139,8 +141,37 @@ protected:
                path + R"(", "size": )" + size +
                R"(, "sha256": "0000000000000000000000000000000000000000000000000000000000000000", "url": "/x"}]}]}]})";
     }
+    // A catalogue of count packages, the first a newer version of the device's
+    // western Europe map.
+    static std::string ManyPackages(size_t count)
+    {
+        std::string text = R"({"format": 1, "packages": [)";
+        for (size_t i = 0; i < count; ++i)
+        {
+            const std::string id = i == 0 ? "map_western_europe" : "p" + std::to_string(i);
+            text += (i == 0 ? "" : ",") + std::string(R"({"id": ")") + id +
+                    R"(", "kind": "map", "name": "P", "versions": [{"version": "2027.Q1", "size": 1,
+                      "rights": [{"deal": "included", "expiry": 0}], "object": {"type": "x-map/map", "name": "P"},
+                      "files": [{"path": "maps/)" + id + R"(.map", "size": 1, "sha256": ")" + std::string(64, '0') +
+                    R"(", "url": "/x"}]}]})";
+        }
+        return text + "]}";
+    }
     DemoService mService;
 };
+
+// Large catalogues are read whole: every package is offered and the device's
+// content gets its updates (a catalogue past the old bound of 4,096 packages
+// used to give an empty plan without a word).
+TEST_F(OwnServiceFixture, ALargeCatalogueIsPlannedWhole)
+{
+    Serve(ManyPackages(10000));
+    Start();
+    ASSERT_TRUE(ZEVR_GetLastCatalogueStatus().Succeeded());
+    EXPECT_GE(mItems.size(), 10000u);
+    EXPECT_TRUE(Item(u"map_western_europe")->has_update);
+    EXPECT_NE(Item(u"p9999")->handle, 0u);
+}
 
 TEST_F(OwnServiceFixture, AChoiceThatFitsNowhereIsListedAsNotFit)
 {
@@ -182,7 +213,9 @@ TEST_F(OwnServiceFixture, MalformedOrTooLargeCataloguesAreRefused)
         {"a size beyond 64 bits", Package("maps/a.map", "1e30")},
         {"a size of 2^63", Package("maps/a.map", "9223372036854775808")},
         {"not JSON", "{\"format\": 1, \"packages\": ["},
-        {"too large", "{\"format\": 1, \"packages\": [], \"pad\": \"" + std::string(9u << 20, 'x') + "\"}"},
+        {"too large", "{\"format\": 1, \"packages\": [], \"pad\": \"" +
+                          std::string(backend_detail::kMaxCatalogueBytes, 'x') + "\"}"},
+        {"too many packages", ManyPackages(backend_detail::kMaxPackages + 1)},
     };
     for (const auto& [name, text] : cases)
     {
@@ -200,6 +233,14 @@ TEST_F(OwnServiceFixture, MalformedOrTooLargeCataloguesAreRefused)
         ZEVSTATUS status = ZEVR_GetLastCatalogueStatus();
         EXPECT_EQ(status, ZEVSTATUS(ZEVSTATUS_SERVER_EDATA_PROBLEM));
         EXPECT_FALSE(status.message.IsEmpty());
+        // The user is told why, not shown an empty plan as if all were current.
+        std::vector<INSTALL_EVENT> events = mRecorder.Events();
+        auto error = std::find_if(events.begin(), events.end(),
+                                  [](const INSTALL_EVENT& e) { return e.id == ZEV_EVENT_ERROR; });
+        ASSERT_NE(error, events.end());
+        EXPECT_EQ(error->statusCode, ZEVSTATUS(ZEVSTATUS_SERVER_EDATA_PROBLEM).code);
+        EXPECT_EQ(error->message, std::u16string(status.message.c_str()));
+        mRecorder.Clear();
         // The device's own objects are still offered, so they can be removed.
         EXPECT_EQ(Item(u"map_western_europe")->versions.size(), 1u);
     }
@@ -248,4 +289,33 @@ TEST_F(OwnServiceFixture, AFirstRoundSystemUpdateMakesTwoRounds)
     Collect();
     EXPECT_FALSE(mManager->IsMultiRoundInstall());
     EXPECT_FALSE(mManager->IsFirstRoundPending());
+}
+
+// The plan comes from the listing's index, read again where the device changed
+// since: an object written or removed after the last listing is planned as it
+// now is, its files and handle included.
+TEST_F(InstallFixture, ThePlanSeesTheDeviceAsItIsNowNotAsLastListed)
+{
+    Start();
+    ASSERT_EQ(Item(u"map_western_europe")->current_version, 1);
+    const fs::path object = DeviceDir() / "content/map_western_europe.object";
+    std::string text = ReadText(object);
+    const size_t at = text.find("version = 2026.Q1");
+    ASSERT_NE(at, std::string::npos);
+    WriteText(object, text.replace(at, 17, "version = 2025.Q4"));
+    WriteText(DeviceDir() / "content/own_notes.object",
+              "format = 1\ntype = x-poi/poi\nname = Notes\nversion = 1\nfiles = data/notes.txt\n");
+    WriteText(DeviceDir() / "data/notes.txt", "twelve bytes");
+    fs::remove(DeviceDir() / "content/voice_eng_female.object");
+    Collect();
+    EXPECT_EQ(Item(u"map_western_europe")->current_version, 0);
+    INSTALL_ITEM* notes = Item(u"own_notes");
+    ASSERT_EQ(notes->versions.size(), 1u);
+    EXPECT_EQ(notes->versions[0].m_size, 12u);
+    EXPECT_NE(notes->versions[0].m_handle, 0u);
+    EXPECT_EQ(Item(u"voice_eng_female")->current_version, -1);
+    // Its removal takes the files the object lists.
+    Choose({{u"own_notes", INSTALL_ACTION_REMOVE}});
+    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_SUCCESS.code);
+    EXPECT_FALSE(fs::exists(DeviceDir() / "data/notes.txt"));
 }

@@ -7,11 +7,9 @@
 #include <stdlib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +25,7 @@
 #include "backend/zevr.h"
 #include "backend/zevr_config.h"
 #include "backend/zevr_install.h"
+#include "event_recorder.h"
 #include "service/demo_service.h"
 #include "temp_dir.h"
 
@@ -41,13 +40,18 @@ struct INSTALL_EVENT
     uint32_t statusCode = 0;       // step reports; the first word of status events
     std::u16string fileName;       // progress records
     uint64_t done = 0;             // progress records
+    std::u16string message;        // ZEV_EVENT_ERROR's status
     ROOTSW_UPDATE_REQUEST request; // system-update requests
 };
 
-class INSTALL_RECORDER final : public ZEV_EVENT_FUNCTOR
+class INSTALL_RECORDER final : public EVENT_RECORDER<INSTALL_EVENT>
 {
 public:
-    ZEVSTATUS Invoke(ZEVEventType id, intptr_t first, uintptr_t second) override
+    // Waits up to 20 s for an event of that id; false when none came.
+    bool WaitFor(ZEVEventType id) { return WaitForRecord(id).has_value(); }
+
+protected:
+    INSTALL_EVENT Make(ZEVEventType id, intptr_t first, uintptr_t second) override
     {
         INSTALL_EVENT event;
         event.id = id;
@@ -72,6 +76,13 @@ public:
             event.request = *request;
             delete request; // the receiver takes it over
         }
+        else if (id == ZEV_EVENT_ERROR)
+        {
+            auto* status = reinterpret_cast<ZEVSTATUS*>(first);
+            event.statusCode = status->code;
+            event.message = status->message.c_str();
+            delete status; // the receiver takes it over
+        }
         else if (id == ZEV_EVENT_ROOTSW_ERROR)
         {
             event.statusCode = reinterpret_cast<const ZEVSTATUS*>(first)->code;
@@ -80,43 +91,8 @@ public:
         {
             event.statusCode = uint32_t(first);
         }
-        std::lock_guard<std::mutex> lock(mLock);
-        mEvents.push_back(event);
-        mChanged.notify_all();
-        return ZEVSTATUS_SYSTEM_SUCCESS;
+        return event;
     }
-    bool IsBoundTo(const void*) const override { return false; }
-
-    std::vector<INSTALL_EVENT> Events()
-    {
-        std::lock_guard<std::mutex> lock(mLock);
-        return mEvents;
-    }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mLock);
-        mEvents.clear();
-    }
-    // Waits up to 20 s for an event of that id; false when none came.
-    bool WaitFor(ZEVEventType id)
-    {
-        std::unique_lock<std::mutex> lock(mLock);
-        return mChanged.wait_for(lock, std::chrono::seconds(20),
-                                 [&]
-                                 {
-                                     for (const INSTALL_EVENT& event : mEvents)
-                                     {
-                                         if (event.id == id)
-                                             return true;
-                                     }
-                                     return false;
-                                 });
-    }
-
-private:
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    std::vector<INSTALL_EVENT> mEvents;
 };
 
 inline const std::vector<ZEVEventType>& InstallEventIds()
@@ -128,7 +104,7 @@ inline const std::vector<ZEVEventType>& InstallEventIds()
         ZEV_EVENT_DELETE_PROGRESS,   ZEV_EVENT_INSTALL_ERROR,          ZEV_EVENT_INSTALL_STATUS,
         ZEV_EVENT_INSTALL_DONE,      ZEV_EVENT_TRANSFER_SPACE_WARNING, ZEV_EVENT_EXPIRED_CONTENT,
         ZEV_EVENT_ROOTSW_UPDATE,     ZEV_EVENT_ROOTSW_PROGRESS,        ZEV_EVENT_ROOTSW_ERROR,
-        ZEV_EVENT_ROOTSW_DONE};
+        ZEV_EVENT_ROOTSW_DONE,       ZEV_EVENT_ERROR};
     return ids;
 }
 

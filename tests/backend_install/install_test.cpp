@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "backend/ipackage_state_manager.h"
+#include "backend/zevr_device.h"
+
 namespace
 {
 
@@ -17,6 +20,26 @@ std::vector<ZEVEventType> Ids(const std::vector<INSTALL_EVENT>& events, bool dro
     }
     return ids;
 }
+
+// Looks, at each download progress, where the downloads' parts are.
+class PART_WATCHER final : public ZEV_EVENT_FUNCTOR
+{
+public:
+    PART_WATCHER(fs::path cache, fs::path device) : mCache(std::move(cache)), mDevice(std::move(device)) {}
+    ZEVSTATUS Invoke(ZEVEventType, intptr_t, uintptr_t) override
+    {
+        // Called on the install thread while the download runs.
+        cacheParts = cacheParts || (fs::exists(mCache) && !PartFiles(mCache).empty());
+        deviceParts = deviceParts || !PartFiles(mDevice).empty();
+        return ZEVSTATUS_SYSTEM_SUCCESS;
+    }
+    bool IsBoundTo(const void*) const override { return false; }
+    std::atomic<bool> cacheParts{false};
+    std::atomic<bool> deviceParts{false};
+
+private:
+    fs::path mCache, mDevice;
+};
 
 } // namespace
 
@@ -275,4 +298,57 @@ TEST_F(InstallFixture, SystemUpdateIsOfferedAndInstalled)
     events = mRecorder.Events();
     EXPECT_FALSE(
         std::any_of(events.begin(), events.end(), [](auto& e) { return e.id == ZEV_EVENT_ROOTSW_UPDATE; }));
+}
+
+// With the download cache discarded, a download is written once, into the
+// device's part; kept, the device's part is written beside the cache's while the
+// download runs. Either way a cut download resumes, a corrupted one is refused
+// with the old object kept, and no part is left behind.
+TEST_F(InstallFixture, ADownloadLandsOnTheDeviceOnceOrBesideTheCache)
+{
+    struct CASE
+    {
+        bool discard;
+        bool cut;
+        bool corrupt;
+    } cases[] = {{true, false, false}, {true, true, false},  {true, false, true},
+                 {false, false, false}, {false, true, false}, {false, false, true}};
+    Start();
+    IPackageStateManager* states = nullptr;
+    ZEVR_GetAbstractionLayer(states);
+    const std::string before = ReadText(DeviceDir() / "content/voice_eng_female.object");
+    const auto files = CatalogueFiles("voice_eng_female", "1.1");
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.discard ? "discarded" : "kept") + (c.cut ? ", cut" : "") +
+                     (c.corrupt ? ", corrupted" : ""));
+        states->SetDiscardCache(c.discard);
+        Service().SetCorruptPackages(c.corrupt);
+        Service().CutNextDownloads(c.cut ? 1 : 0, 20000);
+        // Slow enough for the watcher to see the parts while they grow.
+        Service().SetRateLimit(64 << 10);
+        PART_WATCHER watcher(WorkingDir() / "downloads", DeviceDir());
+        ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_DOWNLOAD_PROGRESS, &watcher, false);
+        Collect();
+        Choose({{u"voice_eng_female", INSTALL_ACTION_LATEST}});
+        const uint32_t status = Install();
+        ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_DOWNLOAD_PROGRESS, &watcher, false);
+        Service().SetCorruptPackages(false);
+        Service().SetRateLimit(0);
+        EXPECT_EQ(watcher.cacheParts.load(), !c.discard);
+        EXPECT_TRUE(watcher.deviceParts.load());
+        EXPECT_TRUE(PartFiles(DeviceDir()).empty());
+        if (c.corrupt)
+        {
+            EXPECT_EQ(status, ZEVSTATUS_TRANSFER_RELATED_FAILED.code);
+            EXPECT_EQ(ReadText(DeviceDir() / "content/voice_eng_female.object"), before);
+            continue;
+        }
+        EXPECT_EQ(status, ZEVSTATUS_TRANSFER_SUCCESS.code);
+        for (const EXPECTED_FILE& file : files)
+            EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256) << file.path;
+        // Back to the old version for the next case.
+        WriteText(DeviceDir() / "content/voice_eng_female.object", before);
+    }
+    states->SetDiscardCache(false);
 }

@@ -9,6 +9,12 @@
 #include <string>
 #include <thread>
 
+#include <stdlib.h>
+
+#include "backend/zevr.h"
+#include "backend/zevr_config.h"
+#include "backend/zevr_device.h"
+
 inline void MakeBenchDevice(const std::string& dir, int objects)
 {
     std::filesystem::create_directories(dir + "/runtime/config");
@@ -32,4 +38,15 @@ inline void MakeBenchDevice(const std::string& dir, int objects)
     // The content of a real device was written long before it is read: the
     // listing trusts time stamps only once they are a few seconds old.
     std::this_thread::sleep_for(std::chrono::seconds(4));
+}
+
+// Starts the back end on the folders MakeBenchDevice made in dir.
+inline void StartBenchBackend(const std::string& dir)
+{
+    ::setenv("QUORVEX_RUNTIME_DIR", (dir + "/runtime").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+    ZEVR_LoadConfig();
+    ZEVR_Initialize(u"bench");
+    ZEVR_RestartDeviceManager();
+    ZEVR_RescanDevices();
 }

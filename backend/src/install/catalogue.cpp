@@ -238,6 +238,11 @@ bool CATALOGUE_VERSION::IsUsable(int64_t now) const
 
 const CATALOGUE_PACKAGE* CATALOGUE::Find(const std::string& id) const
 {
+    if (byId.size() == packages.size())
+    {
+        auto found = byId.find(id);
+        return found == byId.end() ? nullptr : &packages[found->second];
+    }
     for (const CATALOGUE_PACKAGE& package : packages)
     {
         if (package.id == id)
@@ -267,7 +272,8 @@ bool ParseCatalogue(const std::string& text, CATALOGUE& out, std::string& error)
     if (!reader.Text(root, "swid", catalogue.swid, false) ||
         !reader.Array(root, "packages", packages, kMaxPackages))
         return false;
-    std::set<std::string> ids;
+    std::unordered_map<std::string, size_t>& ids = catalogue.byId;
+    ids.reserve(size_t(packages.size()));
     for (const QJsonValue& value : packages)
     {
         QJsonObject object = value.toObject();
@@ -283,7 +289,7 @@ bool ParseCatalogue(const std::string& text, CATALOGUE& out, std::string& error)
             return false;
         if (versions.isEmpty())
             return reader.Fail("package " + package.id + " has no version");
-        if (!ids.insert(package.id).second)
+        if (!ids.emplace(package.id, catalogue.packages.size()).second)
             return reader.Fail("package " + package.id + " is listed twice");
         for (const QJsonValue& entry : versions)
         {

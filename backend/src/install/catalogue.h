@@ -6,15 +6,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace backend_detail
 {
 
-// A catalogue larger than this is refused, as are more entries than these.
-inline constexpr size_t kMaxCatalogueBytes = 8u << 20;
-inline constexpr size_t kMaxPackages = 4096;
+// A catalogue larger than this is refused, as are more entries than these:
+// the bounds keep a hostile or broken service from filling the memory. They
+// hold a catalogue of 50,000 packages of about a kilobyte each (a version or
+// two, a few files) with room to spare; read, such a document takes a few
+// times its size in memory at most.
+inline constexpr size_t kMaxCatalogueBytes = 96u << 20;
+inline constexpr size_t kMaxPackages = 65536;
 inline constexpr size_t kMaxVersions = 64;
 inline constexpr size_t kMaxFiles = 1024;
 inline constexpr uint64_t kMaxFileBytes = uint64_t(1) << 44;
@@ -79,6 +84,9 @@ struct CATALOGUE
     std::string swid;
     std::vector<CATALOGUE_PACKAGE> packages;
     std::optional<SYSTEM_UPDATE> systemUpdate;
+    // Index into packages by id, as the parser leaves it; a catalogue put
+    // together otherwise is searched through.
+    std::unordered_map<std::string, size_t> byId;
 
     const CATALOGUE_PACKAGE* Find(const std::string& id) const;
 };

@@ -272,29 +272,6 @@ void WatchCancel(QNetworkReply* reply, const std::atomic<bool>* cancel, std::sha
 constexpr size_t kReadBuffer = 1u << 20;
 constexpr uint64_t kWakeBytes = 4u << 20;
 
-// Copies the first bytes of the file at path to fd (a resumed part's mirror).
-bool CopyPrefix(const std::string& path, int fd, uint64_t bytes)
-{
-    if (bytes == 0)
-        return true;
-    int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return false;
-    std::vector<char> buffer(kReadBuffer);
-    uint64_t copied = 0;
-    while (copied < bytes)
-    {
-        ssize_t got = ::read(in, buffer.data(), size_t(std::min<uint64_t>(bytes - copied, buffer.size())));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0 || !WriteAll(fd, buffer.data(), size_t(got)))
-            break;
-        copied += uint64_t(got);
-    }
-    ::close(in);
-    return copied == bytes;
-}
-
 off_t FileSize(int fd)
 {
     off_t end = ::lseek(fd, 0, SEEK_END);
@@ -324,18 +301,9 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
         }
         offset = ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 ? 0 : -1;
     }
-    int mirror = -1;
-    if (!job.mirrorPath.empty() && offset >= 0)
-    {
-        mirror = ::open(job.mirrorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (mirror < 0 || !CopyPrefix(job.partPath, mirror, uint64_t(offset)))
-            offset = -1;
-    }
     if (offset < 0 || (uint64_t(offset) == job.expectedSize && job.expectedSize > 0))
     {
         ::close(fd);
-        if (mirror >= 0)
-            ::close(mirror);
         std::lock_guard<std::mutex> lock(exchange->lock);
         if (offset < 0)
             exchange->status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, job.partPath);
@@ -379,8 +347,7 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                         ++exchange->generation;
                         exchange->bytes = 0;
                     }
-                    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0 ||
-                        (mirror >= 0 && (::ftruncate(mirror, 0) != 0 || ::lseek(mirror, 0, SEEK_SET) != 0)))
+                    if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
                         *failed = "cannot restart " + job.partPath;
                     *written = 0;
                 }
@@ -401,8 +368,7 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                     reply->abort();
                     return;
                 }
-                if (!WriteAll(fd, buffer->data(), size_t(got)) ||
-                    (mirror >= 0 && !WriteAll(mirror, buffer->data(), size_t(got))))
+                if (!WriteAll(fd, buffer->data(), size_t(got)))
                 {
                     *failed = "write failed on " + job.partPath;
                     reply->abort();
@@ -429,8 +395,6 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                      [=]
                      {
                          ::close(fd);
-                         if (mirror >= 0 && ::close(mirror) != 0 && failed->empty())
-                             *failed = "write failed on " + job.mirrorPath;
                          std::lock_guard<std::mutex> lock(exchange->lock);
                          if (!failed->empty())
                              exchange->status = Failure(*failed == "more bytes than the catalogue's size"
@@ -687,6 +651,12 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
     uint64_t hashedGeneration = 0;
     uint64_t generation = 0; // the part's, carried from attempt to attempt
     int reader = -1;
+    // The copy is made anew (never through a link) and written at the offsets
+    // hashed, so it always holds the hashed bytes of the part.
+    int copy = job.copyPath.empty()
+                   ? -1
+                   : ::open(job.copyPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    bool copyFailed = !job.copyPath.empty() && copy < 0;
     std::vector<char> chunk(kReadBuffer);
     auto feed = [&](uint64_t upTo, uint64_t ofGeneration)
     {
@@ -707,6 +677,17 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
             if (got <= 0)
                 break;
             hash.Add(chunk.data(), size_t(got));
+            if (copy >= 0 && !copyFailed)
+            {
+                for (ssize_t put = 0; put < got && !copyFailed;)
+                {
+                    ssize_t done = ::pwrite(copy, chunk.data() + put, size_t(got - put), off_t(hashed) + put);
+                    if (done < 0 && errno == EINTR)
+                        continue;
+                    copyFailed = done <= 0;
+                    put += done > 0 ? done : 0;
+                }
+            }
             hashed += uint64_t(got);
         }
     };
@@ -718,7 +699,7 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
             if (fd >= 0)
                 ::close(fd);
         }
-    } closer{reader};
+    } closer{reader}, copyCloser{copy};
     auto tick = [&](uint64_t done, uint64_t ofGeneration)
     {
         feed(done, ofGeneration);
@@ -745,6 +726,11 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
         if (!exchange->status.Failed())
         {
             feed(job.expectedSize, generation);
+            if (copy >= 0 && (::ftruncate(copy, off_t(hashed)) != 0 || ::close(copy) != 0))
+                copyFailed = true;
+            copy = -1;
+            if (!job.copyPath.empty() && (copyFailed || hashed != job.expectedSize))
+                return Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "write failed on " + job.copyPath);
             if (job.sha256 != nullptr)
                 *job.sha256 = hashed == job.expectedSize ? hash.Result() : std::string();
             return ZEVSTATUS_TRANSFER_SUCCESS;

@@ -34,11 +34,13 @@ struct DOWNLOAD_JOB
     std::string partPath;      // the ".filepart" file
     uint64_t expectedSize = 0; // the catalogue's size; more bytes than this fail the download
     const std::atomic<bool>* cancel = nullptr;
-    // When set, every byte is also written to this file, made anew at each
-    // attempt from the part's bytes so far: the install's copy on the device
-    // comes with the download instead of in a second pass over the bytes.
-    std::string mirrorPath;
-    // Set on success to the SHA-256 of the whole file, hashed while it came.
+    // When set, the bytes the checksum reads back from the part are written
+    // here too, on the waiting thread while the network thread writes the part:
+    // the install's copy on the device overlaps the download instead of coming
+    // in a second pass. On success it holds exactly the hashed bytes.
+    std::string copyPath;
+    // Set on success to the SHA-256 of the whole file, hashed while it came
+    // (the bytes of the part on the disk, the same the copy got).
     std::string* sha256 = nullptr;
     // Called on the calling thread while waiting, with the bytes in the file.
     std::function<void(uint64_t done)> progress;

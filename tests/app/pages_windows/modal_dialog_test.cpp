@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "baselib/debugtools/debug_logger.h"
+#include "log_lines.h"
 #include "pages/framework/modal_dialog.h"
 #include "windows_fixture.h"
 
@@ -18,33 +19,10 @@ constexpr UINT kTemplate = 9402;
 const DialogTemplateRegistrar
     s_template({kTemplate, 200, 100, WS_POPUP, 0, u"", u"Microsoft Sans Serif", 8, {}});
 
-class LogLines : public DEBUG_LOG_SINK
+class LogLines : public LOG_LINES
 {
 public:
-    void Write(const LOG_RECORD& record) override
-    {
-        std::lock_guard<std::mutex> lock(Lock());
-        Lines().push_back(record.text);
-    }
-    const char* GetName() const override { return "pages_windows"; }
-    static std::mutex& Lock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static int Count(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(Lock());
-        int n = 0;
-        for (const std::string& line : Lines())
-            n += line.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
+    LogLines() : LOG_LINES("pages_windows") {}
 };
 
 // A popup as the application's popups are built: controls set up, owner, start, controller told.

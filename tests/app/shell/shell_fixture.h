@@ -16,6 +16,7 @@
 #include "baselib/lumcore/autogcom.h"
 #include "baselib/registration/factorymanager.h"
 #include "framework/gcom_init.h"
+#include "log_lines.h"
 #include "registry/iregistry.h"
 #include "shell/module_exports.h"
 #include "temp_dir.h"
@@ -23,33 +24,10 @@
 #include "win32/registry_store.h"
 #include "zip_writer.h"
 
-class CAPTURE_SINK : public DEBUG_LOG_SINK
+class CAPTURE_SINK : public LOG_LINES
 {
 public:
-    void Write(const LOG_RECORD& record) override
-    {
-        std::lock_guard<std::mutex> lock(Lock());
-        Lines().push_back(record.text);
-    }
-    const char* GetName() const override { return "capture"; }
-    static std::mutex& Lock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static int Count(const std::string& part)
-    {
-        std::lock_guard<std::mutex> lock(Lock());
-        int n = 0;
-        for (const std::string& line : Lines())
-            n += line.find(part) != std::string::npos ? 1 : 0;
-        return n;
-    }
+    CAPTURE_SINK() : LOG_LINES("capture") {}
 };
 
 struct PACK

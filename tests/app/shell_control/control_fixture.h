@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +22,7 @@
 #include "backend/zevr_config.h"
 #include "backend/zevr_device.h"
 #include "backend/zevr_install.h"
+#include "event_recorder.h"
 #include "framework/gcom_init.h"
 #include "recording_ui_port.h"
 #include "service/demo_service.h"
@@ -43,31 +43,9 @@ struct SEEN_EVENT
 };
 
 // Records the events of the given ids, with a wait for one of them.
-class EVENT_LOG final : public ZEV_EVENT_FUNCTOR
+class EVENT_LOG final : public EVENT_RECORDER<SEEN_EVENT>
 {
 public:
-    ZEVSTATUS Invoke(ZEVEventType id, intptr_t first, uintptr_t second) override
-    {
-        SEEN_EVENT event{id, first, second, {}, std::this_thread::get_id()};
-        if (id == ZEV_EVENT_SETTING_CHANGED && first != 0)
-            event.text = reinterpret_cast<const char16_t*>(first);
-        if (id == ZEV_EVENT_DIR_MOVE_TARGET_OK && second != 0)
-            event.text = reinterpret_cast<const char16_t*>(second);
-        // The log is the receiver that takes the request over.
-        if (id == ZEV_EVENT_SELF_UPDATE_AVAILABLE)
-            delete reinterpret_cast<SELF_UPDATE_REQUEST*>(first);
-        std::lock_guard<std::mutex> lock(mLock);
-        mEvents.push_back(event);
-        mChanged.notify_all();
-        return ZEVSTATUS_SYSTEM_SUCCESS;
-    }
-    bool IsBoundTo(const void*) const override { return false; }
-
-    std::vector<SEEN_EVENT> Events()
-    {
-        std::lock_guard<std::mutex> lock(mLock);
-        return mEvents;
-    }
     std::vector<ZEVEventType> Ids()
     {
         std::vector<ZEVEventType> ids;
@@ -82,36 +60,22 @@ public:
             n += event.id == id && event.first == first ? 1 : 0;
         return n;
     }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(mLock);
-        mEvents.clear();
-    }
     // Waits up to 20 s for an event of that id; the event, or one of id 0.
-    SEEN_EVENT WaitFor(ZEVEventType id)
-    {
-        std::unique_lock<std::mutex> lock(mLock);
-        SEEN_EVENT found;
-        mChanged.wait_for(lock, std::chrono::seconds(20),
-                          [&]
-                          {
-                              for (const SEEN_EVENT& event : mEvents)
-                              {
-                                  if (event.id == id)
-                                  {
-                                      found = event;
-                                      return true;
-                                  }
-                              }
-                              return false;
-                          });
-        return found;
-    }
+    SEEN_EVENT WaitFor(ZEVEventType id) { return WaitForRecord(id).value_or(SEEN_EVENT{}); }
 
-private:
-    std::mutex mLock;
-    std::condition_variable mChanged;
-    std::vector<SEEN_EVENT> mEvents;
+protected:
+    SEEN_EVENT Make(ZEVEventType id, intptr_t first, uintptr_t second) override
+    {
+        SEEN_EVENT event{id, first, second, {}, std::this_thread::get_id()};
+        if (id == ZEV_EVENT_SETTING_CHANGED && first != 0)
+            event.text = reinterpret_cast<const char16_t*>(first);
+        if (id == ZEV_EVENT_DIR_MOVE_TARGET_OK && second != 0)
+            event.text = reinterpret_cast<const char16_t*>(second);
+        // The log is the receiver that takes the request over.
+        if (id == ZEV_EVENT_SELF_UPDATE_AVAILABLE)
+            delete reinterpret_cast<SELF_UPDATE_REQUEST*>(first);
+        return event;
+    }
 };
 
 inline void WriteText(const fs::path& path, const std::string& text)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "baselib/debugtools/debug_logger.h"
+#include "log_lines.h"
 #include "pages/framework/page_control.h"
 #include "ui_render.h"
 #include "views_fixture.h"
@@ -16,33 +17,10 @@ using namespace views_test;
 
 namespace
 {
-class LogLines : public DEBUG_LOG_SINK
+class LogLines : public LOG_LINES
 {
 public:
-    void Write(const LOG_RECORD& record) override
-    {
-        std::lock_guard<std::mutex> lock(Lock());
-        Lines().push_back(record.text);
-    }
-    const char* GetName() const override { return "shell_views"; }
-    static std::mutex& Lock()
-    {
-        static std::mutex lock;
-        return lock;
-    }
-    static std::vector<std::string>& Lines()
-    {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static int Count(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(Lock());
-        int n = 0;
-        for (const std::string& line : Lines())
-            n += line.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
+    LogLines() : LOG_LINES("shell_views") {}
 };
 
 CNotAvailableView* StandIn(CWnd* wnd)
