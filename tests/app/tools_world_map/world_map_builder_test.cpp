@@ -168,8 +168,12 @@ TEST(WorldMapBuild, CropsToTheLatitudesOfTheOptions)
     EXPECT_EQ(map.mask.pixel(185 * 8, (20 - 5) * 8), QColor(200, 0, 0).rgb());
     EXPECT_EQ(map.mask.pixel(185 * 8, (20 - 15) * 8), QColor(0x23, 0x1F, 0x20).rgb());
     for (const MAP_LINE& line : map.lines)
+    {
         if (line.kind == MAP_LINE_BORDER)
+        {
             EXPECT_EQ(line.xy, (std::vector<float>{1520, 160, 1520, 80}));
+        }
+    }
 }
 
 TEST(WorldMapBuild, SimplifyKeepsTheEndsAndPointsBeyondTheTolerance)
