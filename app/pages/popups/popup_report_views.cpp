@@ -172,8 +172,10 @@ void CPopupErrorReport::ToggleDetails()
     m_detailsShown = m_check.GetCheck() != 0 ? 1 : 0;
     CRect window;
     GetWindowRect(&window);
-    const int height = window.Height() + (m_detailsShown ? 210 : -210);
-    SetWindowPos(nullptr, 0, 0, window.Width(), height, SWP_NOMOVE | SWP_NOZORDER);
+    const int change = m_detailsShown ? 210 : -210;
+    // It grows and shrinks about its centre, so it stays centred on the frame.
+    SetWindowPos(nullptr, window.left, window.top - change / 2, window.Width(), window.Height() + change,
+                 SWP_NOZORDER);
     m_send.ShowWindow(m_detailsShown ? SW_SHOW : SW_HIDE);
     m_notes.ShowWindow(m_detailsShown ? SW_SHOW : SW_HIDE);
     m_close.SetWindowText(T(m_detailsShown ? u"Don't send" : u"Close").c_str());

@@ -87,8 +87,18 @@ void AddText(CDlgControlHandler& view, CPelloraLabel& label, int anchors, COLORR
 void AddHeader(CDlgControlHandler& view, CPelloraLabel& header)
 {
     header.SetOwnBackground(TRUE);
-    AddText(view, header, 136, SkinColour("titletext", kTitleText),
-            g_SkinResources ? g_SkinResources->titlefont : nullptr);
+    CFont* font = g_SkinResources ? g_SkinResources->popuptitlefont : nullptr;
+    if (font == nullptr && g_SkinResources)
+        font = g_SkinResources->titlefont;
+    AddText(view, header, 136, SkinColour("titletext", kTitleText), font);
+    // The header is the popup's title: it sits in the title band.
+    if (auto* popup = dynamic_cast<CMyModalDialog*>(header.GetParent()))
+    {
+        CRect rect;
+        header.GetWindowRect(&rect);
+        popup->ScreenToClient(&rect);
+        popup->SetTitleBand(rect.bottom + 2);
+    }
 }
 
 CBCGPGridRow* AddTextRow(CPelloraGridCtrl& grid, const void* record)

@@ -34,7 +34,7 @@ void AddButton(CDlgControlHandler& view, CPelloraButton& button, int anchors);
 // A label drawn by the skin's renderer, translating the keys it is given.
 void AddText(CDlgControlHandler& view, CPelloraLabel& label, int anchors,
              COLORREF colour = CDlgControlHandler::kSkinColour, CFont* font = nullptr);
-// A popup's header line in the title colour and font.
+// A popup's header line: its title, in the title colour and font, on the title band.
 void AddHeader(CDlgControlHandler& view, CPelloraLabel& header);
 // A grid row of a TEXT_LIST_ROW's three texts, with its data.
 CBCGPGridRow* AddTextRow(CPelloraGridCtrl& grid, const void* record);
