@@ -1,8 +1,8 @@
 #include "pages/popups/popup_about_view.h"
 
-#include "pages/popups/popup_view_base.h"
 #include "pages/popups/about_control.h"
 #include "pages/popups/popup_port.h"
+#include "pages/popups/popup_view_base.h"
 #include "skin/skin_resources.h"
 #include "ui/afx.h"
 

@@ -1,8 +1,9 @@
 #include "pages/popups/popup_alert_view.h"
 
-#include "pages/popups/popup_view_base.h"
 #include <mutex>
+
 #include "controls/pellora_popup_window.h"
+#include "pages/popups/popup_view_base.h"
 #include "shell/popup_launcher.h"
 #include "ui/afx.h"
 

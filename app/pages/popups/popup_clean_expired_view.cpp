@@ -1,8 +1,8 @@
 #include "pages/popups/popup_clean_expired_view.h"
 
-#include "pages/popups/popup_view_base.h"
 #include "baselib/debugtools/assert.h"
 #include "pages/popups/clean_expired_control.h"
+#include "pages/popups/popup_view_base.h"
 #include "ui/afx.h"
 
 using namespace popup_view;

@@ -1,7 +1,7 @@
 #include "pages/popups/popup_eula_view.h"
 
-#include "pages/popups/popup_view_base.h"
 #include "pages/popups/eula_control.h"
+#include "pages/popups/popup_view_base.h"
 #include "ui/afx.h"
 
 using namespace popup_view;

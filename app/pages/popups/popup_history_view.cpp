@@ -1,8 +1,8 @@
 #include "pages/popups/popup_history_view.h"
 
-#include "pages/popups/popup_view_base.h"
 #include "baselib/debugtools/assert.h"
 #include "pages/popups/history_control.h"
+#include "pages/popups/popup_view_base.h"
 #include "skin/skin_resources.h"
 #include "ui/afx.h"
 

@@ -1,9 +1,10 @@
 #include "pages/popups/popup_report_views.h"
 
-#include "pages/popups/popup_view_base.h"
 #include <algorithm>
+
 #include "baselib/debugtools/debug_logger.h"
 #include "controls/pellora_image_static.h"
+#include "pages/popups/popup_view_base.h"
 #include "pages/popups/report_controls.h"
 #include "skin/skin_resources.h"
 #include "ui/afx.h"
@@ -97,6 +98,46 @@ void SetupReportHead(CDlgControlHandler& view, const char* severityImage, CPello
     AddHeader(view, header);
     AddText(view, message, 136);
 }
+
+// The items both report popups have, with their template ids.
+struct REPORT_ITEMS
+{
+    CPelloraLabel& message;
+    CPelloraLabel& header;
+    CPelloraImageStatic& severity;
+    CPelloraImageStatic& background;
+    CPelloraButton& cancel;
+    CPelloraButton& send;
+    CProgressCtrl& progress;
+    CPelloraLabel& status;
+};
+struct REPORT_IDS
+{
+    int message, header, severity, background, cancel, send, progress, status;
+};
+
+void ExchangeReportItems(CDataExchange* dx, const REPORT_IDS& ids, const REPORT_ITEMS& items)
+{
+    DDX_Control(dx, ids.message, items.message);
+    DDX_Control(dx, ids.header, items.header);
+    DDX_Control(dx, ids.severity, items.severity);
+    DDX_Control(dx, ids.background, items.background);
+    DDX_Control(dx, ids.cancel, items.cancel);
+    DDX_Control(dx, ids.send, items.send);
+    DDX_Control(dx, ids.progress, items.progress);
+    DDX_Control(dx, ids.status, items.status);
+}
+
+// The head, the two buttons, the status line and the hidden upload bar.
+void SetupReport(CDlgControlHandler& view, const char* severityImage, const REPORT_ITEMS& items)
+{
+    SetupReportHead(view, severityImage, items.severity, items.background, items.header, items.message);
+    AddButton(view, items.send, 144);
+    AddButton(view, items.cancel, 144);
+    AddText(view, items.status, 136);
+    view.AddToResizer(&items.progress, 136, 21);
+    SetProgressBar(items.progress, 0, 0);
+}
 } // namespace
 
 // --- the report popups ----------------------------------------------------------------------
@@ -123,15 +164,9 @@ CPopupErrorReport::CPopupErrorReport(CWnd* parent)
 
 void CPopupErrorReport::DoDataExchange(CDataExchange* dx)
 {
-    DDX_Control(dx, 1299, m_messageLabel);
-    DDX_Control(dx, 1301, m_header);
-    DDX_Control(dx, 1300, m_severity);
-    DDX_Control(dx, 1309, m_background);
-    DDX_Control(dx, 1302, m_close);
-    DDX_Control(dx, 1308, m_send);
+    ExchangeReportItems(dx, {1299, 1301, 1300, 1309, 1302, 1308, 1304, 1307},
+                        {m_messageLabel, m_header, m_severity, m_background, m_close, m_send, m_progress, m_status});
     DDX_Control(dx, 1303, m_check);
-    DDX_Control(dx, 1304, m_progress);
-    DDX_Control(dx, 1307, m_status);
     DDX_Control(dx, 1305, m_notes);
 }
 
@@ -139,21 +174,17 @@ BOOL CPopupErrorReport::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    SetupReportHead(view, "message_severity_error", m_severity, m_background, m_header, m_messageLabel);
-    AddButton(view, m_send, 144);
-    AddButton(view, m_close, 144);
+    SetupReport(view, "message_severity_error",
+                {m_messageLabel, m_header, m_severity, m_background, m_close, m_send, m_progress, m_status});
     SkinCheckBox(m_check);
     TranslateWindowText(m_check);
     view.RegisterButton(&m_check, 65, g_SkinResources ? g_SkinResources->infofont : nullptr, 21);
-    AddText(view, m_status, 136);
     const std::u16string header = T(u"{:Error detected!:}");
     m_header.SetText(header, 1);
     const std::u16string message(m_message.c_str(), size_t(m_message.GetLength()));
     m_messageLabel.SetText(message, 1);
     DebugLog({"main", 3, __FILE__}, "User error dialog says: %ls - %ls", header.c_str(), message.c_str());
     view.AddToResizer(&m_notes, 136, 21);
-    view.AddToResizer(&m_progress, 136, 21);
-    SetProgressBar(m_progress, 0, 0);
     if (g_SkinResources && g_SkinResources->infofont)
         m_notes.SetFont(g_SkinResources->infofont);
     m_status.SetText(T(u"{:Please enter your additional notes:}"), 1);
@@ -233,26 +264,16 @@ CPopupIssueReport::CPopupIssueReport(CWnd* parent)
 
 void CPopupIssueReport::DoDataExchange(CDataExchange* dx)
 {
-    DDX_Control(dx, 1347, m_messageLabel);
-    DDX_Control(dx, 1346, m_header);
-    DDX_Control(dx, 1348, m_severity);
-    DDX_Control(dx, 1342, m_background);
-    DDX_Control(dx, 1344, m_cancel);
-    DDX_Control(dx, 1343, m_send);
-    DDX_Control(dx, 1350, m_progress);
-    DDX_Control(dx, 1351, m_status);
+    ExchangeReportItems(dx, {1347, 1346, 1348, 1342, 1344, 1343, 1350, 1351},
+                        {m_messageLabel, m_header, m_severity, m_background, m_cancel, m_send, m_progress, m_status});
 }
 
 BOOL CPopupIssueReport::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
-    SetupReportHead(view, "message_severity_info", m_severity, m_background, m_header, m_messageLabel);
-    AddButton(view, m_send, 144);
-    AddButton(view, m_cancel, 144);
-    AddText(view, m_status, 136);
-    view.AddToResizer(&m_progress, 136, 21);
-    SetProgressBar(m_progress, 0, 0);
+    SetupReport(view, "message_severity_info",
+                {m_messageLabel, m_header, m_severity, m_background, m_cancel, m_send, m_progress, m_status});
     const std::u16string header = T(u"{:Info:}");
     m_header.SetText(header, 1);
     m_messageLabel.SetText(T(u"{:DEVICE_REPORT_MESSAGE:}"), 1);

@@ -1,10 +1,10 @@
 #include "pages/popups/popup_self_update_view.h"
 
-#include "pages/popups/popup_view_base.h"
 #include "baselib/callbacks/ui_thread_queue.h"
 #include "baselib/debugtools/assert.h"
 #include "controls/grid_items.h"
 #include "pages/framework/page_control.h"
+#include "pages/popups/popup_view_base.h"
 #include "pages/popups/self_update_flow.h"
 #include "ui/afx.h"
 
