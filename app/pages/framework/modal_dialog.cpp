@@ -108,11 +108,13 @@ bool CMyModalDialog::IsPopupWindow() const
 
 void CMyModalDialog::CentreOnMainWindow()
 {
+    // Before the main window shows (or without one) every popup takes the screen's centre, so
+    // two of them still share one centre whatever owns them.
     CWnd* main = AfxGetMainWnd();
-    if (main == nullptr || main == this || !main->GetSafeHwnd() || !main->IsWindowVisible())
-        return;
-    CRect frame, window;
-    main->GetWindowRect(&frame);
+    CRect frame(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    if (main != nullptr && main != this && main->GetSafeHwnd() && main->IsWindowVisible())
+        main->GetWindowRect(&frame);
+    CRect window;
     GetWindowRect(&window);
     SetWindowPos(nullptr, frame.left + (frame.Width() - window.Width()) / 2,
                  frame.top + (frame.Height() - window.Height()) / 2, 0, 0,

@@ -337,3 +337,34 @@ TEST_F(ModalDialog, PopupsAreFramedCentredAndVeilTheWindowsBelow)
     Drain();
     EXPECT_EQ(before.pixel(far), ui_test::RenderWindow(Main()).pixel(far));
 }
+
+// Before the main window shows, a popup with an owner and one without share the screen's centre.
+TEST_F(ModalDialog, BeforeTheMainWindowShowsPopupsShareTheScreensCentre)
+{
+    // A main window off the screen's centre: its own centre is not the one taken.
+    Main().ShowWindow(SW_HIDE);
+    Main().MoveWindow(0, 0, 400, 300);
+    const QPoint screen(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2);
+    QRect owned, ownerless;
+    bool opened = false;
+    Popup outer;
+    outer.Attach().onProcessEvents = [&](ScriptedControl& c)
+    {
+        if (std::exchange(opened, true))
+            return;
+        owned = ScreenRect(outer);
+        Popup inner(nullptr, kSmallTemplate);
+        inner.Attach().onViewCreated = [&](ScriptedControl& ic)
+        {
+            ownerless = ScreenRect(inner);
+            ic.View()->EndView(1);
+        };
+        inner.DoModal();
+        c.View()->EndView(0);
+    };
+    outer.DoModal();
+    Main().MoveWindow(0, 0, 800, 600);
+    Main().ShowWindow(SW_SHOW);
+    EXPECT_LE((owned.center() - screen).manhattanLength(), 2);
+    EXPECT_LE((ownerless.center() - screen).manhattanLength(), 2);
+}
