@@ -2,6 +2,7 @@
 // disconnect, an unflagged one stays; the base library's box is the skinned one,
 // before the first window too, and no source opens the toolkit's own boxes.
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
@@ -166,7 +167,15 @@ TEST_F(FrameTest, ThePlatformBoxBeforeAnyWindowIsTheSkinnedOne)
                      [&]
                      {
                          for (QWidget* w : QApplication::topLevelWidgets())
-                             toolkitBox = toolkitBox || (w->isVisible() && w->inherits("QMessageBox"));
+                         {
+                             // A toolkit box is ended at once: the test fails instead of waiting on it.
+                             auto* dialog = qobject_cast<QDialog*>(w);
+                             if (dialog != nullptr && w->isVisible() && w->inherits("QMessageBox"))
+                             {
+                                 toolkitBox = true;
+                                 dialog->done(IDOK);
+                             }
+                         }
                          if (CMessageDialog* box = OpenBox())
                          {
                              look.stop();
