@@ -1,7 +1,6 @@
 #include "shell/shell_ui_port.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
 
@@ -266,16 +265,6 @@ int SeverityOf(unsigned type)
     }
 }
 
-// Before the first window there is no skin to draw a box with: a plain one, OK only; nothing
-// asks a question that early.
-int ShowPlainBox(const std::u16string& text, const std::u16string& caption)
-{
-    AfxEnsureUiApplication();
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdU16String(caption), QString::fromStdU16String(text),
-                    QMessageBox::Ok);
-    box.exec();
-    return IDOK;
-}
 } // namespace
 
 int ShowPlatformMessageBox(const char16_t* text, const char16_t* caption, unsigned type)
@@ -285,9 +274,10 @@ int ShowPlatformMessageBox(const char16_t* text, const char16_t* caption, unsign
     return OnUiThread(
         [&]
         {
+            // Before the first window the box has no owner: it is centred on the screen, drawn as
+            // every other box (the toolkit's own box would read as another program's).
+            AfxEnsureUiApplication();
             CWnd* owner = BoxOwner();
-            if (!owner)
-                return ShowPlainBox(message, title);
             const BOX_LAYOUT layout = LayoutOf(type);
             int mask = 0;
             for (const BOX_BUTTON& button : layout.buttons)

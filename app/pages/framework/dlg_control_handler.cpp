@@ -9,6 +9,7 @@
 #include "controls/text_with_hyperlinks.h"
 #include "controls/visual_manager.h"
 #include "pages/framework/framework_statics.h"
+#include "pages/framework/modal_dialog.h"
 #include "pages/framework/page_view_base.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
@@ -39,6 +40,14 @@ CRect SwitchRect(const CRect& page)
 CFont* Font(CFont* CSkinResources::*field)
 {
     return g_SkinResources ? g_SkinResources->*field : nullptr;
+}
+
+// A popup window's title is a dialog title, smaller than a page's.
+CFont* TitleFont(CWnd* window)
+{
+    auto* popup = dynamic_cast<CMyModalDialog*>(window);
+    CFont* font = popup != nullptr && popup->IsPopupWindow() ? Font(&CSkinResources::popuptitlefont) : nullptr;
+    return font != nullptr ? font : Font(&CSkinResources::titlefont);
 }
 
 const char16_t* Translate(const char16_t* key)
@@ -314,7 +323,7 @@ void CDlgControlHandler::LayoutTitle(CWnd* parent)
     }
     const COLORREF colour = SkinColor("titletext", kTitleText);
     CPelloraTextRenderer* renderer = m_titleLabel.GetTextRenderer();
-    renderer->SetStyle(Font(&CSkinResources::titlefont), Font(&CSkinResources::btnsubfont), &colour, 0x14, 1,
+    renderer->SetStyle(TitleFont(parent), Font(&CSkinResources::btnsubfont), &colour, 0x14, 1,
                        0, 0x1F);
     if (m_titleText.size() > kLongTitle)
         renderer->SetStyle(Font(&CSkinResources::infofont), nullptr, nullptr, 0, 0, 0,
@@ -333,7 +342,7 @@ void CDlgControlHandler::SetTitle(const std::u16string& title)
 void CDlgControlHandler::ReapplySkin()
 {
     const COLORREF colour = SkinColor("titletext", kTitleText);
-    m_titleLabel.GetTextRenderer()->SetStyle(Font(&CSkinResources::titlefont),
+    m_titleLabel.GetTextRenderer()->SetStyle(TitleFont(m_this),
                                              Font(&CSkinResources::btnsubfont), &colour, 0, 0, 0, 0x13);
     if (m_titleLabel.GetSafeHwnd())
         m_titleLabel.Invalidate(TRUE);

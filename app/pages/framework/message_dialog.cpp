@@ -45,9 +45,10 @@ const DialogTemplateRegistrar s_template(
 
 constexpr COLORREF kTitleText = RGB(101, 125, 151);
 constexpr COLORREF kTextBackground = RGB(240, 251, 255);
-constexpr COLORREF kTextColour = 0xFCF7E4;
+constexpr COLORREF kTextColour = RGB(31, 41, 51); // legible also before a skin is read
 constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
 constexpr int kMultiLine = 2; // PCRE's multi-line option
+constexpr int kTitleBandDlu = 36;   // down to the message's top, less a margin
 
 const char16_t* SkinImage(const char* key)
 {
@@ -86,9 +87,9 @@ ON_BN_CLICKED(IDC_COPY, OnCopyButton)
 ON_BN_CLICKED(IDC_CHECKBOX, OnCheckBox)
 END_MESSAGE_MAP()
 
+// Without a parent (a box before the first window) it is centred on the screen.
 CMessageDialog::CMessageDialog(CWnd* parent) : CMyModalDialog(IDD, parent)
 {
-    ASSERT_AS(parent != nullptr, "pParent");
     m_severityImage = SkinImage("message_severity_warning");
     EnableVisualManagerStyle(TRUE, FALSE);
 }
@@ -199,8 +200,12 @@ BOOL CMessageDialog::OnInitDialog()
             c.button.SetWindowText(c.text.c_str());
 
     // The title over the top of the window.
-    view.RegisterInfoText(&m_titleLabel, 0x14, 1, 0x88, SkinColour("titletext", kTitleText), 1,
-                          g_SkinResources ? g_SkinResources->titlefont : nullptr, 21);
+    CFont* titleFont = g_SkinResources ? g_SkinResources->popuptitlefont : nullptr;
+    if (titleFont == nullptr && g_SkinResources)
+        titleFont = g_SkinResources->titlefont;
+    view.RegisterInfoText(&m_titleLabel, 0x14, 1, 0x88, SkinColour("titletext", kTitleText), 1, titleFont, 21);
+    // The title and the severity picture on the title band, the message below it.
+    SetTitleBand(DluToPixelsY(kTitleBandDlu));
     view.AddToResizer(&m_messageText, 0x88, 21);
 
     // Message colours: the skin's information text on the dialog background; links go to the controller.

@@ -1,7 +1,10 @@
 #include "pages/framework/modal_dialog.h"
 
+#include <algorithm>
+
 #include "baselib/debugtools/debug_logger.h"
 #include "pages/framework/modal_counter.h"
+#include "controls/pellora_label.h"
 #include "skin/pellora_skin.h"
 #include "ui/afx.h"
 
@@ -9,6 +12,14 @@ namespace
 {
 const UINT s_hideTooltipMessage = RegisterWindowMessage(u"PLM_HIDETOOLTIP");
 constexpr COLORREF kDialogBackground = RGB(240, 251, 255);
+constexpr COLORREF kPopupBorder = RGB(0xD5, 0xDB, 0xE1);
+constexpr COLORREF kTitleBand = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kVeil = RGB(0x1F, 0x29, 0x33);
+
+COLORREF SkinColour(const char* key, COLORREF def)
+{
+    return g_Skin ? g_Skin->GetColor(key, def) : def;
+}
 } // namespace
 
 UINT GetHideTooltipMessage()
@@ -69,6 +80,7 @@ INT_PTR CMyModalDialog::DoModal()
 {
     CModalCounter::SetModalRunning(true);
     const INT_PTR result = CBCGPDialog::DoModal();
+    m_veil.reset();
     CModalCounter::SetModalRunning(false);
     if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
         main->SetFocus();
@@ -80,7 +92,70 @@ BOOL CMyModalDialog::OnInitDialog()
     CBCGPDialog::OnInitDialog();
     ApplyWindowRegion(false);
     CWnd::SetTimer(TIMER_WINDOW_REGION, 100);
+    if (IsPopupWindow() && IsModal())
+    {
+        CentreOnMainWindow();
+        const COLORREF veil = SkinColour("popup_veil", kVeil);
+        m_veil = std::make_unique<CModalVeil>(this, VEIL_LOOK{veil, 64, veil, 51, 8});
+    }
     return TRUE;
+}
+
+bool CMyModalDialog::IsPopupWindow() const
+{
+    return GetSafeHwnd() != nullptr && (GetStyle() & WS_CHILD) == 0;
+}
+
+void CMyModalDialog::CentreOnMainWindow()
+{
+    // Before the main window shows (or without one) every popup takes the screen's centre, so
+    // two of them still share one centre whatever owns them.
+    CWnd* main = AfxGetMainWnd();
+    CRect frame(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    if (main != nullptr && main != this && main->GetSafeHwnd() && main->IsWindowVisible())
+        main->GetWindowRect(&frame);
+    CRect window;
+    GetWindowRect(&window);
+    SetWindowPos(nullptr, frame.left + (frame.Width() - window.Width()) / 2,
+                 frame.top + (frame.Height() - window.Height()) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CMyModalDialog::SetTitleBand(int height)
+{
+    m_titleBand = std::max(0, height);
+    if (GetSafeHwnd())
+    {
+        m_background.Release();
+        Invalidate(TRUE);
+    }
+}
+
+int CMyModalDialog::GetTitleBand()
+{
+    if (m_titleBand >= 0)
+        return m_titleBand;
+    CPelloraLabel* title = m_viewPart->GetTitleLabel();
+    if (title == nullptr || !title->IsWindowVisible())
+        return 0;
+    CRect rect;
+    title->GetWindowRect(&rect);
+    ScreenToClient(&rect);
+    return rect.bottom + 3;
+}
+
+void CMyModalDialog::DrawPopupFrame(CDC& dc)
+{
+    CRect client;
+    GetClientRect(&client);
+    const COLORREF border = SkinColour("popup_border", kPopupBorder);
+    if (const int band = std::min(GetTitleBand(), int(client.Height())); band > 0)
+    {
+        dc.FillSolidRect(client.left, client.top, client.Width(), band, SkinColour("popup_titleband", kTitleBand));
+        dc.FillSolidRect(client.left, client.top + band - 1, client.Width(), 1, border);
+    }
+    CBrush pen(border);
+    dc.FrameRect(&client, &pen);
 }
 
 void CMyModalDialog::StartControl(IControls*)
@@ -164,12 +239,16 @@ CDC* CDialogBackground::Get(BOOL force, CDC* target, const CRect& area)
     const COLORREF colour =
         g_Skin ? g_Skin->GetColor("dialog_background", kDialogBackground) : kDialogBackground;
     m_dc->FillSolidRect(&area, colour);
+    m_fresh = true;
     return m_dc.get();
 }
 
 CDC* CMyModalDialog::GetBackgroundDC(BOOL force, CDC* target, CRect area)
 {
-    return m_background.Get(force, target, area);
+    CDC* dc = m_background.Get(force, target, area);
+    if (dc != nullptr && m_background.TakeFresh() && IsPopupWindow())
+        DrawPopupFrame(*dc);
+    return dc;
 }
 
 void CMyModalDialog::OnNcPaint()
@@ -201,6 +280,9 @@ BOOL CMyModalDialog::OnEraseBkgnd(CDC* dc)
 void CMyModalDialog::OnSize(UINT type, int cx, int cy)
 {
     Default();
+    // The border runs along the new edges.
+    if (IsPopupWindow())
+        m_background.Release();
     m_viewPart->GetResizer().Relayout(this);
     Invalidate(TRUE);
     UpdateWindow();

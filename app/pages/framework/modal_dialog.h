@@ -9,9 +9,11 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "pages/framework/dlg_control_handler.h"
 #include "ui/kit_windows.h"
+#include "ui/modal_veil.h"
 
 // The timers of the window bases.
 enum : UINT_PTR
@@ -35,12 +37,15 @@ public:
     ~CDialogBackground() { Release(); }
     CDC* Get(BOOL force, CDC* target, const CRect& area);
     void Release();
+    // True once after each rebuild: the owner draws its frame into the fresh picture.
+    bool TakeFresh() { return std::exchange(m_fresh, false); }
 
 private:
     std::unique_ptr<CRect> m_size;
     std::unique_ptr<CDC> m_dc;
     CBitmap m_bitmap;
     CBitmap* m_previous = nullptr;
+    bool m_fresh = false;
 };
 
 class CMyModalDialog : public CBCGPDialog
@@ -81,6 +86,12 @@ public:
     virtual CDC* GetBackgroundDC(BOOL force, CDC* target, CRect area);
     void ApplyWindowRegion(bool redraw);
     void OnOK() override { EndDialog(IDOK); }
+    // The band behind the title at the top of a popup, in pixels from the top; 0: none. Without a
+    // call the band ends under the view part's title, when there is one.
+    void SetTitleBand(int height);
+    int GetTitleBand();
+    // A popup window of its own (not a page inside another window).
+    bool IsPopupWindow() const;
 
 protected:
     void OnTimer(UINT_PTR id);
@@ -98,8 +109,15 @@ protected:
     int m_decorateBackground = 1;
 
 private:
+    // The popup's border and title band on its background.
+    void DrawPopupFrame(CDC& dc);
+    // A popup sits centred on the main window, so popups stacked on each other share one centre.
+    void CentreOnMainWindow();
+
     std::unique_ptr<CViewPart> m_viewPart;
     CDialogBackground m_background;
+    std::unique_ptr<CModalVeil> m_veil;
+    int m_titleBand = -1;
 
     DECLARE_MESSAGE_MAP()
 };

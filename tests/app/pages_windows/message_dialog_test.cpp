@@ -2,6 +2,8 @@
 // numbered paragraphs flush left, copy to the clipboard, the remembered check
 // box, the severity pictures; each severity saved as a PNG for a look.
 #include <QAbstractButton>
+#include <QColor>
+#include <QImage>
 #include <QCoreApplication>
 #include <QKeyEvent>
 
@@ -249,4 +251,30 @@ TEST_F(MessageDialog, EachSeverityShowsItsPictureAndIsSavedForALook)
             });
         EXPECT_FALSE(png.empty());
     }
+}
+
+// A box reads as a window: a border round it, its title on a white band above the message's body.
+TEST_F(MessageDialog, TheBoxHasABorderAndItsTitleOnABand)
+{
+    CMessageDialog dialog(&Main());
+    dialog.SetTitle(u"Deleting");
+    dialog.SetText(u"Some of the contents are selected for removal.");
+    dialog.SetButtons(CMessageDialog::BUTTON_YES | CMessageDialog::BUTTON_NO);
+    dialog.SetSeverity(CMessageDialog::SEVERITY_QUESTION);
+    QImage picture;
+    Run(dialog,
+        [&](CMessageDialog& d)
+        {
+            Drain();
+            picture = ui_test::RenderWindow(d);
+            d.EndDialog(1);
+        });
+    ASSERT_FALSE(picture.isNull());
+    const int right = picture.width() - 6;
+    const QRgb border = QColor(0xD5, 0xDB, 0xE1).rgb();
+    EXPECT_EQ(border, picture.pixel(0, picture.height() / 2) | 0xFF000000);
+    EXPECT_EQ(border, picture.pixel(picture.width() - 1, picture.height() / 2) | 0xFF000000);
+    EXPECT_EQ(QColor(Qt::white).rgb(), picture.pixel(right, 10) | 0xFF000000); // the band
+    const QRgb body = picture.pixel(right, picture.height() / 2) | 0xFF000000;
+    EXPECT_EQ(QColor(0xF4, 0xF6, 0xF8).rgb(), body);
 }

@@ -6,9 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
 #include "baselib/debugtools/debug_logger.h"
 #include "log_lines.h"
 #include "pages/framework/modal_dialog.h"
+#include "ui/qt_interop.h"
+#include "ui_render.h"
 #include "windows_fixture.h"
 
 using namespace windows_test;
@@ -18,6 +24,32 @@ namespace
 constexpr UINT kTemplate = 9402;
 const DialogTemplateRegistrar
     s_template({kTemplate, 200, 100, WS_POPUP, 0, u"", u"Microsoft Sans Serif", 8, {}});
+constexpr UINT kSmallTemplate = 9477;
+const DialogTemplateRegistrar
+    s_small({kSmallTemplate, 120, 60, WS_POPUP, 0, u"", u"Microsoft Sans Serif", 8, {}});
+
+QRect ScreenRect(CWnd& wnd)
+{
+    CRect r;
+    wnd.GetWindowRect(&r);
+    return QRect(r.left, r.top, r.Width(), r.Height());
+}
+
+// What the screen shows: the main window with the popups above it, in their order.
+QImage Screen(const std::vector<CWnd*>& popups)
+{
+    QImage screen = ui_test::RenderWindow(Main());
+    QPainter painter(&screen);
+    const QPoint origin = ScreenRect(Main()).topLeft();
+    for (CWnd* popup : popups)
+        painter.drawImage(ScreenRect(*popup).topLeft() - origin, ui_test::RenderWindow(*popup));
+    return screen;
+}
+
+int Lightness(QRgb pixel)
+{
+    return qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+}
 
 class LogLines : public LOG_LINES
 {
@@ -29,7 +61,7 @@ public:
 class Popup : public CMyModalDialog
 {
 public:
-    Popup() : CMyModalDialog(kTemplate, &Main()) {}
+    explicit Popup(CWnd* owner = &Main(), UINT templateId = kTemplate) : CMyModalDialog(templateId, owner) {}
     ScriptedControl* control = nullptr;
     BOOL OnInitDialog() override
     {
@@ -226,4 +258,91 @@ TEST_F(ModalDialog, SlideTimerStepsUntilTheViewPartSaysStop)
         EXPECT_EQ(0, popup.DoModal());
         EXPECT_EQ(steps, popup.Part().calls);
     }
+}
+
+// A popup reads as a window above the page: a border, the windows below veiled with its shadow on
+// them, centred on the main window; a popup over a popup shares that centre (never half covering
+// it) and veils it too; the veil goes with the popups.
+TEST_F(ModalDialog, PopupsAreFramedCentredAndVeilTheWindowsBelow)
+{
+    const QImage before = ui_test::RenderWindow(Main());
+    const QRect main = ScreenRect(Main());
+    QImage outerAlone, outerUnderInner, screen;
+    QRect outerRect, innerRect;
+    bool opened = false;
+    Popup outer;
+    outer.Attach().onProcessEvents = [&](ScriptedControl& c)
+    {
+        if (std::exchange(opened, true))
+            return;
+        outerRect = ScreenRect(outer);
+        outerAlone = ui_test::RenderWindow(outer);
+        Popup inner(&outer, kSmallTemplate);
+        inner.Attach().onViewCreated = [&](ScriptedControl& ic)
+        {
+            Drain();
+            innerRect = ScreenRect(inner);
+            outerUnderInner = ui_test::RenderWindow(outer);
+            screen = Screen({&outer, &inner});
+            screen.save(ui_test::RenderDir() + "/popup_stacked_veiled.png");
+            ic.View()->EndView(1);
+        };
+        inner.DoModal();
+        c.View()->EndView(0);
+    };
+    outer.DoModal();
+    ASSERT_FALSE(outerAlone.isNull());
+    ASSERT_FALSE(screen.isNull());
+
+    // Centred on the main window, the inner one too although its owner is the outer popup.
+    EXPECT_LE((outerRect.center() - main.center()).manhattanLength(), 2);
+    EXPECT_LE((innerRect.center() - main.center()).manhattanLength(), 2);
+    EXPECT_TRUE(outerRect.contains(innerRect));
+
+    // The border, then the body.
+    EXPECT_EQ(QColor(0xD5, 0xDB, 0xE1).rgb(), outerAlone.pixel(0, outerAlone.height() / 2) | 0xFF000000);
+    EXPECT_NE(outerAlone.pixel(0, outerAlone.height() / 2), outerAlone.pixel(10, outerAlone.height() / 2));
+
+    // The main window is veiled, darker still right under the popups' edge (the shadow).
+    const QPoint far(5, 5);
+    const QPoint underEdge = outerRect.bottomLeft() - main.topLeft() + QPoint(outerRect.width() / 2, 3);
+    EXPECT_LT(Lightness(screen.pixel(far)), Lightness(before.pixel(far)));
+    EXPECT_LT(Lightness(screen.pixel(underEdge)), Lightness(screen.pixel(far)));
+    // The outer popup is veiled while the inner one is up.
+    EXPECT_LT(Lightness(outerUnderInner.pixel(10, 10)), Lightness(outerAlone.pixel(10, 10)));
+
+    // Once both are gone nothing of the veil is left.
+    Drain();
+    EXPECT_EQ(before.pixel(far), ui_test::RenderWindow(Main()).pixel(far));
+}
+
+// Before the main window shows, a popup with an owner and one without share the screen's centre.
+TEST_F(ModalDialog, BeforeTheMainWindowShowsPopupsShareTheScreensCentre)
+{
+    // A main window off the screen's centre: its own centre is not the one taken.
+    Main().ShowWindow(SW_HIDE);
+    Main().MoveWindow(0, 0, 400, 300);
+    const QPoint screen(GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2);
+    QRect owned, ownerless;
+    bool opened = false;
+    Popup outer;
+    outer.Attach().onProcessEvents = [&](ScriptedControl& c)
+    {
+        if (std::exchange(opened, true))
+            return;
+        owned = ScreenRect(outer);
+        Popup inner(nullptr, kSmallTemplate);
+        inner.Attach().onViewCreated = [&](ScriptedControl& ic)
+        {
+            ownerless = ScreenRect(inner);
+            ic.View()->EndView(1);
+        };
+        inner.DoModal();
+        c.View()->EndView(0);
+    };
+    outer.DoModal();
+    Main().MoveWindow(0, 0, 800, 600);
+    Main().ShowWindow(SW_SHOW);
+    EXPECT_LE((owned.center() - screen).manhattanLength(), 2);
+    EXPECT_LE((ownerless.center() - screen).manhattanLength(), 2);
 }

@@ -1,11 +1,18 @@
 // The message boxes on the real windows: a flagged box ends on a device
-// disconnect, an unflagged one stays; the base library's box is the skinned one.
+// disconnect, an unflagged one stays; the base library's box is the skinned one,
+// before the first window too, and no source opens the toolkit's own boxes.
 #include <QApplication>
+#include <QDialog>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -147,4 +154,61 @@ TEST_F(FrameTest, ThePlatformBoxShowsTheButtonsItsTypeAsksFor)
             EXPECT_EQ(result, c.results[press]);
         }
     }
+}
+
+// Before the first window the base library's box is the skinned one too, centred on the screen; the
+// toolkit's own box never shows.
+TEST_F(FrameTest, ThePlatformBoxBeforeAnyWindowIsTheSkinnedOne)
+{
+    s_app->m_pMainWnd = nullptr;
+    bool skinned = false, toolkitBox = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout,
+                     [&]
+                     {
+                         for (QWidget* w : QApplication::topLevelWidgets())
+                         {
+                             // A toolkit box is ended at once: the test fails instead of waiting on it.
+                             auto* dialog = qobject_cast<QDialog*>(w);
+                             if (dialog != nullptr && w->isVisible() && w->inherits("QMessageBox"))
+                             {
+                                 toolkitBox = true;
+                                 dialog->done(IDOK);
+                             }
+                         }
+                         if (CMessageDialog* box = OpenBox())
+                         {
+                             look.stop();
+                             skinned = true;
+                             box->EndDialog(CMessageDialog::BUTTON_OK);
+                         }
+                     });
+    look.start(50);
+    EXPECT_EQ(IDOK, ShowPlatformMessageBox(u"Config files not found, exit...", u"Pellora", 0));
+    EXPECT_TRUE(skinned);
+    EXPECT_FALSE(toolkitBox);
+}
+
+// No path of the program opens the toolkit's own message or input boxes: every box is the skinned one.
+TEST(ToolkitBoxes, NoProgramSourceOpensOne)
+{
+    const char* source = std::getenv("QUORVEX_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::vector<std::string> banned = {"QMessageBox", "QInputDialog", "QErrorMessage", "QProgressDialog"};
+    std::vector<std::string> found;
+    for (const char* folder : {"app", "platform", "framework", "backend", "baselib", "registry", "service"})
+    {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(source) / folder))
+        {
+            const std::string ext = entry.path().extension().string();
+            if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h"))
+                continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (const std::string& name : banned)
+                if (text.find(name) != std::string::npos)
+                    found.push_back(entry.path().string() + ": " + name);
+        }
+    }
+    EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
 }

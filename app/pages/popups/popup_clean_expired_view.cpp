@@ -1,0 +1,99 @@
+#include "pages/popups/popup_clean_expired_view.h"
+
+#include "baselib/debugtools/assert.h"
+#include "pages/popups/clean_expired_control.h"
+#include "pages/popups/popup_view_base.h"
+#include "ui/afx.h"
+
+using namespace popup_view;
+
+namespace
+{
+const DialogTemplateRegistrar
+    s_cleanExpired({CPopupCleanExpired::IDD,
+                    381,
+                    359,
+                    WS_POPUP,
+                    0,
+                    u"",
+                    u"Microsoft Sans Serif",
+                    8,
+                    {
+                        {1051, u"Button", u"{:Delete:}", 141, 321, 100, 22, kButton},
+                        {1238, u"Static",
+                         u"{:Some of your contents has been expired.\nYou can not use them anymore.\nThey "
+                         u"will be removed to free up "
+                         u"some space on your device.:}",
+                         36, 40, 314, 35, kStatic | SS_CENTER},
+                    }});
+} // namespace
+
+class CPopupCleanExpired::CCleanExpiredViewPart : public CLabelViewPart
+{
+public:
+    explicit CCleanExpiredViewPart(CPopupCleanExpired* popup)
+        : CLabelViewPart(popup, IDD, {1051, 1238, PopupCleanExpiredControl::kListId}), m_popup(popup)
+    {
+    }
+    void BeginFillList(int) override {}
+    void EndFillList(int) override { m_popup->m_grid.AdjustColumnWidths(); }
+    void AddListItem(int listId, const void* record) override
+    {
+        if (!ASSERT_AS(listId == PopupCleanExpiredControl::kListId, "listID == 1064") || record == nullptr)
+            return;
+        AddTextRow(m_popup->m_grid, record);
+    }
+
+private:
+    CPopupCleanExpired* m_popup;
+};
+
+BEGIN_MESSAGE_MAP(CPopupCleanExpired, CMyModalDialog)
+ON_BN_CLICKED(1051, OnDelete)
+END_MESSAGE_MAP()
+
+CPopupCleanExpired::CPopupCleanExpired(CWnd* parent)
+    : CMyModalDialog(IDD, parent, std::make_unique<CCleanExpiredViewPart>(this))
+{
+}
+
+void CPopupCleanExpired::DoDataExchange(CDataExchange* dx)
+{
+    DDX_Control(dx, 1238, m_message);
+    DDX_Control(dx, 1051, m_delete);
+}
+
+BOOL CPopupCleanExpired::OnInitDialog()
+{
+    CMyModalDialog::OnInitDialog();
+    CViewPart& view = GetViewPart();
+    SetPopupTitle(*this, u"{:Expired contents:}");
+    AddButton(view, m_delete, 17);
+    TranslateWindowText(m_message);
+    AddText(view, m_message, 9);
+    static const GridColumnInfo columns[] = {
+        {u"Name", 70, 0, 0, 2},
+        {u"Description", 90, 0, 0, 2},
+        {u"Size", 50, 1, 2, 2},
+        {nullptr, 0, 0, 0, 0},
+    };
+    view.RegisterGrid(this, &m_grid, columns, PopupCleanExpiredControl::kListId, true, true, 160, 70, true, 0,
+                      27, false, 0, 5);
+    StartPopup(*this, "cleanexpired");
+    return TRUE;
+}
+
+void CPopupCleanExpired::OnDelete()
+{
+    SendCommand(*this, 1051);
+}
+
+int RunCleanExpiredPopup(CWnd* owner, const std::list<uint32_t>& expired)
+{
+    CPopupCleanExpired popup(owner);
+    auto* control = new PopupCleanExpiredControl(popup.GetView()); // the view owns it
+    control->SetExpiredContents(&expired);
+    if (!control->HasContents())
+        return 0; // all of it already gone: nothing to offer
+    return Run(popup);
+}
