@@ -9,6 +9,7 @@
 #include "install_model/install_data.h"
 #include "pages/device/device_contents_control.h"
 #include "pages/device/map_looks.h"
+#include "pages/device/map_page.h"
 #include "pages/device/package_row.h"
 #include "pages/framework/page_factory.h"
 #include "shell/main_app_control.h"
@@ -551,29 +552,17 @@ LRESULT CDeviceContentsView::OnGridSelChanged(WPARAM, LPARAM lParam)
 
 // --- the sliding panel ------------------------------------------------------------------------
 
-int CDeviceContentsView::Left(CWnd& wnd) const
+int CDeviceContentsView::Left(CWnd& wnd)
 {
-    CRect r;
-    wnd.GetWindowRect(&r);
-    ScreenToClient(&r);
-    return r.left;
+    return map_page::LeftOf(*this, wnd);
 }
 
 void CDeviceContentsView::MoveGroup(bool regionGroup, int dx)
 {
-    std::vector<CWnd*> group;
     if (regionGroup)
-        group = {&m_regionList, &m_statusText};
+        map_page::MoveBy(*this, {&m_regionList, &m_statusText}, dx);
     else
-        group = {&m_packageList, &m_detailsTitle, &m_hideDetails};
-    for (CWnd* w : group)
-    {
-        CRect r;
-        w->GetWindowRect(&r);
-        ScreenToClient(&r);
-        r.OffsetRect(dx, 0);
-        w->MoveWindow(&r, TRUE);
-    }
+        map_page::MoveBy(*this, {&m_packageList, &m_detailsTitle, &m_hideDetails}, dx);
 }
 
 bool CDeviceContentsView::SlideOpen()
@@ -626,11 +615,7 @@ bool CDeviceContentsView::Step()
             Left(regionGroup ? static_cast<CWnd&>(m_regionList) : static_cast<CWnd&>(m_packageList));
         if (left == target)
             continue;
-        int step = (target - left) / 5;
-        step = std::min(step, 90);
-        if (step == 0)
-            step = target > left ? 1 : -1;
-        MoveGroup(regionGroup, step);
+        MoveGroup(regionGroup, map_page::SlideStep(left, target, kSlideRightCap));
         moved = true;
     }
     return moved;
@@ -754,35 +739,15 @@ BOOL CDeviceContentsView::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT CDeviceContentsView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    IControls* control = Controls();
-    if (control != nullptr)
-    {
-        auto* point = reinterpret_cast<POINT*>(lParam);
-        const int id = int(intptr_t(wParam));
-        if (message == MapMessageSelected())
-            return control->OnMapClick(id, point, 0), 0;
-        if (message == MapMessageSelected2())
-            return control->OnMapClick(id, point, 1), 0;
-        if (message == MapMessageSelected3())
-            return control->OnMapClick(id, point, 2), 0;
-        if (message == MapMessageHovered())
-            return control->OnMapHover(id, point), 0;
-    }
+    if (map_page::ForwardMapMessage(Controls(), message, wParam, lParam))
+        return 0;
     return CPageViewBase::WindowProc(message, wParam, lParam);
 }
 
 void CDeviceContentsView::LoadMapDescription(const void* description)
 {
-    const auto* desc = static_cast<const MAP_DESC*>(description);
-    if (desc == nullptr)
-        return;
-    m_map.Load(desc->maskPath, desc->picturePath, desc->version);
-    // The page's colours are the skin's, whatever the description holds.
-    for (const auto& entry : desc->stateColours)
-        m_map.SetStateColour(entry.first, MapStateColour(entry.first));
-    for (HOTSPOT* hotspot : desc->hotspots)
-        m_map.AddHotspot(hotspot);
-    BuildLegend();
+    if (map_page::LoadMap(m_map, description))
+        BuildLegend();
 }
 
 // --- the page factory's entry ------------------------------------------------------------------
