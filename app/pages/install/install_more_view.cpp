@@ -586,7 +586,6 @@ COLORREF CInstallMoreView::ActionColour(const std::u16string& text, bool* redraw
     static const ENTRY entries[] = {
         {u"Upgrade", "mapcolor_latest", RGB(110, 175, 75), false},
         {u"Remove", "mapcolor_remove", RGB(201, 201, 201), false},
-        {u"Don't install", "mapcolor_remove", RGB(201, 201, 201), false},
         {u"Keep", "mapcolor_keep", RGB(225, 228, 131), false},
         {u"Expired", "mapcolor_expired", RGB(201, 201, 201), true},
         {u"Update system", "mapcolor_swupdate", RGB(102, 102, 255), true},
