@@ -1,6 +1,7 @@
 #include "pages/device/device_contents_view.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "baselib/debugtools/assert.h"
 #include "controls/grid_items.h"
@@ -19,8 +20,10 @@
 namespace
 {
 // Template 249, laid out for a page of 500 x 330 dialog units: the texts and
-// commands on top, the map with its legend and the side buttons in the middle,
-// the status line and the lists (the details panel slides over them) below.
+// commands on top, the map across the page with its legend below and the
+// catalogue or system-update command at the legend's right, then the status
+// line and the lists (the details panel slides over them; "No contents"
+// stands in their place while they are hidden).
 const DialogTemplateRegistrar s_template(
     {CDeviceContentsView::IDD,
      500,
@@ -39,21 +42,22 @@ const DialogTemplateRegistrar s_template(
           WS_CHILD | WS_VISIBLE | WS_TABSTOP},
          {CDeviceContentsView::IDC_INSTALL, u"Button", u"Install", 422, 35, 64, 16,
           WS_CHILD | WS_VISIBLE | WS_TABSTOP},
-         {CDeviceContentsView::IDC_MAP, u"Static", u"", 10, 62, 340, 117, WS_CHILD | WS_VISIBLE | SS_NOTIFY},
+         {CDeviceContentsView::IDC_MAP, u"Static", u"", 10, 62, 480, 117, WS_CHILD | WS_VISIBLE | SS_NOTIFY},
          // As tall as the install wizard's legend: a marker and its margins above and below.
          {CDeviceContentsView::IDC_LEGEND, u"Static", u"", 10, 182, 340, 20,
           WS_CHILD | WS_VISIBLE | SS_OWNERDRAW},
-         {CDeviceContentsView::IDC_SYSTEM_UPDATES, u"Button", u"System updates...", 362, 62, 124, 16,
+         // Never shown together: the system update offers its command, the content overview the catalogue.
+         {CDeviceContentsView::IDC_SYSTEM_UPDATES, u"Button", u"System updates...", 376, 184, 114, 16,
           WS_CHILD | WS_TABSTOP},
-         {CDeviceContentsView::IDC_BROWSE, u"Button", u"Browse catalogue", 362, 82, 124, 16,
+         {CDeviceContentsView::IDC_BROWSE, u"Button", u"Browse catalogue", 376, 184, 114, 16,
           WS_CHILD | WS_TABSTOP},
-         {CDeviceContentsView::IDC_NO_CONTENTS, u"Static", u"No contents", 362, 104, 124, 84, WS_CHILD},
          {CDeviceContentsView::IDC_STATUS_TEXT, u"Static", u"", 20, 205, 466, 11, WS_CHILD | WS_VISIBLE},
          {CDeviceContentsView::IDC_DETAILS_TITLE, u"Static", u"", 20, 205, 380, 11, WS_CHILD},
          {CDeviceContentsView::IDC_HIDE_DETAILS, u"Button", u"Hide details", 406, 202, 80, 15,
           WS_CHILD | WS_TABSTOP},
          {CDeviceContentsView::IDC_FRAME, u"Static", u"", 10, 218, 480, 104, WS_CHILD | SS_OWNERDRAW},
-         {CDeviceContentsView::IDC_BUSY, u"Static", u"", 165, 110, 20, 20,
+         {CDeviceContentsView::IDC_NO_CONTENTS, u"Static", u"No contents", 20, 226, 460, 40, WS_CHILD},
+         {CDeviceContentsView::IDC_BUSY, u"Static", u"", 240, 110, 20, 20,
           WS_CHILD | WS_VISIBLE | SS_OWNERDRAW},
      }});
 
@@ -68,6 +72,39 @@ constexpr int kItemIds[] = {
     CDeviceContentsView::IDC_NO_CONTENTS,   CDeviceContentsView::IDC_BROWSE,
     CDeviceContentsView::IDC_DETAILS_TITLE, CDeviceContentsView::IDC_LEGEND,
 };
+
+// A one-line text too wide for its label but short enough for two lines is broken at the space nearest
+// its middle: a plain word wrap would leave a lone word on the second line.
+std::u16string TwoEvenLines(CWnd& label, const std::u16string& text)
+{
+    if (!label.IsWindow() || text.find(u'\n') != std::u16string::npos)
+        return text;
+    CRect room;
+    label.GetClientRect(&room);
+    CClientDC dc(&label);
+    CFont* font = g_SkinResources != nullptr ? g_SkinResources->infofont : nullptr;
+    CFont* previous = font != nullptr ? dc.SelectObject(font) : nullptr;
+    const auto width = [&dc, &text](size_t count) { return int(dc.GetTextExtent(text.c_str(), int(count)).cx); };
+    const int whole = width(text.size());
+    std::u16string lines = text;
+    // Nine tenths of two lines: the break near the middle must leave both halves room.
+    if (room.Width() > 0 && whole > room.Width() && whole < room.Width() * 18 / 10)
+    {
+        size_t best = std::u16string::npos;
+        int bestDistance = whole;
+        for (size_t at = text.find(u' '); at != std::u16string::npos; at = text.find(u' ', at + 1))
+        {
+            const int distance = std::abs(width(at) - whole / 2);
+            if (distance < bestDistance)
+                best = at, bestDistance = distance;
+        }
+        if (best != std::u16string::npos)
+            lines[best] = u'\n';
+    }
+    if (previous != nullptr)
+        dc.SelectObject(previous);
+    return lines;
+}
 
 std::u16string T(const std::u16string& key)
 {
@@ -296,7 +333,8 @@ void CDeviceContentsView::OnInitialUpdate()
 
     // The map and its legend.
     m_map.SubclassDlgItem(IDC_MAP, this);
-    part.AddToResizer(&m_map, 9, 21);
+    // Across the page at every width: the commands beside it sit on the legend's row.
+    part.AddToResizer(&m_map, 11, 21);
     m_legend.SubclassDlgItem(IDC_LEGEND, this);
     m_legend.SetColors(SkinColor("legendcolor_background", RGB(215, 235, 242)),
                        SkinColor("legendcolor_frame", RGB(119, 176, 191)),
@@ -327,7 +365,8 @@ void CDeviceContentsView::OnInitialUpdate()
     m_regionList.InsertColumn(2, T(u"Package").c_str(), 200);
     m_regionList.InsertColumn(3, T(u"Country/State").c_str(), 200);
     m_regionList.InsertColumn(4, u"", 40);
-    m_regionList.SetColumnWidths({70, 200, 200, 40});
+    // The check-box column comes first in the grid's widths, as in its columns.
+    m_regionList.SetColumnWidths({m_regionList.GetColumnWidth(0), 70, 200, 200, 40});
     part.AddToResizer(&m_regionList, 27, 21);
     CRect packages = lists;
     packages.OffsetRect(m_slideOffset, 0);
@@ -426,7 +465,7 @@ void CDeviceContentsView::SetText(int itemId, const std::u16string& text)
     switch (itemId)
     {
     case IDC_INFO_TEXT:
-        m_infoText.SetText(text, 1);
+        m_infoText.SetText(TwoEvenLines(m_infoText, text), 1);
         break;
     case IDC_STATUS_TEXT:
     {
