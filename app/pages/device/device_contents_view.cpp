@@ -366,6 +366,7 @@ void CDeviceContentsView::OnInitialUpdate()
     m_regionList.InsertColumn(3, T(u"Country/State").c_str(), 200);
     m_regionList.InsertColumn(4, u"", 40);
     // The check-box column comes first in the grid's widths, as in its columns.
+    m_regionList.SetColumnLocked(4); // the information button's column keeps its width
     m_regionList.SetColumnWidths({m_regionList.GetColumnWidth(0), 70, 200, 200, 40});
     part.AddToResizer(&m_regionList, 27, 21);
     CRect packages = lists;
@@ -375,6 +376,7 @@ void CDeviceContentsView::OnInitialUpdate()
     m_packageList.InsertColumn(0, T(u"Type").c_str(), 40);
     m_packageList.InsertColumn(1, T(u"Name").c_str(), 50);
     m_packageList.InsertColumn(2, T(u"Reason for upgrade").c_str(), 160);
+    m_packageList.SetColumnLocked(0); // the type's picture
     m_packageList.SetColumnWidths({40, 50, 160});
     m_packageList.InsertGroupColumn(0, 0);
     m_packageList.SetSortColumn(1, TRUE, FALSE);
