@@ -16,6 +16,7 @@ packages=(
   locales
   genisoimage
   desktop-file-utils dpkg-dev
+  xvfb xdotool
 )
 
 missing=()

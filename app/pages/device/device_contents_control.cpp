@@ -672,8 +672,12 @@ void DeviceContentsControl::OnExpiredContent(intptr_t p1)
 
 void DeviceContentsControl::OnRefresh(intptr_t p1)
 {
-    if (p1 == 113)
-        m_pageState |= ExpiredChecked;
+    if (p1 != 113)
+        return;
+    m_pageState |= ExpiredChecked;
+    // The back end finds expired contents while it collects the items, so their clean-up
+    // comes after a validation: only a new one shows the device as the clean-up left it.
+    ValidateDeviceContent();
 }
 
 void DeviceContentsControl::OnEvent900087()

@@ -1,6 +1,7 @@
 #include "pages/device/device_contents_view.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "baselib/debugtools/assert.h"
 #include "controls/grid_items.h"
@@ -9,6 +10,7 @@
 #include "install_model/install_data.h"
 #include "pages/device/device_contents_control.h"
 #include "pages/device/map_looks.h"
+#include "pages/device/map_page.h"
 #include "pages/device/package_row.h"
 #include "pages/framework/page_factory.h"
 #include "shell/main_app_control.h"
@@ -18,8 +20,10 @@
 namespace
 {
 // Template 249, laid out for a page of 500 x 330 dialog units: the texts and
-// commands on top, the map with its legend and the side buttons in the middle,
-// the status line and the lists (the details panel slides over them) below.
+// commands on top, the map across the page with its legend below and the
+// catalogue or system-update command at the legend's right, then the status
+// line and the lists (the details panel slides over them; "No contents"
+// stands in their place while they are hidden).
 const DialogTemplateRegistrar s_template(
     {CDeviceContentsView::IDD,
      500,
@@ -38,21 +42,22 @@ const DialogTemplateRegistrar s_template(
           WS_CHILD | WS_VISIBLE | WS_TABSTOP},
          {CDeviceContentsView::IDC_INSTALL, u"Button", u"Install", 422, 35, 64, 16,
           WS_CHILD | WS_VISIBLE | WS_TABSTOP},
-         {CDeviceContentsView::IDC_MAP, u"Static", u"", 10, 62, 340, 117, WS_CHILD | WS_VISIBLE | SS_NOTIFY},
+         {CDeviceContentsView::IDC_MAP, u"Static", u"", 10, 62, 480, 117, WS_CHILD | WS_VISIBLE | SS_NOTIFY},
          // As tall as the install wizard's legend: a marker and its margins above and below.
          {CDeviceContentsView::IDC_LEGEND, u"Static", u"", 10, 182, 340, 20,
           WS_CHILD | WS_VISIBLE | SS_OWNERDRAW},
-         {CDeviceContentsView::IDC_SYSTEM_UPDATES, u"Button", u"System updates...", 362, 62, 124, 16,
+         // Never shown together: the system update offers its command, the content overview the catalogue.
+         {CDeviceContentsView::IDC_SYSTEM_UPDATES, u"Button", u"System updates...", 376, 184, 114, 16,
           WS_CHILD | WS_TABSTOP},
-         {CDeviceContentsView::IDC_BROWSE, u"Button", u"Browse catalogue", 362, 82, 124, 16,
+         {CDeviceContentsView::IDC_BROWSE, u"Button", u"Browse catalogue", 376, 184, 114, 16,
           WS_CHILD | WS_TABSTOP},
-         {CDeviceContentsView::IDC_NO_CONTENTS, u"Static", u"No contents", 362, 104, 124, 84, WS_CHILD},
          {CDeviceContentsView::IDC_STATUS_TEXT, u"Static", u"", 20, 205, 466, 11, WS_CHILD | WS_VISIBLE},
          {CDeviceContentsView::IDC_DETAILS_TITLE, u"Static", u"", 20, 205, 380, 11, WS_CHILD},
          {CDeviceContentsView::IDC_HIDE_DETAILS, u"Button", u"Hide details", 406, 202, 80, 15,
           WS_CHILD | WS_TABSTOP},
          {CDeviceContentsView::IDC_FRAME, u"Static", u"", 10, 218, 480, 104, WS_CHILD | SS_OWNERDRAW},
-         {CDeviceContentsView::IDC_BUSY, u"Static", u"", 165, 110, 20, 20,
+         {CDeviceContentsView::IDC_NO_CONTENTS, u"Static", u"No contents", 20, 226, 460, 40, WS_CHILD},
+         {CDeviceContentsView::IDC_BUSY, u"Static", u"", 240, 110, 20, 20,
           WS_CHILD | WS_VISIBLE | SS_OWNERDRAW},
      }});
 
@@ -67,6 +72,39 @@ constexpr int kItemIds[] = {
     CDeviceContentsView::IDC_NO_CONTENTS,   CDeviceContentsView::IDC_BROWSE,
     CDeviceContentsView::IDC_DETAILS_TITLE, CDeviceContentsView::IDC_LEGEND,
 };
+
+// A one-line text too wide for its label but short enough for two lines is broken at the space nearest
+// its middle: a plain word wrap would leave a lone word on the second line.
+std::u16string TwoEvenLines(CWnd& label, const std::u16string& text)
+{
+    if (!label.IsWindow() || text.find(u'\n') != std::u16string::npos)
+        return text;
+    CRect room;
+    label.GetClientRect(&room);
+    CClientDC dc(&label);
+    CFont* font = g_SkinResources != nullptr ? g_SkinResources->infofont : nullptr;
+    CFont* previous = font != nullptr ? dc.SelectObject(font) : nullptr;
+    const auto width = [&dc, &text](size_t count) { return int(dc.GetTextExtent(text.c_str(), int(count)).cx); };
+    const int whole = width(text.size());
+    std::u16string lines = text;
+    // Nine tenths of two lines: the break near the middle must leave both halves room.
+    if (room.Width() > 0 && whole > room.Width() && whole < room.Width() * 18 / 10)
+    {
+        size_t best = std::u16string::npos;
+        int bestDistance = whole;
+        for (size_t at = text.find(u' '); at != std::u16string::npos; at = text.find(u' ', at + 1))
+        {
+            const int distance = std::abs(width(at) - whole / 2);
+            if (distance < bestDistance)
+                best = at, bestDistance = distance;
+        }
+        if (best != std::u16string::npos)
+            lines[best] = u'\n';
+    }
+    if (previous != nullptr)
+        dc.SelectObject(previous);
+    return lines;
+}
 
 std::u16string T(const std::u16string& key)
 {
@@ -295,7 +333,8 @@ void CDeviceContentsView::OnInitialUpdate()
 
     // The map and its legend.
     m_map.SubclassDlgItem(IDC_MAP, this);
-    part.AddToResizer(&m_map, 9, 21);
+    // Across the page at every width: the commands beside it sit on the legend's row.
+    part.AddToResizer(&m_map, 11, 21);
     m_legend.SubclassDlgItem(IDC_LEGEND, this);
     m_legend.SetColors(SkinColor("legendcolor_background", RGB(215, 235, 242)),
                        SkinColor("legendcolor_frame", RGB(119, 176, 191)),
@@ -326,7 +365,9 @@ void CDeviceContentsView::OnInitialUpdate()
     m_regionList.InsertColumn(2, T(u"Package").c_str(), 200);
     m_regionList.InsertColumn(3, T(u"Country/State").c_str(), 200);
     m_regionList.InsertColumn(4, u"", 40);
-    m_regionList.SetColumnWidths({70, 200, 200, 40});
+    // The check-box column comes first in the grid's widths, as in its columns.
+    m_regionList.SetColumnLocked(4); // the information button's column keeps its width
+    m_regionList.SetColumnWidths({m_regionList.GetColumnWidth(0), 70, 200, 200, 40});
     part.AddToResizer(&m_regionList, 27, 21);
     CRect packages = lists;
     packages.OffsetRect(m_slideOffset, 0);
@@ -335,6 +376,7 @@ void CDeviceContentsView::OnInitialUpdate()
     m_packageList.InsertColumn(0, T(u"Type").c_str(), 40);
     m_packageList.InsertColumn(1, T(u"Name").c_str(), 50);
     m_packageList.InsertColumn(2, T(u"Reason for upgrade").c_str(), 160);
+    m_packageList.SetColumnLocked(0); // the type's picture
     m_packageList.SetColumnWidths({40, 50, 160});
     m_packageList.InsertGroupColumn(0, 0);
     m_packageList.SetSortColumn(1, TRUE, FALSE);
@@ -425,7 +467,7 @@ void CDeviceContentsView::SetText(int itemId, const std::u16string& text)
     switch (itemId)
     {
     case IDC_INFO_TEXT:
-        m_infoText.SetText(text, 1);
+        m_infoText.SetText(TwoEvenLines(m_infoText, text), 1);
         break;
     case IDC_STATUS_TEXT:
     {
@@ -551,29 +593,17 @@ LRESULT CDeviceContentsView::OnGridSelChanged(WPARAM, LPARAM lParam)
 
 // --- the sliding panel ------------------------------------------------------------------------
 
-int CDeviceContentsView::Left(CWnd& wnd) const
+int CDeviceContentsView::Left(CWnd& wnd)
 {
-    CRect r;
-    wnd.GetWindowRect(&r);
-    ScreenToClient(&r);
-    return r.left;
+    return map_page::LeftOf(*this, wnd);
 }
 
 void CDeviceContentsView::MoveGroup(bool regionGroup, int dx)
 {
-    std::vector<CWnd*> group;
     if (regionGroup)
-        group = {&m_regionList, &m_statusText};
+        map_page::MoveBy(*this, {&m_regionList, &m_statusText}, dx);
     else
-        group = {&m_packageList, &m_detailsTitle, &m_hideDetails};
-    for (CWnd* w : group)
-    {
-        CRect r;
-        w->GetWindowRect(&r);
-        ScreenToClient(&r);
-        r.OffsetRect(dx, 0);
-        w->MoveWindow(&r, TRUE);
-    }
+        map_page::MoveBy(*this, {&m_packageList, &m_detailsTitle, &m_hideDetails}, dx);
 }
 
 bool CDeviceContentsView::SlideOpen()
@@ -626,11 +656,7 @@ bool CDeviceContentsView::Step()
             Left(regionGroup ? static_cast<CWnd&>(m_regionList) : static_cast<CWnd&>(m_packageList));
         if (left == target)
             continue;
-        int step = (target - left) / 5;
-        step = std::min(step, 90);
-        if (step == 0)
-            step = target > left ? 1 : -1;
-        MoveGroup(regionGroup, step);
+        MoveGroup(regionGroup, map_page::SlideStep(left, target, kSlideRightCap));
         moved = true;
     }
     return moved;
@@ -754,35 +780,15 @@ BOOL CDeviceContentsView::OnCommand(WPARAM wParam, LPARAM lParam)
 
 LRESULT CDeviceContentsView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    IControls* control = Controls();
-    if (control != nullptr)
-    {
-        auto* point = reinterpret_cast<POINT*>(lParam);
-        const int id = int(intptr_t(wParam));
-        if (message == MapMessageSelected())
-            return control->OnMapClick(id, point, 0), 0;
-        if (message == MapMessageSelected2())
-            return control->OnMapClick(id, point, 1), 0;
-        if (message == MapMessageSelected3())
-            return control->OnMapClick(id, point, 2), 0;
-        if (message == MapMessageHovered())
-            return control->OnMapHover(id, point), 0;
-    }
+    if (map_page::ForwardMapMessage(Controls(), message, wParam, lParam))
+        return 0;
     return CPageViewBase::WindowProc(message, wParam, lParam);
 }
 
 void CDeviceContentsView::LoadMapDescription(const void* description)
 {
-    const auto* desc = static_cast<const MAP_DESC*>(description);
-    if (desc == nullptr)
-        return;
-    m_map.Load(desc->maskPath, desc->picturePath, desc->version);
-    // The page's colours are the skin's, whatever the description holds.
-    for (const auto& entry : desc->stateColours)
-        m_map.SetStateColour(entry.first, MapStateColour(entry.first));
-    for (HOTSPOT* hotspot : desc->hotspots)
-        m_map.AddHotspot(hotspot);
-    BuildLegend();
+    if (map_page::LoadMap(m_map, description))
+        BuildLegend();
 }
 
 // --- the page factory's entry ------------------------------------------------------------------

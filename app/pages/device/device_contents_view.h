@@ -122,7 +122,9 @@ private:
     IControls* Controls();
     bool OverMap(CPoint client) const;
     void MoveGroup(bool regionGroup, int dx);
-    int Left(CWnd& wnd) const;
+    int Left(CWnd& wnd);
+    // Right steps of the slide are at most this long; left ones a fifth of the way.
+    static constexpr int kSlideRightCap = 90;
 
     CPelloraButton m_install, m_hideDetails, m_systemUpdates, m_more, m_browse;
     CPelloraLabel m_infoText, m_statusText, m_detailsTitle, m_noContents;

@@ -114,6 +114,7 @@ IMPLEMENT_DYNAMIC(CImagemap, CStatic)
 
 BEGIN_MESSAGE_MAP(CImagemap, CStatic)
 ON_WM_PAINT()
+ON_WM_SIZE()
 ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONUP()
 ON_WM_RBUTTONUP()
@@ -409,6 +410,23 @@ void CImagemap::ZoomTo(double scale, POINT* point, bool fitColoured, bool wholeM
         m_targetRect = CRect(0, 0, m_picW, m_picH);
         StartZoomAnimation();
     }
+}
+
+// A page laid out again after the first painting (its window resized): the map fits its new size.
+void CImagemap::OnSize(UINT type, int cx, int cy)
+{
+    CStatic::OnSize(type, cx, cy);
+    if (!m_ready || cx <= 0 || cy <= 0 || (cx == m_clientRect.Width() && cy == m_clientRect.Height()))
+        return;
+    m_clientRect = CRect(0, 0, cx, cy);
+    ComputeFitRect(true);
+    m_viewRect = m_targetRect;
+    if (m_viewRect.Width() > 0 && m_viewRect.Height() > 0)
+    {
+        m_scaleX = double(cx) / m_viewRect.Width();
+        m_scaleY = double(cy) / m_viewRect.Height();
+    }
+    Invalidate(TRUE);
 }
 
 // --- painting --------------------------------------------------------------------------

@@ -63,6 +63,7 @@ public:
     void OnMouseMove(UINT flags, CPoint point);
     void OnTimer(UINT_PTR id);
     void OnPaint();
+    void OnSize(UINT type, int cx, int cy);
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
 
     // State, for the owners and tests.

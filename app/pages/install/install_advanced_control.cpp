@@ -233,6 +233,10 @@ void InstallAdvancedControl::FillList()
         bool listable = false;
         for (const VERSION_DEF& version : item->versions)
         {
+            // An expired version stands for something to remove only while the device holds it: one
+            // the device no longer has (its clean-up deleted it) is neither listed nor offered.
+            if (version.m_skip && item->current_version != int32_t(version.m_index))
+                continue;
             if (version.m_skip)
             {
                 ADVANCED_ROW expired = row;
@@ -382,7 +386,9 @@ void InstallAdvancedControl::RefreshItemRow(uintptr_t handle)
 
 COLORREF InstallAdvancedControl::GetGroupColour(const std::u16string& caption)
 {
-    if (caption == Tr(u"Remove") || caption == Tr(u"Don't install"))
+    // "Don't install" is a neutral choice: it keeps no background, as on the wizard, rather than the
+    // removal's colour.
+    if (caption == Tr(u"Remove"))
         return SkinColour("mapcolor_remove", RGB(201, 201, 201));
     if (caption == Tr(u"Upgrade") || caption == Tr(u"Update system") || caption == Tr(u"Install"))
         return SkinColour("mapcolor_latest", RGB(110, 175, 75));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "baselib/debugtools/assert.h"
+#include "controls/pellora_tooltip.h"
 #include "pages/framework/framework_statics.h"
 #include "pages/install/install_details_control.h"
 #include "pages/install/install_details_view.h"
@@ -401,7 +402,7 @@ public:
             grid.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         }
         m_view->SetTimer(kLayoutTimer, 100, nullptr);
-        m_view->m_expandButton.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        m_view->RaiseOverList();
     }
     void AddListItem(int list, const void* record) override
     {
@@ -708,8 +709,16 @@ BOOL CInstallAdvancedView::OnInitDialog()
     m_listTarget = m_listLeft;
     m_detailsTarget = m_listLeft + m_slideDistance;
     MoveItems({IDC_DETAILS_LIST, IDC_CLOSE_DETAILS, IDC_DETAILS_CAPTION, IDC_DETAILS_FRAME}, m_slideDistance);
-    m_expandButton.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    RaiseOverList();
     return TRUE;
+}
+
+void CInstallAdvancedView::RaiseOverList()
+{
+    m_expandButton.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    for (const auto& bubble : GetViewPart().GetTooltips())
+        if (bubble->GetSafeHwnd())
+            bubble->SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 int CInstallAdvancedView::LeftOf(CWnd& wnd)

@@ -100,6 +100,8 @@ private:
     friend class CViewPartImpl;
     void MoveItems(std::initializer_list<int> ids, int dx);
     int LeftOf(CWnd& wnd);
+    // The expand button above the list, and the hint that explains the list above both.
+    void RaiseOverList();
 
     CPelloraButton m_applyButton;
     CPelloraLabel m_descriptionLabel;

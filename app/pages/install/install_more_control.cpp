@@ -348,9 +348,9 @@ void InstallMoreControl::UpdateRegionRow(uint32_t key, bool updateMap, bool requ
     };
     if (isKeep)
     {
+        // Nothing of it on the device reads "Don't install": a neutral choice, not the removal's colour.
         view->SetListItemColor(list, key, 1,
-                               installed ? SkinColour("mapcolor_keep", RGB(225, 228, 131))
-                                         : SkinColour("mapcolor_remove", RGB(201, 201, 201)));
+                               installed ? SkinColour("mapcolor_keep", RGB(225, 228, 131)) : COLORREF(-1));
     }
     else
     {

@@ -7,6 +7,7 @@
 #include "install_model/install_data.h"
 #include "install_model/install_size_info.h"
 #include "pages/device/map_looks.h"
+#include "pages/device/map_page.h"
 #include "pages/device/package_row.h"
 #include "pages/framework/framework_statics.h"
 #include "pages/install/callback_button_item.h"
@@ -542,37 +543,19 @@ CDC* CInstallMoreView::GetBackgroundDC(BOOL force, CDC* target, CRect area)
 
 int CInstallMoreView::LeftOf(CWnd& wnd)
 {
-    CRect rect;
-    wnd.GetWindowRect(&rect);
-    ScreenToClient(&rect);
-    return rect.left;
+    return map_page::LeftOf(*this, wnd);
 }
 
 void CInstallMoreView::MoveItems(std::initializer_list<CWnd*> items, int dx)
 {
-    for (CWnd* item : items)
-    {
-        if (item == nullptr || !item->IsWindow())
-            continue;
-        CRect rect;
-        item->GetWindowRect(&rect);
-        ScreenToClient(&rect);
-        rect.OffsetRect(dx, 0);
-        item->MoveWindow(&rect, TRUE);
-    }
+    map_page::MoveBy(*this, items, dx);
 }
 
 // One tick of the slide: each panel's leading list a fifth of its way, at
 // most 40 pixels to the right and at least one pixel.
 bool CInstallMoreView::SlideStep()
 {
-    auto step = [](int left, int target)
-    {
-        int s = std::min((target - left) / 5, kSlideRightCap);
-        if (s == 0)
-            s = target < left ? -1 : 1;
-        return s;
-    };
+    auto step = [](int left, int target) { return map_page::SlideStep(left, target, kSlideRightCap); };
     bool moved = false;
     const int listLeft = LeftOf(m_regionList);
     if (listLeft != m_listTarget)
@@ -603,7 +586,6 @@ COLORREF CInstallMoreView::ActionColour(const std::u16string& text, bool* redraw
     static const ENTRY entries[] = {
         {u"Upgrade", "mapcolor_latest", RGB(110, 175, 75), false},
         {u"Remove", "mapcolor_remove", RGB(201, 201, 201), false},
-        {u"Don't install", "mapcolor_remove", RGB(201, 201, 201), false},
         {u"Keep", "mapcolor_keep", RGB(225, 228, 131), false},
         {u"Expired", "mapcolor_expired", RGB(201, 201, 201), true},
         {u"Update system", "mapcolor_swupdate", RGB(102, 102, 255), true},
@@ -776,32 +758,13 @@ BOOL CInstallMoreView::OnMouseWheel(UINT flags, short delta, CPoint point)
 
 LRESULT CInstallMoreView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (IControls* control = Controls())
-    {
-        auto* point = reinterpret_cast<POINT*>(lParam);
-        const int id = int(intptr_t(wParam));
-        if (message == MapMessageSelected())
-            return control->OnMapClick(id, point, 0), 0;
-        if (message == MapMessageSelected2())
-            return control->OnMapClick(id, point, 1), 0;
-        if (message == MapMessageSelected3())
-            return control->OnMapClick(id, point, 2), 0;
-        if (message == MapMessageHovered())
-            return control->OnMapHover(id, point), 0;
-    }
+    if (map_page::ForwardMapMessage(Controls(), message, wParam, lParam))
+        return 0;
     return CMyModalDialog::WindowProc(message, wParam, lParam);
 }
 
 void CInstallMoreView::LoadMapDescription(const void* description)
 {
-    const auto* desc = static_cast<const MAP_DESC*>(description);
-    if (desc == nullptr)
-        return;
-    m_map.Load(desc->maskPath, desc->picturePath, desc->version);
-    // The page's colours are the skin's, whatever the description holds.
-    for (const auto& entry : desc->stateColours)
-        m_map.SetStateColour(entry.first, MapStateColour(entry.first));
-    for (HOTSPOT* hotspot : desc->hotspots)
-        m_map.AddHotspot(hotspot);
-    FillMapLegend(m_legend, m_map.GetShownStates());
+    if (map_page::LoadMap(m_map, description))
+        FillMapLegend(m_legend, m_map.GetShownStates());
 }

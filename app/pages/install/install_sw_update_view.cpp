@@ -6,6 +6,7 @@
 #include "controls/grid_items.h"
 #include "controls/skin_values.h"
 #include "install_model/install_data.h"
+#include "pages/device/map_page.h"
 #include "pages/device/package_row.h"
 #include "pages/framework/framework_statics.h"
 #include "pages/install/callback_button_item.h"
@@ -242,24 +243,12 @@ BOOL CInstallSWUpdateView::OnInitDialog()
 
 int CInstallSWUpdateView::LeftOf(CWnd& wnd)
 {
-    CRect rect;
-    wnd.GetWindowRect(&rect);
-    ScreenToClient(&rect);
-    return rect.left;
+    return map_page::LeftOf(*this, wnd);
 }
 
 void CInstallSWUpdateView::MoveItems(std::initializer_list<CWnd*> items, int dx)
 {
-    for (CWnd* item : items)
-    {
-        if (item == nullptr || !item->IsWindow())
-            continue;
-        CRect rect;
-        item->GetWindowRect(&rect);
-        ScreenToClient(&rect);
-        rect.OffsetRect(dx, 0);
-        item->MoveWindow(&rect, TRUE);
-    }
+    map_page::MoveBy(*this, items, dx);
 }
 
 bool CInstallSWUpdateView::StartSlide(bool open)
@@ -275,13 +264,7 @@ bool CInstallSWUpdateView::StartSlide(bool open)
 
 bool CInstallSWUpdateView::SlideStep()
 {
-    auto step = [](int left, int target)
-    {
-        int s = std::min((target - left) / 5, kSlideRightCap);
-        if (s == 0)
-            s = target < left ? -1 : 1;
-        return s;
-    };
+    auto step = [](int left, int target) { return map_page::SlideStep(left, target, kSlideRightCap); };
     bool moved = false;
     const int groupsLeft = LeftOf(m_groupList);
     if (groupsLeft != m_groupsTarget)

@@ -1,5 +1,7 @@
 #include "pages/popups/clean_expired_control.h"
 
+#include <set>
+
 #include "backend/zevr_events.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
@@ -10,6 +12,14 @@ namespace
 {
 constexpr int32_t kPropertyName = 260;
 constexpr int32_t kPropertySize = 1542;
+
+// Handles whose removal failed in this run. Every collection of the device finds them expired
+// again; the user was told once what stayed, and is not asked again after each collection.
+std::set<uint32_t>& FailedHandles()
+{
+    static std::set<uint32_t> failed; // the UI thread's
+    return failed;
+}
 } // namespace
 
 void PopupCleanExpiredControl::SetExpiredContents(const std::list<uint32_t>* handles)
@@ -25,7 +35,7 @@ void PopupCleanExpiredControl::SetExpiredContents(const std::list<uint32_t>* han
     for (uint32_t handle : *handles)
     {
         _ZEVROBJECT object;
-        if (!port.GetObjectByHandle(handle, object, 0))
+        if (FailedHandles().count(handle) != 0 || !port.GetObjectByHandle(handle, object, 0))
             continue;
         mObjects.push_back(object);
         mKnownHandles.push_back(handle);
@@ -86,7 +96,10 @@ void PopupCleanExpiredControl::Delete()
             if (known)
                 DebugLog({"main", 3, __FILE__}, "Deleting expired content : %ls", name.c_str());
             if (!port.ClearDeviceObject(handle))
+            {
                 failed += u"\n" + (name.empty() ? port.TranslateText(u"Unknown") : name);
+                FailedHandles().insert(handle);
+            }
             port.CloseObject(handle);
         }
         port.FireEvent(ZEV_EVENT_REFRESH, kRefreshReason);

@@ -863,6 +863,11 @@ BOOL CBCGPGridCtrl::EditItem(CBCGPGridItem* item)
     editor->SetFocus();
     if (auto* combo = qobject_cast<QComboBox*>(ui_qt::WidgetOf(editor)))
     {
+        // The drop-down takes the pointer: the press that opened it ends here. Its release goes to the
+        // list, so a capture kept by the grid would swallow the user's next click anywhere else.
+        m_pPressedItem = nullptr;
+        if (GetCapture() == this)
+            ReleaseCapture();
         combo->showPopup();
         if (QWidget* popup = combo->view() ? combo->view()->window() : nullptr;
             popup && popup != combo->window())

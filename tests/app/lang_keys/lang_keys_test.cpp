@@ -174,25 +174,44 @@ void CollectKeys(const std::string& code, std::set<std::string>& keys)
     }
 }
 
-// The keys of a pack: "key"="value" lines (quoted with escapes) or key=value.
-std::set<std::string> PackKeys(const fs::path& file)
+// The texts of a pack by key: "key"="value" lines (quoted with escapes) or key=value.
+std::map<std::string, std::string> PackTexts(const fs::path& file)
 {
-    std::set<std::string> keys;
+    std::map<std::string, std::string> texts;
+    const auto quoted = [](const std::string& line, size_t from, size_t& end)
+    {
+        size_t j = from + 1;
+        while (j < line.size() && line[j] != '"')
+            j += line[j] == '\\' ? 2 : 1;
+        end = j + 1;
+        return Unescape(line.substr(from + 1, j - from - 1));
+    };
     std::istringstream lines(ReadAll(file));
     for (std::string line; std::getline(lines, line);)
     {
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
+        std::string key;
+        size_t end = 0;
         if (line[0] == '"')
-        {
-            size_t j = 1;
-            while (j < line.size() && line[j] != '"')
-                j += line[j] == '\\' ? 2 : 1;
-            keys.insert(Unescape(line.substr(1, j - 1)));
-        }
-        else if (const size_t eq = line.find('='); eq != std::string::npos)
-            keys.insert(line.substr(0, eq));
+            key = quoted(line, 0, end);
+        else if (end = line.find('='); end != std::string::npos)
+            key = line.substr(0, end);
+        else
+            continue;
+        const size_t value = end + 1; // past the '='
+        texts[key] = value < line.size() && line[value] == '"' ? quoted(line, value, end)
+                     : value <= line.size()                      ? line.substr(value)
+                                                                 : std::string();
     }
+    return texts;
+}
+
+std::set<std::string> PackKeys(const fs::path& file)
+{
+    std::set<std::string> keys;
+    for (const auto& [key, text] : PackTexts(file))
+        keys.insert(key);
     return keys;
 }
 
@@ -238,6 +257,31 @@ TEST(LanguageKeys, BothPacksHoldEveryKeyTheCodeAsks)
                 missing += "\n  \"" + key + "\"";
         EXPECT_TRUE(missing.empty()) << "missing:" << missing;
     }
+}
+
+// Texts the code builds at run time (a status name, a month) are beyond the
+// scan: each pack holds every key of the other, and a German text of several
+// words is never its English key left untranslated.
+TEST(LanguageKeys, ThePacksHoldTheSameKeysEachInItsLanguage)
+{
+    const auto english = PackTexts(SourceDir() / "data/lang/english/Dictionary.lang");
+    const auto german = PackTexts(SourceDir() / "data/lang/german/Dictionary.lang");
+    ASSERT_GT(english.size(), 200u) << "the packs were not found: " << SourceDir();
+    const auto missingFrom = [](const auto& held, const auto& other)
+    {
+        std::string missing;
+        for (const auto& [key, text] : other)
+            if (!held.count(key))
+                missing += "\n  \"" + key + "\"";
+        return missing;
+    };
+    EXPECT_EQ(missingFrom(german, english), "") << "the German pack lacks these";
+    EXPECT_EQ(missingFrom(english, german), "") << "the English pack lacks these";
+    std::string untranslated;
+    for (const auto& [key, text] : german)
+        if (key.find(' ') != std::string::npos && text == key)
+            untranslated += "\n  \"" + key + "\"";
+    EXPECT_EQ(untranslated, "") << "German texts left in English";
 }
 
 } // namespace

@@ -89,6 +89,26 @@ TEST_F(DeviceContentsFixture, ExpiredContentOrRunningWorkHoldsTheValidation)
     EXPECT_FALSE(Validated());
 }
 
+// The expired contents are found by a collection, so their clean-up follows a
+// validation: its refresh has the page collect the device's contents again,
+// and the model no longer holds what the clean-up removed.
+TEST_F(DeviceContentsFixture, TheExpiredContentsCleanUpIsReadByANewCollection)
+{
+    Add(1, 1);
+    Add(2, 1);
+    Run(GateEvents());
+    ASSERT_TRUE(Validated());
+    ASSERT_EQ(g_InstallData->GetItems().size(), 2u);
+    mManager.records.pop_back(); // the clean-up deleted it
+    mView->ClearCalls();
+    Run(EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 110));
+    EXPECT_FALSE(Validated()) << "only the clean-up's reason reads the device again";
+    Run(EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 113));
+    EXPECT_TRUE(Validated());
+    EXPECT_EQ(g_InstallData->GetItems().size(), 1u);
+    EXPECT_NE(mPage->GetPageState() & DeviceContentsControl::ItemsReady, 0u);
+}
+
 TEST_F(DeviceContentsFixture, NothingToInstallShowsTheContentOverview)
 {
     Add(1, 1);

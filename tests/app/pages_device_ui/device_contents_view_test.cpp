@@ -160,6 +160,34 @@ TEST_F(DeviceContentsPage, ShowsTheDemoRegionsOnTheMapWithTheirRows)
     EXPECT_EQ(pixel(2.35, 48.85), SkinColor("mapcolor_latest", RGB(110, 175, 75)));
     EXPECT_EQ(pixel(18.07, 59.33), SkinColor("mapcolor_keep", RGB(225, 228, 131)));
     EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "device_contents").empty());
+
+    // At the template's size and at the page's size in the smallest frame: the map runs across the
+    // page to the lists' right edge, and no region cell is cut.
+    for (const CSize size : {CSize(750, 536), CSize(820, 640)})
+    {
+        SCOPED_TRACE(testing::Message() << size.cx << " x " << size.cy);
+        mView->MoveWindow(0, 0, size.cx, size.cy, TRUE);
+        Settle();
+        auto placed = [this](CWnd& w)
+        {
+            CRect r;
+            w.GetWindowRect(&r);
+            mView->ScreenToClient(&r);
+            return r;
+        };
+        EXPECT_EQ(placed(mView->GetMap()).right, placed(mView->GetRegionList()).right);
+        CRegionGridCtrl& list = mView->GetRegionList();
+        list.AdjustColumnWidths(-1, -1);
+        for (int i = 0; i < list.GetRowCount(); ++i)
+            for (int column = 1; column <= 3; ++column)
+            {
+                CBCGPGridItem* cell = list.GetRow(i)->GetItem(column);
+                ASSERT_NE(cell, nullptr);
+                EXPECT_TRUE(cell->GetValueTooltip().IsEmpty())
+                    << "cut: " << QString::fromStdU16String(cell->GetLabel().c_str()).toStdString();
+            }
+    }
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "device_contents_wider").empty());
 }
 } // namespace
 

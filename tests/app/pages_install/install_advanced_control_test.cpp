@@ -202,9 +202,13 @@ TEST_F(InstallAdvancedTest, ExpiredVersionsGetRowsOfTheirOwnUnderTheExpiredGroup
          .current = 0,
          .versions = {Version(0, 1, 10, 100, true), Version(1, 1, 20)}});
     Add({.id = u"gone", .region = 2, .current = 0, .versions = {Version(0, 1, 10, 100, true)}});
+    // Expired versions the device does not hold (deleted by the clean-up, or never there) have no row.
+    Add({.id = u"deleted", .region = 1, .current = -1, .versions = {Version(0, 1, 10, 100, true), Version(1, 1, 20)}});
+    Add({.id = u"newer", .region = 1, .current = 1, .versions = {Version(0, 1, 10, 100, true), Version(1, 1, 20)}});
+    Add({.id = u"never", .region = 2, .current = -1, .versions = {Version(0, 1, 10, 100, true)}});
     Build();
     TEST_ADVANCED& control = Start();
-    EXPECT_EQ(Keys(), (std::set<uint32_t>{1, 1001, 1002}));
+    EXPECT_EQ(Keys(), (std::set<uint32_t>{1, 1001, 1002, 3, 4}));
     const ADVANCED_ROW* expired = View().Row(1001);
     ASSERT_NE(expired, nullptr);
     EXPECT_TRUE(expired->isExpiredRow);
@@ -336,7 +340,7 @@ TEST_F(InstallAdvancedTest, GroupColoursByCaption)
         const char16_t* caption;
         COLORREF colour;
     };
-    for (CASE c : {CASE{u"Don't install", RGB(201, 201, 201)}, CASE{u"Install", RGB(110, 175, 75)},
+    for (CASE c : {CASE{u"Remove", RGB(201, 201, 201)}, CASE{u"Don't install", COLORREF(-1)}, CASE{u"Install", RGB(110, 175, 75)},
                    CASE{u"Keep it as it is", RGB(225, 228, 131)}, CASE{u"Expired", RGB(201, 201, 201)},
                    CASE{u"Custom", COLORREF(-1)}})
         EXPECT_EQ(InstallAdvancedControl::GetGroupColour(T(c.caption)), c.colour) << RecordText(c.caption);

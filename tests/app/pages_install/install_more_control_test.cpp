@@ -181,7 +181,8 @@ TEST_F(InstallMoreTest, RowTextsColoursAndMapStatesFollowTheLabel)
     ASSERT_EQ(mModel->GetRegionLabel(2), T(u"Keep"));
     mView->ClearCalls();
     control.UpdateRegionRow(2, true, false);
-    EXPECT_TRUE(Called("SetListItemColor(1016, 2, 1, " + std::to_string(RGB(201, 201, 201)) + ")"));
+    // A neutral choice: no background, not the removal's colour.
+    EXPECT_TRUE(Called("SetListItemColor(1016, 2, 1, " + std::to_string(COLORREF(-1)) + ")"));
     EXPECT_TRUE(Called("SetListItemText(1016, 2, 2, \"\")"));
     EXPECT_TRUE(Called("SetMapRegionState(2, " + std::to_string(CInstallData::LABEL_DONT_INSTALL) + ")"));
     // Kept on the device with nothing newer: "Keep it as it is".

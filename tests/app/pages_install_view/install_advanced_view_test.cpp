@@ -4,8 +4,11 @@
 // under the build's screenshots folder for a look.
 #include "pages/install/install_advanced_view.h"
 
+#include "controls/pellora_tooltip.h"
+#include "controls/skin_values.h"
 #include "controls/visual_manager.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -84,7 +87,7 @@ protected:
         const ENTRY entries[] = {
             {u"de", 1, 0, u"Maps", u"x-map", u"Germany"},
             {u"fr", 1, -1, u"Maps", u"x-map", u"France"},
-            {u"se", 2, 1, u"Maps", u"x-map", u"Sweden"},
+            {u"se", 2, 0, u"Maps", u"x-map", u"Sweden"}, // holds the expired version
             {u"cam", 2, 0, u"Speed cameras", u"x-speedcam", u"Speed cameras Nordic"},
             {u"os", 3, 0, u"System updates", u"x-system", u"Device software"},
         };
@@ -187,6 +190,80 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     EXPECT_EQ(detailsOpenStep, expectedOpenStep);
     EXPECT_EQ(openedAt, listStart); // the details end where the list was
     EXPECT_EQ(closeStep, 90);
+}
+
+// The hint at the group buttons: made hidden with the page, its pointer at
+// (20, 166); shown half a second after the page starts when the user wants
+// tooltips (else only the switch picture at the top right is); a click on it
+// hides it and shows the switch, a click on its bottom line also turns
+// tooltips off for good.
+TEST_F(AdvancedViewLook, TheHintBubbleShowsAtTheGroupButtonsAndGoesOnAClick)
+{
+    BuildContent();
+    const bool wanted = CMainAppControl::GetShowTooltips();
+    for (const bool tooltipsOn : {true, false})
+    {
+        SCOPED_TRACE(tooltipsOn ? "tooltips on" : "tooltips off");
+        CMainAppControl::SetShowTooltips(tooltipsOn);
+        CInstallAdvancedView dialog;
+        auto* control = new STEPPED_ADVANCED(dialog.GetView());
+        control->runAfter = 1;
+        bool hiddenAtFirst = false, shown = false, switchShown = true, goneOnClick = false, switchBack = false;
+        bool turnedOff = false, stillOn = false;
+        POINT pointer{};
+        std::string png;
+        control->step = [&]
+        {
+            const auto& bubbles = dialog.GetViewPart().GetTooltips();
+            if (bubbles.size() != 1)
+            {
+                dialog.GetView()->EndView(0);
+                return;
+            }
+            CPelloraTooltip& bubble = *bubbles.front();
+            hiddenAtFirst = !bubble.IsWindowVisible();
+            // The page's own timer shows it 500 ms after the start.
+            shown = RunUntil([&] { return bubble.IsWindowVisible(); }, 1500);
+            switchShown = dialog.GetViewPart().GetTooltipSwitch().IsWindowVisible();
+            CRect rect;
+            bubble.GetWindowRect(&rect);
+            dialog.ScreenToClient(&rect);
+            // Corner 1: the pointer at the bubble's bottom left, at the skin's pointer offsets.
+            pointer = {rect.left + SkinPosition("tooltip_pointer_x", 16),
+                       rect.top + rect.Height() - SkinPosition("tooltip_pointer_y", 18)};
+            png = ui_test::RenderWindowToPng(dialog, tooltipsOn ? "install_advanced_hint" : "install_advanced_no_hint");
+            if (shown)
+            {
+                // A click on the text hides it; the switch brings it back.
+                const CRect check = bubble.GetCheckRect();
+                bubble.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, std::max(0, int(check.top) - 20)));
+                goneOnClick = !bubble.IsWindowVisible();
+                switchBack = dialog.GetViewPart().GetTooltipSwitch().IsWindowVisible();
+                stillOn = CMainAppControl::GetShowTooltips();
+                dialog.GetViewPart().ShowTooltips(-1, true);
+                // A click on the bottom line hides it and turns tooltips off.
+                bubble.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, int(check.top) + 2));
+                turnedOff = !bubble.IsWindowVisible() && !CMainAppControl::GetShowTooltips();
+            }
+            dialog.GetView()->EndView(0);
+        };
+        dialog.DoModal();
+        ASSERT_EQ(dialog.GetViewPart().GetTooltips().size(), 1u) << "one hint on the page";
+        EXPECT_TRUE(hiddenAtFirst);
+        EXPECT_FALSE(png.empty());
+        EXPECT_EQ(shown, tooltipsOn);
+        EXPECT_EQ(switchShown, !tooltipsOn) << "the switch stands in for hidden bubbles";
+        EXPECT_EQ(pointer.x, 20);
+        EXPECT_EQ(pointer.y, 166);
+        if (tooltipsOn)
+        {
+            EXPECT_TRUE(goneOnClick);
+            EXPECT_TRUE(switchBack);
+            EXPECT_TRUE(stillOn) << "a click on the text keeps the setting";
+            EXPECT_TRUE(turnedOff);
+        }
+    }
+    CMainAppControl::SetShowTooltips(wanted);
 }
 
 TEST(AdvancedGrid, SizeColumnsCompareByValueAndLargerFirst)

@@ -323,8 +323,8 @@ TEST(ActionButtonItem, ActionTextsPickTheirColoursAndTheCellItsFill)
         const char* fill; // null: the text names no colour
     };
     const CASE cases[] = {
-        {u"Upgrade", "spaceinfo_after"},          {u"Remove", "spaceinfo_reserved"},
-        {u"Don't install", "spaceinfo_reserved"}, {u"Keep", "spaceinfo_current"},
+        {u"Upgrade", "spaceinfo_after"}, {u"Remove", "spaceinfo_reserved"},
+        {u"Don't install", nullptr},     {u"Keep", "spaceinfo_current"},
         {u"Update system", "gradient_swupdate"},  {u"Install", nullptr},
         {u"Keep it as it is", nullptr},
     };

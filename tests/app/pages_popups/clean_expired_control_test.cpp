@@ -1,6 +1,6 @@
 // The expired-content popup: the rows in the list's order, Delete removing
 // every handle through the back end with one refresh, a failure told to the
-// user, and a disconnect that closes it with nothing deleted.
+// user once, and a disconnect that closes it with nothing deleted.
 #include "framework/gcom_init.h"
 #include "pages/popups/clean_expired_control.h"
 #include "pages/popups/self_update_flow.h"
@@ -121,6 +121,11 @@ TEST_F(CleanExpiredTest, WhatCouldNotBeRemovedIsToldNotHidden)
     EXPECT_NE(mPort.boxes[0].find("could not be removed"), std::string::npos);
     EXPECT_NE(mPort.boxes[0].find("[Unknown]"), std::string::npos);
     EXPECT_EQ(mView->CallsOf("EndView"), std::vector<std::string>{"EndView(0)"});
+
+    // The next collection reports it expired again: told once, it is not offered again.
+    mPort.objects[3] = Content(3, u"Speed cams", nullptr);
+    mHandles = {3};
+    EXPECT_FALSE(Open().HasContents());
 }
 
 TEST_F(CleanExpiredTest, AHandleWhoseObjectHasGoneIsNeitherListedNorDeletedAgain)

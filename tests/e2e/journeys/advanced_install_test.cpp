@@ -4,7 +4,8 @@
 // buttons, in each of the three groupings. The user then picks an older
 // version of the Western Europe map in the map's drop-down, sees the row
 // follow, applies the changes and lets the install run: the device then holds
-// that version.
+// that version. On a display of its own (Xvfb, xdotool), the same choice made
+// with a real pointer is applied with one click.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -19,13 +20,20 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "install_model/install_data.h"
 #include "journey.h"
@@ -408,4 +416,179 @@ TEST(Journey, AdvancedInstallPageInstallsAChosenVersion)
         ASSERT_TRUE(fs::exists(device / path)) << path;
         EXPECT_EQ(qint64(fs::file_size(device / path)), size) << path;
     }
+}
+
+namespace
+{
+
+// A display of its own for a user's real pointer: Xvfb on a number it picks
+// itself, and xdotool to move the pointer and press its button, so that each
+// press reaches the program through the window system as a hand's does (an
+// open drop-down's grab included). Not ready when either program is missing.
+class REAL_DISPLAY
+{
+public:
+    REAL_DISPLAY()
+    {
+        if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+            return;
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        mServer = ::fork();
+        if (mServer == 0)
+        {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd wait{fds[0], POLLIN, 0};
+        char c = 0;
+        while (::poll(&wait, 1, 10000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty())
+            mName = ":" + number;
+    }
+    ~REAL_DISPLAY()
+    {
+        if (mServer > 0)
+        {
+            ::kill(mServer, SIGTERM);
+            ::waitpid(mServer, nullptr, 0);
+        }
+    }
+    REAL_DISPLAY(const REAL_DISPLAY&) = delete;
+    REAL_DISPLAY& operator=(const REAL_DISPLAY&) = delete;
+
+    bool Ready() const { return !mName.empty(); }
+    const std::string& Name() const { return mName; }
+    // The pointer moved to the screen point, then one press and release of the left button.
+    bool Click(QPoint at) const
+    {
+        const std::string command = "DISPLAY=" + mName + " xdotool mousemove " + std::to_string(at.x()) + " " +
+                                    std::to_string(at.y()) + " sleep 0.2 click 1";
+        return std::system(command.c_str()) == 0;
+    }
+
+private:
+    pid_t mServer = -1;
+    std::string mName;
+};
+
+// The screen point of a point in a window's client area.
+QPoint OnScreen(HWND window, POINT point)
+{
+    QWidget* widget = ui_qt::WidgetOf(CWnd::FromHandle(window));
+    return widget != nullptr ? widget->mapToGlobal(QPoint(point.x, point.y)) : QPoint();
+}
+
+} // namespace
+
+// A user on a real display picks an older map version with the pointer in the
+// row's drop-down and clicks "Apply changes..." once, when it is enabled: that
+// one click starts the install (the backup question or the progress page).
+TEST(Journey, OneClickOnApplyAfterAVersionChosenWithThePointer)
+{
+    REAL_DISPLAY display;
+    if (!display.Ready())
+        GTEST_SKIP() << "Xvfb and xdotool are needed for a real pointer";
+    e2e::Journey journey("advanced_apply_pointer");
+    journey.SetConfig("design", "installer1_showpackages", "false");
+    {
+        const fs::path descriptor = journey.DeviceDir() / "quorvex_device.txt";
+        std::ifstream in(descriptor);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const size_t kind = text.find("\nkind = 0\n");
+        ASSERT_NE(kind, std::string::npos);
+        text.replace(kind, 11, "\nkind = 2\n");
+        std::ofstream(descriptor) << text;
+    }
+    // The window system's platform instead of the offscreen one, on this display.
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("DISPLAY", display.Name().c_str(), 1);
+    bool started = false;
+    const int code = journey.Run(
+        [&](e2e::Journey& j)
+        {
+            j.AcceptLicence();
+            j.Click(CSideBar::IDC_DEVICE);
+            j.WaitForView(VIEW_DEVICE_CONTENTS);
+            j.AnswerDeviceQuestions();
+            j.WaitUntil("the device page's More... enabled",
+                        []
+                        {
+                            CWnd* more = e2e::Journey::FindControl(CDeviceContentsView::IDC_MORE);
+                            return more != nullptr && more->IsWindowEnabled();
+                        });
+            j.Click(CDeviceContentsView::IDC_MORE);
+            j.WaitUntil("the wizard's Advanced button enabled",
+                        []
+                        {
+                            CWnd* button = e2e::Journey::FindButton(u"Advanced");
+                            return button != nullptr && button->IsWindowEnabled();
+                        });
+            j.ClickButton(u"Advanced");
+            j.WaitForPopup(kAdvancedPage);
+            j.Click(kExpand);
+            j.WaitUntil("the map's row shown with its versions",
+                        []
+                        {
+                            CBCGPGridRow* row = MapRow();
+                            CBCGPGridItem* cell = row != nullptr ? row->GetItem(kAfter) : nullptr;
+                            return cell != nullptr && !cell->GetRect().IsRectEmpty() && cell->GetOptionCount() > 2;
+                        });
+            j.WaitUntil("Apply enabled", [] { return Enabled(kApply); });
+            const MAP_ROW start = j.OnUi([] { return ReadMapRow(); });
+            std::u16string chosen;
+            for (const std::u16string& option : start.options)
+                if (option != start.after && option != start.before && option != u"Remove")
+                    chosen = option;
+            ASSERT_FALSE(chosen.empty());
+
+            // The pointer opens the drop-down and picks the version in its list.
+            ASSERT_TRUE(display.Click(j.OnUi([&] { return OnScreen(start.grid, start.cell); })));
+            j.WaitUntil("the version drop-down open", [] { return OpenDropDown() != nullptr; });
+            const QPoint item = j.OnUi(
+                [&chosen]
+                {
+                    QComboBox* combo = OpenDropDown();
+                    const int index = combo->findText(QString::fromStdU16String(chosen));
+                    QAbstractItemView* list = combo->view();
+                    const QRect rect = list->visualRect(list->model()->index(index, 0));
+                    return list->viewport()->mapToGlobal(rect.center());
+                });
+            ScreenshotWithDropDown(j, "pointer_version_list");
+            ASSERT_TRUE(display.Click(item));
+            j.WaitUntil("the chosen version in the map's row",
+                        [&chosen] { return OpenDropDown() == nullptr && ReadMapRow().after == chosen; });
+            j.WaitUntil("Apply enabled again once the space is calculated", [] { return Enabled(kApply); });
+            j.Screenshot("pointer_version_chosen");
+
+            // One click on Apply, where the user sees it.
+            const QPoint apply = j.OnUi(
+                []
+                {
+                    CWnd* button = e2e::Journey::FindControl(kApply);
+                    CRect client;
+                    button->GetClientRect(&client);
+                    return OnScreen(button->GetSafeHwnd(), client.CenterPoint());
+                });
+            ASSERT_TRUE(display.Click(apply));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!started && std::chrono::steady_clock::now() < until)
+            {
+                started = j.OnUi([] { return Shown(kMakeBackup) || Shown(kProgress); });
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            j.Screenshot("pointer_after_one_click");
+        });
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    EXPECT_TRUE(started) << "one click on Apply did not start the install";
+    (void)code; // the journey ends the program it left running
 }
