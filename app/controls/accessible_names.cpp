@@ -9,12 +9,27 @@
 
 namespace
 {
+// Each "{:key:}" of the text translated where it stands (a name may put a key beside other text).
 std::u16string TranslatedKeys(const std::u16string& text)
 {
-    if (text.find(u"{:") == std::u16string::npos)
-        return text;
-    const char16_t* translated = CMainAppControl::TranslateText(text.c_str());
-    return translated != nullptr ? std::u16string(translated) : text;
+    std::u16string out;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const size_t open = text.find(u"{:", at);
+        const size_t close = open == std::u16string::npos ? open : text.find(u":}", open + 2);
+        if (close == std::u16string::npos)
+        {
+            out += text.substr(at);
+            break;
+        }
+        out += text.substr(at, open - at);
+        const std::u16string key = text.substr(open, close + 2 - open);
+        const char16_t* translated = CMainAppControl::TranslateText(key.c_str());
+        out += translated != nullptr ? std::u16string(translated) : key;
+        at = close + 2;
+    }
+    return out;
 }
 
 // What a renderer draws for the text: its own translation once it drew this text.

@@ -58,9 +58,9 @@ CWnd* OwnerOf(QObject* object)
 
 QString WindowName(const QWidget* widget, const CWnd* wnd)
 {
-    if (!widget->accessibleName().isEmpty())
-        return widget->accessibleName();
-    return wnd ? QString::fromUtf16(ui_access::NameOf(*wnd).c_str()) : QString();
+    if (wnd)
+        return QString::fromUtf16(ui_access::NameOf(*wnd).c_str());
+    return widget->accessibleName();
 }
 
 // An edit or a drop-down is named by the static text before it, as Win32 names dialog controls.
@@ -350,8 +350,9 @@ void ui_access::SetName(CWnd& wnd, const std::u16string& name)
 
 std::u16string ui_access::NameOf(const CWnd& wnd)
 {
+    // A name of its own may hold pack keys too: it is read in the language of now.
     if (QWidget* w = ui_qt::WidgetOf(&wnd); w && !w->accessibleName().isEmpty())
-        return FromQ(w->accessibleName());
+        return ShownText(wnd, FromQ(w->accessibleName()));
     CString text;
     wnd.GetWindowText(text);
     return ShownText(wnd, text.c_str());

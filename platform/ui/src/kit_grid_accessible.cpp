@@ -96,7 +96,7 @@ public:
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+        if (t == QAccessible::Name)
             if (CWnd* wnd = ui_qt::WindowOf(widget()))
                 return OneLine(ui_access::NameOf(*wnd));
         return QAccessibleWidget::text(t);

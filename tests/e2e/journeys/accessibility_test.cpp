@@ -1,5 +1,5 @@
 // What assistive technology reads: every window the program shows (the licence, each page of the side
-// bar, the extras' popups, in English and after the switch to German) walked through its accessible tree
+// bar, the About box and the backup wizard, in English and after the switch to German) walked through its accessible tree
 // from the top-level window down; no text is still a pack key and every control one can press, check,
 // choose or type into has a name. The popups are left with Escape, as a keyboard user leaves them.
 #include <gtest/gtest.h>
@@ -10,9 +10,12 @@
 
 #include "accessible_walk.h"
 #include "journey.h"
-#include "pages/extras/extras_view.h"
+#include "pages/backup/backup_view.h"
+#include "pages/backup/backup_wizard.h"
+#include "pages/popups/popup_views.h"
 #include "pages/settings/settings_view.h"
 #include "pages/sidebar/sidebar_view.h"
+#include "pages/sidebar/top_toolbar_control.h"
 #include "shell/localization.h"
 #include "shell/main_frame.h"
 #include "shell/view_manager.h"
@@ -70,14 +73,26 @@ void VisitPages(e2e::Journey& j, const std::string& language)
         j.WaitForView(page.view);
         ExpectReadable(j, language + " " + page.name);
     }
-    // The extras' popups, each closed with Escape.
-    for (int button : {int(CExtrasView::IDC_CONTACTS), int(CExtrasView::IDC_IMPORT)})
+    // Popups, each closed with Escape: the top bar's About box, the backup page's wizard.
+    const struct
     {
-        j.Click(button);
-        j.WaitUntil("the popup of " + std::to_string(button), [] { return e2e::Journey::TopPopup() != nullptr; });
-        ExpectReadable(j, language + " popup " + std::to_string(button));
+        int view;
+        int button;
+        UINT popup;
+        const char* name;
+    } popups[] = {
+        {VIEW_HOME, ID_STATUS_ABOUT, CPopupAbout::IDD, "about"},
+        {VIEW_BACKUP, CBackupView::IDC_CREATE, CPopupBackupWizard::IDD, "backup wizard"},
+    };
+    for (const auto& popup : popups)
+    {
+        j.Click(popup.view == VIEW_HOME ? CSideBar::IDC_HOME : CSideBar::IDC_BACKUP);
+        j.WaitForView(popup.view);
+        j.Click(popup.button);
+        j.WaitForPopup(popup.popup);
+        ExpectReadable(j, language + " " + popup.name);
         j.Key(Qt::Key_Escape);
-        j.WaitUntil("the popup gone with Escape", [] { return e2e::Journey::TopPopup() == nullptr; });
+        j.WaitForPopupGone(popup.popup);
     }
 }
 

@@ -16,8 +16,8 @@ void SetTextHook(TEXT_HOOK hook);
 // The text shown for text held by the window, through the hook (mnemonic "&" marks dropped).
 std::u16string ShownText(const CWnd& wnd, const std::u16string& text);
 
-// A name of its own for a window whose text is not what it shows (a picture, a drawn label); empty
-// gives the window's text back its place.
+// A name of its own for a window whose text is not what it shows (a picture, a drawn label); it may hold
+// pack keys, shown through the hook when read; empty gives the window's text back its place.
 void SetName(CWnd& wnd, const std::u16string& name);
 // The name assistive technology reads for the window.
 std::u16string NameOf(const CWnd& wnd);
