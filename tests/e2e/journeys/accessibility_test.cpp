@@ -17,6 +17,7 @@
 #include "pages/sidebar/sidebar_view.h"
 #include "pages/sidebar/top_toolbar_control.h"
 #include "shell/localization.h"
+#include "shell/main_doc.h"
 #include "shell/main_frame.h"
 #include "shell/view_manager.h"
 #include "ui/qt_interop.h"
@@ -135,6 +136,22 @@ TEST(Journey, EveryWindowReadsThroughAssistiveTechnologyInEnglishAndGerman)
             VisitPages(j, "English");
             ChooseGerman(j);
             VisitPages(j, "German");
+            // The side bar's buttons read in the language of now, not the one they were made in.
+            j.OnUi(
+                []
+                {
+                    auto* sideBar =
+                        dynamic_cast<CSideBar*>(g_pMainDoc->GetViewManager()->FindViewById(VIEW_SIDEBAR));
+                    ASSERT_NE(sideBar, nullptr);
+                    auto button = [sideBar](int id)
+                    { return QAccessible::queryAccessibleInterface(ui_qt::WidgetOf(sideBar->GetButton(id))); };
+                    EXPECT_EQ(button(CSideBar::IDC_SETTINGS)->text(QAccessible::Name),
+                              QStringLiteral("Einstellungen"));
+                    EXPECT_EQ(button(CSideBar::IDC_SETTINGS)->role(), QAccessible::RadioButton);
+                    EXPECT_FALSE(button(CSideBar::IDC_SETTINGS)->state().checked);
+                    // The backup page, shown last, is the checked one.
+                    EXPECT_TRUE(button(CSideBar::IDC_BACKUP)->state().checked);
+                });
             j.OnUi([] { g_pMainFrame->RequestClose(); });
             EXPECT_EQ(j.WaitForEnd(), 0);
         });
