@@ -2,7 +2,8 @@
 """Shrinks a PNG by a whole factor (the mean of each factor x factor block), for scripts/screens.sh.
 
 Reads 8-bit RGB and RGBA PNGs as the journeys save them; writes 8-bit RGB (the screens are opaque).
-Usage: png_shrink.py in.png out.png factor
+Usage: png_shrink.py in.png out.png factor   (a whole number, or "fit:W": the smallest whole factor that
+makes the picture at most W pixels wide)
 """
 import struct
 import sys
@@ -83,8 +84,13 @@ def write_png(path, width, height, rows):
 
 
 def main():
-    src, dst, factor = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    src, dst, wanted = sys.argv[1], sys.argv[2], sys.argv[3]
     width, height, channels, rows = read_png(src)
+    if wanted.startswith("fit:"):
+        most = int(wanted[4:])
+        factor = max(1, -(-width // most))
+    else:
+        factor = int(wanted)
     w, h, out = shrink(width, height, channels, rows, max(1, factor))
     write_png(dst, w, h, out)
 

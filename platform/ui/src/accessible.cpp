@@ -63,23 +63,6 @@ QString WindowName(const QWidget* widget, const CWnd* wnd)
     return widget->accessibleName();
 }
 
-// An edit or a drop-down is named by the static text before it, as Win32 names dialog controls.
-QString LabelBefore(const CWnd& wnd)
-{
-    for (CWnd* w = wnd.GetWindow(GW_HWNDPREV); w; w = w->GetWindow(GW_HWNDPREV))
-    {
-        // The dialog may not be shown yet: the label's own style says whether it shows.
-        if (!(w->GetStyle() & WS_VISIBLE))
-            continue;
-        if (!dynamic_cast<CStatic*>(w))
-            return {};
-        const std::u16string name = ui_access::NameOf(*w);
-        if (!name.empty())
-            return OneLine(name);
-    }
-    return {};
-}
-
 class WndAccessible : public QAccessibleWidget
 {
 public:
@@ -299,6 +282,23 @@ QAccessibleInterface* Factory(const QString&, QObject* object)
     return new WndAccessible(widget, RoleOf(widget, wnd));
 }
 } // namespace
+
+// An edit, a drop-down or a grid is named by the static text before it, as Win32 names dialog controls.
+QString ui_detail::LabelBefore(const CWnd& wnd)
+{
+    for (CWnd* w = wnd.GetWindow(GW_HWNDPREV); w; w = w->GetWindow(GW_HWNDPREV))
+    {
+        // The dialog may not be shown yet: the label's own style says whether it shows.
+        if (!(w->GetStyle() & WS_VISIBLE))
+            continue;
+        if (!dynamic_cast<CStatic*>(w))
+            return {};
+        const std::u16string name = ui_access::NameOf(*w);
+        if (!name.empty())
+            return OneLine(name);
+    }
+    return {};
+}
 
 QString ui_detail::OneLine(const std::u16string& text)
 {

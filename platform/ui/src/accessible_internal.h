@@ -13,6 +13,8 @@ namespace ui_detail
 void ForgetAccessible(QWidget* widget);
 // Rows and cells of a grid as assistive technology reads them.
 QAccessibleInterface* MakeGridAccessible(QWidget* widget, CBCGPGridCtrl* grid);
+// The text of the visible static before the window, its label; empty when another control comes first.
+QString LabelBefore(const CWnd& wnd);
 // A window-relative rectangle of the widget in screen coordinates.
 QRect ScreenRect(const QWidget* widget, const QRect& local);
 // A click at a point of the window, as the mouse gives one (drawn buttons have no widget to click).

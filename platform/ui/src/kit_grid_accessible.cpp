@@ -98,7 +98,10 @@ public:
     {
         if (t == QAccessible::Name)
             if (CWnd* wnd = ui_qt::WindowOf(widget()))
-                return OneLine(ui_access::NameOf(*wnd));
+            {
+                const QString name = OneLine(ui_access::NameOf(*wnd));
+                return name.isEmpty() ? LabelBefore(*wnd) : name;
+            }
         return QAccessibleWidget::text(t);
     }
     int childCount() const override
