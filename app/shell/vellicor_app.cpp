@@ -1,4 +1,5 @@
 #include "shell/vellicor_app.h"
+#include "controls/accessible_names.h"
 
 #include <atomic>
 #include <chrono>
@@ -178,6 +179,7 @@ BOOL CVellicorApp::InitInstance()
     }
     g_pMainSupport->DeleteWorkspaceKey();
     CWinApp::InitInstance();
+    InstallAccessibleNames();
     SetRegistryKey(g_pMainSupport->GetRegistryRoot().c_str());
 
     CVellicorCommandLineInfo commandLine;

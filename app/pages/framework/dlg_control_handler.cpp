@@ -16,6 +16,7 @@
 #include "skin/pellora_skin.h"
 #include "skin/pellora_text_renderer.h"
 #include "skin/skin_resources.h"
+#include "ui/accessible.h"
 #include "ui/afx.h"
 #include "ui/dialog.h"
 
@@ -321,6 +322,9 @@ void CDlgControlHandler::LayoutTitle(CWnd* parent)
     {
         m_titleLabel.SetWindowText(m_titleText.c_str());
     }
+    // A popup draws its title itself: assistive technology reads it as the popup's name.
+    if (parent->GetStyle() & WS_POPUP)
+        ui_access::SetName(*parent, m_titleText);
     const COLORREF colour = SkinColor("titletext", kTitleText);
     CPelloraTextRenderer* renderer = m_titleLabel.GetTextRenderer();
     renderer->SetStyle(TitleFont(parent), Font(&CSkinResources::btnsubfont), &colour, 0x14, 1,

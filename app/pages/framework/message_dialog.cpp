@@ -10,6 +10,7 @@
 #include "shell/main_app_control.h"
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
+#include "ui/accessible.h"
 #include "ui/afx.h"
 
 namespace
@@ -176,6 +177,8 @@ BOOL CMessageDialog::OnInitDialog()
     view.RegisterButton(&m_copyButton, 0x91, nullptr, 21);
 
     m_titleLabel.SetText(m_title, 1);
+    // The window draws its title itself: assistive technology reads it as the box's name.
+    ui_access::SetName(*this, m_title.c_str());
 
     // The message, wrapped at its break marks within the text control's width.
     CString text = m_text;

@@ -13,6 +13,7 @@
 #include "shell/main_app_control.h"
 #include "shell/transfer_hooks.h"
 #include "skin/skin_resources.h"
+#include "ui/accessible.h"
 #include "ui/dialog.h"
 #include "ui/menu.h"
 
@@ -393,6 +394,14 @@ void CPageTransferView::OnInitialUpdate()
             key = key.substr(2, key.size() - 4);
         button->SetWindowText(T(key).c_str());
     }
+    // Assistive technology still reads what the pictures mean (translated when read): the selectors'
+    // and the filter's keys, the arrows as the direction of the transfer.
+    const char16_t* names[] = {u"{:PC:}", u"{:DVD:}", u"{:Device:}"};
+    for (int i = 0; i < 6; ++i)
+        ui_access::SetName(m_selectors[i], names[i % 3]);
+    ui_access::SetName(m_filter, u"{:Filter:}");
+    ui_access::SetName(m_transfer[0], u"{:Transfer:} \u2190");
+    ui_access::SetName(m_transfer[1], u"{:Transfer:} \u2192");
     for (CPelloraButton* button :
          {&m_transfer[0], &m_transfer[1], &m_filter, &m_selectors[0], &m_selectors[1], &m_selectors[2],
           &m_selectors[3], &m_selectors[4], &m_selectors[5]})

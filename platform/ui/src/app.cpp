@@ -1,4 +1,5 @@
 #include "ui/app.h"
+#include "ui/accessible.h"
 #include "bridge.h"
 
 #include "baselib/thread/message_pump.h"
@@ -142,4 +143,6 @@ void AfxEnsureUiApplication()
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Waits on the UI thread keep the windows alive by pumping their events.
     THREAD::SetMessagePumpHook(&PumpMessagesOnce);
+    // Assistive technology reads the windows' shown texts, not the keys they hold.
+    ui_access::Install();
 }

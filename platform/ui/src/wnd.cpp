@@ -2,6 +2,7 @@
 #include "ui/app.h"
 #include "ui/dialog.h"
 #include "wnd_internal.h"
+#include "accessible_internal.h"
 
 #include <QWindow>
 
@@ -69,6 +70,7 @@ void WndAccess::Attach(CWnd* wnd, QWidget* widget)
     widget->setMouseTracking(true);
     wnd->m_hWnd = reinterpret_cast<HWND>(wnd);
     g_byWidget[widget] = wnd;
+    ui_detail::ForgetAccessible(widget);
     std::lock_guard lock(g_liveLock);
     g_live.insert(wnd);
 }

@@ -75,8 +75,11 @@ void ScreenshotWithPopup(e2e::Journey& j, const std::string& name, const std::fu
             ASSERT_TRUE(shown != nullptr && main != nullptr);
             QImage screen(QString::fromStdString(picture));
             QPainter painter(&screen);
-            painter.drawImage(shown->geometry().topLeft() - main->geometry().topLeft(),
-                              shown->grab().toImage());
+            // The saved picture is in device pixels: at 200 % the popup's place and size are doubled.
+            QImage popupImage = shown->grab().toImage();
+            const qreal ratio = popupImage.devicePixelRatio();
+            popupImage.setDevicePixelRatio(1.0);
+            painter.drawImage((shown->geometry().topLeft() - main->geometry().topLeft()) * ratio, popupImage);
             painter.end();
             EXPECT_TRUE(screen.save(QString::fromStdString(picture), "PNG"));
         });

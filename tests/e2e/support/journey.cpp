@@ -112,9 +112,13 @@ Journey::Journey(std::string name) : mName(std::move(name)), mDir("quorvex-e2e-"
     // The offscreen platform's own screen is 800 px wide, below the frame's minimum (1020 x 720), which
     // then opens at the screen's size and is cut. 1280 x 1024 is a common desktop that holds the frame
     // whole at its start place (40, 40) with room for the popups.
+    // Under QT_SCALE_FACTOR (scripts/screens.sh takes the screens at 200 %) the screen grows with the
+    // factor, so the frame still finds 1280 x 1024 of its own pixels.
+    const char* scaleText = std::getenv("QT_SCALE_FACTOR");
+    const double scale = scaleText != nullptr && std::atof(scaleText) >= 1.0 ? std::atof(scaleText) : 1.0;
     const fs::path screen = mDir / "screen.json";
-    std::ofstream(screen) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1280, )"
-                             R"("height": 1024, "logicalDpi": 96}]})";
+    std::ofstream(screen) << R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": )" << int(1280 * scale)
+                          << R"(, "height": )" << int(1024 * scale) << R"(, "logicalDpi": 96}]})";
     ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.string()).c_str(), 1);
     ::setenv("HOME", (mDir / "home").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (mDir / "run").c_str(), 1);
