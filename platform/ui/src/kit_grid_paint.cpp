@@ -1,14 +1,15 @@
 // How the grid paints: header, rows, group rows with their buttons, check boxes and the scroll bar; the
 // visual manager's grid hooks.
+#include "kit_grid_internal.h"
 #include "ui/kit.h"
 #include "ui/kit_grid.h"
 
 #include <algorithm>
 
+using ui_grid::kScrollBarWidth;
+
 namespace
 {
-constexpr int kScrollBarWidth = 18;
-
 COLORREF Or(COLORREF colour, COLORREF fallback)
 {
     return colour == COLORREF(-1) ? fallback : colour;
