@@ -96,6 +96,7 @@ int CBCGPGridCtrl::InsertColumn(int pos, LPCTSTR name, int width, int, BOOL)
     c.name = name;
     c.width = std::max(0, width);
     m_columns.insert(m_columns.begin() + pos, c);
+    m_order.clear();
     m_bDirty = true;
     return pos;
 }
@@ -103,6 +104,7 @@ int CBCGPGridCtrl::InsertColumn(int pos, LPCTSTR name, int width, int, BOOL)
 void CBCGPGridCtrl::DeleteAllColumns()
 {
     m_columns.clear();
+    m_order.clear();
     m_bCheckBoxes = FALSE;
     m_bDirty = true;
 }
@@ -175,6 +177,7 @@ void CBCGPGridCtrl::EnableCheckBoxes(BOOL enable, int width)
     if (bool(enable) == bool(m_bCheckBoxes))
         return;
     m_bCheckBoxes = enable;
+    m_order.clear();
     if (enable)
     {
         Column c;
@@ -203,6 +206,46 @@ void CBCGPGridCtrl::EnableCheckBoxes(BOOL enable, int width)
         }
     }
     m_bDirty = true;
+}
+
+std::vector<int> CBCGPGridCtrl::DisplayOrder() const
+{
+    if (m_order.size() == m_columns.size())
+        return m_order;
+    std::vector<int> order(m_columns.size());
+    for (std::size_t c = 0; c < order.size(); ++c)
+        order[c] = int(c);
+    return order;
+}
+
+BOOL CBCGPGridCtrl::SetColumnOrderArray(int count, const int* order)
+{
+    if (!order || count != int(m_columns.size()))
+        return FALSE;
+    std::vector<int> wanted(order, order + count);
+    std::vector<bool> seen(m_columns.size(), false);
+    for (int c : wanted)
+    {
+        if (c < 0 || c >= count || seen[std::size_t(c)])
+            return FALSE;
+        seen[std::size_t(c)] = true;
+    }
+    if (m_bCheckBoxes && count > 0 && wanted.front() != 0)
+        return FALSE;
+    m_order = std::move(wanted);
+    m_bDirty = true;
+    if (GetSafeHwnd())
+        Invalidate();
+    return TRUE;
+}
+
+int CBCGPGridCtrl::GetColumnOrderArray(int* order, int count) const
+{
+    const std::vector<int> shown = DisplayOrder();
+    const int n = std::min(count, int(shown.size()));
+    for (int i = 0; order && i < n; ++i)
+        order[i] = shown[std::size_t(i)];
+    return order ? n : 0;
 }
 
 // --- header and looks

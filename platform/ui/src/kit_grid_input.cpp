@@ -8,6 +8,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 using ui_grid::kScrollBarWidth;
@@ -51,11 +52,18 @@ void CBCGPGridCtrl::OnLButtonDown(UINT flags, CPoint point)
     const int headerColumn = HeaderColumnAt(point);
     if (headerColumn >= 0)
     {
-        if ((m_dwHeaderFlags & BCGP_GRID_HEADER_SORT) && !m_columns[std::size_t(headerColumn)].checkColumn)
+        if (m_columns[std::size_t(headerColumn)].checkColumn)
+            return;
+        if (m_dwHeaderFlags & BCGP_GRID_HEADER_MOVE_ITEMS)
         {
-            Sort(headerColumn, headerColumn == m_nSortColumn ? !m_bSortAscending : TRUE);
-            OnSortChanged();
+            // A header that can move sorts when released where it was pressed, and moves when dragged.
+            m_nDragColumn = headerColumn;
+            m_nDragStartX = point.x;
+            m_bDraggingColumn = false;
+            SetCapture();
+            return;
         }
+        SortByHeader(headerColumn);
         return;
     }
 
@@ -119,6 +127,25 @@ void CBCGPGridCtrl::OnLButtonUp(UINT, CPoint point)
             OnColumnResized(column, m_nResizeStartWidth, m_columns[std::size_t(column)].width);
         return;
     }
+    if (const int column = m_nDragColumn; column >= 0)
+    {
+        const int position = DropPositionAt(point.x); // counts with the dragged column left out
+        m_nDragColumn = -1;
+        m_nDropPosition = -1;
+        if (!std::exchange(m_bDraggingColumn, false))
+        {
+            SortByHeader(column);
+            return;
+        }
+        std::vector<int> order = DisplayOrder();
+        std::erase(order, column);
+        order.insert(order.begin() + std::clamp(position, 0, int(order.size())), column);
+        const std::vector<int> before = DisplayOrder();
+        if (order != before && SetColumnOrderArray(int(order.size()), order.data()))
+            OnColumnOrderChanged();
+        Invalidate(FALSE);
+        return;
+    }
     if (m_nScrollPressedPart >= 0)
     {
         m_nScrollPressedPart = -1;
@@ -148,6 +175,14 @@ void CBCGPGridCtrl::OnLButtonUp(UINT, CPoint point)
     }
 }
 
+void CBCGPGridCtrl::SortByHeader(int column)
+{
+    if (!(m_dwHeaderFlags & BCGP_GRID_HEADER_SORT) || column < 0 || column >= int(m_columns.size()))
+        return;
+    Sort(column, column == m_nSortColumn ? !m_bSortAscending : TRUE);
+    OnSortChanged();
+}
+
 void CBCGPGridCtrl::OnLButtonDblClk(UINT flags, CPoint point)
 {
     CBCGPGridRow* row = HitTest(point);
@@ -164,6 +199,19 @@ void CBCGPGridCtrl::OnMouseMove(UINT, CPoint point)
     {
         SetColumnWidth(m_nResizeColumn, std::max(kMinColumnWidth, m_nResizeStartWidth + point.x - m_nResizeStartX));
         Invalidate(FALSE);
+        return;
+    }
+    if (m_nDragColumn >= 0)
+    {
+        constexpr int kDragDistance = 4;
+        if (std::abs(point.x - m_nDragStartX) > kDragDistance)
+            m_bDraggingColumn = true;
+        if (m_bDraggingColumn)
+        {
+            // DropPositionAt leaves the dragged column out; a check box column stays first.
+            m_nDropPosition = DropPositionAt(point.x);
+            Invalidate(FALSE);
+        }
         return;
     }
     // Over a header edge the cursor says the column can be made wider or narrower.

@@ -173,6 +173,7 @@ void CBCGPGridCtrl::PlaceRows()
     const int right = m_rectScrollVert.IsRectEmpty() ? client.right : m_rectScrollVert.left;
     const int indent = m_groupColumns.empty() ? 0 : m_nGroupIndent;
     const int content = ContentHeight();
+    const std::vector<int> order = DisplayOrder();
 
     // First row whose bottom lies below the scroll position, last one starting above the view's end.
     const auto tops = m_rowTops.begin();
@@ -189,10 +190,12 @@ void CBCGPGridCtrl::PlaceRows()
         if (r->m_bGroup)
             continue;
         int x = client.left + indent;
-        for (std::size_t c = 0; c < r->m_items.size() && c < m_columns.size(); ++c)
+        for (int c : order)
         {
-            r->m_items[c]->m_rect = CRect(x, y, x + m_columns[c].width, y + h);
-            x += m_columns[c].width;
+            if (std::size_t(c) >= r->m_items.size())
+                continue;
+            r->m_items[std::size_t(c)]->m_rect = CRect(x, y, x + m_columns[std::size_t(c)].width, y + h);
+            x += m_columns[std::size_t(c)].width;
         }
     }
     if (!m_rectScrollVert.IsRectEmpty())
@@ -249,11 +252,11 @@ int CBCGPGridCtrl::HeaderColumnAt(CPoint point) const
     if (!m_bHeader || point.y < 0 || point.y >= GetHeaderHeight())
         return -1;
     int x = m_groupColumns.empty() ? 0 : m_nGroupIndent;
-    for (std::size_t c = 0; c < m_columns.size(); ++c)
+    for (int c : DisplayOrder())
     {
-        if (point.x >= x && point.x < x + m_columns[c].width)
-            return int(c);
-        x += m_columns[c].width;
+        if (point.x >= x && point.x < x + m_columns[std::size_t(c)].width)
+            return c;
+        x += m_columns[std::size_t(c)].width;
     }
     return -1;
 }
@@ -264,13 +267,48 @@ int CBCGPGridCtrl::HeaderEdgeAt(CPoint point) const
     if (!m_bHeader || point.y < 0 || point.y >= GetHeaderHeight())
         return -1;
     int x = m_groupColumns.empty() ? 0 : m_nGroupIndent;
-    for (std::size_t c = 0; c < m_columns.size(); ++c)
+    for (int c : DisplayOrder())
     {
-        x += m_columns[c].width;
-        if (!m_columns[c].checkColumn && !m_columns[c].locked && std::abs(point.x - x) <= kGrip)
-            return int(c);
+        const Column& column = m_columns[std::size_t(c)];
+        x += column.width;
+        if (!column.checkColumn && !column.locked && std::abs(point.x - x) <= kGrip)
+            return c;
     }
     return -1;
+}
+
+int CBCGPGridCtrl::DropPositionAt(int x) const
+{
+    // Among the other columns: past every one whose middle lies left of x; never before a check box.
+    int left = m_groupColumns.empty() ? 0 : m_nGroupIndent;
+    int position = 0;
+    for (int c : DisplayOrder())
+    {
+        const int width = m_columns[std::size_t(c)].width;
+        if (c != m_nDragColumn && (m_columns[std::size_t(c)].checkColumn || left + width / 2 < x))
+            ++position;
+        left += width;
+    }
+    return position;
+}
+
+int CBCGPGridCtrl::DropMarkX(int position) const
+{
+    int x = m_groupColumns.empty() ? 0 : m_nGroupIndent;
+    int passed = 0;
+    for (int c : DisplayOrder())
+    {
+        if (c == m_nDragColumn)
+        {
+            x += m_columns[std::size_t(c)].width;
+            continue;
+        }
+        if (passed == position)
+            return x;
+        ++passed;
+        x += m_columns[std::size_t(c)].width;
+    }
+    return x;
 }
 
 CString CBCGPGridCtrl::TrackToolTip(CPoint point)
