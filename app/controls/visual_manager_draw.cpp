@@ -179,9 +179,16 @@ COLORREF CVisualManager::OnDrawPopupWindowCaption(CDC* dc, CRect rectCaption, CB
         CBCGPVisualManagerXP xp(TRUE);
         return xp.OnDrawPopupWindowCaption(dc, rectCaption, popup);
     }
+    // The alert's title band in the palette: the popup header's light gradient over a border line; the
+    // close glyph in the secondary text colour.
     if (dc)
-        CBCGPDrawManager(*dc).FillGradient(rectCaption, 0x82695F, 0x060403, TRUE, 0, 0);
-    return 0x763225;
+    {
+        CBCGPDrawManager(*dc).FillGradient(rectCaption, Colour("popupheader", RGB(244, 246, 248), 1),
+                                           Colour("popupheader", RGB(255, 255, 255), 0), TRUE, 0, 0);
+        dc->FillSolidRect(rectCaption.left, rectCaption.bottom - 1, rectCaption.Width(), 1,
+                          Colour("legendcolor_frame", RGB(213, 219, 225)));
+    }
+    return Colour("text_info2", RGB(82, 96, 109));
 }
 
 void CVisualManager::OnFillGridBackground(CDC* dc, CRect rect)
