@@ -207,6 +207,8 @@ void CBCGPGridCtrl::OnDrawItem(CDC* dc, CBCGPGridRow* row)
     else
         dc->FillSolidRect(&rect, Or(m_colours.m_clrBackground, GetSysColor(COLOR_WINDOW)));
 
+    const std::vector<int> order = DisplayOrder();
+    const int lastShown = order.empty() ? -1 : order.back();
     for (std::size_t c = 0; c < row->m_items.size() && c < m_columns.size(); ++c)
     {
         CBCGPGridItem* item = row->m_items[c].get();
@@ -223,7 +225,8 @@ void CBCGPGridCtrl::OnDrawItem(CDC* dc, CBCGPGridRow* row)
             item->OnDrawValue(dc, r);
         }
         dc->RestoreDC(saved);
-        if (m_colours.m_clrVertLine != COLORREF(-1))
+        // Lines stand between cells, none after the last shown column (as in the header).
+        if (m_colours.m_clrVertLine != COLORREF(-1) && int(c) != lastShown)
             dc->FillSolidRect(r.right - 1, r.top, 1, r.Height(), m_colours.m_clrVertLine);
     }
     if (m_colours.m_clrHorzLine != COLORREF(-1))
