@@ -127,19 +127,56 @@ std::u16string CPelloraGridCtrl::LayoutKey() const
     return CMainAppControl::GetSettingsKey() + u"ColorGrid\\" + std::u16string(name.begin(), name.end());
 }
 
+namespace
+{
+std::u16string NumberList(const std::vector<int>& numbers)
+{
+    std::u16string text;
+    for (int n : numbers)
+    {
+        const std::string digits = std::to_string(n);
+        text += (text.empty() ? u"" : u",") + std::u16string(digits.begin(), digits.end());
+    }
+    return text;
+}
+
+// A stored list counts only when it is as many plain numbers as wanted; else empty.
+std::vector<int> ReadNumberList(const char16_t* text, std::size_t wanted)
+{
+    std::vector<int> numbers;
+    std::u16string field;
+    bool good = true;
+    for (const char16_t* c = text;; ++c)
+    {
+        if (*c == u',' || *c == 0)
+        {
+            good = good && !field.empty() && field.size() <= 5;
+            numbers.push_back(good ? std::stoi(std::string(field.begin(), field.end())) : 0);
+            field.clear();
+            if (*c == 0)
+                break;
+        }
+        else if (*c >= u'0' && *c <= u'9')
+            field += *c;
+        else
+            good = false;
+    }
+    if (!good || numbers.size() != wanted)
+        numbers.clear();
+    return numbers;
+}
+} // namespace
+
 void CPelloraGridCtrl::SaveLayout() const
 {
     AUTOGCOM<IREGISTRY> registry;
     if (!registry || m_columnWidths.empty() || !GetSafeHwnd())
         return;
-    std::u16string widths;
-    for (int width : m_columnWidths)
-    {
-        const std::string digits = std::to_string(width);
-        widths += (widths.empty() ? u"" : u",") + std::u16string(digits.begin(), digits.end());
-    }
     const std::u16string key = LayoutKey();
-    registry->SetString(key.c_str(), u"widths", widths.c_str());
+    registry->SetString(key.c_str(), u"widths", NumberList(m_columnWidths).c_str());
+    std::vector<int> order(static_cast<std::size_t>(GetColumnCount()));
+    GetColumnOrderArray(order.data(), int(order.size()));
+    registry->SetString(key.c_str(), u"order", NumberList(order).c_str());
     registry->SetDWORD(key.c_str(), u"sort", DWORD(GetSortColumn() + 1));
     registry->SetDWORD(key.c_str(), u"ascending", IsSortAscending() ? 1 : 0);
 }
@@ -153,27 +190,17 @@ void CPelloraGridCtrl::LoadLayout()
     char16_t text[512] = {};
     if (registry->GetString(key.c_str(), u"widths", text, 512))
     {
-        // Stored widths count only when they are as many as the columns and plain numbers.
-        std::vector<int> widths;
-        std::u16string field;
-        bool good = true;
-        for (const char16_t* c = text;; ++c)
-        {
-            if (*c == u',' || *c == 0)
-            {
-                good = good && !field.empty() && field.size() <= 5;
-                widths.push_back(good ? std::stoi(std::string(field.begin(), field.end())) : 0);
-                field.clear();
-                if (*c == 0)
-                    break;
-            }
-            else if (*c >= u'0' && *c <= u'9')
-                field += *c;
-            else
-                good = false;
-        }
-        if (good && widths.size() == m_columnWidths.size())
-            m_columnWidths = widths;
+        std::vector<int> widths = ReadNumberList(text, m_columnWidths.size());
+        if (!widths.empty())
+            m_columnWidths = std::move(widths);
+    }
+    // An order that is not every column once (the columns changed) is refused by the kit.
+    char16_t orderText[512] = {};
+    if (registry->GetString(key.c_str(), u"order", orderText, 512))
+    {
+        const std::vector<int> order = ReadNumberList(orderText, std::size_t(GetColumnCount()));
+        if (!order.empty())
+            SetColumnOrderArray(int(order.size()), order.data());
     }
     DWORD sort = 0, ascending = 1;
     if (registry->GetDWORD(key.c_str(), u"sort", &sort) && sort >= 1 && int(sort) <= GetColumnCount())

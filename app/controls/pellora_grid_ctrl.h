@@ -76,6 +76,7 @@ protected:
     // A column the user widened keeps the difference in its share; the layout is stored.
     void OnColumnResized(int column, int oldWidth, int newWidth) override;
     void OnSortChanged() override { SaveLayout(); }
+    void OnColumnOrderChanged() override { SaveLayout(); }
 
     int OnCreate(LPCREATESTRUCT cs);
     void OnDestroy();

@@ -245,6 +245,27 @@ void CVisualManager::PaintButtonBackground(const BUTTON_PAINT_INFO& info, CDC* d
     if (!dc || !rect)
         return;
     const int W = rect->Width(), H = rect->Height();
+    if (info.defaultButton)
+    {
+        // The primary action of its window: filled with the accent, no grey border.
+        const char* key = info.disabled                  ? "button_primary_disabled"
+                          : info.pressed || info.checked ? "button_primary_down"
+                          : info.highlighted             ? "button_primary_hover"
+                                                         : "button_primary_normal";
+        const COLORREF fill = Colour(key, info.disabled                  ? RGB(165, 197, 247)
+                                          : info.pressed || info.checked ? RGB(24, 88, 188)
+                                          : info.highlighted             ? RGB(59, 130, 240)
+                                                                         : RGB(31, 111, 235));
+        CBrush brush(fill);
+        CPen pen(PS_SOLID, 1, fill);
+        CBrush* oldBrush = dc->SelectObject(&brush);
+        CPen* oldPen = dc->SelectObject(&pen);
+        const CRect whole(0, 0, W, H);
+        dc->RoundRect(&whole, CPoint(8, 8));
+        dc->SelectObject(oldPen);
+        dc->SelectObject(oldBrush);
+        return;
+    }
     CRect interior(0, 0, W, H);
     interior.DeflateRect(kCorner, kCorner);
     dc->IntersectClipRect(kCorner, kCorner, interior.Width() + 12, interior.Height() + 12);
@@ -385,15 +406,22 @@ void CVisualManager::PaintSkinnedButton(BUTTON_PAINT_INFO& info)
     if (info.iconLayout != 3)
     {
         const bool lit = (info.highlighted || info.pressed || info.checked) && !info.disabled;
+        // A primary button's caption reads on the accent in every state.
+        const bool primary = info.defaultButton && info.skinnedBackground;
+        const COLORREF onAccent = Colour("button_primary_text", RGB(255, 255, 255));
         PaintButtonText(&mem.dc, &rc, info.text, info.textRenderer, info.disabled,
-                        lit ? info.highlightTextColour : info.textColour, info.disabledTextColour,
-                        info.textFlag);
+                        primary ? onAccent
+                        : lit   ? info.highlightTextColour
+                                : info.textColour,
+                        primary ? onAccent : info.disabledTextColour, info.textFlag);
     }
     if (info.focused)
     {
         CRect focus(0, 0, W, H);
         focus.DeflateRect(4, 4);
-        CBrush brush(Colour("button_focus", 0xBFB077));
+        CBrush brush(info.defaultButton && info.skinnedBackground
+                         ? Colour("button_primary_text", RGB(255, 255, 255))
+                         : Colour("button_focus", 0xBFB077));
         mem.dc.FrameRect(&focus, &brush);
     }
     info.dc->BitBlt(target.left, target.top, W, H, &mem.dc, 0, 0, SRCCOPY);

@@ -184,6 +184,9 @@ public:
     void OnFillPopupWindowBackground(CDC* dc, CRect rect) override;
     COLORREF OnDrawPopupWindowCaption(CDC* dc, CRect rectCaption, CBCGPPopupWindow* popup) override;
     void OnFillGridBackground(CDC* dc, CRect rect) override;
+    // Every progress bar of the program (grid cells and the common control): the skin's track and fill.
+    void OnDrawRibbonProgressBar(CDC* dc, CBCGPRibbonProgressBar* progress, CRect rectProgress,
+                                 CRect rectChunk, BOOL infinite) override;
     void OnDrawGridCheckBox(CDC* dc, CRect rect, int state) override;
     void OnDrawGridColorBox(CDC* dc, CRect rect, int pressed, const CString& label, COLORREF colour,
                             int highlighted, int disabled, const BCGP_GRID_COLOR_DATA* colours) override;

@@ -179,14 +179,32 @@ COLORREF CVisualManager::OnDrawPopupWindowCaption(CDC* dc, CRect rectCaption, CB
         CBCGPVisualManagerXP xp(TRUE);
         return xp.OnDrawPopupWindowCaption(dc, rectCaption, popup);
     }
+    // The alert's title band in the palette: the popup header's light gradient over a border line; the
+    // close glyph in the secondary text colour.
     if (dc)
-        CBCGPDrawManager(*dc).FillGradient(rectCaption, 0x82695F, 0x060403, TRUE, 0, 0);
-    return 0x763225;
+    {
+        CBCGPDrawManager(*dc).FillGradient(rectCaption, Colour("popupheader", RGB(244, 246, 248), 1),
+                                           Colour("popupheader", RGB(255, 255, 255), 0), TRUE, 0, 0);
+        dc->FillSolidRect(rectCaption.left, rectCaption.bottom - 1, rectCaption.Width(), 1,
+                          Colour("legendcolor_frame", RGB(213, 219, 225)));
+    }
+    return Colour("text_info2", RGB(82, 96, 109));
 }
 
 void CVisualManager::OnFillGridBackground(CDC* dc, CRect rect)
 {
     FillThroughBitmap(dc, rect, Colour("grid_emptybackground", 0xF1EAD6));
+}
+
+void CVisualManager::OnDrawRibbonProgressBar(CDC* dc, CBCGPRibbonProgressBar*, CRect rectProgress,
+                                             CRect rectChunk, BOOL)
+{
+    if (!dc)
+        return;
+    dc->FillSolidRect(&rectProgress, Colour("progress_track", RGB(233, 237, 241)));
+    rectChunk.IntersectRect(rectChunk, rectProgress);
+    if (!rectChunk.IsRectEmpty())
+        dc->FillSolidRect(&rectChunk, Colour("progress_fill", RGB(31, 111, 235)));
 }
 
 void CVisualManager::OnDrawGridCheckBox(CDC* dc, CRect rect, int state)
@@ -215,14 +233,16 @@ void CVisualManager::OnDrawGridColorBox(CDC* dc, CRect rect, int, const CString&
 {
     if (!dc)
         return;
-    rect.DeflateRect(0, 7);
+    // A button of the look's height (24 px in a 28 px group row), flat, framed in the panel border.
+    constexpr int kButtonHeight = 24;
+    rect.DeflateRect(0, std::max(2, (rect.Height() - kButtonHeight) / 2));
     if (colour != COLORREF(-1))
         dc->FillSolidRect(&rect, colour);
     else if (colours)
         colours->m_GroupColors.Draw(dc, rect, FALSE);
-    dc->Draw3dRect(&rect, globalData.clrBarLight, globalData.clrBarDkShadow);
+    const COLORREF frame = Colour("legendcolor_frame", RGB(213, 219, 225));
+    dc->Draw3dRect(&rect, frame, frame);
     rect.DeflateRect(1, 1);
-    dc->Draw3dRect(&rect, globalData.clrBarHilite, globalData.clrBarShadow);
 
     const COLORREF plain = Colour("text_listbutton", RGB(255, 0, 0));
     COLORREF text = plain;

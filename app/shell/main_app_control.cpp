@@ -231,6 +231,20 @@ std::u16string CMainAppControl::GetOperatingSystemText()
     return product + u" " + u", build: " + version + u"." + build + u" (" + label + u")";
 }
 
+bool CMainAppControl::IsLiveService(const std::u16string& configured, const std::u16string& serviceUrl,
+                                    const std::u16string& liveUrl)
+{
+    if (configured.empty() || configured == u"embedded")
+        return true;
+    auto bare = [](std::u16string url)
+    {
+        while (!url.empty() && url.back() == u'/')
+            url.pop_back();
+        return url;
+    };
+    return bare(serviceUrl) == bare(liveUrl);
+}
+
 ZEVSTATUS CMainAppControl::OnUIInited(ZEVEventType, intptr_t, uintptr_t)
 {
     ProfilerScope scope("CMainDoc::OnUIInited");
@@ -255,7 +269,9 @@ ZEVSTATUS CMainAppControl::OnUIInited(ZEVEventType, intptr_t, uintptr_t)
     {
         const std::u16string serviceUrl(url.c_str());
         DebugLog({"main", 3, __FILE__}, "Service URL: %ls", serviceUrl.c_str());
-        if (serviceUrl != ConfigString("web", "live_url"))
+        const std::u16string configured(
+            ZEVR_GetConfigData("service", "url", RkStringVariant(u"embedded")).AsString().c_str());
+        if (!IsLiveService(configured, serviceUrl, ConfigString("web", "live_url")))
         {
             port.SetDocumentTitle(serviceUrl);
             port.ShowServerBanner(serviceUrl);

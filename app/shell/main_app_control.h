@@ -127,6 +127,10 @@ public:
     void GetContentStatusText(std::u16string& text, int kind, bool upgrade, bool download, uint32_t handle);
     // 2 when the system has a network connection, else 1.
     static int GetInternetState();
+    // Whether the service in use is the live one (no test-server banner): the built-in demo service
+    // (configured service "embedded" or none) is, as is the configured live address.
+    static bool IsLiveService(const std::u16string& configured, const std::u16string& serviceUrl,
+                              const std::u16string& liveUrl);
     static bool IsServiceReachable();
     // The login check behind the toolbar's login button and Ctrl+L (UI thread).
     static bool CheckLogin();

@@ -117,7 +117,7 @@ BOOL CServerBannerDlg::OnEraseBkgnd(CDC* dc)
 {
     CRect r;
     GetClientRect(&r);
-    dc->FillSolidRect(&r, RGB(255, 0, 0));
+    dc->FillSolidRect(&r, RGB(207, 34, 46)); // the palette's error red
     return TRUE;
 }
 
@@ -139,11 +139,19 @@ void CServerBannerDlg::OnPaint()
 void CServerBannerDlg::OnLButtonDblClk(UINT, CPoint)
 {
     CDialog::OnCancel();
+    GiveBackStrip();
 }
 
 void CServerBannerDlg::OnCancel()
 {
     ShowWindow(SW_MINIMIZE);
+    GiveBackStrip();
+}
+
+void CServerBannerDlg::GiveBackStrip()
+{
+    if (g_pMainFrame && g_pMainFrame->GetSafeHwnd())
+        g_pMainFrame->RecalcLayout();
 }
 
 // --- the frame --------------------------------------------------------------------------------------------
@@ -467,9 +475,34 @@ CRect CMainFrame::GetChildFrameRect() const
         r.top += GetTopToolbarHeight();
     if (m_pStatusLine && m_pStatusLine->IsWindowVisible())
         r.bottom -= GetStatusLineHeight();
+    r.bottom -= ServerBannerHeight();
     if (r.bottom < r.top)
         r.bottom = r.top;
     return r;
+}
+
+int CMainFrame::ServerBannerHeight() const
+{
+    if (!m_pServerBanner || !m_pServerBanner->GetSafeHwnd() || !m_pServerBanner->IsWindowVisible() ||
+        m_pServerBanner->IsIconic())
+        return 0;
+    CRect own;
+    m_pServerBanner->GetWindowRect(&own);
+    return own.Height();
+}
+
+void CMainFrame::PlaceServerBanner()
+{
+    if (ServerBannerHeight() == 0)
+        return;
+    // At the right end of its strip, just above the status line.
+    const CRect strip = GetChildFrameRect();
+    CPoint corner(strip.right, strip.bottom + ServerBannerHeight());
+    ClientToScreen(&corner);
+    CRect own;
+    m_pServerBanner->GetWindowRect(&own);
+    m_pServerBanner->SetWindowPos(nullptr, corner.x - own.Width(), corner.y - own.Height(), 0, 0,
+                                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CMainFrame::RecalcLayout(BOOL)
@@ -488,6 +521,7 @@ void CMainFrame::RecalcLayout(BOOL)
                                   GetStatusLineHeight());
     if (m_pChildFrame && m_pChildFrame->GetSafeHwnd())
         m_pChildFrame->MoveWindow(GetChildFrameRect());
+    PlaceServerBanner();
 }
 
 void CMainFrame::SetChildFrame(CWnd* child)
@@ -660,14 +694,10 @@ void CMainFrame::ShowServerBanner(const std::u16string& url)
     banner.SetText(CString(u"Server: ") + CString(url.c_str()));
     if (!banner.GetSafeHwnd() && !banner.Create(CServerBannerDlg::IDD, this))
         return;
-    // The banner's bottom right corner meets the frame client area's.
-    CRect client, own;
-    GetClientRect(&client);
-    ClientToScreen(&client);
-    banner.GetWindowRect(&own);
-    banner.SetWindowPos(nullptr, client.right - own.Width(), client.bottom - own.Height(), 0, 0,
-                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+    m_pServerBanner = &banner;
     banner.ShowWindow(SW_SHOW);
+    // The pages give up the banner's strip; it sits there, over no control.
+    RecalcLayout();
     SetFocus();
 }
 

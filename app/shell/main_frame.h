@@ -64,7 +64,8 @@ public:
     virtual void Stop(bool wait) = 0;
 };
 
-// The test-server banner: a red tool window with "Server: <url>" in white.
+// The test-server banner: a red tool window with "Server: <url>" in white. The frame keeps a strip for
+// it above the status line, so it never covers a control.
 class CServerBannerDlg : public CDialog
 {
 public:
@@ -82,6 +83,8 @@ protected:
     void OnLButtonDblClk(UINT flags, CPoint point);
     // Escape and the caption's close button minimise the banner.
     void OnCancel() override;
+    // The frame's pages take the banner's strip again.
+    static void GiveBackStrip();
 
 private:
     CString m_text;
@@ -245,6 +248,10 @@ private:
     std::unique_ptr<CStatusLine> m_pStatusLine;
     DWORD m_maximizedAtStart = 0;
     CWnd* m_pChildFrame = nullptr;
+    CServerBannerDlg* m_pServerBanner = nullptr; // once shown
+    // The strip the banner takes at the bottom of the client area; 0 while it is hidden or minimised.
+    int ServerBannerHeight() const;
+    void PlaceServerBanner();
     CBCGPFrameImpl m_impl;
     std::deque<char16_t> m_keys;
     std::map<std::u16string, std::function<void()>> m_commands;

@@ -41,7 +41,7 @@ const DialogTemplateRegistrar s_template(
          {CDeviceContentsView::IDC_MORE, u"Button", u"More...", 352, 35, 64, 16,
           WS_CHILD | WS_VISIBLE | WS_TABSTOP},
          {CDeviceContentsView::IDC_INSTALL, u"Button", u"Install", 422, 35, 64, 16,
-          WS_CHILD | WS_VISIBLE | WS_TABSTOP},
+           WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
          {CDeviceContentsView::IDC_MAP, u"Static", u"", 10, 62, 480, 117, WS_CHILD | WS_VISIBLE | SS_NOTIFY},
          // As tall as the install wizard's legend: a marker and its margins above and below.
          {CDeviceContentsView::IDC_LEGEND, u"Static", u"", 10, 182, 340, 20,

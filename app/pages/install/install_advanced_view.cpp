@@ -228,7 +228,9 @@ void CInstallAdvancedGrid::RowButtonClicked(DWORD_PTR data, const CString& value
 
 void CInstallAdvancedGrid::SetRowSizes()
 {
-    m_nLargeRowHeight = 2 * GetLargeRowHeight();
+    // Group rows of the look's 28 px (doubled they stood 56 px high), never below a data row.
+    constexpr int kGroupRowHeight = 28;
+    m_nLargeRowHeight = std::max(kGroupRowHeight, GetRowHeight());
 }
 
 void CInstallAdvancedGrid::AdjustLayout()

@@ -85,6 +85,16 @@ BOOL CPopupEvent::OnInitDialog()
     CBCGPPopupDlg::OnInitDialog();
     m_viewPart->SetOwner(this);
     AddText(*m_viewPart, m_label, 2);
+    // The text fills the body on the look's grid (16 px at the sides, 8 above and below), centred, rather
+    // than sitting low in the template's box.
+    CRect body;
+    GetClientRect(&body);
+    body.DeflateRect(16, 8);
+    if (!body.IsRectEmpty())
+    {
+        m_label.MoveWindow(&body);
+        m_viewPart->GetResizer().UpdateItem(&m_label, 2, 21);
+    }
     TranslateWindowText(m_label);
     m_label.onPress = [this] { BringMainWindowToFront(); };
     return TRUE;

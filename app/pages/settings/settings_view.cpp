@@ -192,8 +192,36 @@ protected:
         return true;
     }
     void OnRetranslate() override { Invalidate(TRUE); }
+    // A status line that is not offered takes its paragraph with it: the rows below move up into the gap.
+    void OnItemShown(int controlId, bool show) override
+    {
+        if (controlId != 1221 || show == (m_statuslineGap == 0))
+            return;
+        if (!show)
+        {
+            CRect paragraph, next;
+            m_texts[1].GetWindowRect(&paragraph);
+            m_texts[2].GetWindowRect(&next);
+            m_statuslineGap = next.top - paragraph.top;
+        }
+        const int shift = show ? m_statuslineGap : -m_statuslineGap;
+        if (show)
+            m_statuslineGap = 0;
+        m_texts[1].ShowWindow(show ? SW_SHOW : SW_HIDE);
+        for (CWnd* below : {static_cast<CWnd*>(&m_texts[2]), static_cast<CWnd*>(&m_tooltips)})
+        {
+            CRect r;
+            below->GetWindowRect(&r);
+            ScreenToClient(&r);
+            below->SetWindowPos(nullptr, r.left, r.top + shift, 0, 0,
+                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            GetViewPart().GetResizer().UpdateItem(below, below == &m_tooltips ? kTopLeft : kTopStretch, 21);
+        }
+        Invalidate(TRUE);
+    }
 
 private:
+    int m_statuslineGap = 0; // while the status line is not offered: how far the rows below moved up
     CPelloraLabel m_texts[3];
     CPelloraMenuButton m_language;
     CPelloraButton m_statusline;
@@ -377,6 +405,12 @@ void MakeSettingsControl(CWnd* view)
 } // namespace
 
 // --- view part of a page ---------------------------------------------------------------------
+
+void CPropertyPageViewPart::ShowItem(int id, bool show)
+{
+    CDlgControlHandler::ShowItem(id, show);
+    m_page->OnItemShown(id, show);
+}
 
 int CPropertyPageViewPart::GetControlId(int index)
 {

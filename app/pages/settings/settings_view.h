@@ -40,6 +40,7 @@ public:
     void UpdateMenuItem(int menuId, const PAGE_MENU_ITEM* item) override;
     void ResetMenuSelection(int menuId) override;
     bool BrowseForFolder(std::u16string* path, const std::u16string* initial, std::u16string title) override;
+    void ShowItem(int id, bool show) override;
 
 private:
     CMyPropertyPageBase* m_page;
@@ -72,6 +73,8 @@ public:
 
     // The page's own parts of the view interface.
     virtual void OnRetranslate() {}
+    // The controller showed or hid the dialog item (a setting offered or not).
+    virtual void OnItemShown(int controlId, bool show) {}
     virtual void OnReapplySkin();
     int m_mode = 0;
     CPelloraMenuButton* m_menuButton = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/controls.h"
 #include "bridge.h"
 #include "richedit_widget.h"
+#include "ui/kit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +34,35 @@ public:
 
 protected:
     bool hitButton(const QPoint& pos) const override { return this->rect().contains(pos); }
+};
+
+// The common progress control, painted by the visual manager (its progress-bar hook), so that the
+// skin gives every bar of the program the same colours.
+class KitProgressBar final : public QProgressBar
+{
+public:
+    using QProgressBar::QProgressBar;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const qreal ratio = devicePixelRatioF();
+        QImage image((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            CDC dc;
+            ui_qt::AttachImage(dc, &image);
+            const CRect bar(0, 0, width(), height());
+            CRect chunk = bar;
+            const qint64 range = qint64(maximum()) - minimum();
+            const qint64 done = std::max<qint64>(0, qint64(value()) - minimum());
+            chunk.right = bar.left + int(range > 0 ? bar.Width() * done / range : 0);
+            CBCGPVisualManager::GetInstance()->OnDrawRibbonProgressBar(&dc, nullptr, bar, chunk, FALSE);
+            ui_qt::AttachImage(dc, nullptr);
+        }
+        QPainter(this).drawImage(0, 0, image);
+    }
 };
 
 QWidget* MakeButton(DWORD style, QWidget* parent)
@@ -164,17 +194,10 @@ QWidget* ui_detail::MakeControlWidget(const std::u16string& cls, DWORD style, QW
     }
     if (cls == u"msctls_progress32")
     {
-        auto* p = new QProgressBar(parent);
+        auto* p = new KitProgressBar(parent);
         p->setRange(0, 100);
         p->setValue(0);
         p->setTextVisible(false);
-        // The common control's flat look in the system colours: a light frame, the window colour
-        // behind, the highlight colour for the done part.
-        const QColor frame(188, 188, 188), back = ToQColor(GetSysColor(COLOR_WINDOW)),
-                                           done = ToQColor(GetSysColor(COLOR_HIGHLIGHT));
-        p->setStyleSheet(QStringLiteral("QProgressBar { border: 1px solid %1; border-radius: 2px; "
-                                        "background: %2; } QProgressBar::chunk { background: %3; }")
-                             .arg(frame.name(), back.name(), done.name()));
         return p;
     }
     if (cls == u"RichEdit20W" || cls == u"RichEdit20A")

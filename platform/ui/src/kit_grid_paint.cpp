@@ -1,14 +1,15 @@
 // How the grid paints: header, rows, group rows with their buttons, check boxes and the scroll bar; the
 // visual manager's grid hooks.
+#include "kit_grid_internal.h"
 #include "ui/kit.h"
 #include "ui/kit_grid.h"
 
 #include <algorithm>
 
+using ui_grid::kScrollBarWidth;
+
 namespace
 {
-constexpr int kScrollBarWidth = 18;
-
 COLORREF Or(COLORREF colour, COLORREF fallback)
 {
     return colour == COLORREF(-1) ? fallback : colour;
@@ -136,17 +137,20 @@ void CBCGPGridCtrl::PaintHeader(CDC& dc, const CRect& client)
     int x = client.left + (m_groupColumns.empty() ? 0 : m_nGroupIndent);
     const COLORREF text = Or(hc.m_clrText, globalData.clrBarText);
     const COLORREF line = Or(hc.m_clrBorder, globalData.clrBarShadow);
-    for (std::size_t c = 0; c < m_columns.size(); ++c)
+    const std::vector<int> order = DisplayOrder();
+    for (const int c : order)
     {
-        const Column& col = m_columns[c];
+        const Column& col = m_columns[std::size_t(c)];
         CRect r(x, band.top, x + col.width, band.bottom);
         x += col.width;
-        dc.FillSolidRect(r.right - 1, r.top + 3, 1, std::max(0, r.Height() - 6), line);
+        // Dividers stand between headers; the last header runs on to the band's end.
+        if (c != order.back())
+            dc.FillSolidRect(r.right - 1, r.top + 3, 1, std::max(0, r.Height() - 6), line);
         if (col.checkColumn || col.name.IsEmpty())
             continue;
         CRect t = r;
         t.DeflateRect(4, 0);
-        if (m_bMarkSorted && int(c) == m_nSortColumn)
+        if (m_bMarkSorted && c == m_nSortColumn)
         {
             DrawArrow(dc, CRect(t.right - 10, t.top, t.right, t.bottom), m_bSortAscending ? -1 : 1, text);
             t.right -= 12;
@@ -158,6 +162,13 @@ void CBCGPGridCtrl::PaintHeader(CDC& dc, const CRect& client)
         dc.DrawText(col.name, &t, align | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
     dc.FillSolidRect(band.left, band.bottom - 1, band.Width(), 1, line);
+    if (m_bDraggingColumn && m_nDropPosition >= 0)
+    {
+        // Where the dragged column would land: a bar in the selection colour across the header.
+        const COLORREF mark = Or(m_colours.m_SelColors.m_clrBackground, GetSysColor(COLOR_HIGHLIGHT));
+        const int at = client.left + DropMarkX(m_nDropPosition);
+        dc.FillSolidRect(std::max(int(band.left), at - 1), band.top, 2, band.Height(), mark);
+    }
 }
 
 void CBCGPGridCtrl::OnDrawItem(CDC* dc, CBCGPGridRow* row)
@@ -196,6 +207,8 @@ void CBCGPGridCtrl::OnDrawItem(CDC* dc, CBCGPGridRow* row)
     else
         dc->FillSolidRect(&rect, Or(m_colours.m_clrBackground, GetSysColor(COLOR_WINDOW)));
 
+    const std::vector<int> order = DisplayOrder();
+    const int lastShown = order.empty() ? -1 : order.back();
     for (std::size_t c = 0; c < row->m_items.size() && c < m_columns.size(); ++c)
     {
         CBCGPGridItem* item = row->m_items[c].get();
@@ -212,7 +225,8 @@ void CBCGPGridCtrl::OnDrawItem(CDC* dc, CBCGPGridRow* row)
             item->OnDrawValue(dc, r);
         }
         dc->RestoreDC(saved);
-        if (m_colours.m_clrVertLine != COLORREF(-1))
+        // Lines stand between cells, none after the last shown column (as in the header).
+        if (m_colours.m_clrVertLine != COLORREF(-1) && int(c) != lastShown)
             dc->FillSolidRect(r.right - 1, r.top, 1, r.Height(), m_colours.m_clrVertLine);
     }
     if (m_colours.m_clrHorzLine != COLORREF(-1))
@@ -264,7 +278,7 @@ void CBCGPGridCtrl::PaintGroupRow(CDC& dc, CBCGPGridRow* row)
     row->m_rectButton.SetRectEmpty();
     if (row->m_bHasButton)
     {
-        const int width = std::max(90, int(dc.GetTextExtent(row->m_strButton).cx) + 24);
+        const int width = std::max(80, int(dc.GetTextExtent(row->m_strButton).cx) + 24);
         row->m_rectButton =
             CRect(std::max(caption.left, rect.right - width - 6), rect.top, rect.right - 6, rect.bottom);
         caption.right = row->m_rectButton.left - 4;

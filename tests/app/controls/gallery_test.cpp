@@ -104,8 +104,9 @@ protected:
     {
         auto b = std::make_unique<CPelloraButton>(SkinImageFrames(background, 4), Path(background), 0, 0, u"",
                                                   0, 0, 0, 0, u"");
-        b->Create(text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, r, &page,
-                  1200 + int(buttons.size()));
+        // The primary look belongs to the window's default button.
+        const DWORD type = std::string(background) == "button_primary" ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+        b->Create(text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | type, r, &page, 1200 + int(buttons.size()));
         b->Setup(SkinImageFrames(background, 4), Path(background), 0, 0, u"", 0, 0, 0, 0, u"");
         buttons.push_back(std::move(b));
         return *buttons.back();
@@ -246,6 +247,12 @@ TEST_F(Gallery, EveryControlInTheDefaultSkin)
     const COLORREF bg = SkinColor("dialog_background", 0);
     EXPECT_EQ(QColor(GetRValue(bg), GetGValue(bg), GetBValue(bg)), shot.pixelColor(8, 8));
     EXPECT_NE(shot.pixelColor(68, 54), shot.pixelColor(292, 54));
+    // The default button is filled with the accent; a plain one stays white.
+    EXPECT_EQ(QColor(0x1F, 0x6F, 0xEB), shot.pixelColor(590, 54));
+    EXPECT_EQ(QColor(Qt::white), shot.pixelColor(30, 54));
+    // The progress bar's done part is the accent, its track the light grey.
+    EXPECT_EQ(QColor(0x1F, 0x6F, 0xEB), shot.pixelColor(60, 468));
+    EXPECT_EQ(QColor(0xE9, 0xED, 0xF1), shot.pixelColor(390, 468));
 
     // The alert at the screen corner.
     CPelloraPopupWindow* alert = CPelloraPopupWindow::Show(&page, kAlert, CPoint(40, 40), nullptr);

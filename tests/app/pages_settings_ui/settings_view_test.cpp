@@ -66,6 +66,20 @@ TEST_F(SettingsPage, FirstShowingOpensTheGeneralTabAndLaterOnesKeepTheTab)
     EXPECT_EQ(sheet->GetActivePage(), &sheet->General());
     ASSERT_NE(sheet->General().GetSafeHwnd(), nullptr);
     EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "settings_general").empty());
+    {
+        // The status line is configured off: its check box and its paragraph are gone, and the tooltips'
+        // paragraph stands where the status line's stood, with no gap.
+        CWnd* check = sheet->General().GetDlgItem(1221);
+        CWnd* paragraph = sheet->General().GetDlgItem(1182);
+        CWnd* tooltips = sheet->General().GetDlgItem(1318);
+        ASSERT_TRUE(check && paragraph && tooltips);
+        EXPECT_FALSE(check->GetStyle() & WS_VISIBLE);
+        EXPECT_FALSE(paragraph->GetStyle() & WS_VISIBLE);
+        CRect gone, moved;
+        paragraph->GetWindowRect(&gone);
+        tooltips->GetWindowRect(&moved);
+        EXPECT_EQ(moved.top, gone.top);
+    }
 
     sheet->SetActivePage(&sheet->Folder());
     mView->RefreshPage();

@@ -1,6 +1,7 @@
 // A grid's layout as the user leaves it: a column widened at its header's edge
 // keeps the difference, and the widths and the sort come back in the next run
-// of the same page's grid (the registry store is what the next run reads).
+// of the same page's grid (the registry store is what the next run reads), and
+// so does the order of columns dragged by their headers.
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -79,5 +80,34 @@ TEST_F(GridLayout, AWidenedColumnAndTheSortComeBack)
     CPelloraGridCtrl changed;
     MakeGrid(changed, {100, 200, 100}, 77);
     EXPECT_EQ((std::vector<int>{100, 200, 100}), changed.GetColumnWidths());
+}
+TEST_F(GridLayout, AMovedColumnComesBackInItsPlace)
+{
+    {
+        CPelloraGridCtrl grid;
+        MakeGrid(grid, {100, 100, 100}, 79);
+        const int plain[] = {0, 1, 2}; // whatever an earlier run left
+        ASSERT_TRUE(grid.SetColumnOrderArray(3, plain));
+        // 404 wide, 4 reserved: 133 each. The third header dragged to the far left leads.
+        const int header = grid.GetHeaderHeight() / 2;
+        Drag(grid, CPoint(330, header), CPoint(5, header));
+        std::vector<int> order(3);
+        grid.GetColumnOrderArray(order.data(), 3);
+        EXPECT_EQ((std::vector<int>{2, 0, 1}), order);
+        grid.DestroyWindow();
+    }
+    CPelloraGridCtrl again;
+    MakeGrid(again, {100, 100, 100}, 79);
+    std::vector<int> order(3);
+    again.GetColumnOrderArray(order.data(), 3);
+    EXPECT_EQ((std::vector<int>{2, 0, 1}), order);
+    EXPECT_EQ(-1, again.GetSortColumn()); // the drag did not sort
+
+    // A grid whose columns changed shows them in their own order.
+    CPelloraGridCtrl changed;
+    MakeGrid(changed, {100, 100}, 79);
+    std::vector<int> two(2);
+    changed.GetColumnOrderArray(two.data(), 2);
+    EXPECT_EQ((std::vector<int>{0, 1}), two);
 }
 } // namespace

@@ -95,6 +95,26 @@ TEST_F(ControlFixture, UiReadyStartsTheBackEndThenListsTheConnectedDevice)
     EXPECT_TRUE(control.GetStorePackages().empty());
 }
 
+TEST(ServiceBanner, TheBuiltInServiceAndTheLiveAddressAreLive)
+{
+    const std::u16string live = u"https://shop.quorvex.example/";
+    const struct
+    {
+        const char16_t* configured;
+        const char16_t* url;
+        bool live;
+    } cases[] = {
+        {u"embedded", u"http://127.0.0.1:40123", true}, // the built-in demo service
+        {u"", u"http://127.0.0.1:40123", true},         // nothing configured: the built-in one
+        {u"https://shop.quorvex.example/", u"https://shop.quorvex.example", true}, // the back end drops "/"
+        {u"http://127.0.0.1:40123", u"http://127.0.0.1:40123", false}, // a service run apart for tests
+        {u"https://test.example/", u"https://test.example", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.live, CMainAppControl::IsLiveService(c.configured, c.url, live))
+            << std::string(std::u16string(c.configured).begin(), std::u16string(c.configured).end());
+}
+
 TEST_F(ControlFixture, DeviceSkinIsPostedToTheUiThreadOnlyWhenItsFileExists)
 {
     const fs::path descriptor = ControlEnvironment::DeviceDir() / "quorvex_device.txt";

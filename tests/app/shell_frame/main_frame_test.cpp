@@ -279,6 +279,13 @@ TEST_F(FrameTest, ServerBannerShowsOnceWithTheAddress)
             banner = b;
     ASSERT_NE(nullptr, banner);
     EXPECT_EQ(CString(u"Server: https://test.example/"), static_cast<CServerBannerDlg*>(banner)->GetText());
+    // It stands in a strip of its own: the pages end above it, so it covers none of their controls.
+    CRect own;
+    banner->GetWindowRect(&own);
+    CRect pages = frame.GetChildFrameRect();
+    frame.ClientToScreen(&pages);
+    EXPECT_LE(pages.bottom, own.top);
+    EXPECT_GT(pages.Height(), 0);
     ui_test::RenderWindowToPng(*banner, "server_banner");
     banner->ShowWindow(SW_HIDE);
 }

@@ -1,6 +1,7 @@
 // A list's columns as the user leaves them: on the device's page the user
 // widens the region list's name column at its header's edge and sorts by a
-// header click; the layout is in the registry store for the next start.
+// header click, then drags the name column's header to the right end; the
+// layout is in the registry store for the next start.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -46,6 +47,7 @@ TEST(Journey, RegionListColumnsKeepTheirWidthAndSort)
     journey.SetConfig("design", "installer1_showpackages", "false");
     std::u16string key;
     int widthBefore = 0, widthAfter = 0;
+    std::vector<int> order;
     const int code = journey.Run(
         [&](e2e::Journey& j)
         {
@@ -76,6 +78,12 @@ TEST(Journey, RegionListColumnsKeepTheirWidthAndSort)
                     const CPoint name(list.GetColumnWidth(0) + list.GetColumnWidth(1) / 2, header);
                     Drag(list, name, name);
                     Drag(list, name, name);
+                    // The name column's header dragged past the last column's middle goes last.
+                    CRect client;
+                    list.GetClientRect(&client);
+                    Drag(list, name, CPoint(client.right - 4, header));
+                    order.resize(std::size_t(list.GetColumnCount()));
+                    list.GetColumnOrderArray(order.data(), int(order.size()));
                 });
             j.ScreenshotMainWindow("widened_and_sorted");
         });
@@ -84,4 +92,10 @@ TEST(Journey, RegionListColumnsKeepTheirWidthAndSort)
     // What the next start reads.
     EXPECT_EQ(e2e::UserRegistryDword(key.c_str(), u"sort"), std::optional<DWORD>(2));
     EXPECT_EQ(e2e::UserRegistryDword(key.c_str(), u"ascending"), std::optional<DWORD>(0));
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.back(), 1);
+    std::u16string stored;
+    for (int c : order)
+        stored += (stored.empty() ? u"" : u",") + std::u16string(1, char16_t(u'0' + c));
+    EXPECT_EQ(e2e::UserRegistryString(key.c_str(), u"order"), std::optional<std::u16string>(stored));
 }

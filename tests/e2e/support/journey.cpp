@@ -784,6 +784,20 @@ std::optional<DWORD> UserRegistryDword(const char16_t* key, const char16_t* name
     return value;
 }
 
+std::optional<std::u16string> UserRegistryString(const char16_t* key, const char16_t* name)
+{
+    HKEY handle = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ, &handle) != ERROR_SUCCESS)
+        return std::nullopt;
+    char16_t text[512] = {};
+    DWORD size = sizeof(text) - sizeof(char16_t);
+    const LONG read = RegQueryValueExW(handle, name, nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(handle);
+    if (read != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::u16string(text);
+}
+
 std::map<std::string, std::string> FileTree(const fs::path& root)
 {
     std::map<std::string, std::string> files;

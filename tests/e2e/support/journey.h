@@ -224,6 +224,7 @@ std::unique_ptr<DemoService> StartDemoService(int port, int bytesPerSecond);
 
 // A DWORD of the user's registry store, as the next start reads it; nothing when it is not there.
 std::optional<DWORD> UserRegistryDword(const char16_t* key, const char16_t* name);
+std::optional<std::u16string> UserRegistryString(const char16_t* key, const char16_t* name);
 
 // Every regular file under root by its relative path, with its bytes; the build's stamp ".made" is no
 // content of a device. Empty when root is missing.

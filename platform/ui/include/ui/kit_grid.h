@@ -283,6 +283,11 @@ public:
     // A check box per row in a column 0 of its own (inserted here); toggles send BCGM_GRID_ITEM_CHANGED.
     void EnableCheckBoxes(BOOL enable = TRUE, int width = 20);
     BOOL HasCheckBoxes() const { return m_bCheckBoxes; }
+    // The order the columns are shown in, left to right, as column indexes; a check-box column stays
+    // first. Inserting or deleting columns shows them in index order again. Set: false (and no change)
+    // unless order holds every column once. Get: the count written.
+    BOOL SetColumnOrderArray(int count, const int* order);
+    int GetColumnOrderArray(int* order, int count) const;
 
     // --- header and looks
     void EnableHeader(BOOL enable = TRUE, DWORD flags = 0);
@@ -381,6 +386,8 @@ public:
     // The user dragged a column's right header edge from oldWidth to newWidth, or sorted by a header click.
     virtual void OnColumnResized(int column, int oldWidth, int newWidth) {}
     virtual void OnSortChanged() {}
+    // The user dragged a header (header flag BCGP_GRID_HEADER_MOVE_ITEMS) to show its column elsewhere.
+    virtual void OnColumnOrderChanged() {}
     virtual void OnDrawItem(CDC* dc, CBCGPGridRow* row);
     virtual void SetRowHeight();
     virtual void SetRowSizes() {}
@@ -422,6 +429,14 @@ private:
         bool checkColumn = false;
     };
     void RecalcRowSizes();
+    // The columns left to right (the order set, else index order).
+    std::vector<int> DisplayOrder() const;
+    // Where a dragged column would land with the mouse at x: its position among the other columns.
+    int DropPositionAt(int x) const;
+    // The left edge of the column at that drop position (the right end after the last).
+    int DropMarkX(int position) const;
+    // A click on the column's header: sorts by it (the other way when it sorts already).
+    void SortByHeader(int column);
     void EnsureLayout() const;
     void OnGroupExpanded(CBCGPGridRow* group);
     void Rebuild();
@@ -485,6 +500,13 @@ private:
     int m_nResizeStartX = 0;
     int m_nResizeStartWidth = 0;
     int m_nThumbGrab = 0;
+    std::vector<int> m_order; // column indexes left to right; empty: index order
+    // A header the user presses and may drag to move its column: the column, where the press was,
+    // whether it moved far enough to count as a drag, and where it would land now.
+    int m_nDragColumn = -1;
+    int m_nDragStartX = 0;
+    bool m_bDraggingColumn = false;
+    int m_nDropPosition = -1;
     CString m_strToolTip;
     int m_nPaintIndex = -1; // the row being painted, as an index of the shown rows
     CBCGPGridItem* m_pToolTipItem = nullptr;
