@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "baselib/text/inireader.h"
+#include "win32/utf8.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -174,25 +177,27 @@ void CollectKeys(const std::string& code, std::set<std::string>& keys)
     }
 }
 
-// The keys of a pack: "key"="value" lines (quoted with escapes) or key=value.
+// The keys of a pack as the program's reader takes them from the packed file
+// (UTF-16 with its mark, CR LF): a line the reader refuses holds no key.
 std::set<std::string> PackKeys(const fs::path& file)
 {
-    std::set<std::string> keys;
-    std::istringstream lines(ReadAll(file));
-    for (std::string line; std::getline(lines, line);)
+    std::string text;
+    for (const char c : ReadAll(file))
     {
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line[0] == '"')
-        {
-            size_t j = 1;
-            while (j < line.size() && line[j] != '"')
-                j += line[j] == '\\' ? 2 : 1;
-            keys.insert(Unescape(line.substr(1, j - 1)));
-        }
-        else if (const size_t eq = line.find('='); eq != std::string::npos)
-            keys.insert(line.substr(0, eq));
+        if (c == '\n')
+            text += '\r';
+        if (c != '\r')
+            text += c;
     }
+    const std::u16string wide = u"\xFEFF" + utf::ToUtf16(text.data(), text.size());
+    std::vector<uint8_t> bytes;
+    for (const char16_t unit : wide)
+        bytes.push_back(uint8_t(unit & 0xFF)), bytes.push_back(uint8_t(unit >> 8));
+    IniReader reader(true);
+    EXPECT_TRUE(reader.Parse(bytes.data(), bytes.size())) << file;
+    std::set<std::string> keys;
+    for (const auto& [key, value] : reader.GetValues())
+        keys.insert(utf::ToUtf8(key.data() + 1, key.size() - 1)); // without the default section's "/"
     return keys;
 }
 
