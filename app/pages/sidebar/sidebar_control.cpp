@@ -4,6 +4,7 @@
 
 #include "backend/zevr_events.h"
 #include "baselib/debugtools/debug_logger.h"
+#include "pages/sidebar/popup_que_handler.h"
 #include "pages/sidebar/sidebar_texts.h"
 #include "pages/sidebar/ui_closures.h"
 
@@ -95,7 +96,9 @@ void CSideBarControl::OnViewCreated()
     Enable(SIDEBAR_ITEM_EXTRAS, false);
     Enable(SIDEBAR_ITEM_TRANSFER, false);
     SetDeviceText(std::u16string());
-    GetView()->SetTimer(SIDEBAR_TIMER_STARTUP, 1000);
+    // The start check runs as soon as the loop is free again (the window is
+    // up by then): nothing is gained by waiting longer.
+    GetView()->SetTimer(SIDEBAR_TIMER_STARTUP, 0);
     GetView()->SetTimer(SIDEBAR_TIMER_POPUPS, 1000);
     if (mHost->GetConfigBool("features", "disableinstall_withoutlogin", false))
         Enable(SIDEBAR_ITEM_DEVICE, false);
@@ -122,6 +125,23 @@ void CSideBarControl::OnTimer(int timerId)
     else if (timerId == SIDEBAR_TIMER_POPUPS)
     {
         ServePopupQueue();
+    }
+    else if (timerId == SIDEBAR_TIMER_POPUPS_NOW)
+    {
+        GetView()->KillTimer(SIDEBAR_TIMER_POPUPS_NOW);
+        mPopupsNowSet = false;
+        ServePopupQueue();
+    }
+}
+
+void CSideBarControl::ProcessEvents()
+{
+    CPageControl::ProcessEvents();
+    // Served from the loop, not from inside this drain, as the popup timer serves it.
+    if (!mPopupsNowSet && mQueue != nullptr && mQueue->GetCount() > 0 && GetView() != nullptr)
+    {
+        mPopupsNowSet = true;
+        GetView()->SetTimer(SIDEBAR_TIMER_POPUPS_NOW, 0);
     }
 }
 

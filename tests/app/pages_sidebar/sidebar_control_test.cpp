@@ -139,7 +139,7 @@ TEST_F(SideBarControl, StartUpLaysOutTheModulesAndFiresUiReadyOnceFromTheTimer)
     EXPECT_EQ(view->Calls(), (std::vector<std::string>{"SetData(512, ptr)", "EnableItem(1001, false)",
                                                        "EnableItem(1002, false)", "EnableItem(1005, false)",
                                                        "EnableItem(1006, false)", "SetItemText(1256, \"\")",
-                                                       "SetTimer(111, 1000)", "SetTimer(333, 1000)"}));
+                                                       "SetTimer(111, 0)", "SetTimer(333, 1000)"}));
     EXPECT_EQ(sink.Count(ZEV_EVENT_UI_READY), 0u); // not before the tick
 
     control->OnTimer(SIDEBAR_TIMER_STARTUP);
@@ -148,6 +148,21 @@ TEST_F(SideBarControl, StartUpLaysOutTheModulesAndFiresUiReadyOnceFromTheTimer)
     EXPECT_EQ(sink.Count(ZEV_EVENT_UI_READY), 1u);
     EXPECT_EQ(view->CallsOf("KillTimer"), (std::vector<std::string>{"KillTimer(111)", "KillTimer(111)"}));
     EXPECT_TRUE(control->IsUiReady());
+}
+
+TEST_F(SideBarControl, AQueuedPopupComesOnceTheDrainEndsNotAtTheNextTick)
+{
+    Run(ZEV_EVENT_SHOW_ERROR_REPORT);
+    EXPECT_EQ(view->CallsOf("SetTimer"), std::vector<std::string>{"SetTimer(334, 0)"});
+    EXPECT_EQ(queue.GetCount(), 1u);
+    host->calls.clear();
+    control->OnTimer(SIDEBAR_TIMER_POPUPS_NOW);
+    EXPECT_EQ(queue.GetCount(), 0u);
+    EXPECT_FALSE(host->Actions().empty());
+    EXPECT_EQ(view->CallsOf("KillTimer"), std::vector<std::string>{"KillTimer(334)"});
+    // A drain that queues nothing sets nothing.
+    Run(ZEV_EVENT_DEVICE_READY, 1);
+    EXPECT_EQ(view->CallsOf("SetTimer").size(), 1u);
 }
 
 TEST_F(SideBarControl, ReadOnlyWorkingFolderWaitsForAMoveBeforeTheBackEndStarts)
