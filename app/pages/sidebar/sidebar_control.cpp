@@ -4,7 +4,6 @@
 
 #include "backend/zevr_events.h"
 #include "baselib/debugtools/debug_logger.h"
-#include "pages/sidebar/popup_que_handler.h"
 #include "pages/sidebar/sidebar_texts.h"
 #include "pages/sidebar/ui_closures.h"
 
@@ -125,23 +124,6 @@ void CSideBarControl::OnTimer(int timerId)
     else if (timerId == SIDEBAR_TIMER_POPUPS)
     {
         ServePopupQueue();
-    }
-    else if (timerId == SIDEBAR_TIMER_POPUPS_NOW)
-    {
-        GetView()->KillTimer(SIDEBAR_TIMER_POPUPS_NOW);
-        mPopupsNowSet = false;
-        ServePopupQueue();
-    }
-}
-
-void CSideBarControl::ProcessEvents()
-{
-    CPageControl::ProcessEvents();
-    // Served from the loop, not from inside this drain, as the popup timer serves it.
-    if (!mPopupsNowSet && mQueue != nullptr && mQueue->GetCount() > 0 && GetView() != nullptr)
-    {
-        mPopupsNowSet = true;
-        GetView()->SetTimer(SIDEBAR_TIMER_POPUPS_NOW, 0);
     }
 }
 

@@ -31,9 +31,6 @@ enum SIDEBAR_ITEM
 
 inline constexpr int SIDEBAR_TIMER_STARTUP = 111;
 inline constexpr int SIDEBAR_TIMER_POPUPS = 333;
-// Once, as soon as the events just handled queued a popup: it need not wait
-// for the next tick of the popup timer.
-inline constexpr int SIDEBAR_TIMER_POPUPS_NOW = 334;
 // IView::SetData kind: a std::vector<SIDEBAR_BUTTON_ENTRY> to lay out.
 inline constexpr int SIDEBAR_DATA_BUTTONS = 512;
 // The desktop alerts' templates.
@@ -60,8 +57,6 @@ public:
     void OnViewCreated() override;
     void OnCommand(int itemId, int code) override;
     void OnTimer(int timerId) override;
-    // The base's drain, then the popup queue at once when it holds a request.
-    void ProcessEvents() override;
 
     // The device and free-space text (item 256).
     void FreeSpaceChanged();
@@ -168,7 +163,6 @@ private:
     std::u16string mImportFolder; // never assigned; travels with the import
     bool mUiReady = false;
     bool mLogUploadAsked = false;
-    bool mPopupsNowSet = false;
     PopupQueHandler* mQueue = nullptr;
     std::unique_ptr<ISideBarHost> mHost;
     ZEV_EVENT_FUNCTOR* mPurchaseFunctor = nullptr;

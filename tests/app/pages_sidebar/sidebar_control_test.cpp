@@ -150,21 +150,6 @@ TEST_F(SideBarControl, StartUpLaysOutTheModulesAndFiresUiReadyOnceFromTheTimer)
     EXPECT_TRUE(control->IsUiReady());
 }
 
-TEST_F(SideBarControl, AQueuedPopupComesOnceTheDrainEndsNotAtTheNextTick)
-{
-    Run(ZEV_EVENT_SHOW_ERROR_REPORT);
-    EXPECT_EQ(view->CallsOf("SetTimer"), std::vector<std::string>{"SetTimer(334, 0)"});
-    EXPECT_EQ(queue.GetCount(), 1u);
-    host->calls.clear();
-    control->OnTimer(SIDEBAR_TIMER_POPUPS_NOW);
-    EXPECT_EQ(queue.GetCount(), 0u);
-    EXPECT_FALSE(host->Actions().empty());
-    EXPECT_EQ(view->CallsOf("KillTimer"), std::vector<std::string>{"KillTimer(334)"});
-    // A drain that queues nothing sets nothing.
-    Run(ZEV_EVENT_DEVICE_READY, 1);
-    EXPECT_EQ(view->CallsOf("SetTimer").size(), 1u);
-}
-
 TEST_F(SideBarControl, ReadOnlyWorkingFolderWaitsForAMoveBeforeTheBackEndStarts)
 {
     control->OnTimer(SIDEBAR_TIMER_STARTUP);
