@@ -406,7 +406,9 @@ void CInstallData::SetInstallRoundMode(int mode)
             }
             else
             {
-                ASSERT_AS(false, "0");
+                // System software with nothing newer to install (none offered, or no rights): it stays.
+                item->target_version = item->current_version;
+                item->action = INSTALL_ACTION_KEEP;
             }
         }
         else if (mode == 1)

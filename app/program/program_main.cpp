@@ -6,6 +6,7 @@
 #include "pages/backup/backup_view.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/extras/extras_view.h"
+#include "pages/settings/settings_view.h"
 #include "pages/sidebar/sidebar_page.h"
 #include "pages/simple_updates/updates_simple_view.h"
 #include "pages/transfer/transfer_view.h"
@@ -67,6 +68,7 @@ int RunProgram(int argc, char** argv)
     RegisterTransferPage();
     RegisterWebPages();
     RegisterExtrasPage();
+    RegisterSettingsPage();
     app->SetCommandLine(argc, argv);
     // The session's end ends the program through the frame's close.
     InstallCloseSignals(&EndProgramInOrder);

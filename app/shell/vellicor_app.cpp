@@ -22,7 +22,6 @@
 #include "framework/gcom_init.h"
 #include "install_model/background_jobs.h"
 #include "install_model/install_data.h"
-#include "pages/settings/settings_view.h"
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
@@ -195,7 +194,6 @@ BOOL CVellicorApp::InitInstance()
         g_SkinResources->LoadFonts();
     }
 
-    RegisterSettingsPage();
     return CreateMainWindow(skinFile);
 }
 

@@ -2,7 +2,10 @@
 // on the same machine in the same run: each iteration starts both, headless
 // with folders of their own, times each from its start to its first painted
 // window, lets it idle on its first page and reads its peak memory (VmHWM, of
-// the process alone and with its browser helpers).
+// the process alone and with its browser helpers). A second benchmark times
+// the program until its window stops changing (its last paint, with nothing
+// painted for kQuiet after it: the start's popups and pages included) against
+// the bare window's first page.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -33,10 +37,13 @@ namespace
 
 // How long a started program idles on its first page before its memory is read.
 constexpr auto kIdle = std::chrono::seconds(4);
+// How long nothing may change before the program's window counts as settled.
+constexpr auto kQuiet = std::chrono::seconds(3);
 
 struct RUN
 {
     double startMs = -1;   // to the first painted window; -1 when it never came
+    double settledMs = -1; // to the last change of its windows (when asked for)
     double mainMs = 0;     // to main(): loading and static set-up
     double appMs = 0;      // to the application object
     double hwmMib = 0;     // VmHWM of the process
@@ -117,9 +124,10 @@ public:
         win32::RegistryStoreReopen();
     }
 
-    // Starts program in folder, waits for its "painted", idles, reads its
-    // memory and ends it with its helpers.
-    RUN Run(const std::string& program, const fs::path& folder)
+    // Starts program in folder, waits for its "painted", then (untilSettled)
+    // for its windows to stop changing, or idles and reads its memory; ends
+    // it with its helpers.
+    RUN Run(const std::string& program, const fs::path& folder, bool untilSettled = false)
     {
         std::vector<std::string> env{
             "QT_QPA_PLATFORM=offscreen",
@@ -164,19 +172,30 @@ public:
             ::close(out[0]);
             return run;
         }
-        // Lines "<what> <steady clock in ns>" until "painted".
+        // Lines "<what> <steady clock in ns>" until "painted", then (untilSettled)
+        // until no "changed" came for kQuiet.
         std::string said;
         const Clock::time_point deadline = start + std::chrono::seconds(60);
-        while (said.find("painted ") == std::string::npos && Clock::now() < deadline)
+        Clock::time_point lastChange = Clock::now();
+        size_t changes = 0;
+        for (;;)
         {
+            const bool painted = said.find("painted ") != std::string::npos;
+            if (Clock::now() >= deadline || (painted && (!untilSettled || Clock::now() - lastChange >= kQuiet)))
+                break;
             pollfd wait{out[0], POLLIN, 0};
-            if (::poll(&wait, 1, 100) <= 0)
+            if (::poll(&wait, 1, 50) <= 0)
                 continue;
             char buffer[256];
             const ssize_t got = ::read(out[0], buffer, sizeof buffer);
             if (got <= 0)
                 break;
             said.append(buffer, size_t(got));
+            size_t now = 0;
+            for (size_t at = said.find("changed "); at != std::string::npos; at = said.find("changed ", at + 1))
+                ++now;
+            if (now != changes || !painted)
+                lastChange = Clock::now(), changes = now;
         }
         std::map<std::string, double> at;
         std::istringstream lines(said);
@@ -189,13 +208,17 @@ public:
             std::string what;
             long long stamp = 0;
             if (fields >> what >> stamp && fields.eof())
-                at[what] = double(stamp - origin) / 1e6;
+                at[what] = double(stamp - origin) / 1e6; // the last of each
         }
         if (at.count("painted"))
         {
             run.startMs = at["painted"];
             run.mainMs = at["main"];
             run.appMs = at["app"];
+            run.settledMs = std::max(run.startMs, at.count("changed") ? at["changed"] : 0.0);
+        }
+        if (at.count("painted") && !untilSettled)
+        {
             std::this_thread::sleep_for(kIdle);
             run.hwmMib = StatusKib(child, "VmHWM:") / 1024;
             run.treeHwmMib = run.hwmMib;
@@ -255,5 +278,43 @@ void BM_StartUpAgainstBareWindow(benchmark::State& state)
     state.counters["tree_hwm_ratio"] = programTree / bareTree;
 }
 BENCHMARK(BM_StartUpAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The program until its window stops changing (licence accepted, demo device,
+// demo service: the first page, its popups and the pages' fills) against the
+// bare window's first page, each iteration both, medians of the run.
+void BM_StartUpUntilSettledAgainstBareWindow(benchmark::State& state)
+{
+    Session session;
+    const fs::path runtime = QUORVEX_RUNTIME_FOLDER;
+    session.Run(QUORVEX_PROBE, runtime, true);
+    session.Run(QUORVEX_BARE_WINDOW, runtime, true);
+    std::vector<double> settled, painted, bare;
+    for (auto _ : state)
+    {
+        RUN ours = session.Run(QUORVEX_PROBE, runtime, true);
+        RUN yardstick = session.Run(QUORVEX_BARE_WINDOW, runtime, true);
+        if (ours.startMs < 0 || yardstick.startMs < 0)
+        {
+            state.SkipWithError(ours.startMs < 0 ? "the program painted no main frame"
+                                                 : "the bare window was never painted");
+            return;
+        }
+        state.SetIterationTime(ours.settledMs / 1000);
+        settled.push_back(ours.settledMs), painted.push_back(ours.startMs), bare.push_back(yardstick.startMs);
+    }
+    if (settled.empty())
+        return;
+    auto median = [](std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    };
+    state.counters["settled_ms"] = median(settled);
+    state.counters["painted_ms"] = median(painted);
+    state.counters["bare_ms"] = median(bare);
+    state.counters["settle_ratio"] = median(settled) / median(bare);
+}
+BENCHMARK(BM_StartUpUntilSettledAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -199,6 +199,10 @@ void DeviceContentsControl::UpdateSummary(bool refill)
         return;
     }
     Show(ITEM_INSTALL, true);
+    // While a revalidation builds the model again the page keeps what it
+    // shows; the lists are filled from a built model only, when its items are ready.
+    if (!g_InstallData->GetItemsReady())
+        refill = false;
     const bool busy =
         (m_pageState & (BackupRunning | TransferRunning)) != 0 || m_ContentListChangingCounter > 0;
     if (busy)

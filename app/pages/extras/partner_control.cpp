@@ -98,7 +98,7 @@ void CarvioPopupControl::OnViewCreated()
         view->EndView(0);
     mPort.LogError("cvodl.dll was not found!");
     auto* status = new ZEVSTATUS(ZEVSTATUS_SYSTEM_EINITIALIZE); // the side bar owns it from now on
-    status->message = WSTRING(T(u"The Pellora module \"cvodl.dll\" cannot be found!\nCarvio synchronization "
+    status->message = WSTRING(T(u"The Pellora module 'cvodl.dll' cannot be found!\nCarvio synchronization "
                                 u"cannot be performed!")
                                   .c_str());
     mPort.FireEvent(ZEV_EVENT_ERROR, reinterpret_cast<intptr_t>(status));

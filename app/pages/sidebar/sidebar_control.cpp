@@ -95,7 +95,9 @@ void CSideBarControl::OnViewCreated()
     Enable(SIDEBAR_ITEM_EXTRAS, false);
     Enable(SIDEBAR_ITEM_TRANSFER, false);
     SetDeviceText(std::u16string());
-    GetView()->SetTimer(SIDEBAR_TIMER_STARTUP, 1000);
+    // The start check lets the back end start: a tenth of a second, so the
+    // window's first paint comes before that work; waiting longer gains nothing.
+    GetView()->SetTimer(SIDEBAR_TIMER_STARTUP, 100);
     GetView()->SetTimer(SIDEBAR_TIMER_POPUPS, 1000);
     if (mHost->GetConfigBool("features", "disableinstall_withoutlogin", false))
         Enable(SIDEBAR_ITEM_DEVICE, false);

@@ -133,11 +133,28 @@ void HomeWebControl::OnDeviceRegistered()
         ASSERT_AS(false, "dc.pDeviceTO && dc.pDeviceTO->code");
     port.SetDeviceCode(connection.hasDeviceTO ? connection.code : 0);
     m_deviceChannel = port.GetChannel();
+    m_registered = true;
     OnShowHomePage();
+    if (m_modelWaiting)
+        TakeDeviceModel();
 }
 
 void HomeWebControl::OnDeviceInfoReady(const ZEVSTATUS&)
 {
+    // The device's own information comes at its connection, the service's
+    // record of it (which holds the model code) one round trip later: until
+    // that record came, the model waits for the registration.
+    if (!m_registered && !GetWebPagePort().GetDeviceConnection().hasDeviceTO)
+    {
+        m_modelWaiting = true;
+        return;
+    }
+    TakeDeviceModel();
+}
+
+void HomeWebControl::TakeDeviceModel()
+{
+    m_modelWaiting = false;
     WEB_PAGE_PORT& port = GetWebPagePort();
     const WEB_DEVICE_CONNECTION connection = port.GetDeviceConnection();
     if (!connection.hasDeviceTO || connection.modelCode == 0)
@@ -150,6 +167,8 @@ void HomeWebControl::OnDeviceInfoReady(const ZEVSTATUS&)
 
 void HomeWebControl::OnDeviceDisconnected()
 {
+    m_registered = false;
+    m_modelWaiting = false;
     WEB_PAGE_PORT& port = GetWebPagePort();
     port.SetLoggedIn(false);
     port.LogoutUser();

@@ -40,8 +40,14 @@ public:
     static void ForgetInternetState();
 
 private:
+    // The model code step of the device information (the service's record).
+    void TakeDeviceModel();
+
     std::u16string m_channel;
     std::u16string m_deviceChannel;
+    // The service's record of the connected device came; the device information came before it.
+    bool m_registered = false;
+    bool m_modelWaiting = false;
 };
 
 class CatalogueWebControl : public CPageControl

@@ -1,9 +1,13 @@
 // The program exactly as main.cpp starts it, with one watcher more: it says
-// on stdout when main() begins, when the application object is made and
-// once the main frame was first painted.
+// on stdout when main() begins, when the application object is made, once
+// the main frame was first painted, and "changed" after each burst of paints
+// of any of its shown windows from then on (the frame and its popups), so the
+// benchmark sees when the window stops changing. With QUORVEX_PROBE_TELL set
+// it names on standard error what was painted.
 #include <chrono>
 #include <cstdio>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
@@ -31,27 +35,50 @@ class FirstPaint final : public QObject
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (mSeen || event->type() != QEvent::Paint || !object->isWidgetType() || !IsMainFrameReady() ||
+        if (event->type() != QEvent::Paint || !object->isWidgetType() || !IsMainFrameReady() ||
             g_pMainFrame == nullptr || !g_pMainFrame->IsWindowVisible())
             return false;
+        auto* widget = static_cast<QWidget*>(object);
         QWidget* frame = ui_qt::WidgetOf(g_pMainFrame);
-        if (frame != nullptr && static_cast<QWidget*>(object)->window() == frame->window())
+        if (!mSeen && frame != nullptr && widget->window() == frame->window())
         {
             mSeen = true;
             // After the paint that is under way.
             QTimer::singleShot(0, [] { Say("painted"); });
+        }
+        if (!mSeen || !widget->window()->isVisible())
+            return false;
+        if (mTell)
+            std::fprintf(stderr, "paint %s in [%s] %dx%d %lld\n", widget->metaObject()->className(),
+                         widget->window()->windowTitle().toUtf8().constData(), widget->window()->width(),
+                         widget->window()->height(),
+                         static_cast<long long>(std::chrono::nanoseconds(
+                                                    std::chrono::steady_clock::now().time_since_epoch())
+                                                    .count()));
+        if (!mChangePending)
+        {
+            mChangePending = true;
+            // Once for the paints that run together.
+            QTimer::singleShot(0, this, [this] {
+                mChangePending = false;
+                Say("changed");
+            });
         }
         return false;
     }
 
 private:
     bool mSeen = false;
+    bool mChangePending = false;
+    const bool mTell = !qEnvironmentVariableIsEmpty("QUORVEX_PROBE_TELL");
 };
 
 // Runs as the program makes its application object.
 void Watch()
 {
     Say("app");
+    // A blinking caret would change the window forever.
+    QApplication::setCursorFlashTime(0);
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(new FirstPaint);
 }

@@ -280,6 +280,11 @@ TEST_F(ModelFixture, RoundModesSetTheDefaultChoices)
     INSTALL_ITEM* os = Add(System(u"os"));
     INSTALL_ITEM* map = Add(Updatable(u"map"));
     INSTALL_ITEM* old = Add(Expired(u"old"));
+    // System software with nothing newer to install.
+    ITEM_SETUP expiredSystem = Expired(u"oldos");
+    expiredSystem.system = true;
+    expiredSystem.category = u"software";
+    INSTALL_ITEM* oldOs = Add(expiredSystem);
     mManager.multiRound = true;
     Build();
     struct CASE
@@ -311,6 +316,8 @@ TEST_F(ModelFixture, RoundModesSetTheDefaultChoices)
         }
         EXPECT_EQ(old->action, uint32_t(INSTALL_ACTION_KEEP)) << "no latest version: left as it is";
         EXPECT_EQ(old->target_version, 0);
+        EXPECT_EQ(oldOs->action, uint32_t(INSTALL_ACTION_KEEP)) << c.mode;
+        EXPECT_EQ(oldOs->target_version, 0) << c.mode;
         // An item without a latest version is a valid one, no failed check.
         EXPECT_TRUE(capture.Entries().empty()) << c.mode << ": " << capture.Entries().front();
     }

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "baselib/text/inireader.h"
+#include "win32/utf8.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -174,36 +177,27 @@ void CollectKeys(const std::string& code, std::set<std::string>& keys)
     }
 }
 
-// The texts of a pack by key: "key"="value" lines (quoted with escapes) or key=value.
+// The texts of a pack by key, as the program's reader takes them from the
+// packed file (UTF-16 with its mark, CR LF): a line the reader refuses holds no key.
 std::map<std::string, std::string> PackTexts(const fs::path& file)
 {
-    std::map<std::string, std::string> texts;
-    const auto quoted = [](const std::string& line, size_t from, size_t& end)
+    std::string text;
+    for (const char c : ReadAll(file))
     {
-        size_t j = from + 1;
-        while (j < line.size() && line[j] != '"')
-            j += line[j] == '\\' ? 2 : 1;
-        end = j + 1;
-        return Unescape(line.substr(from + 1, j - from - 1));
-    };
-    std::istringstream lines(ReadAll(file));
-    for (std::string line; std::getline(lines, line);)
-    {
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        std::string key;
-        size_t end = 0;
-        if (line[0] == '"')
-            key = quoted(line, 0, end);
-        else if (end = line.find('='); end != std::string::npos)
-            key = line.substr(0, end);
-        else
-            continue;
-        const size_t value = end + 1; // past the '='
-        texts[key] = value < line.size() && line[value] == '"' ? quoted(line, value, end)
-                     : value <= line.size()                      ? line.substr(value)
-                                                                 : std::string();
+        if (c == '\n')
+            text += '\r';
+        if (c != '\r')
+            text += c;
     }
+    const std::u16string wide = u"\xFEFF" + utf::ToUtf16(text.data(), text.size());
+    std::vector<uint8_t> bytes;
+    for (const char16_t unit : wide)
+        bytes.push_back(uint8_t(unit & 0xFF)), bytes.push_back(uint8_t(unit >> 8));
+    IniReader reader(true);
+    EXPECT_TRUE(reader.Parse(bytes.data(), bytes.size())) << file;
+    std::map<std::string, std::string> texts;
+    for (const auto& [key, value] : reader.GetValues()) // keys without the default section's "/"
+        texts[utf::ToUtf8(key.data() + 1, key.size() - 1)] = utf::ToUtf8(value.data(), value.size());
     return texts;
 }
 

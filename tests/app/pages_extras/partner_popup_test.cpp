@@ -203,7 +203,7 @@ TEST(PartnerPopup, WithoutTheComponentItClosesAndReportsWhy)
     EXPECT_EQ(port.errors[0]->code, ZEVSTATUS_SYSTEM_EINITIALIZE.code);
     EXPECT_EQ(
         std::u16string(port.errors[0]->message.c_str()),
-        u"[The Pellora module \"cvodl.dll\" cannot be found!\nCarvio synchronization cannot be performed!]");
+        u"[The Pellora module 'cvodl.dll' cannot be found!\nCarvio synchronization cannot be performed!]");
     EXPECT_TRUE(port.Called("ReleasePartner(0)"));
 }
 } // namespace

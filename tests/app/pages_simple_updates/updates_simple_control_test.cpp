@@ -2,6 +2,7 @@
 // device-contents page's fixture): the summary with at most seven names, the
 // space warnings and their recovery, the More... button and the backup's end.
 #include "../pages_device/device_contents_fixture.h"
+#include "baselib/debugtools/assert.h"
 #include "pages/simple_updates/updates_simple_control.h"
 
 namespace
@@ -207,6 +208,19 @@ TEST_F(SimpleUpdatesFixture, TheEndOfABackupValidatesAgain)
     Run(EVENT_SCRIPT().Add(ZEV_EVENT_BACKUP_FINISHED));
     EXPECT_TRUE(Validated());
     EXPECT_EQ(mPage->GetPageState() & DeviceContentsControl::BackupRunning, 0u);
+    EXPECT_EQ(LastMessage(), AlpsSummary());
+}
+
+TEST_F(SimpleUpdatesFixture, ARevalidationKeepsTheSummaryWhileTheModelIsBuiltAgain)
+{
+    AddPackage(u"Alps");
+    Run(GateEvents());
+    ASSERT_EQ(LastMessage(), AlpsSummary());
+    // The request starts a new collection: the page shows the last summary
+    // until the items are ready again, and fills nothing from a model being built.
+    ASSERTION_CAPTURE capture;
+    Run(EVENT_SCRIPT().Add(ZEV_EVENT_CONTENT_REVALIDATE));
+    EXPECT_TRUE(capture.Entries().empty()) << capture.Entries().front();
     EXPECT_EQ(LastMessage(), AlpsSummary());
 }
 

@@ -228,6 +228,30 @@ TEST_F(WebControls, HomeHandsTheDeviceToTheSessionAndLogsOutWithItsChannel)
     EXPECT_EQ(port.calls.back(), "SetDeviceModel(pellora-later, 0)");
 }
 
+TEST_F(WebControls, HomeTakesTheModelCodeOnceTheServiceRecordCameAfterTheDeviceInformation)
+{
+    std::unique_ptr<REQUEST_VIEW> view(new REQUEST_VIEW);
+    auto* home = new HomeWebControl(view.get());
+    port.internet = 2;
+    ASSERTION_COUNTER failures;
+    // The device is connected, the service has not answered for it yet.
+    port.connection = {false, 0, 0, true, 0};
+    Run(*home, EVENT_SCRIPT().Add(ZEV_EVENT_DEVICE_INFO_READY));
+    EXPECT_TRUE(port.calls.empty());
+    port.connection = {true, 0x1234, 77, true, 0};
+    Run(*home, EVENT_SCRIPT().Add(ZEV_EVENT_DEVICE_REGISTERED));
+    EXPECT_EQ(failures.GetCount(), 0);
+    EXPECT_EQ(port.calls, (std::vector<std::string>{"SetDeviceCode(77)", "SetDeviceModel(pellora, 4660)"}));
+
+    // After a disconnection the next device waits for its own record again.
+    Run(*home, EVENT_SCRIPT().Add(ZEV_EVENT_DEVICE_DISCONNECTED));
+    port.connection = {false, 0, 0, true, 0};
+    port.calls.clear();
+    Run(*home, EVENT_SCRIPT().Add(ZEV_EVENT_DEVICE_INFO_READY));
+    EXPECT_TRUE(port.calls.empty());
+    EXPECT_EQ(failures.GetCount(), 0);
+}
+
 TEST_F(WebControls, CatalogueAsksForItsAddressEachTimeAndFallsBackToTheErrorPage)
 {
     port.internet = 2;

@@ -180,20 +180,24 @@ protected:
     }
 
     // A normal start says nothing on standard output, and on standard error
-    // only the program's own log lines may stand (none of the engine's).
+    // only the program's own log lines may stand (none of the engine's), and
+    // none of them an error, a warning or a failed check.
     void ExpectQuietStart(pid_t child)
     {
         EXPECT_EQ(Output(child, 1), "") << mProgram;
-        const std::regex ownLine(R"(\[\d\d:\d\d:\d\d\(\d{3}\) +\S+ +\S+\] .*)");
-        std::istringstream errors(Output(child, 2));
-        bool afterOwn = false;
+        const std::regex ownLine(R"(\[\d\d:\d\d:\d\d\(\d{3}\) +\S+ +(\S+)\] .*)");
+        const std::string written = Output(child, 2);
+        std::istringstream errors(written);
         for (std::string line; std::getline(errors, line);)
         {
-            // A failed check's report is one of our own entries over two lines.
-            const bool own = std::regex_match(line, ownLine) || (afterOwn && line.rfind("Condition: ", 0) == 0);
+            std::smatch parts;
+            const bool own = std::regex_match(line, parts, ownLine);
             EXPECT_TRUE(own) << mProgram << " wrote what is not its own: " << line;
-            afterOwn = own;
+            EXPECT_FALSE(own && (parts[1] == "error" || parts[1] == "warning"))
+                << mProgram << " logged at a normal start: " << line;
         }
+        EXPECT_EQ(written.find("Assertion failed"), std::string::npos) << mProgram << " failed a check:\n"
+                                                                         << written;
     }
 
     TempDir mDir{"quorvex-e2e-start"};
@@ -222,6 +226,9 @@ TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
     EXPECT_EQ(WaitForEnd(first, 0), -1);
     EXPECT_TRUE(fs::exists(page));
 
+    // The start runs its course (the device read, the service's answers, the
+    // pages filled, the start's popups) before the close: all of it logs nothing.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     intptr_t answer = 0;
     pid_t peer = 0;
     ASSERT_EQ(SendToHiddenWindow("WM_CLOSE", 5000, answer, peer), 1);

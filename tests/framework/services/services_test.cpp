@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "baselib/datamodel/model_ref.h"
 #include "baselib/datamodel/model_type.h"
 #include "baselib/datamodel/multi_model.h"
 #include "baselib/debugtools/debug_logger.h"
@@ -111,6 +112,25 @@ TEST(SystemModel, FindsScriptObjectModelsByDottedName)
     // The length bounds the name: the rest of the text is not read.
     EXPECT_EQ(system->FindModel(GENERIC_MODEL_TYPE, "testproduct.selfupdate.download_progressXYZ", 40, 0),
               progress);
+}
+
+TEST(SystemModel, HoldsThePreliminaryDownloadFromItsStartSwitchedOff)
+{
+    // Windows made before any component runs (the status line) look it up.
+    ISYSMODEL* system = Component<ISYSMODEL>();
+    ASSERT_NE(system, nullptr);
+    const char name[] = "pellora.precaching";
+    MODEL* found = system->FindModel(MULTI_MODEL_TYPE, name, int32_t(std::strlen(name)), 0);
+    ASSERT_NE(found, nullptr);
+    MODEL_REF precaching(found);
+    EXPECT_EQ(precaching.GetChild("enabled", 7)->GetBool(), std::optional<bool>(false));
+    // The status line watches these two.
+    EXPECT_NE(dynamic_cast<TYPED_MODEL<double>*>(precaching.GetChild("download_progress", 17)->GetModel()),
+              nullptr);
+    EXPECT_TRUE(precaching.GetChild("download_file", 13)->GetText().has_value());
+    EXPECT_TRUE(precaching.GetChild("enabled", 7)->SetBool(true));
+    EXPECT_EQ(precaching.GetChild("enabled", 7)->GetBool(), std::optional<bool>(true));
+    EXPECT_TRUE(precaching.GetChild("enabled", 7)->SetBool(false));
 }
 
 // A file object over a text, as a root hands one out.
