@@ -6,11 +6,13 @@
 // free-space texts read again.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QString>
@@ -190,28 +192,55 @@ TEST(Journey, ContentOnThePcIsMovedToTheDevice)
                         [] { return GroupOf(ShownPage()->GetList(0), kMapName)->IsExpanded(); });
             j.ScreenshotMainWindow("pc_by_type");
 
-            // The map's group row stands for the map.
-            HWND left = nullptr;
-            POINT inRow{};
-            j.OnUi(
-                [&]
+            // The map's group row stands for the map. The device is read again after the start's
+            // clean-up of expired content; when that read ends after the choice, the lists are
+            // filled again and the choice goes with them: the user chooses again.
+            bool moved = false;
+            for (int attempt = 0; attempt < 4 && !moved; ++attempt)
+            {
+                HWND left = nullptr;
+                POINT inRow{};
+                j.OnUi(
+                    [&]
+                    {
+                        CTransferGrid& list = ShownPage()->GetList(0);
+                        const CRect place = GroupOf(list, kMapName)->GetRect();
+                        left = list.GetSafeHwnd();
+                        inRow = {place.left + place.Width() / 2, place.top + place.Height() / 2};
+                    });
+                j.ClickAt(left, inRow);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!moved && std::chrono::steady_clock::now() < deadline)
                 {
-                    CTransferGrid& list = ShownPage()->GetList(0);
-                    const CRect place = GroupOf(list, kMapName)->GetRect();
-                    left = list.GetSafeHwnd();
-                    inRow = {place.left + place.Width() / 2, place.top + place.Height() / 2};
-                });
-            j.ClickAt(left, inRow);
-            j.WaitForControl(CPageTransferView::IDC_TO_RIGHT, true);
-            j.ScreenshotMainWindow("map_chosen");
-            // Both texts are written again once the move ends.
-            j.OnUi(
-                []
-                {
-                    ShownPage()->GetSpaceText(0).SetWindowText(u"");
-                    ShownPage()->GetSpaceText(1).SetWindowText(u"");
-                });
-            j.Click(CPageTransferView::IDC_TO_RIGHT);
+                    HWND arrow = nullptr;
+                    CRect client;
+                    j.OnUi(
+                        [&]
+                        {
+                            CWnd* control = e2e::Journey::FindControl(CPageTransferView::IDC_TO_RIGHT);
+                            if (control == nullptr || !control->IsWindowEnabled())
+                                return;
+                            arrow = control->GetSafeHwnd();
+                            control->GetClientRect(&client);
+                        });
+                    if (arrow != nullptr && attempt == 0)
+                        j.ScreenshotMainWindow("map_chosen");
+                    if (arrow != nullptr)
+                    {
+                        // Both texts are written again once the move ends.
+                        j.OnUi(
+                            []
+                            {
+                                ShownPage()->GetSpaceText(0).SetWindowText(u"");
+                                ShownPage()->GetSpaceText(1).SetWindowText(u"");
+                            });
+                    }
+                    moved = arrow != nullptr && j.TryClickAt(arrow, client.CenterPoint());
+                    if (!moved)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+            }
+            ASSERT_TRUE(moved) << "the map could not be chosen and moved";
 
             j.WaitForPopup(CMyProgressDlg::IDD);
             j.WaitForText(u"Transfering finished successfully");
