@@ -4,6 +4,7 @@
 #include "ui/accessible.h"
 #include "accessible_internal.h"
 #include "bridge.h"
+#include "wnd_internal.h"
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/kit_button.h"
@@ -49,11 +50,15 @@ std::u16string WithoutMnemonics(const std::u16string& text)
 
 CWnd* OwnerOf(QObject* object)
 {
-    if (!object || !object->isWidgetType())
+    // Looked up by address before anything of it is called: the factory is asked for every object,
+    // the browser's own items too, whose types live in a library without our type information.
+    if (!object)
         return nullptr;
-    auto* widget = static_cast<QWidget*>(object);
-    CWnd* wnd = ui_qt::WindowOf(widget);
-    return wnd && ui_qt::WidgetOf(wnd) == widget ? wnd : nullptr;
+    const auto it = g_byWidget.find(reinterpret_cast<const QWidget*>(object));
+    if (it == g_byWidget.end())
+        return nullptr;
+    CWnd* wnd = it->second;
+    return wnd && ui_qt::WidgetOf(wnd) == static_cast<QWidget*>(object) ? wnd : nullptr;
 }
 
 QString WindowName(const QWidget* widget, const CWnd* wnd)
