@@ -494,6 +494,13 @@ QPoint OnScreen(HWND window, POINT point)
 // one click starts the install (the backup question or the progress page).
 TEST(Journey, OneClickOnApplyAfterAVersionChosenWithThePointer)
 {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    // Seen here: the journey passes, then LeakSanitizer's own tracer crashes at the exit of a process
+    // that talked to a real X server. The same pages run under the sanitizers offscreen.
+    GTEST_SKIP() << "the leak check's tracer crashes after an X client; this journey runs in the g++ pass";
+#endif
+#endif
     REAL_DISPLAY display;
     if (!display.Ready())
         GTEST_SKIP() << "Xvfb and xdotool are needed for a real pointer";
