@@ -364,7 +364,9 @@ TEST_F(ProgramStartTest, InstalledProgramStartsFromTheRootWithTheDemoDevice)
         intptr_t answer = 0;
         pid_t peer = 0;
         ASSERT_EQ(SendToHiddenWindow("WM_CLOSE", 5000, answer, peer), 1);
-        EXPECT_EQ(WaitForEnd(program, 20000), 0) << c.program;
+        // Beyond the 30 s the close gives running jobs:
+        // under the sanitizers on a loaded machine the end took longer than 20 s.
+        EXPECT_EQ(WaitForEnd(program, 45000), 0) << c.program;
         EXPECT_GT(StoredFrameWidth(), 0u) << c.program << " showed no window";
         ExpectQuietStart(program);
         if (!c.installation.empty())
