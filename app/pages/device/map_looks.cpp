@@ -23,7 +23,7 @@ const MAP_LOOK kLooks[] = {
     {{5, 6}, "mapcolor_keep", RGB(225, 228, 131), u"Keep it as it is"},
     {{2, 4}, "mapcolor_latest", RGB(110, 175, 75), u"Update"},
     {{1}, "mapcolor_remove", RGB(201, 201, 201), u"Remove"},
-    {{7}, nullptr, RGB(0, 0, 153), u"Custom"},
+    {{7}, "mapcolor_custom", RGB(0, 0, 153), u"Custom"},
     {{8}, "mapcolor_expired", RGB(201, 201, 201), u"Expired"},
     {{0, 3}, "mapcolor_default", RGB(240, 251, 255), nullptr},
 };

@@ -220,6 +220,10 @@ void InstallSWUpdateControl::ShowDetails(uint32_t regionKey)
         row.versionText = u"N/A";
         row.handle = item->handle;
         row.iconIndex = CMainAppControl::GetIconTypeIdx(item->content_type);
+        // Device software of a type with no picture of its own shows the software picture: a Type
+        // cell left empty read as a missing picture.
+        if (row.iconIndex == -1 && item->is_system)
+            row.iconIndex = CMainAppControl::GetIconTypeIdx(u"x-software");
         if (row.iconIndex != -1)
             row.typeText = Tr(item->category.c_str());
         view->AddListItem(list, &row);

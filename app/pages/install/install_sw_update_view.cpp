@@ -65,6 +65,9 @@ const GridColumnInfo kDetailsColumns[] = {
     {nullptr, 0, 0, 0, 0},
 };
 
+// The lists' distance from the page's sides: the look's page margin.
+constexpr int kListMargin = 16;
+
 // A slide moves a fifth of the remaining way a tick, at most 40 pixels to the right.
 constexpr int kSlideRightCap = 40;
 
@@ -206,11 +209,13 @@ BOOL CInstallSWUpdateView::OnInitDialog()
     view.SetTitle(Tr(u"Install"));
     view.LayoutTitle(this);
 
+    // Both lists keep the page margin of the look's 8 px grid, like the texts above them (the template's
+    // 5 px put them almost on the page's edge).
     view.RegisterGrid(this, &m_groupList, kGroupColumns, IDC_GROUPS, true, true, 115, 140, false, 0, 27,
-                      false, 0, 5);
+                      false, 0, kListMargin);
     // The details end above the row of buttons.
     view.RegisterGrid(this, &m_detailsList, kDetailsColumns, IDC_DETAILS, true, true, 110, 60, false, 0, 27,
-                      false, 0, 5);
+                      false, 0, kListMargin);
     CFont* buttonFont = g_SkinResources != nullptr ? g_SkinResources->buttonfont : nullptr;
     for (CPelloraButton* button : {&m_more, &m_install, &m_cancel, &m_hideDetails})
     {

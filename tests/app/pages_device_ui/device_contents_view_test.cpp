@@ -14,6 +14,7 @@
 #include "controls/skin_values.h"
 #include "controls/visual_manager.h"
 #include "pages/device/device_contents_view.h"
+#include "pages/device/map_looks.h"
 #include "pages/framework/page_factory.h"
 #include "ui_render.h"
 
@@ -234,5 +235,15 @@ TEST_F(DeviceContentsPage, DetailsPanelSlidesInAndOutOnce)
     EXPECT_EQ(left(mView->GetRegionList()), 30);
     EXPECT_FALSE(mView->GetPackageList().IsWindowVisible());
     EXPECT_FALSE(view->StartSlideClose(0));
+}
+} // namespace
+
+namespace
+{
+// Every colour the map paints comes from the skin; "Custom" (a region chosen item by item) too, in the
+// default skin's accent.
+TEST_F(DeviceContentsPage, CustomRegionsTakeTheirColourFromTheSkin)
+{
+    EXPECT_EQ(MapStateColour(7), RGB(0x1F, 0x6F, 0xEB));
 }
 } // namespace

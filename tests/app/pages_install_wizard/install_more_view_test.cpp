@@ -387,6 +387,7 @@ TEST_F(InstallMoreViewLook, SystemUpdatePageListsTheGroupSlidesAndTakesEscapeOnl
     int rows = -1, detailsRows = -1, firstLeftStep = 0, expectedLeftStep = 0, restLeft = 0;
     bool refusedWhileSliding = false, escapeIgnored = false, installEnabled = false;
     COLORREF groupColour = 0;
+    CImageItem* softwarePicture = nullptr;
     control->step = [&]
     {
         CBackgroundJobs::GetInstance().WaitForIdle(10000);
@@ -403,6 +404,8 @@ TEST_F(InstallMoreViewLook, SystemUpdatePageListsTheGroupSlidesAndTakesEscapeOnl
         const int start = dialog.LeftOf(groups);
         control->OnListNotify(CInstallSWUpdateView::IDC_GROUPS, 0, 5, 2);
         detailsRows = dialog.GetDetailsList().GetRowCount();
+        if (detailsRows > 0)
+            softwarePicture = dynamic_cast<CImageItem*>(dialog.GetDetailsList().GetRow(0)->GetItem(0));
         refusedWhileSliding = !dialog.GetView()->StartSlideClose(0);
         dialog.GetViewPart().AnimationStep();
         firstLeftStep = dialog.LeftOf(groups) - start;
@@ -434,6 +437,11 @@ TEST_F(InstallMoreViewLook, SystemUpdatePageListsTheGroupSlidesAndTakesEscapeOnl
     EXPECT_TRUE(refusedWhileSliding);
     EXPECT_EQ(firstLeftStep, expectedLeftStep);
     EXPECT_EQ(restLeft, dialog.GetHomeLeft());
+    // Device software of a type without a picture shows the software picture; the lists keep the
+    // page margin.
+    ASSERT_NE(softwarePicture, nullptr);
+    EXPECT_EQ(softwarePicture->GetFrameIndex(), CMainAppControl::GetIconTypeIdx(u"x-software"));
+    EXPECT_EQ(dialog.GetHomeLeft(), 16);
     EXPECT_TRUE(escapeIgnored);
     EXPECT_EQ(mModel->GetInstallRoundMode(), 1); // the optional update's Cancel went to the second round
     EXPECT_EQ(control->exits, 0);
