@@ -453,7 +453,9 @@ LRESULT CPelloraGridCtrl::OnDrawScrollBar(WPARAM, LPARAM lParam)
     switch (info->nPart)
     {
     case BCGPSCROLLBAR_DRAW_INFO::Track:
-        m_colors.m_GroupColors.Draw(dc, info->rect, TRUE);
+        // Framed like the buttons and the thumb, whose edges fall on its own: the bar reads as one
+        // piece from end to end (left open, the track beside the framed thumb looked like a gap).
+        m_colors.m_GroupColors.Draw(dc, info->rect, FALSE);
         break;
     case BCGPSCROLLBAR_DRAW_INFO::Button:
     {

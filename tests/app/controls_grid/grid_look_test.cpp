@@ -129,6 +129,23 @@ TEST_F(GridLook, GroupsAndEveryCellKindInTheDefaultSkin)
               RGB(qRed(shot.pixel(nameCell.right - 3, nameCell.top + 3)),
                   qGreen(shot.pixel(nameCell.right - 3, nameCell.top + 3)),
                   qBlue(shot.pixel(nameCell.right - 3, nameCell.top + 3))));
+
+    // The scroll bar is one piece: its outline runs unbroken from end to end, past the thumb and the
+    // bare track alike, and the thumb stands out of the track.
+    const CRect bar = grid.GetVertScrollBarRect();
+    ASSERT_GT(bar.Height(), 100);
+    auto at = [&shot](int x, int y)
+    { return RGB(qRed(shot.pixel(x, y)), qGreen(shot.pixel(x, y)), qBlue(shot.pixel(x, y))); };
+    for (int y = bar.top; y < bar.bottom; ++y)
+    {
+        ASSERT_EQ(colours.m_GroupColors.m_clrBorder, at(bar.left, y)) << "left edge, y " << y;
+        ASSERT_EQ(colours.m_GroupColors.m_clrBorder, at(bar.right - 1, y)) << "right edge, y " << y;
+    }
+    // Scrolled to the top, the thumb starts under the first arrow; the bare track lies above the
+    // second one.
+    const int track = bar.bottom - 18 - 3, thumb = bar.top + 18 + 3;
+    EXPECT_EQ(colours.m_GroupColors.m_clrBackground, at(bar.left + 3, track));
+    EXPECT_NE(at(bar.left + 3, track), at(bar.left + 3, thumb));
 }
 TEST_F(GridLook, SkinnedButtonCellShowsItsPressedLook)
 {
@@ -193,7 +210,9 @@ TEST_F(GridLook, ScrollBarPartsInTheListColours)
     dc.SelectObject(old);
     const QImage image = ui_qt::ImageOf(bitmap)->copy();
 
-    EXPECT_EQ(colours.m_GroupColors.m_clrBackground, Pixel(image, 0, 60)); // the track has no border
+    // The track is framed like the other parts, so that the bar reads as one piece.
+    EXPECT_EQ(colours.m_GroupColors.m_clrBorder, Pixel(image, 0, 60));
+    EXPECT_EQ(colours.m_GroupColors.m_clrBackground, Pixel(image, 9, 60));
     EXPECT_EQ(colours.m_HeaderColors.m_clrBorder, Pixel(image, 20, 10));
     EXPECT_EQ(colours.m_HeaderColors.m_clrBackground, Pixel(image, 29, 10));
     // The grip: 18 square in the middle, 2 in from the sides and 5 from the ends of the bar.
