@@ -427,6 +427,17 @@ void CVisualManager::PaintSkinnedButton(BUTTON_PAINT_INFO& info)
     info.dc->BitBlt(target.left, target.top, W, H, &mem.dc, 0, 0, SRCCOPY);
 }
 
+void CVisualManager::OnDrawFocusRect(CDC* dc, CRect rect)
+{
+    if (!dc || rect.IsRectEmpty())
+        return;
+    // The look's focus ring: two pixels of the skin's focus colour (the accent), not the kit's dots.
+    CBrush brush(Colour("button_focus", 0xBFB077));
+    dc->FrameRect(&rect, &brush);
+    rect.DeflateRect(1, 1);
+    dc->FrameRect(&rect, &brush);
+}
+
 void CVisualManager::PaintSkinnedCheckBox(BUTTON_PAINT_INFO& info, BOOL centred)
 {
     if (!info.dc)
@@ -487,7 +498,7 @@ void CVisualManager::PaintSkinnedCheckBox(BUTTON_PAINT_INFO& info, BOOL centred)
         CRect focus = rc;
         if (info.skinnedBackground)
             focus.DeflateRect(7, 7);
-        mem.dc.DrawFocusRect(&focus);
+        OnDrawFocusRect(&mem.dc, focus);
     }
     if (info.textRenderer)
         PaintButtonText(&mem.dc, &caption, info.text, info.textRenderer, info.disabled, info.textColour,

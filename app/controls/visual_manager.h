@@ -181,6 +181,8 @@ public:
     void OnEraseTabsArea(CDC* dc, CRect rect, const CBCGPBaseTabWnd* tabWnd) override;
     void OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd* splitter, CRect rect) override;
     void OnDrawCheckBox(CDC* dc, CRect rect, BOOL highlighted, BOOL checked, BOOL enabled) override;
+    // A two-pixel ring in "button_focus".
+    void OnDrawFocusRect(CDC* dc, CRect rect) override;
     void OnFillPopupWindowBackground(CDC* dc, CRect rect) override;
     COLORREF OnDrawPopupWindowCaption(CDC* dc, CRect rectCaption, CBCGPPopupWindow* popup) override;
     void OnFillGridBackground(CDC* dc, CRect rect) override;

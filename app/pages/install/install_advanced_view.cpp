@@ -202,9 +202,9 @@ void CActionComboItem::OnDrawValue(CDC* dc, CRect rect)
         SetBackgroundColor(COLORREF(-1), FALSE);
         return;
     }
+    // Flat, as every control of the look: the fill alone marks the choice.
     CBrush brush(background);
     dc->FillRect(&rect, &brush);
-    dc->Draw3dRect(&rect, RGB(255, 255, 255), RGB(64, 64, 64));
     CRect inner = rect;
     inner.DeflateRect(3, 3);
     const COLORREF previous = dc->SetTextColor(colour);

@@ -189,13 +189,10 @@ void CActionButtonItem::OnDrawValue(CDC* dc, CRect rect)
         if (Close(look.text, set.m_clrBackground) && set.m_clrText != COLORREF(-1))
             look.text = set.m_clrText;
     }
-    // Two nested raised frames, the outer one two pixels outside the inner one.
-    CRect outer = rect;
-    dc->Draw3dRect(&outer, globalData.clrBarHilite, globalData.clrBarDkShadow);
-    CRect inner = rect;
-    inner.DeflateRect(2, 2);
-    dc->Draw3dRect(&inner, globalData.clrBarLight, globalData.clrBarShadow);
-    CRect text = inner;
+    // Flat, as every control of the look (the fill marks the action); the caption keeps the inset the
+    // raised frames had.
+    CRect text = rect;
+    text.DeflateRect(2, 2);
     const DWORD align = DT_CENTER;
     const COLORREF previous = dc->SetTextColor(look.text);
     const int mode = dc->SetBkMode(TRANSPARENT);

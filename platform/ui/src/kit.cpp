@@ -571,6 +571,12 @@ void CBCGPVisualManager::OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd*, CRect 
     dc->Draw3dRect(&rect, globalData.clrBarShadow, globalData.clrBarHilite);
 }
 
+void CBCGPVisualManager::OnDrawFocusRect(CDC* dc, CRect rect)
+{
+    if (dc)
+        dc->DrawFocusRect(&rect);
+}
+
 void CBCGPVisualManager::OnDrawCheckBox(CDC* dc, CRect rect, BOOL highlighted, BOOL checked, BOOL enabled)
 {
     dc->FillSolidRect(&rect, enabled ? RGB(255, 255, 255) : globalData.clrBarFace);

@@ -185,5 +185,5 @@ void CBCGPButton::OnDrawFocusRect(CDC* dc, const CRect& rectClient)
 {
     CRect r(rectClient);
     r.DeflateRect(3, 3);
-    dc->DrawFocusRect(&r);
+    CBCGPVisualManager::GetInstance()->OnDrawFocusRect(dc, r);
 }

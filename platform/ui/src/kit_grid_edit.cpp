@@ -66,6 +66,16 @@ BOOL CBCGPGridCtrl::EditItem(CBCGPGridItem* item)
         m_pPressedItem = nullptr;
         if (GetCapture() == this)
             ReleaseCapture();
+        // The list marks its entry as the grid marks its rows, not in the window system's own blue.
+        const BCGP_GRID_COLOR_DATA::ColorData& sel = m_colours.m_SelColors;
+        if (sel.m_clrBackground != COLORREF(-1) && combo->view())
+        {
+            QPalette palette = combo->view()->palette();
+            palette.setColor(QPalette::Highlight, ui_detail::ToQColor(sel.m_clrBackground));
+            if (sel.m_clrText != COLORREF(-1))
+                palette.setColor(QPalette::HighlightedText, ui_detail::ToQColor(sel.m_clrText));
+            combo->view()->setPalette(palette);
+        }
         combo->showPopup();
         if (QWidget* popup = combo->view() ? combo->view()->window() : nullptr;
             popup && popup != combo->window())

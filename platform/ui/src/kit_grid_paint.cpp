@@ -233,15 +233,16 @@ void CBCGPGridCtrl::OnDrawItem(CDC* dc, CBCGPGridRow* row)
         dc->FillSolidRect(rect.left, rect.bottom - 1, rect.Width(), 1, m_colours.m_clrHorzLine);
     if (selected && m_bSelectionBorder && row == m_pCurRow)
     {
-        // A selection colour set with a border frames the current row in it (the cells cover the
-        // band's own frame); without one, the focus rectangle marks it.
-        if (m_colours.m_SelColors.m_clrBorder != COLORREF(-1))
+        // While the grid has the keyboard focus its current row carries the focus mark; otherwise a
+        // selection colour set with a border frames it in that colour (the cells cover the band's own
+        // frame).
+        if (CWnd::GetFocus() == this)
+            CBCGPVisualManager::GetInstance()->OnDrawFocusRect(dc, rect);
+        else if (m_colours.m_SelColors.m_clrBorder != COLORREF(-1))
         {
             CBrush border(m_colours.m_SelColors.m_clrBorder);
             dc->FrameRect(&rect, &border);
         }
-        else
-            dc->DrawFocusRect(&rect);
     }
 }
 

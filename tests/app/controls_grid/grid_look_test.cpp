@@ -232,6 +232,39 @@ TEST_F(GridLook, ScrollBarPartsInTheListColours)
     EXPECT_LT(GetRValue(arrow) + GetGValue(arrow) + GetBValue(arrow), 200);
 }
 
+// While the grid has the keyboard focus its current row carries the look's focus ring, two unbroken
+// pixels of the skin's focus colour; without the focus the selection's own one-pixel border frames it.
+TEST_F(GridLook, FocusedGridRingsItsCurrentRow)
+{
+    CPelloraGridCtrl grid;
+    MakeGrid(grid, {100, 120});
+    AddRow(grid, {u"Europe", u"Maps"});
+    CBCGPGridRow* row = AddRow(grid, {u"Asia", u"Voices"});
+    grid.Place(0, 0, 300, 200);
+    grid.SetCurSel(row);
+    ui_qt::WidgetOf(&parent)->activateWindow();
+    grid.SetFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(&grid, CWnd::GetFocus());
+    const COLORREF ring = g_Skin->GetColor("button_focus", 0);
+    const CRect r = row->GetRect();
+    const QImage focused = ui_test::RenderWindow(grid);
+    for (int x = r.left; x < r.right; ++x)
+    {
+        ASSERT_EQ(ring, Pixel(focused, x, r.top)) << x;
+        ASSERT_EQ(ring, Pixel(focused, x, r.top + 1)) << x;
+        ASSERT_EQ(ring, Pixel(focused, x, r.bottom - 2)) << x;
+    }
+    for (int y = r.top; y < r.bottom; ++y)
+        ASSERT_EQ(ring, Pixel(focused, r.left + 1, y)) << y;
+
+    parent.SetFocus();
+    QCoreApplication::processEvents();
+    const QImage unfocused = ui_test::RenderWindow(grid);
+    EXPECT_EQ(g_SkinResources->m_GridColors.m_SelColors.m_clrBorder, Pixel(unfocused, r.left + 40, r.top));
+    EXPECT_NE(ring, Pixel(unfocused, r.left + 40, r.top + 1));
+}
+
 // A grid that was created but never placed (the page's resizer places it later) still paints its
 // header band in the skin's header colours, not in the kit's system colours.
 TEST_F(GridLook, UnplacedGridPaintsItsHeaderInTheSkinColours)

@@ -102,6 +102,37 @@ TEST_F(VisualManagerTest, SkinnedCheckBoxPlacesBoxAndCaption)
     EXPECT_TRUE(SamePixels(empty, centred, 160, 20));
 }
 
+// A focused check box carries the look's focus ring: two unbroken pixels of the skin's focus colour
+// round its rectangle (7 inside it over a skinned background), where the kit drew dots.
+TEST_F(VisualManagerTest, FocusedCheckBoxShowsTheFocusRing)
+{
+    const COLORREF background = RGB(255, 255, 255);
+    const COLORREF ring = g_Skin->GetColor("button_focus", 0);
+    for (const bool skinned : {false, true})
+    {
+        SCOPED_TRACE(skinned ? "skinned background" : "no background");
+        Canvas canvas(160, 30, background);
+        BUTTON_PAINT_INFO info;
+        info.dc = &canvas.dc;
+        info.rect = CRect(0, 0, 160, 30);
+        info.checkState = 1;
+        info.focused = TRUE;
+        info.skinnedBackground = skinned;
+        info.checkedStrip = &vm->m_imgCheckYes;
+        info.uncheckedStrip = &vm->m_imgCheckNo;
+        vm->PaintSkinnedCheckBox(info, FALSE);
+        const int in = skinned ? 7 : 0;
+        for (int x = in + 20; x < 160 - in; ++x) // right of the box
+        {
+            ASSERT_EQ(ring, canvas.At(x, in)) << x;
+            ASSERT_EQ(ring, canvas.At(x, in + 1)) << x;
+            ASSERT_EQ(ring, canvas.At(x, 29 - in)) << x;
+        }
+        for (int y = in; y < 30 - in; ++y)
+            ASSERT_EQ(ring, canvas.At(159 - in - 1, y)) << y;
+    }
+}
+
 namespace
 {
 // A window base with a cached background: a canvas whose pixel (x, x) holds the colour RGB(x, 0, 0).

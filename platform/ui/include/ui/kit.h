@@ -190,6 +190,9 @@ public:
     virtual void OnDrawSplitterBorder(CDC* dc, CBCGPSplitterWnd* splitter, CRect rect);
     // Check boxes and popups.
     virtual void OnDrawCheckBox(CDC* dc, CRect rect, BOOL highlighted, BOOL checked, BOOL enabled);
+    // The keyboard-focus mark every control of the kit draws (buttons, check boxes, a grid's current
+    // row) inside rect; the kit's own is the dotted rectangle.
+    virtual void OnDrawFocusRect(CDC* dc, CRect rect);
     virtual void OnFillPopupWindowBackground(CDC* dc, CRect rect);
     virtual COLORREF OnDrawPopupWindowCaption(CDC* dc, CRect rectCaption, CBCGPPopupWindow* popup);
     // Frames: caption drawing, window region, non-client paint and activation.
