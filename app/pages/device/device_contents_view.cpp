@@ -61,6 +61,9 @@ const DialogTemplateRegistrar s_template(
           WS_CHILD | WS_VISIBLE | SS_OWNERDRAW},
      }});
 
+// The region list's registered widths: Region, Package, Country/State.
+constexpr int kRegionWidths[] = {70, 190, 340};
+
 constexpr int kItemIds[] = {
     CDeviceContentsView::IDC_INSTALL,       CDeviceContentsView::IDC_MORE,
     CDeviceContentsView::IDC_HIDE_DETAILS,  CDeviceContentsView::IDC_SYSTEM_UPDATES,
@@ -361,13 +364,16 @@ void CDeviceContentsView::OnInitialUpdate()
     const CRect lists(frame.left, frame.top, frame.right, frame.bottom);
     m_regionList.Create(WS_CHILD | WS_VISIBLE, lists, this, IDC_REGION_LIST);
     m_regionList.EnableCheckBoxes(TRUE);
-    m_regionList.InsertColumn(1, T(u"Region").c_str(), 70);
-    m_regionList.InsertColumn(2, T(u"Package").c_str(), 200);
-    m_regionList.InsertColumn(3, T(u"Country/State").c_str(), 200);
+    // The shares suit the demo content at the frame's default size: a region's changing contents are
+    // the longest texts, two names a row (equal shares cut them there).
+    m_regionList.InsertColumn(1, T(u"Region").c_str(), kRegionWidths[0]);
+    m_regionList.InsertColumn(2, T(u"Package").c_str(), kRegionWidths[1]);
+    m_regionList.InsertColumn(3, T(u"Country/State").c_str(), kRegionWidths[2]);
     m_regionList.InsertColumn(4, u"", 40);
     // The check-box column comes first in the grid's widths, as in its columns.
     m_regionList.SetColumnLocked(4); // the information button's column keeps its width
-    m_regionList.SetColumnWidths({m_regionList.GetColumnWidth(0), 70, 200, 200, 40});
+    m_regionList.SetColumnWidths(
+        {m_regionList.GetColumnWidth(0), kRegionWidths[0], kRegionWidths[1], kRegionWidths[2], 40});
     part.AddToResizer(&m_regionList, 27, 21);
     CRect packages = lists;
     packages.OffsetRect(m_slideOffset, 0);

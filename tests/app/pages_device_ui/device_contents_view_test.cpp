@@ -83,7 +83,7 @@ protected:
         SetUiThreadQueue(nullptr);
     }
 
-    void AddItem(uint32_t region, int32_t current, const std::u16string& name)
+    void AddItem(uint32_t region, int32_t current, const std::u16string& name, std::u16string package = {})
     {
         auto item = std::make_unique<INSTALL_ITEM>();
         item->handle = mManager.records.size() + 1;
@@ -92,7 +92,7 @@ protected:
         item->category = u"Maps";
         item->content_type = u"x-map";
         item->versions = {Version(0, 1, 10), Version(1, 1, 20)};
-        item->versions[1].packageNames = {name + u" 2026.12"};
+        item->versions[1].packageNames = {package.empty() ? name + u" 2026.12" : package};
         item->current_version = current;
         mManager.records.push_back(std::move(item));
     }
@@ -121,8 +121,11 @@ TEST_F(DeviceContentsPage, ShowsTheDemoRegionsOnTheMapWithTheirRows)
               PageShowsPackages() ? RUNTIME_CLASS(CNotAvailableView) : RUNTIME_CLASS(CDeviceContentsView));
     const DEMO_REGIONS demo = ReadDemoRegions();
     ASSERT_EQ(demo.table.regions.size(), 6u);
-    AddItem(1, 0, u"Western Europe Maps");  // updatable
-    AddItem(2, 0, u"Central Europe Maps");  // updatable
+    // Western Europe as the demo device has it: the longest texts of the list.
+    AddItem(1, 0, u"3D landmarks Western Europe", u"Safety cameras yearly"); // updatable
+    AddItem(1, 0, u"Points of interest Western Europe", u"Western Europe");
+    AddItem(1, 0, u"Safety cameras Western Europe", u"Western Europe");
+    AddItem(2, 0, u"Central Europe Maps"); // updatable
     AddItem(3, 1, u"Northern Europe Maps"); // up to date
     AddItem(6, 1, u"North America Maps");   // up to date
     mModel = std::make_unique<CInstallData>(&mManager, &mStates, &mModelPort);
@@ -162,10 +165,13 @@ TEST_F(DeviceContentsPage, ShowsTheDemoRegionsOnTheMapWithTheirRows)
     EXPECT_EQ(pixel(18.07, 59.33), SkinColor("mapcolor_keep", RGB(225, 228, 131)));
     EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "device_contents").empty());
 
-    // At the template's size and at the page's size in the smallest frame: the map runs across the
-    // page to the lists' right edge, and no region cell is cut.
+    // At the template's size and at the page's size in the frame's default (and smallest) size: the
+    // map runs across the page to the lists' right edge, and a cut cell shows its whole text in its
+    // tooltip. In the frame no region or package cell is cut and the Country/State column is the widest;
+    // only Western Europe's three changing contents are longer than the whole list leaves it.
     for (const CSize size : {CSize(750, 536), CSize(820, 640)})
     {
+        const bool inFrame = size.cx == 820;
         SCOPED_TRACE(testing::Message() << size.cx << " x " << size.cy);
         mView->MoveWindow(0, 0, size.cx, size.cy, TRUE);
         Settle();
@@ -179,14 +185,24 @@ TEST_F(DeviceContentsPage, ShowsTheDemoRegionsOnTheMapWithTheirRows)
         EXPECT_EQ(placed(mView->GetMap()).right, placed(mView->GetRegionList()).right);
         CRegionGridCtrl& list = mView->GetRegionList();
         list.AdjustColumnWidths(-1, -1);
+        ui_test::RenderWindow(list); // a paint marks the cells it cuts
         for (int i = 0; i < list.GetRowCount(); ++i)
             for (int column = 1; column <= 3; ++column)
             {
                 CBCGPGridItem* cell = list.GetRow(i)->GetItem(column);
                 ASSERT_NE(cell, nullptr);
-                EXPECT_TRUE(cell->GetValueTooltip().IsEmpty())
-                    << "cut: " << QString::fromStdU16String(cell->GetLabel().c_str()).toStdString();
+                const CString tooltip = cell->GetValueTooltip();
+                const CString label = cell->GetLabel();
+                EXPECT_TRUE(tooltip.IsEmpty() || tooltip == label);
+                const bool threeNames =
+                    std::u16string(label.c_str()).find(u"Safety cameras Western Europe") != std::u16string::npos;
+                if (inFrame && !threeNames)
+                    EXPECT_TRUE(tooltip.IsEmpty())
+                        << "cut: " << QString::fromStdU16String(label.c_str()).toStdString()
+                        << " in a column of " << list.GetColumnWidth(column);
             }
+        if (inFrame)
+            EXPECT_GT(list.GetColumnWidth(3), list.GetColumnWidth(1) + list.GetColumnWidth(2));
     }
     EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "device_contents_wider").empty());
 }
