@@ -249,6 +249,7 @@ TEST_F(GridLook, FocusedGridRingsItsCurrentRow)
     const COLORREF ring = g_Skin->GetColor("button_focus", 0);
     const CRect r = row->GetRect();
     const QImage focused = ui_test::RenderWindow(grid);
+    EXPECT_FALSE(ui_test::RenderWindowToPng(parent, "skinned_grid_focus").empty());
     for (int x = r.left; x < r.right; ++x)
     {
         ASSERT_EQ(ring, Pixel(focused, x, r.top)) << x;
