@@ -121,7 +121,7 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     std::u16string firstGroup;
     bool expiredHasButton = true, expiredEditable = true;
     int openStep = 0, expectedOpenStep = 1, detailsOpenStep = 0, openedAt = -1, closeStep = 0;
-    int listStart = -1;
+    int listStart = -1, colouredAfterCells = 0, flatAfterCells = 0;
     control->step = [&]
     {
         CInstallAdvancedGrid& grid = dialog.GetInstallGrid();
@@ -150,6 +150,19 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
             expiredEditable = expired->GetItem(4)->IsAllowEdit();
         Drain();
         png = ui_test::RenderWindowToPng(dialog, "install_advanced_page");
+        // A coloured After cell is flat: its fill reaches its edges, no raised frame round it.
+        const QImage shot = ui_test::RenderWindow(grid);
+        for (int i = 0; i < grid.GetRowCount(); ++i)
+        {
+            CBCGPGridItem* after = grid.GetRow(i)->GetItem(4);
+            if (after == nullptr || after->GetBackgroundColor() == COLORREF(-1) || after->GetRect().IsRectEmpty())
+                continue;
+            const CRect r = after->GetRect();
+            const QColor fill = shot.pixelColor(r.left + 8, r.top + 3);
+            flatAfterCells += shot.pixelColor(r.left + 1, r.top + 1) == fill &&
+                              shot.pixelColor(r.right - 2, r.bottom - 2) == fill;
+            ++colouredAfterCells;
+        }
         // The details slide in by a seventh of the way per tick, and back by at most 90 pixels.
         auto left = [&](CWnd& wnd)
         {
@@ -190,6 +203,8 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     EXPECT_EQ(detailsOpenStep, expectedOpenStep);
     EXPECT_EQ(openedAt, listStart); // the details end where the list was
     EXPECT_EQ(closeStep, 90);
+    EXPECT_GT(colouredAfterCells, 0);
+    EXPECT_EQ(flatAfterCells, colouredAfterCells);
 }
 
 // The hint at the group buttons: made hidden with the page, its pointer at
