@@ -176,7 +176,7 @@ TEST_F(InstallMoreViewLook, RegionRowsActionsMapAndDetailsSlideInTheDefaultSkin)
     auto* control = new STEPPED_WIZARD(dialog.GetView(), 1);
     std::string pagePng, detailsPng;
     int rows = -1, hotspots = 0;
-    bool actionButtons = true, systemYellow = false;
+    bool actionButtons = true, systemYellow = false, actionFlat = false;
     std::u16string sizeText, cycledFrom, cycledTo;
     COLORREF highlighted = 0, cleared = 0, actionBackground = 0;
     int detailsRows = -1, firstRightStep = 0, firstLeftStep = 0, expectedLeftStep = 0, detailsEnd = 0;
@@ -227,6 +227,14 @@ TEST_F(InstallMoreViewLook, RegionRowsActionsMapAndDetailsSlideInTheDefaultSkin)
         dialog.GetMap().FinishAnimations();
         Drain();
         pagePng = ui_test::RenderWindowToPng(dialog, "install_wizard_page");
+        {
+            // The action cell is flat: its fill reaches its edges, no raised frame round it.
+            const QImage shot = ui_test::RenderWindow(list);
+            const CRect r = western->GetItem(1)->GetRect();
+            const QColor fill = shot.pixelColor(r.left + 6, r.top + 3);
+            actionFlat = shot.pixelColor(r.left + 1, r.top + 1) == fill &&
+                         shot.pixelColor(r.right - 2, r.bottom - 2) == fill;
+        }
 
         // The information cell opens the region's details: the list slides out to the right, the
         // details come in from there.
@@ -268,6 +276,7 @@ TEST_F(InstallMoreViewLook, RegionRowsActionsMapAndDetailsSlideInTheDefaultSkin)
     EXPECT_EQ(actionBackground, CInstallMoreView::ActionColour(cycledTo) == COLORREF(-1)
                                     ? actionBackground
                                     : CInstallMoreView::ActionColour(cycledTo));
+    EXPECT_TRUE(actionFlat);
     EXPECT_GT(detailsRows, 0);
     EXPECT_EQ(firstRightStep, CInstallMoreView::kSlideRightCap); // a move to the right is capped
     EXPECT_EQ(firstLeftStep, expectedLeftStep);                  // a move to the left is not
