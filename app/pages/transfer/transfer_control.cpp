@@ -212,6 +212,8 @@ void CTransferControl::OnDeviceConnected(intptr_t)
     IView* view = GetView();
     m_locations[0] = TRANSFER_DEVICE;
     m_locations[1] = TRANSFER_PC;
+    // Another device's lists: nothing chosen on the last one carries over.
+    m_filled[0] = m_filled[1] = 0;
     const bool allowed = DeviceAllowsTransfer();
     for (int item :
          {ITEM_LEFT_PC, ITEM_LEFT_DVD, ITEM_LEFT_DEVICE, ITEM_RIGHT_PC, ITEM_RIGHT_DVD, ITEM_RIGHT_DEVICE})
@@ -323,6 +325,23 @@ void CTransferControl::OnTransferRequest(intptr_t batch, uintptr_t listWord)
     const int list = int(listWord) == LIST_LEFT ? LIST_LEFT : LIST_RIGHT;
     const int side = SideOf(list);
     IView* view = GetView();
+    // A new reading of the place the list shows (a rescan, a filter change) keeps the
+    // user's choice: the chosen objects by handle, the open groups by caption.
+    std::set<uint32_t> chosen;
+    std::vector<std::u16string> openGroups;
+    if (m_filled[side] == m_locations[side])
+    {
+        std::vector<uint32_t> keys;
+        view->GetListSelection(Ui(list), &keys);
+        for (uint32_t key : keys)
+        {
+            auto it = m_items[side].find(key);
+            if (it != m_items[side].end())
+                chosen.insert(it->second.handle);
+        }
+        view->GetListOpenGroups(Ui(list), &openGroups);
+    }
+    m_filled[side] = m_locations[side];
     view->BeginFillList(Ui(list));
     m_items[side].clear();
     for (const TRANSFER_LIST_ENTRY& entry : entries)
@@ -347,6 +366,20 @@ void CTransferControl::OnTransferRequest(intptr_t batch, uintptr_t listWord)
         view->AddListItem(Ui(list), &row);
     }
     view->EndFillList(Ui(list));
+    if (!openGroups.empty())
+        view->OpenListGroups(Ui(list), openGroups);
+    if (!chosen.empty())
+    {
+        // Objects no longer listed drop out of the choice.
+        std::vector<uint32_t> keys;
+        for (const auto& [key, item] : m_items[side])
+        {
+            if (chosen.count(item.handle) != 0)
+                keys.push_back(key);
+        }
+        if (!keys.empty())
+            view->SetListSelection(Ui(list), keys);
+    }
     FreeSpaceChanged();
     UpdateButtons();
     EnableSelectors();

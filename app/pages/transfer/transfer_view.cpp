@@ -1,5 +1,6 @@
 #include "pages/transfer/transfer_view.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <mutex>
@@ -150,6 +151,65 @@ void CTransferGrid::GetSelectionData(std::vector<uint32_t>* out) const
         add(GetSelectedRow(i));
 }
 
+void CTransferGrid::GetOpenGroups(std::vector<std::u16string>* out)
+{
+    if (out == nullptr)
+        return;
+    for (int i = 0; i < GetGroupRowCount(); ++i)
+    {
+        const CBCGPGridRow* group = GetGroupRow(i);
+        if (group->IsExpanded())
+            out->push_back(group->GetName().c_str());
+    }
+}
+
+void CTransferGrid::OpenGroups(const std::vector<std::u16string>& captions)
+{
+    for (int i = 0; i < GetGroupRowCount(); ++i)
+    {
+        CBCGPGridRow* group = GetGroupRow(i);
+        if (std::find(captions.begin(), captions.end(), std::u16string(group->GetName().c_str())) !=
+            captions.end())
+            group->Expand(TRUE);
+    }
+}
+
+void CTransferGrid::SelectData(const std::vector<uint32_t>& data)
+{
+    const auto chosen = [&](const CBCGPGridRow* row)
+    { return std::find(data.begin(), data.end(), uint32_t(row->GetData())) != data.end(); };
+    ClearSelection();
+    // A closed group whose rows are all chosen is chosen as its group row, as the user chose
+    // it; a chosen row in a closed group otherwise opens the group, so no choice is hidden.
+    std::vector<const CBCGPGridRow*> taken;
+    for (int i = 0; i < GetGroupRowCount(); ++i)
+    {
+        CBCGPGridRow* group = GetGroupRow(i);
+        int count = 0;
+        for (int k = 0; k < group->GetSubItemsCount(); ++k)
+            count += chosen(group->GetSubItem(k)) ? 1 : 0;
+        if (count == 0 || group->IsExpanded())
+            continue;
+        if (count == group->GetSubItemsCount())
+        {
+            SelectRow(group);
+            for (int k = 0; k < group->GetSubItemsCount(); ++k)
+                taken.push_back(group->GetSubItem(k));
+        }
+        else
+        {
+            group->Expand(TRUE);
+        }
+    }
+    for (int i = 0; i < GetRowCount(); ++i)
+    {
+        CBCGPGridRow* row = GetRow(i);
+        if (row != nullptr && !row->IsGroup() && chosen(row) &&
+            std::find(taken.begin(), taken.end(), row) == taken.end())
+            SelectRow(row);
+    }
+}
+
 // --- the view part ----------------------------------------------------------------------------
 
 class CPageTransferView::VIEW_PART final : public CDlgControlHandler
@@ -194,6 +254,28 @@ public:
     {
         if (CTransferGrid* grid = m_view->ListOf(listId))
             grid->GetSelectionData(out);
+    }
+    void SetListSelection(int listId, const std::vector<uint32_t>& itemData) override
+    {
+        if (CTransferGrid* grid = m_view->ListOf(listId))
+        {
+            grid->SelectData(itemData);
+            grid->Invalidate();
+        }
+    }
+    void GetListOpenGroups(int listId, std::vector<std::u16string>* out) override
+    {
+        if (CTransferGrid* grid = m_view->ListOf(listId))
+            grid->GetOpenGroups(out);
+    }
+    void OpenListGroups(int listId, const std::vector<std::u16string>& groups) override
+    {
+        if (CTransferGrid* grid = m_view->ListOf(listId))
+        {
+            grid->OpenGroups(groups);
+            grid->AdjustLayout();
+            grid->Invalidate();
+        }
     }
     void SortList(int listId, int column) override
     {
