@@ -111,7 +111,7 @@ void CTransferControl::OnCommand(int itemId, int)
         break;
     case ITEM_DELETE_LEFT:
     case ITEM_DELETE_RIGHT:
-        if (!Port().CanAsk())
+        if (!CanDelete(index == ITEM_DELETE_LEFT ? 0 : 1) || !Port().CanAsk())
             return;
         if (Port().ShowQuestionMessage(L(u"Delete"),
                                        L(u"Are you sure that you want to delete these item(s)?")) == 4)
@@ -506,14 +506,20 @@ bool CTransferControl::CanTransfer(int side) const
     return other != TRANSFER_DVD && m_locations[side & 1] != other;
 }
 
+bool CTransferControl::CanDelete(int side) const
+{
+    // The delete worker clears objects of the device and the PC store only: a disc is read-only.
+    return m_locations[side & 1] == TRANSFER_DEVICE || m_locations[side & 1] == TRANSFER_PC;
+}
+
 void CTransferControl::UpdateButtons()
 {
     IView* view = GetView();
     const bool left = view->GetListSelectionCount(Ui(LIST_LEFT)) > 0;
-    view->EnableItem(Ui(ITEM_DELETE_LEFT), left);
+    view->EnableItem(Ui(ITEM_DELETE_LEFT), left && CanDelete(0));
     view->EnableItem(Ui(ITEM_TRANSFER_TO_RIGHT), left && CanTransfer(0));
     const bool right = view->GetListSelectionCount(Ui(LIST_RIGHT)) > 0;
-    view->EnableItem(Ui(ITEM_DELETE_RIGHT), right);
+    view->EnableItem(Ui(ITEM_DELETE_RIGHT), right && CanDelete(1));
     view->EnableItem(Ui(ITEM_TRANSFER_TO_LEFT), right && CanTransfer(1));
     view->ShowItem(Ui(ITEM_EXPAND_LEFT), view->GetListItemCount(Ui(LIST_LEFT)) > 0);
     view->ShowItem(Ui(ITEM_EXPAND_RIGHT), view->GetListItemCount(Ui(LIST_RIGHT)) > 0);
@@ -546,8 +552,14 @@ void CTransferControl::EnableSelectors()
 
 void CTransferControl::SetItemsBusy(bool busy)
 {
+    // When the job ends the buttons follow the lists again, so a disc list's delete stays off.
+    if (!busy)
+    {
+        UpdateButtons();
+        return;
+    }
     for (int item : {ITEM_TRANSFER_TO_LEFT, ITEM_TRANSFER_TO_RIGHT, ITEM_DELETE_LEFT, ITEM_DELETE_RIGHT})
-        GetView()->EnableItem(Ui(item), !busy);
+        GetView()->EnableItem(Ui(item), false);
 }
 
 // --- transfer and delete ---------------------------------------------------------------------

@@ -154,6 +154,7 @@ private:
     // Buttons and selectors.
     void UpdateButtons();
     bool CanTransfer(int side) const;
+    bool CanDelete(int side) const;
     void EnableSelectors();
     void DisableSelectors();
     void SetItemsBusy(bool busy);

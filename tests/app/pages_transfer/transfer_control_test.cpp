@@ -318,3 +318,30 @@ TEST_F(TransferFixture, ALateRereadKeepsTheChoiceAndTheOpenGroupsOfWhatIsStillTh
     EXPECT_TRUE(mView->OpenGroups(Left()).empty());
 }
 
+TEST_F(TransferFixture, TheDiscListNeverOffersADelete)
+{
+    mPort.discHoldsDevice = true;
+    StartPage();
+    // The device's list deletes what is chosen in it: the check below is not vacuous.
+    ASSERT_TRUE(mView->Select(Left(), {u"Western Europe"}));
+    mPage->OnListSelChanged(Left(), 0);
+    ASSERT_TRUE(LastEnabled(*mView, Ui(CTransferControl::ITEM_DELETE_LEFT)));
+
+    Press(CTransferControl::ITEM_LEFT_DVD);
+    Settle();
+    ASSERT_EQ(mPage->GetLocation(0), TRANSFER_DVD);
+    ASSERT_TRUE(mView->Select(Left(), {u"Western Europe"}));
+    mPage->OnListSelChanged(Left(), 0);
+    EXPECT_FALSE(LastEnabled(*mView, Ui(CTransferControl::ITEM_DELETE_LEFT)));
+    // The end of a job elsewhere does not turn it on again.
+    mPage->OnItemsBusy(1);
+    mPage->OnItemsBusy(0);
+    EXPECT_FALSE(LastEnabled(*mView, Ui(CTransferControl::ITEM_DELETE_LEFT)));
+    // Nor does the command delete or ask anything.
+    mLog.Clear();
+    Press(CTransferControl::ITEM_DELETE_LEFT);
+    Settle();
+    EXPECT_TRUE(mPort.Boxes().empty());
+    EXPECT_EQ(mLog.Count(ZEV_EVENT_TRANSFER_STARTED), 0);
+    EXPECT_TRUE(fs::exists(DeviceDir() / "content/map_western_europe.object"));
+}

@@ -215,6 +215,9 @@ public:
     std::list<_ZEVROBJECT> GetPackages(int location) override
     {
         std::list<_ZEVROBJECT> objects;
+        // discHoldsDevice: the disc stands in with the device's objects.
+        if (location == TRANSFER_DVD && discHoldsDevice)
+            location = TRANSFER_DEVICE;
         if (location == TRANSFER_DEVICE || location == TRANSFER_PC)
             ZEVR_GetPackages(objects, location == TRANSFER_DEVICE ? u"DEVICE" : u"STORE");
         return objects;
@@ -293,6 +296,7 @@ public:
     int64_t minimumMb = 15;
     int64_t storeFree = -1; // the real store's space while negative
     int answer = 4;
+    bool discHoldsDevice = false;
     std::u16string grouping;
     TRANSFER_PROGRESS_PORT* progressPort = nullptr;
     std::vector<std::vector<uint32_t>> runs;
