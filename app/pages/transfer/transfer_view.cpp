@@ -35,8 +35,9 @@ const DialogTemplateRegistrar s_template(
      u"Microsoft Sans Serif",
      8,
      {
-         {V::IDC_TO_LEFT, u"Button", u"<<", 179, 198, 37, 28, kButton | BS_DEFPUSHBUTTON},
-         {V::IDC_TO_RIGHT, u"Button", u">>", 178, 158, 37, 28, kButton | BS_DEFPUSHBUTTON},
+         // Two directions, neither the page's one primary action: no default button.
+         {V::IDC_TO_LEFT, u"Button", u"<<", 179, 198, 37, 28, kButton},
+         {V::IDC_TO_RIGHT, u"Button", u">>", 178, 158, 37, 28, kButton},
          {V::IDC_DELETE_LEFT, u"Button", u"{:Delete selected:}", 35, 262, 110, 22, kButton},
          {V::IDC_DELETE_RIGHT, u"Button", u"{:Delete selected:}", 248, 262, 110, 22, kButton},
          {V::IDC_LEFT_PC, u"Button", u"{:PC:}", 25, 40, 44, 41, kSelector | WS_GROUP},

@@ -333,3 +333,10 @@ TEST_F(TransferPage, ARefillKeepsTheChosenRowsAndTheOpenGroups)
     EXPECT_TRUE(mView->GetButton(CPageTransferView::IDC_DELETE_LEFT).IsWindowEnabled());
 }
 
+TEST_F(TransferPage, NeitherArrowIsADefaultButton)
+{
+    Open();
+    // Two directions, no primary one: neither is drawn as the page's default action.
+    EXPECT_FALSE(mView->GetButton(CPageTransferView::IDC_TO_LEFT).IsDefaultButton());
+    EXPECT_FALSE(mView->GetButton(CPageTransferView::IDC_TO_RIGHT).IsDefaultButton());
+}
