@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 
+#include "service/qt_task.h"
 #include "service_paths.h"
 #include "service_server.h"
 #include "service_state.h"
@@ -28,64 +29,16 @@
 namespace
 {
 
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define DEMO_SERVICE_TSAN 1
-#endif
-#endif
-#ifdef DEMO_SERVICE_TSAN
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-#endif
-
-// A task run on the service thread through Qt's event queue. The queue waits
-// inside Qt, which ThreadSanitizer does not see; the task's hand-over is told
-// to it (nothing in other builds).
-class TaskEvent final : public QEvent
-{
-public:
-    explicit TaskEvent(std::function<void()> task) : QEvent(Kind()), m_task(std::move(task)) {}
-    static QEvent::Type Kind()
-    {
-        static const auto kind = QEvent::Type(QEvent::registerEventType());
-        return kind;
-    }
-    void Run() { m_task(); }
-
-private:
-    std::function<void()> m_task;
-};
-
-// Lives on the service thread and runs the tasks posted to it.
-class TaskContext final : public QObject
-{
-public:
-    bool event(QEvent* event) override
-    {
-#ifdef DEMO_SERVICE_TSAN
-        __tsan_acquire(event); // before anything of the event is read
-#endif
-        if (event->type() != TaskEvent::Kind())
-            return QObject::event(event);
-        static_cast<TaskEvent*>(event)->Run();
-        return true;
-    }
-};
-
 // Runs task on the context's thread and waits for it to end.
 void RunThere(QObject* context, const std::function<void()>& task)
 {
     std::promise<void> done;
-    auto* event = new TaskEvent(
-        [&]
-        {
-            task();
-            done.set_value();
-        });
-#ifdef DEMO_SERVICE_TSAN
-    __tsan_release(event);
-#endif
-    QCoreApplication::postEvent(context, event);
+    PostQtTask(context,
+               [&]
+               {
+                   task();
+                   done.set_value();
+               });
     done.get_future().wait();
 }
 
@@ -183,7 +136,7 @@ QUrl DemoService::Start(const QString& dataDir, uint16_t port)
 
     d.thread = std::make_unique<QThread>();
     d.thread->setObjectName("demo-service");
-    d.context = new TaskContext;
+    d.context = new QtTaskTarget;
     d.context->moveToThread(d.thread.get());
     d.thread->start();
     uint16_t bound = 0;

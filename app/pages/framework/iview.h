@@ -69,6 +69,16 @@ public:
     virtual bool HasListSelection(int listId) { return PAGE_IFACE_UNSUPPORTED(); }
     virtual void ClearList(int listId) { PAGE_IFACE_UNSUPPORTED(); }
     virtual void GetListSelection(int listId, std::vector<uint32_t>* out) { PAGE_IFACE_UNSUPPORTED(); }
+    // What a list filled again keeps: its selected rows (by item data) and its open groups (by caption).
+    virtual void SetListSelection(int listId, const std::vector<uint32_t>& itemData)
+    {
+        PAGE_IFACE_UNSUPPORTED();
+    }
+    virtual void GetListOpenGroups(int listId, std::vector<std::u16string>* out) { PAGE_IFACE_UNSUPPORTED(); }
+    virtual void OpenListGroups(int listId, const std::vector<std::u16string>& groups)
+    {
+        PAGE_IFACE_UNSUPPORTED();
+    }
     virtual std::u16string GetListItemText(int listId, int row, int third)
     {
         return PAGE_IFACE_UNSUPPORTED(), std::u16string();

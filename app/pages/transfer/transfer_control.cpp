@@ -111,7 +111,7 @@ void CTransferControl::OnCommand(int itemId, int)
         break;
     case ITEM_DELETE_LEFT:
     case ITEM_DELETE_RIGHT:
-        if (!Port().CanAsk())
+        if (!CanDelete(index == ITEM_DELETE_LEFT ? 0 : 1) || !Port().CanAsk())
             return;
         if (Port().ShowQuestionMessage(L(u"Delete"),
                                        L(u"Are you sure that you want to delete these item(s)?")) == 4)
@@ -212,6 +212,8 @@ void CTransferControl::OnDeviceConnected(intptr_t)
     IView* view = GetView();
     m_locations[0] = TRANSFER_DEVICE;
     m_locations[1] = TRANSFER_PC;
+    // Another device's lists: nothing chosen on the last one carries over.
+    m_filled[0] = m_filled[1] = 0;
     const bool allowed = DeviceAllowsTransfer();
     for (int item :
          {ITEM_LEFT_PC, ITEM_LEFT_DVD, ITEM_LEFT_DEVICE, ITEM_RIGHT_PC, ITEM_RIGHT_DVD, ITEM_RIGHT_DEVICE})
@@ -323,6 +325,23 @@ void CTransferControl::OnTransferRequest(intptr_t batch, uintptr_t listWord)
     const int list = int(listWord) == LIST_LEFT ? LIST_LEFT : LIST_RIGHT;
     const int side = SideOf(list);
     IView* view = GetView();
+    // A new reading of the place the list shows (a rescan, a filter change) keeps the
+    // user's choice: the chosen objects by handle, the open groups by caption.
+    std::set<uint32_t> chosen;
+    std::vector<std::u16string> openGroups;
+    if (m_filled[side] == m_locations[side])
+    {
+        std::vector<uint32_t> keys;
+        view->GetListSelection(Ui(list), &keys);
+        for (uint32_t key : keys)
+        {
+            auto it = m_items[side].find(key);
+            if (it != m_items[side].end())
+                chosen.insert(it->second.handle);
+        }
+        view->GetListOpenGroups(Ui(list), &openGroups);
+    }
+    m_filled[side] = m_locations[side];
     view->BeginFillList(Ui(list));
     m_items[side].clear();
     for (const TRANSFER_LIST_ENTRY& entry : entries)
@@ -347,6 +366,20 @@ void CTransferControl::OnTransferRequest(intptr_t batch, uintptr_t listWord)
         view->AddListItem(Ui(list), &row);
     }
     view->EndFillList(Ui(list));
+    if (!openGroups.empty())
+        view->OpenListGroups(Ui(list), openGroups);
+    if (!chosen.empty())
+    {
+        // Objects no longer listed drop out of the choice.
+        std::vector<uint32_t> keys;
+        for (const auto& [key, item] : m_items[side])
+        {
+            if (chosen.count(item.handle) != 0)
+                keys.push_back(key);
+        }
+        if (!keys.empty())
+            view->SetListSelection(Ui(list), keys);
+    }
     FreeSpaceChanged();
     UpdateButtons();
     EnableSelectors();
@@ -473,14 +506,20 @@ bool CTransferControl::CanTransfer(int side) const
     return other != TRANSFER_DVD && m_locations[side & 1] != other;
 }
 
+bool CTransferControl::CanDelete(int side) const
+{
+    // The delete worker clears objects of the device and the PC store only: a disc is read-only.
+    return m_locations[side & 1] == TRANSFER_DEVICE || m_locations[side & 1] == TRANSFER_PC;
+}
+
 void CTransferControl::UpdateButtons()
 {
     IView* view = GetView();
     const bool left = view->GetListSelectionCount(Ui(LIST_LEFT)) > 0;
-    view->EnableItem(Ui(ITEM_DELETE_LEFT), left);
+    view->EnableItem(Ui(ITEM_DELETE_LEFT), left && CanDelete(0));
     view->EnableItem(Ui(ITEM_TRANSFER_TO_RIGHT), left && CanTransfer(0));
     const bool right = view->GetListSelectionCount(Ui(LIST_RIGHT)) > 0;
-    view->EnableItem(Ui(ITEM_DELETE_RIGHT), right);
+    view->EnableItem(Ui(ITEM_DELETE_RIGHT), right && CanDelete(1));
     view->EnableItem(Ui(ITEM_TRANSFER_TO_LEFT), right && CanTransfer(1));
     view->ShowItem(Ui(ITEM_EXPAND_LEFT), view->GetListItemCount(Ui(LIST_LEFT)) > 0);
     view->ShowItem(Ui(ITEM_EXPAND_RIGHT), view->GetListItemCount(Ui(LIST_RIGHT)) > 0);
@@ -513,8 +552,14 @@ void CTransferControl::EnableSelectors()
 
 void CTransferControl::SetItemsBusy(bool busy)
 {
+    // When the job ends the buttons follow the lists again, so a disc list's delete stays off.
+    if (!busy)
+    {
+        UpdateButtons();
+        return;
+    }
     for (int item : {ITEM_TRANSFER_TO_LEFT, ITEM_TRANSFER_TO_RIGHT, ITEM_DELETE_LEFT, ITEM_DELETE_RIGHT})
-        GetView()->EnableItem(Ui(item), !busy);
+        GetView()->EnableItem(Ui(item), false);
 }
 
 // --- transfer and delete ---------------------------------------------------------------------

@@ -154,6 +154,7 @@ private:
     // Buttons and selectors.
     void UpdateButtons();
     bool CanTransfer(int side) const;
+    bool CanDelete(int side) const;
     void EnableSelectors();
     void DisableSelectors();
     void SetItemsBusy(bool busy);
@@ -188,6 +189,9 @@ private:
     // The rows' items by key, per list (UI thread only).
     std::map<uint32_t, TRANSFER_ITEM> m_items[2];
     uint32_t m_nextKey = 1;
+    // The location each list was last filled from (0: none): a choice is kept only
+    // across a new reading of the same place.
+    int m_filled[2] = {0, 0};
 
     // The worker and what it hands over.
     std::mutex m_workLock;

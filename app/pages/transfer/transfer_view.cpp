@@ -1,5 +1,6 @@
 #include "pages/transfer/transfer_view.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <mutex>
@@ -34,8 +35,9 @@ const DialogTemplateRegistrar s_template(
      u"Microsoft Sans Serif",
      8,
      {
-         {V::IDC_TO_LEFT, u"Button", u"<<", 179, 198, 37, 28, kButton | BS_DEFPUSHBUTTON},
-         {V::IDC_TO_RIGHT, u"Button", u">>", 178, 158, 37, 28, kButton | BS_DEFPUSHBUTTON},
+         // Two directions, neither the page's one primary action: no default button.
+         {V::IDC_TO_LEFT, u"Button", u"<<", 179, 198, 37, 28, kButton},
+         {V::IDC_TO_RIGHT, u"Button", u">>", 178, 158, 37, 28, kButton},
          {V::IDC_DELETE_LEFT, u"Button", u"{:Delete selected:}", 35, 262, 110, 22, kButton},
          {V::IDC_DELETE_RIGHT, u"Button", u"{:Delete selected:}", 248, 262, 110, 22, kButton},
          {V::IDC_LEFT_PC, u"Button", u"{:PC:}", 25, 40, 44, 41, kSelector | WS_GROUP},
@@ -150,6 +152,65 @@ void CTransferGrid::GetSelectionData(std::vector<uint32_t>* out) const
         add(GetSelectedRow(i));
 }
 
+void CTransferGrid::GetOpenGroups(std::vector<std::u16string>* out)
+{
+    if (out == nullptr)
+        return;
+    for (int i = 0; i < GetGroupRowCount(); ++i)
+    {
+        const CBCGPGridRow* group = GetGroupRow(i);
+        if (group->IsExpanded())
+            out->push_back(group->GetName().c_str());
+    }
+}
+
+void CTransferGrid::OpenGroups(const std::vector<std::u16string>& captions)
+{
+    for (int i = 0; i < GetGroupRowCount(); ++i)
+    {
+        CBCGPGridRow* group = GetGroupRow(i);
+        if (std::find(captions.begin(), captions.end(), std::u16string(group->GetName().c_str())) !=
+            captions.end())
+            group->Expand(TRUE);
+    }
+}
+
+void CTransferGrid::SelectData(const std::vector<uint32_t>& data)
+{
+    const auto chosen = [&](const CBCGPGridRow* row)
+    { return std::find(data.begin(), data.end(), uint32_t(row->GetData())) != data.end(); };
+    ClearSelection();
+    // A closed group whose rows are all chosen is chosen as its group row, as the user chose
+    // it; a chosen row in a closed group otherwise opens the group, so no choice is hidden.
+    std::vector<const CBCGPGridRow*> taken;
+    for (int i = 0; i < GetGroupRowCount(); ++i)
+    {
+        CBCGPGridRow* group = GetGroupRow(i);
+        int count = 0;
+        for (int k = 0; k < group->GetSubItemsCount(); ++k)
+            count += chosen(group->GetSubItem(k)) ? 1 : 0;
+        if (count == 0 || group->IsExpanded())
+            continue;
+        if (count == group->GetSubItemsCount())
+        {
+            SelectRow(group);
+            for (int k = 0; k < group->GetSubItemsCount(); ++k)
+                taken.push_back(group->GetSubItem(k));
+        }
+        else
+        {
+            group->Expand(TRUE);
+        }
+    }
+    for (int i = 0; i < GetRowCount(); ++i)
+    {
+        CBCGPGridRow* row = GetRow(i);
+        if (row != nullptr && !row->IsGroup() && chosen(row) &&
+            std::find(taken.begin(), taken.end(), row) == taken.end())
+            SelectRow(row);
+    }
+}
+
 // --- the view part ----------------------------------------------------------------------------
 
 class CPageTransferView::VIEW_PART final : public CDlgControlHandler
@@ -194,6 +255,28 @@ public:
     {
         if (CTransferGrid* grid = m_view->ListOf(listId))
             grid->GetSelectionData(out);
+    }
+    void SetListSelection(int listId, const std::vector<uint32_t>& itemData) override
+    {
+        if (CTransferGrid* grid = m_view->ListOf(listId))
+        {
+            grid->SelectData(itemData);
+            grid->Invalidate();
+        }
+    }
+    void GetListOpenGroups(int listId, std::vector<std::u16string>* out) override
+    {
+        if (CTransferGrid* grid = m_view->ListOf(listId))
+            grid->GetOpenGroups(out);
+    }
+    void OpenListGroups(int listId, const std::vector<std::u16string>& groups) override
+    {
+        if (CTransferGrid* grid = m_view->ListOf(listId))
+        {
+            grid->OpenGroups(groups);
+            grid->AdjustLayout();
+            grid->Invalidate();
+        }
     }
     void SortList(int listId, int column) override
     {

@@ -30,6 +30,10 @@ public:
     // The rows' data under the selected rows (a group row stands for every row beneath it).
     void GetSelectionData(std::vector<uint32_t>* out) const;
     const std::u16string& GetOthersCaption() const { return m_others; }
+    // What a fill keeps (IView::GetListOpenGroups, OpenListGroups, SetListSelection).
+    void GetOpenGroups(std::vector<std::u16string>* out);
+    void OpenGroups(const std::vector<std::u16string>& captions);
+    void SelectData(const std::vector<uint32_t>& data);
 
 private:
     CString GroupName(const CBCGPGridRow* row) const;

@@ -26,9 +26,9 @@
 #include "backend/zevr_config.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/records/rkvariant.h"
-#include "baselib/thread/handover.h"
 #include "install_files.h"
 #include "service/demo_service.h"
+#include "service/qt_task.h"
 
 namespace backend_detail
 {
@@ -51,37 +51,6 @@ struct EXCHANGE
     std::string body;
 };
 
-// A task for the network thread, carried by Qt's event queue.
-class TASK_EVENT final : public QEvent
-{
-public:
-    explicit TASK_EVENT(std::function<void()> task) : QEvent(Kind()), mTask(std::move(task)) {}
-    static QEvent::Type Kind()
-    {
-        static const auto kind = QEvent::Type(QEvent::registerEventType());
-        return kind;
-    }
-    void Run() { mTask(); }
-
-private:
-    std::function<void()> mTask;
-};
-
-// Runs the tasks posted to it on the thread it lives on.
-class TASK_TARGET final : public QObject
-{
-public:
-    bool event(QEvent* event) override
-    {
-        // Before anything of the event is read; no cost outside ThreadSanitizer.
-        handover::Received(event);
-        if (event->type() != TASK_EVENT::Kind())
-            return QObject::event(event);
-        static_cast<TASK_EVENT*>(event)->Run();
-        return true;
-    }
-};
-
 // The network thread with its access manager: made at the first request,
 // ended by StopServiceClient (the back end's shutdown), made again by the next.
 class NETWORK
@@ -96,7 +65,7 @@ public:
         {
             mThread = new QThread();
             mThread->setObjectName("backend-net");
-            mTarget = new TASK_TARGET();
+            mTarget = new QtTaskTarget();
             mTarget->moveToThread(mThread);
             mThread->start();
             // The manager is made and used on the network thread alone.
@@ -138,15 +107,13 @@ public:
 private:
     void Send(std::function<void()> task)
     {
-        auto* event = new TASK_EVENT(std::move(task));
         QObject* target = mTarget; // read before the hand-over: the thread may end it once the event is there
-        handover::Sent(event);
-        QCoreApplication::postEvent(target, event);
+        PostQtTask(target, std::move(task));
     }
 
     std::mutex mThreadLock;
     QThread* mThread = nullptr;
-    TASK_TARGET* mTarget = nullptr;
+    QtTaskTarget* mTarget = nullptr;
     QNetworkAccessManager* mManager = nullptr; // on the network thread only
 };
 

@@ -12,7 +12,7 @@
 #include <future>
 #include <mutex>
 
-#include "baselib/thread/handover.h"
+#include "service/qt_task.h"
 
 using namespace ui_detail;
 
@@ -128,37 +128,6 @@ BOOL ui_qt::DrawImagePart(CDC& dc, const QImage& src, const RECT& from, const RE
 namespace
 {
 
-// A task for the application's thread, carried by Qt's event queue.
-class AppTaskEvent final : public QEvent
-{
-public:
-    explicit AppTaskEvent(std::function<void()> task) : QEvent(Kind()), m_task(std::move(task)) {}
-    static QEvent::Type Kind()
-    {
-        static const auto kind = QEvent::Type(QEvent::registerEventType());
-        return kind;
-    }
-    void Run() { m_task(); }
-
-private:
-    std::function<void()> m_task;
-};
-
-// Lives on the application's thread and runs the tasks posted to it.
-class AppTaskTarget final : public QObject
-{
-public:
-    bool event(QEvent* event) override
-    {
-        // Before anything of the event is read; no cost outside ThreadSanitizer.
-        handover::Received(event);
-        if (event->type() != AppTaskEvent::Kind())
-            return QObject::event(event);
-        static_cast<AppTaskEvent*>(event)->Run();
-        return true;
-    }
-};
-
 // The target of the application object alive now (a test may make several
 // in turn; a target outlives its application, a few bytes).
 QObject* AppTaskTargetOf(QCoreApplication* app)
@@ -169,7 +138,7 @@ QObject* AppTaskTargetOf(QCoreApplication* app)
     std::lock_guard<std::mutex> hold(lock);
     if (owner.isNull() || owner.data() != app || target == nullptr)
     {
-        target = new AppTaskTarget();
+        target = new QtTaskTarget();
         target->moveToThread(app->thread());
         owner = app;
     }
@@ -183,9 +152,7 @@ void ui_qt::PostToAppThread(std::function<void()> task)
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
         return;
-    auto* event = new AppTaskEvent(std::move(task));
-    handover::Sent(event);
-    QCoreApplication::postEvent(AppTaskTargetOf(app), event);
+    PostQtTask(AppTaskTargetOf(app), std::move(task));
 }
 
 void ui_qt::RunOnAppThread(const std::function<void()>& task)

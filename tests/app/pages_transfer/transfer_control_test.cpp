@@ -261,3 +261,87 @@ TEST_F(TransferFixture, TheSavedFilterHidesWhatItUnchecksOnTheNextListing)
     RecomputeTransferFilter();
     SaveTransferFilter();
 }
+
+namespace
+{
+// Whether the page last enabled the item (false when it never touched it).
+bool LastEnabled(RECORDING_VIEW& view, int itemId)
+{
+    const std::string prefix = "EnableItem(" + std::to_string(itemId) + ", ";
+    const std::vector<std::string> calls = view.CallsOf("EnableItem");
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+    {
+        if (it->rfind(prefix, 0) == 0)
+            return *it == prefix + "true)";
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(TransferFixture, ALateRereadKeepsTheChoiceAndTheOpenGroupsOfWhatIsStillThere)
+{
+    StartPage();
+    // Two objects of two groups chosen on the device's list, one group open.
+    ASSERT_TRUE(mView->Select(Left(), {u"Western Europe", u"Day and night skin"}));
+    mPage->OnListSelChanged(Left(), 0);
+    ASSERT_TRUE(mView->Open(Left(), u"Europe"));
+    // The device is read again (as after the start's clean-up of expired content);
+    // its end fills both lists again.
+    const auto reread = [this]
+    {
+        mView->ClearCalls();
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_REFRESH, 113, nullptr);
+        Settle();
+        ASSERT_EQ(mView->CallsOf("BeginFillList").size(), 2u) << "the lists were not filled again";
+    };
+    reread();
+    EXPECT_EQ(mView->Chosen(Left()), (ROWS{u"Western Europe", u"Day and night skin"}));
+    EXPECT_EQ(mView->OpenGroups(Left()), ROWS{u"Europe"});
+    EXPECT_TRUE(LastEnabled(*mView, Ui(CTransferControl::ITEM_TRANSFER_TO_RIGHT)));
+    EXPECT_TRUE(LastEnabled(*mView, Ui(CTransferControl::ITEM_DELETE_LEFT)));
+
+    // An object gone from the device drops out of the choice; the rest stays chosen.
+    fs::remove(DeviceDir() / "content/skin_day_night.object");
+    reread();
+    ASSERT_EQ(mView->Names(Left()).count(u"Day and night skin"), 0u);
+    EXPECT_EQ(mView->Chosen(Left()), ROWS{u"Western Europe"});
+    EXPECT_EQ(mView->OpenGroups(Left()), ROWS{u"Europe"});
+
+    // The choice belongs to the place it was made in: the list showing the device
+    // again after the PC starts with nothing chosen.
+    Press(CTransferControl::ITEM_LEFT_PC);
+    Settle();
+    Press(CTransferControl::ITEM_LEFT_DEVICE);
+    Settle();
+    EXPECT_EQ(mView->Names(Left()).count(u"Western Europe"), 1u);
+    EXPECT_TRUE(mView->Chosen(Left()).empty());
+    EXPECT_TRUE(mView->OpenGroups(Left()).empty());
+}
+
+TEST_F(TransferFixture, TheDiscListNeverOffersADelete)
+{
+    mPort.discHoldsDevice = true;
+    StartPage();
+    // The device's list deletes what is chosen in it: the check below is not vacuous.
+    ASSERT_TRUE(mView->Select(Left(), {u"Western Europe"}));
+    mPage->OnListSelChanged(Left(), 0);
+    ASSERT_TRUE(LastEnabled(*mView, Ui(CTransferControl::ITEM_DELETE_LEFT)));
+
+    Press(CTransferControl::ITEM_LEFT_DVD);
+    Settle();
+    ASSERT_EQ(mPage->GetLocation(0), TRANSFER_DVD);
+    ASSERT_TRUE(mView->Select(Left(), {u"Western Europe"}));
+    mPage->OnListSelChanged(Left(), 0);
+    EXPECT_FALSE(LastEnabled(*mView, Ui(CTransferControl::ITEM_DELETE_LEFT)));
+    // The end of a job elsewhere does not turn it on again.
+    mPage->OnItemsBusy(1);
+    mPage->OnItemsBusy(0);
+    EXPECT_FALSE(LastEnabled(*mView, Ui(CTransferControl::ITEM_DELETE_LEFT)));
+    // Nor does the command delete or ask anything.
+    mLog.Clear();
+    Press(CTransferControl::ITEM_DELETE_LEFT);
+    Settle();
+    EXPECT_TRUE(mPort.Boxes().empty());
+    EXPECT_EQ(mLog.Count(ZEV_EVENT_TRANSFER_STARTED), 0);
+    EXPECT_TRUE(fs::exists(DeviceDir() / "content/map_western_europe.object"));
+}

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -74,7 +75,8 @@ private:
 };
 
 // A recording view whose lists hold rows: a selection is chosen by display
-// name, and each side answers its own selector value.
+// name, groups are opened by caption and closed by every fill (as the window's
+// are), and each side answers its own selector value.
 class TRANSFER_TEST_VIEW : public RECORDING_VIEW
 {
 public:
@@ -98,6 +100,34 @@ public:
             return;
         IControls* control = GetControl();
         mRows[listId].push_back({data, control->GetListItemTooltip(listId, data.itemData, nullptr)});
+    }
+    void EndFillList(int listId) override
+    {
+        RECORDING_VIEW::EndFillList(listId);
+        mOpen[listId].clear();
+    }
+    void SetListSelection(int listId, const std::vector<uint32_t>& itemData) override
+    {
+        mSelected[listId].clear();
+        for (const ROW& row : mRows[listId])
+        {
+            if (std::find(itemData.begin(), itemData.end(), row.row.itemData) != itemData.end())
+                mSelected[listId].push_back(row.row.itemData);
+        }
+    }
+    void GetListOpenGroups(int listId, std::vector<std::u16string>* out) override
+    {
+        out->insert(out->end(), mOpen[listId].begin(), mOpen[listId].end());
+    }
+    void OpenListGroups(int listId, const std::vector<std::u16string>& groups) override
+    {
+        // Only groups that have rows can be open.
+        for (const std::u16string& group : groups)
+        {
+            if (std::any_of(mRows[listId].begin(), mRows[listId].end(),
+                            [&](const ROW& row) { return row.group == group; }))
+                mOpen[listId].insert(group);
+        }
     }
     int GetListItemCount(int listId) override { return int(mRows[listId].size()); }
     int GetListSelectionCount(int listId) override { return int(mSelected[listId].size()); }
@@ -135,6 +165,25 @@ public:
         return true;
     }
     const std::vector<ROW>& Rows(int listId) { return mRows[listId]; }
+    // The display names of the selected rows.
+    std::set<std::u16string> Chosen(int listId)
+    {
+        std::set<std::u16string> names;
+        for (const ROW& row : mRows[listId])
+        {
+            if (std::find(mSelected[listId].begin(), mSelected[listId].end(), row.row.itemData) !=
+                mSelected[listId].end())
+                names.insert(row.row.displayName);
+        }
+        return names;
+    }
+    // The user opens a group; false when no row is in it.
+    bool Open(int listId, const std::u16string& group)
+    {
+        OpenListGroups(listId, {group});
+        return mOpen[listId].count(group) != 0;
+    }
+    const std::set<std::u16string>& OpenGroups(int listId) { return mOpen[listId]; }
     std::set<std::u16string> Names(int listId)
     {
         std::set<std::u16string> names;
@@ -147,6 +196,7 @@ public:
 private:
     std::map<int, std::vector<ROW>> mRows;
     std::map<int, std::vector<uint32_t>> mSelected;
+    std::map<int, std::set<std::u16string>> mOpen;
 };
 
 // The shell's side answered from the back end; message boxes and the progress
@@ -165,6 +215,9 @@ public:
     std::list<_ZEVROBJECT> GetPackages(int location) override
     {
         std::list<_ZEVROBJECT> objects;
+        // discHoldsDevice: the disc stands in with the device's objects.
+        if (location == TRANSFER_DVD && discHoldsDevice)
+            location = TRANSFER_DEVICE;
         if (location == TRANSFER_DEVICE || location == TRANSFER_PC)
             ZEVR_GetPackages(objects, location == TRANSFER_DEVICE ? u"DEVICE" : u"STORE");
         return objects;
@@ -243,6 +296,7 @@ public:
     int64_t minimumMb = 15;
     int64_t storeFree = -1; // the real store's space while negative
     int answer = 4;
+    bool discHoldsDevice = false;
     std::u16string grouping;
     TRANSFER_PROGRESS_PORT* progressPort = nullptr;
     std::vector<std::vector<uint32_t>> runs;

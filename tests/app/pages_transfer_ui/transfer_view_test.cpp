@@ -2,6 +2,8 @@
 // and a PC store with content of a few countries, both lists grouped by
 // country with "Others" last; a group row standing for its rows; the lists'
 // places with and without the selectors; saved as a PNG.
+#include <set>
+
 #include <QCoreApplication>
 
 #include "../pages_windows/program_fixture.h"
@@ -287,4 +289,54 @@ TEST_F(TransferPage, WithoutTransferTheListsMoveUpUnderABand)
     mPage->OnEvent900193();
     Settle();
     EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "transfer_page_no_selectors").empty());
+}
+
+TEST_F(TransferPage, ARefillKeepsTheChosenRowsAndTheOpenGroups)
+{
+    Open();
+    CTransferGrid& left = mView->GetList(0);
+    const auto group = [&](const std::u16string& caption) -> CBCGPGridRow*
+    {
+        for (int i = 0; i < left.GetGroupRowCount(); ++i)
+        {
+            if (std::u16string(left.GetGroupRow(i)->GetName().c_str()) == caption)
+                return left.GetGroupRow(i);
+        }
+        return nullptr;
+    };
+    const auto chosen = [&]
+    {
+        std::vector<uint32_t> keys;
+        mView->GetView()->GetListSelection(CPageTransferView::IDC_LIST_LEFT, &keys);
+        std::set<uint32_t> handles;
+        for (uint32_t key : keys)
+            handles.insert(mPage->ItemOf(key)->handle);
+        return handles;
+    };
+    // An open group's row and a closed group's row chosen.
+    ASSERT_NE(group(u"Europe"), nullptr);
+    ASSERT_NE(group(u"Germany"), nullptr);
+    group(u"Europe")->Expand(TRUE);
+    left.SelectRow(group(u"Europe"));
+    left.SelectRow(group(u"Germany"));
+    const std::set<uint32_t> before = chosen();
+    ASSERT_EQ(before.size(), 2u);
+    mPage->OnEvent900193(); // a late listing fills both lists again
+    Settle();
+    EXPECT_EQ(chosen(), before);
+    ASSERT_NE(group(u"Europe"), nullptr);
+    EXPECT_TRUE(group(u"Europe")->IsExpanded());
+    // The closed group stays closed and is chosen as its row, as the user chose it.
+    EXPECT_FALSE(group(u"Germany")->IsExpanded());
+    EXPECT_TRUE(left.IsRowSelected(group(u"Germany")));
+    EXPECT_TRUE(mView->GetButton(CPageTransferView::IDC_TO_RIGHT).IsWindowEnabled());
+    EXPECT_TRUE(mView->GetButton(CPageTransferView::IDC_DELETE_LEFT).IsWindowEnabled());
+}
+
+TEST_F(TransferPage, NeitherArrowIsADefaultButton)
+{
+    Open();
+    // Two directions, no primary one: neither is drawn as the page's default action.
+    EXPECT_FALSE(mView->GetButton(CPageTransferView::IDC_TO_LEFT).IsDefaultButton());
+    EXPECT_FALSE(mView->GetButton(CPageTransferView::IDC_TO_RIGHT).IsDefaultButton());
 }

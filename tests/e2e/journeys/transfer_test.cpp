@@ -1,22 +1,23 @@
 // Content kept on the PC goes back to the device: on the transfer page the
 // user puts the PC store on the left and the device on the right, groups the
-// lists by type in the filter popup, chooses the map's group and moves it,
+// lists by type in the filter popup, chooses the map's group once (the choice
+// outlives the lists being filled again after it) and moves it,
 // follows the progress popup to its end, and finds the map's files on the
 // device, whole, the other object still on the PC, and both lists and
 // free-space texts read again.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QString>
 
+#include "backend/zevr_events.h"
+#include "baselib/events/zev_events.h"
 #include "journey.h"
 #include "pages/framework/progress_dialog.h"
 #include "pages/sidebar/sidebar_view.h"
@@ -129,6 +130,8 @@ const std::u16string kMapName = u"Western Europe Europe 2026.Q1 (Demo Maps)";
 const std::u16string kPoiName = u"Europe 2026.Q1";
 const std::set<std::u16string> kPcNames = {kMapName, kPoiName};
 const std::u16string kVoiceName = u"English (UK) Female - Emma";
+// Put on a row to see it replaced by a fill.
+const char16_t kRefillMark[] = u"(not filled again)";
 
 } // namespace
 
@@ -192,55 +195,59 @@ TEST(Journey, ContentOnThePcIsMovedToTheDevice)
                         [] { return GroupOf(ShownPage()->GetList(0), kMapName)->IsExpanded(); });
             j.ScreenshotMainWindow("pc_by_type");
 
-            // The map's group row stands for the map. The device is read again after the start's
-            // clean-up of expired content; when that read ends after the choice, the lists are
-            // filled again and the choice goes with them: the user chooses again.
-            bool moved = false;
-            for (int attempt = 0; attempt < 4 && !moved; ++attempt)
-            {
-                HWND left = nullptr;
-                POINT inRow{};
-                j.OnUi(
-                    [&]
-                    {
-                        CTransferGrid& list = ShownPage()->GetList(0);
-                        const CRect place = GroupOf(list, kMapName)->GetRect();
-                        left = list.GetSafeHwnd();
-                        inRow = {place.left + place.Width() / 2, place.top + place.Height() / 2};
-                    });
-                j.ClickAt(left, inRow);
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while (!moved && std::chrono::steady_clock::now() < deadline)
+            // The map's group row stands for the map; it is chosen once.
+            HWND left = nullptr;
+            POINT inRow{};
+            j.OnUi(
+                [&]
                 {
-                    HWND arrow = nullptr;
-                    CRect client;
-                    j.OnUi(
-                        [&]
+                    CTransferGrid& list = ShownPage()->GetList(0);
+                    const CRect place = GroupOf(list, kMapName)->GetRect();
+                    left = list.GetSafeHwnd();
+                    inRow = {place.left + place.Width() / 2, place.top + place.Height() / 2};
+                });
+            j.ClickAt(left, inRow);
+            j.WaitForControl(CPageTransferView::IDC_TO_RIGHT, true);
+            j.ScreenshotMainWindow("map_chosen");
+            // The device is read again after the start's clean-up of expired content, and the
+            // lists are filled again when that read ends, before or after the choice. One more
+            // listing now, marked on a row the fill replaces, shows the choice outliving it.
+            j.OnUi(
+                []
+                {
+                    CBCGPGridRow* poi = GroupOf(ShownPage()->GetList(0), kPoiName)->GetSubItem(0);
+                    poi->GetItem(2)->SetValue(_variant_t(CString(kRefillMark)), FALSE);
+                    ZEVR_FireEvent(nullptr, ZEV_EVENT_REFRESH, 108, nullptr);
+                });
+            j.WaitUntil("the PC's list filled again",
+                        []
                         {
-                            CWnd* control = e2e::Journey::FindControl(CPageTransferView::IDC_TO_RIGHT);
-                            if (control == nullptr || !control->IsWindowEnabled())
-                                return;
-                            arrow = control->GetSafeHwnd();
-                            control->GetClientRect(&client);
+                            CTransferGrid& list = ShownPage()->GetList(0);
+                            if (Names(list) != kPcNames || GroupOf(list, kPoiName) == nullptr)
+                                return false;
+                            CBCGPGridItem* size = GroupOf(list, kPoiName)->GetSubItem(0)->GetItem(2);
+                            return std::u16string(size->GetLabel().c_str()) != kRefillMark;
                         });
-                    if (arrow != nullptr && attempt == 0)
-                        j.ScreenshotMainWindow("map_chosen");
-                    if (arrow != nullptr)
-                    {
-                        // Both texts are written again once the move ends.
-                        j.OnUi(
-                            []
-                            {
-                                ShownPage()->GetSpaceText(0).SetWindowText(u"");
-                                ShownPage()->GetSpaceText(1).SetWindowText(u"");
-                            });
-                    }
-                    moved = arrow != nullptr && j.TryClickAt(arrow, client.CenterPoint());
-                    if (!moved)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                }
-            }
-            ASSERT_TRUE(moved) << "the map could not be chosen and moved";
+            j.OnUi(
+                []
+                {
+                    CTransferGrid& list = ShownPage()->GetList(0);
+                    CBCGPGridRow* map = GroupOf(list, kMapName);
+                    ASSERT_NE(map, nullptr);
+                    EXPECT_TRUE(map->IsExpanded()) << "the open group was closed";
+                    EXPECT_TRUE(list.IsRowSelected(map) || list.IsRowSelected(map->GetSubItem(0)))
+                        << "the choice went with the refill";
+                    EXPECT_FALSE(list.IsRowSelected(GroupOf(list, kPoiName)));
+                });
+            j.WaitForControl(CPageTransferView::IDC_TO_RIGHT, true);
+            // Both texts are written again once the move ends.
+            j.OnUi(
+                []
+                {
+                    ShownPage()->GetSpaceText(0).SetWindowText(u"");
+                    ShownPage()->GetSpaceText(1).SetWindowText(u"");
+                });
+            j.Click(CPageTransferView::IDC_TO_RIGHT);
 
             j.WaitForPopup(CMyProgressDlg::IDD);
             j.WaitForText(u"Transfering finished successfully");
