@@ -197,12 +197,16 @@ TEST_F(DeviceContentsPage, ShowsTheDemoRegionsOnTheMapWithTheirRows)
                 const bool threeNames =
                     std::u16string(label.c_str()).find(u"Safety cameras Western Europe") != std::u16string::npos;
                 if (inFrame && !threeNames)
+                {
                     EXPECT_TRUE(tooltip.IsEmpty())
                         << "cut: " << QString::fromStdU16String(label.c_str()).toStdString()
                         << " in a column of " << list.GetColumnWidth(column);
+                }
             }
         if (inFrame)
+        {
             EXPECT_GT(list.GetColumnWidth(3), list.GetColumnWidth(1) + list.GetColumnWidth(2));
+        }
     }
     EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "device_contents_wider").empty());
 }
