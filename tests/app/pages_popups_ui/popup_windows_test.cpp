@@ -316,14 +316,21 @@ TEST_F(PopupWindows, AlertShowsItsTextInTheCornerAndClosesItself)
     EXPECT_EQ(std::u16string(text.c_str()), u"Device Connected");
     RunUntil([] { return false; }, 600); // the fade-in
     EXPECT_FALSE(ui_test::RenderWindowToPng(*window, "popup_alert").empty());
-    // The close box at the caption's right shows its cross light on the dark caption.
+    // The close box at the caption's right draws its cross in the palette's secondary text colour on the
+    // light caption, never black.
     const CRect caption = static_cast<CBCGPPopupWindow*>(window)->GetCaptionRect();
     const QImage shot = ui_test::RenderWindow(*window);
-    int light = 0;
-    for (int y = caption.top + 1; y < caption.bottom; ++y)
-        for (int x = caption.right - caption.Height(); x < caption.right - 1; ++x)
-            light += shot.pixelColor(x, y).lightness() > 200;
-    EXPECT_GT(light, 8);
+    const qreal scale = qreal(shot.width()) / caption.Width();
+    int cross = 0, black = 0;
+    for (int y = int((caption.top + 1) * scale); y < int(caption.bottom * scale); ++y)
+        for (int x = int((caption.right - caption.Height()) * scale); x < int((caption.right - 1) * scale); ++x)
+        {
+            const QColor c = shot.pixelColor(x, y);
+            cross += c == QColor(0x52, 0x60, 0x6D);
+            black += c.lightness() < 30;
+        }
+    EXPECT_GT(cross, 8);
+    EXPECT_EQ(black, 0);
     // No main window: a press only does what the alert does with it.
     alert->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
     EXPECT_TRUE(RunUntil([handle] { return !CWnd::IsWindowHandle(handle); }, 6000));
