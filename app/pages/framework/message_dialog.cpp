@@ -253,20 +253,15 @@ void CMessageDialog::AlignNumberedParagraphs()
         return;
     CString shown;
     m_messageText.GetTextRange(0, int(m_messageText.GetTextLength()), shown);
-    int start = 0;
-    while (true)
-    {
-        std::unique_ptr<REGEXP_MATCH> match(numbered.Match(shown, start));
-        if (!match || match->start < 0)
-            break;
-        m_messageText.SetSel(0, long(shown.GetLength()));
-        PARAFORMAT2 paragraph;
-        paragraph.dwMask = PFM_ALIGNMENT;
-        paragraph.wAlignment = PFA_LEFT;
-        m_messageText.SetParaFormat(paragraph);
-        m_messageText.SetSel(0, 0);
-        break;
-    }
+    std::unique_ptr<REGEXP_MATCH> match(numbered.Match(shown, 0));
+    if (!match || match->start < 0)
+        return;
+    m_messageText.SetSel(0, long(shown.GetLength()));
+    PARAFORMAT2 paragraph;
+    paragraph.dwMask = PFM_ALIGNMENT;
+    paragraph.wAlignment = PFA_LEFT;
+    m_messageText.SetParaFormat(paragraph);
+    m_messageText.SetSel(0, 0);
 }
 
 // The box's primary action is drawn filled with the accent and pressed by Enter: OK where the box has
