@@ -515,7 +515,9 @@ void CInstallData::SetItemVersionByLabel(uintptr_t handle, const std::u16string&
     bool found = false;
     for (const VERSION_DEF& version : item->versions)
     {
-        if (m_port->TranslateText(version.m_label) == text || (version.m_label.empty() && text == latestText))
+        // The page offers a version by its label as the catalogue has it (only "Latest" is translated).
+        const bool latest = version.m_label.empty() || version.m_label == u"Latest";
+        if (latest ? text == latestText : version.m_label == text)
         {
             item->action = INSTALL_ACTION_CHOSEN;
             item->target_version = Index(version);
@@ -548,7 +550,7 @@ std::u16string CInstallData::GetItemVersionLabel(uintptr_t handle)
             return Label(u"Remove");
         if (target->m_label.empty() || target->m_label == u"Latest")
             return Label(u"Latest");
-        return m_port->TranslateText(target->m_label);
+        return target->m_label; // the catalogue's label, shown as it is
     }
     return IsNotOnDevice(item) ? Label(u"Don't install") : Label(u"Remove");
 }

@@ -41,7 +41,8 @@ const DialogTemplateRegistrar s_template(
           23, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE},
          {CMessageDialog::IDC_COPY, u"Button", u"{:Copy data to clipboard:}", 17, 202, 90, 22, kButton},
          {CMessageDialog::IDC_TEXT, u"RichEdit20W", u"", 23, 43, 312, 113,
-          WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_CENTER | ES_READONLY | ES_WANTRETURN | ES_AUTOVSCROLL},
+          WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_CENTER | ES_READONLY | ES_WANTRETURN |
+              ES_AUTOVSCROLL},
      }});
 
 constexpr COLORREF kTitleText = RGB(101, 125, 151);
@@ -50,6 +51,13 @@ constexpr COLORREF kTextColour = RGB(31, 41, 51); // legible also before a skin 
 constexpr COLORREF kButtonTextHigh = RGB(255, 115, 0);
 constexpr int kMultiLine = 2; // PCRE's multi-line option
 constexpr int kTitleBandDlu = 36;   // down to the message's top, less a margin
+// The box sized to its message, on the look's 8 px grid: gaps above the check box and the buttons, the
+// margin under the buttons, and what the box keeps clear of the screen's edges.
+constexpr int kGrid = 8;
+constexpr int kCheckBoxGap = 8;
+constexpr int kButtonGap = 16;
+constexpr int kBottomMargin = 16;
+constexpr int kScreenMargin = 32;
 
 const char16_t* SkinImage(const char* key)
 {
@@ -86,6 +94,7 @@ ON_BN_CLICKED(IDC_NO, OnNoButton)
 ON_BN_CLICKED(IDC_QUIT, OnQuitButton)
 ON_BN_CLICKED(IDC_COPY, OnCopyButton)
 ON_BN_CLICKED(IDC_CHECKBOX, OnCheckBox)
+ON_NOTIFY(EN_REQUESTRESIZE, IDC_TEXT, OnRequestResize)
 END_MESSAGE_MAP()
 
 // Without a parent (a box before the first window) it is centred on the screen.
@@ -223,16 +232,20 @@ BOOL CMessageDialog::OnInitDialog()
     m_yesButton.ShowWindow(m_buttonMask & BUTTON_YES ? SW_SHOW : SW_HIDE);
     m_noButton.ShowWindow(m_buttonMask & BUTTON_NO ? SW_SHOW : SW_HIDE);
     m_checkBox.ShowWindow(m_settingName.IsEmpty() ? SW_HIDE : SW_SHOW);
+    const bool focused = MarkPrimaryButton();
+    FitToText();
 
     view.SetOwner(this);
     StartControl();
     if (IControls* control = view.GetControl())
         control->OnViewCreated();
-    return TRUE;
+    // FALSE: the focus is on the primary button already.
+    return focused ? FALSE : TRUE;
 }
 
-// Paragraphs that start with a number and a period are set flush left; the template centres the rest.
-// The search runs over the text as the control shows it, so the positions are the control's own.
+// Paragraphs that start with a number and a period are set flush left, and with them the rest of the
+// message, so that the body reads with one alignment; a message without them stays centred as the
+// template sets it. The search runs over the text as the control shows it.
 void CMessageDialog::AlignNumberedParagraphs()
 {
     REGEXP numbered;
@@ -240,21 +253,128 @@ void CMessageDialog::AlignNumberedParagraphs()
         return;
     CString shown;
     m_messageText.GetTextRange(0, int(m_messageText.GetTextLength()), shown);
-    int start = 0;
-    while (true)
+    std::unique_ptr<REGEXP_MATCH> match(numbered.Match(shown, 0));
+    if (!match || match->start < 0)
+        return;
+    m_messageText.SetSel(0, long(shown.GetLength()));
+    PARAFORMAT2 paragraph;
+    paragraph.dwMask = PFM_ALIGNMENT;
+    paragraph.wAlignment = PFA_LEFT;
+    m_messageText.SetParaFormat(paragraph);
+    m_messageText.SetSel(0, 0);
+}
+
+// The box's primary action is drawn filled with the accent and pressed by Enter: OK where the box has
+// it, else Yes; No and Copy never are.
+bool CMessageDialog::MarkPrimaryButton()
+{
+    CPelloraButton* primary = (m_buttonMask & BUTTON_OK)    ? &m_okButton
+                              : (m_buttonMask & BUTTON_YES) ? &m_yesButton
+                                                            : nullptr;
+    for (CPelloraButton* button : {&m_okButton, &m_yesButton, &m_noButton, &m_copyButton})
+        if (button != primary)
+            button->ModifyStyle(BS_TYPEMASK, BS_PUSHBUTTON);
+    if (primary == nullptr)
+        return false;
+    primary->ModifyStyle(BS_TYPEMASK, BS_DEFPUSHBUTTON);
+    SetDefID(UINT(primary->GetDlgCtrlID()));
+    primary->SetFocus();
+    return true;
+}
+
+void CMessageDialog::OnRequestResize(NMHDR* header, LRESULT* result)
+{
+    const auto* request = reinterpret_cast<const REQRESIZE*>(header);
+    m_textHeight = request->rc.bottom - request->rc.top;
+    *result = 0;
+}
+
+// The box keeps the template's width and takes the height its message needs, so a short message leaves
+// no empty space under it: the text from the template's top, the check box and the buttons below it on
+// the grid. A message too long for the screen scrolls in the space the screen leaves.
+void CMessageDialog::FitToText()
+{
+    if (!IsPopupWindow())
+        return;
+    auto rectOf = [this](CWnd& control)
     {
-        std::unique_ptr<REGEXP_MATCH> match(numbered.Match(shown, start));
-        if (!match || match->start < 0)
-            break;
-        const int end = match->start + match->length;
-        m_messageText.SetSel(end, end);
-        PARAFORMAT2 paragraph;
-        paragraph.dwMask = PFM_ALIGNMENT;
-        paragraph.wAlignment = PFA_LEFT;
-        m_messageText.SetParaFormat(paragraph);
-        m_messageText.SetSel(0, 0);
-        start = std::max(end, start + 1);
+        CRect r;
+        control.GetWindowRect(&r);
+        ScreenToClient(&r);
+        return r;
+    };
+    CRect text = rectOf(m_messageText);
+    m_textHeight = -1;
+    m_messageText.SetEventMask(m_messageText.GetEventMask() | ENM_REQUESTRESIZE);
+    m_messageText.RequestResize();
+    if (m_textHeight <= 0)
+        return;
+
+    CPelloraButton* buttons[] = {&m_okButton, &m_yesButton, &m_noButton, &m_copyButton};
+    const bool anyButton = (m_buttonMask & (BUTTON_OK | BUTTON_YES | BUTTON_NO | BUTTON_COPY)) != 0;
+    const bool checkShown = !m_settingName.IsEmpty();
+    const int checkHeight = rectOf(m_checkBox).Height();
+    const int buttonHeight = rectOf(m_okButton).Height();
+    // Below the text: the check box, the buttons and the margins.
+    int below = kBottomMargin;
+    if (checkShown)
+        below += kCheckBoxGap + checkHeight;
+    if (anyButton)
+        below += kButtonGap + buttonHeight + kGrid; // room for the rounding onto the grid
+    CRect window;
+    GetWindowRect(&window);
+    CRect client;
+    GetClientRect(&client);
+    const int frame = window.Height() - client.Height();
+    const int screen = GetSystemMetrics(SM_CYSCREEN);
+    const int roomForText = screen > 0 ? screen - kScreenMargin - frame - text.top - below : m_textHeight;
+    // A text cut by the screen ends on a whole line (its scroll bar shows the rest); at least one line
+    // shows, whatever the screen.
+    CRect format;
+    m_messageText.GetRect(&format);
+    const int margins = std::max(0, int(format.top)) * 2;
+    const int lineHeight =
+        std::max(1, (m_textHeight - margins) / std::max(1, m_messageText.GetLineCount()));
+    int textHeight = m_textHeight;
+    if (textHeight > roomForText)
+        textHeight = margins + std::max(1, (roomForText - margins) / lineHeight) * lineHeight;
+    text.bottom = text.top + textHeight;
+    m_messageText.MoveWindow(&text, FALSE);
+    // A text that scrolls starts at its beginning.
+    m_messageText.SetSel(0, 0);
+    m_messageText.LineScroll(-m_messageText.GetFirstVisibleLine());
+
+    int y = text.bottom;
+    if (checkShown)
+    {
+        CRect check = rectOf(m_checkBox);
+        check.OffsetRect(0, y + kCheckBoxGap - check.top);
+        m_checkBox.MoveWindow(&check, FALSE);
+        y = check.bottom;
     }
+    int buttonTop = 0;
+    if (anyButton)
+    {
+        buttonTop = (y + kButtonGap + kGrid - 1) / kGrid * kGrid;
+        y = buttonTop + buttonHeight;
+    }
+    const int height = y + kBottomMargin;
+    // Resized about its centre, so the box stays centred where the base placed it, but on the screen.
+    int top = window.top + (client.Height() - height) / 2;
+    if (screen > 0)
+        top = std::max(0, std::min(top, screen - height - frame));
+    SetWindowPos(nullptr, window.left, top, window.Width(), height + frame, SWP_NOZORDER | SWP_NOACTIVATE);
+    // The buttons sit on the grid; the resizer keeps them there from now on, measured at this size.
+    CDlgItemResizer& resizer = GetViewPart().GetResizer();
+    resizer.SetReferenceSize(CSize(client.Width(), height));
+    for (CPelloraButton* button : buttons)
+    {
+        CRect r = rectOf(*button);
+        r.OffsetRect(0, buttonTop - r.top);
+        button->MoveWindow(&r, FALSE);
+        resizer.UpdateItem(button, button == &m_copyButton ? 0x91 : 0x90, 21);
+    }
+    Invalidate(TRUE);
 }
 
 void CMessageDialog::OnQuitButton()

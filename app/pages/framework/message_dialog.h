@@ -1,7 +1,8 @@
 // CMessageDialog: the application's message box, a modal popup with a
-// title, a severity picture, a message text (numbered paragraphs flush left),
-// up to four buttons out of OK, Yes, No and "Copy data to clipboard", and an
-// optional "do not display again" check box remembered in a user setting.
+// title, a severity picture, a message text (numbered paragraphs flush left,
+// and the rest with them), up to four buttons out of OK, Yes, No and "Copy data
+// to clipboard" (OK, else Yes, the primary one), and an optional "do not
+// display again" check box remembered in a user setting; as high as its message.
 // UI thread only.
 #pragma once
 
@@ -75,9 +76,13 @@ protected:
     void OnQuitButton();
     void OnCopyButton();
     void OnCheckBox();
+    void OnRequestResize(NMHDR* header, LRESULT* result);
 
 private:
     void AlignNumberedParagraphs();
+    // True when it took the focus.
+    bool MarkPrimaryButton();
+    void FitToText();
 
     CString m_title;
     CString m_text;
@@ -92,6 +97,7 @@ private:
     CPelloraImageStatic m_backgroundPicture;
     int m_buttonMask = 0;
     CString m_severityImage;
+    int m_textHeight = -1; // the message's height, as its text control asks for it
 
     DECLARE_MESSAGE_MAP()
 };

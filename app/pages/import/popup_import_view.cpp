@@ -11,6 +11,7 @@
 #include "pages/import/popup_import_control.h"
 #include "shell/main_app_control.h"
 #include "shell/popup_launcher.h"
+#include "skin/pellora_text_renderer.h"
 #include "skin/skin_resources.h"
 #include "ui/afx.h"
 #include "ui/menu.h"
@@ -76,6 +77,8 @@ const GridColumnInfo kColumns[] = {
     {nullptr, 0, 0, 0, 0},
 };
 using R = CDlgItemResizer;
+// The look's gap between the notice, the busy indicator under it and the buttons.
+constexpr int kNoticeGap = 16;
 
 void RegisterImportStrings()
 {
@@ -131,6 +134,24 @@ public:
         return 0;
     }
     bool IsViewInitialized() override { return m_popup->m_setUp; }
+    // The battery warning and the busy indicator change the page's layout.
+    void ShowItem(int id, bool show) override
+    {
+        CViewPart::ShowItem(id, show);
+        if (id == IDC_NOTICE)
+            m_popup->LayoutNotice();
+    }
+    void SetItemText(int id, std::u16string text) override
+    {
+        CViewPart::SetItemText(id, std::move(text));
+        if (id == IDC_NOTICE)
+            m_popup->LayoutNotice();
+    }
+    void ShowBusyIndicator() override
+    {
+        CViewPart::ShowBusyIndicator();
+        m_popup->LayoutNotice();
+    }
     void BeginFillList(int) override
     {
         CPopupImportGrid& grid = m_popup->m_grid;
@@ -250,12 +271,72 @@ BOOL CPopupImportView::OnInitDialog()
     view.GetResizer().Relayout(this);
     for (CWnd* hidden : std::initializer_list<CWnd*>{&m_detailTitle, &m_deviceFull, &m_additional})
         hidden->ShowWindow(SW_HIDE);
+    m_noticeRect = RectOf(m_notice);
+    m_waitingRect = RectOf(view.GetBusyIndicator());
     m_setUp = true;
     StartControl();
     m_grid.SetControls(view.GetControl());
     if (IControls* control = view.GetControl())
         control->OnViewCreated();
     return TRUE;
+}
+
+CRect CPopupImportView::RectOf(CWnd& control)
+{
+    CRect r;
+    control.GetWindowRect(&r);
+    ScreenToClient(&r);
+    return r;
+}
+
+// The height the notice's text takes at the notice's width, as its renderer draws it.
+int CPopupImportView::NoticeTextHeight()
+{
+    CString text;
+    m_notice.GetWindowText(text);
+    CDC* dc = m_notice.GetDC();
+    if (dc == nullptr)
+        return m_noticeRect.Height();
+    CPelloraTextRenderer* renderer = m_notice.GetTextRenderer();
+    const CRect margins = renderer != nullptr ? renderer->GetMargins() : CRect(0, 0, 0, 0);
+    CFont* font = renderer != nullptr && renderer->GetFont() != nullptr ? renderer->GetFont() : m_notice.GetFont();
+    CFont* old = font != nullptr ? dc->SelectObject(font) : nullptr;
+    CRect measured(0, 0, m_noticeRect.Width() - margins.left - margins.right, 0);
+    WrapAtBreakMarks(dc, measured.Width(), text, false);
+    dc->DrawText(text, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    if (old != nullptr)
+        dc->SelectObject(old);
+    m_notice.ReleaseDC(dc);
+    return measured.Height() + margins.top + margins.bottom;
+}
+
+// While the battery warning shows, the notice is as high as its text and the busy indicator (the space
+// check may still run) waits under it, clear of the text and the buttons; else both keep their places.
+// The battery picture is centred over the notice.
+void CPopupImportView::LayoutNotice()
+{
+    CWnd& waiting = GetViewPart().GetBusyIndicator();
+    if (!m_setUp || waiting.GetSafeHwnd() == nullptr)
+        return;
+    CRect notice = m_noticeRect, spot = m_waitingRect;
+    if (m_notice.GetStyle() & WS_VISIBLE)
+    {
+        notice.bottom = std::min(notice.bottom, notice.top + std::max(1, NoticeTextHeight()));
+        spot.OffsetRect(notice.CenterPoint().x - spot.CenterPoint().x, notice.bottom + kNoticeGap - spot.top);
+        const int limit = RectOf(m_forward).top - kNoticeGap;
+        if (spot.bottom > limit)
+            spot.OffsetRect(0, limit - spot.bottom);
+    }
+    // The battery stands centred over its warning, also where the popup is wider than its template.
+    CRect battery = RectOf(m_battery);
+    battery.OffsetRect(notice.CenterPoint().x - battery.CenterPoint().x, 0);
+    if (battery != RectOf(m_battery))
+        m_battery.MoveWindow(&battery, TRUE);
+    if (notice != RectOf(m_notice))
+        m_notice.MoveWindow(&notice, TRUE);
+    if (spot != RectOf(waiting))
+        waiting.MoveWindow(&spot, TRUE);
+    Invalidate(TRUE);
 }
 
 LRESULT CPopupImportView::OnGridItemChanged(WPARAM, LPARAM lParam)

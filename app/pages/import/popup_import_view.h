@@ -74,12 +74,16 @@ private:
     class VIEW_PART;
     void SendCommand(int id);
     static bool CanPress(CWnd& button);
+    CRect RectOf(CWnd& control);
+    int NoticeTextHeight();
+    void LayoutNotice();
 
     CPelloraButton m_forward, m_cancel;
     CPelloraLabel m_heading, m_notice, m_space, m_detailTitle, m_deviceFull, m_additional, m_additionalShown;
     CPelloraImageStatic m_battery, m_exclamation;
     CPopupImportGrid m_grid;
     bool m_setUp = false;
+    CRect m_noticeRect, m_waitingRect; // as laid out at the start
 };
 
 // The progress popup of an import: the framework's progress popup titled "Transfering".

@@ -24,6 +24,12 @@ std::u16string Tr(const std::u16string& key)
 {
     return CMainAppControl::TranslateText(key);
 }
+// A version's label is the catalogue's and shown as it is; only the stand-in for none is a text to
+// translate.
+std::u16string VersionText(const std::u16string& label)
+{
+    return label.empty() || label == u"Latest" ? Tr(u"Latest") : label;
+}
 
 std::u16string Size(int64_t bytes, int flags)
 {
@@ -209,7 +215,7 @@ void InstallAdvancedControl::FillList()
         if (on)
         {
             if (haveCurrent)
-                row.before = Tr(current.m_label);
+                row.before = VersionText(current.m_label);
             else
                 ASSERT_AS(false, "0");
         }
@@ -218,7 +224,7 @@ void InstallAdvancedControl::FillList()
         VERSION_DEF target;
         if (g_InstallData->GetTargetVersion(item->handle, target))
         {
-            row.after = target.m_label.empty() ? Tr(u"Latest") : Tr(target.m_label);
+            row.after = VersionText(target.m_label);
             row.size = Size(int64_t(target.m_size), 0);
             change = int64_t(target.m_size) - currentSize;
         }
@@ -257,7 +263,7 @@ void InstallAdvancedControl::FillList()
                                  item->current_version == int32_t(version.m_index) ||
                                  (collect == 1 && multiRound && round == 0 && system);
             if (offered)
-                row.options.push_back(version.m_label.empty() ? Tr(u"Latest") : Tr(version.m_label));
+                row.options.push_back(VersionText(version.m_label));
         }
         if (!listable)
             continue;

@@ -9,6 +9,7 @@
 #include "pages/install/install_details_view.h"
 #include "pages/install/install_records.h"
 #include "pages/install/install_skin.h"
+#include "skin/pellora_text_renderer.h"
 #include "pages/install/size_text.h"
 #include "shell/main_app_control.h"
 #include "skin/skin_resources.h"
@@ -681,7 +682,8 @@ BOOL CInstallAdvancedView::OnInitDialog()
         label->GetTextRenderer()->SetStyle(g_SkinResources ? g_SkinResources->infofont : nullptr,
                                            g_SkinResources ? g_SkinResources->btnsubfont : nullptr, &info,
                                            0x11, 0, 0, 0x1F);
-        label->SetText(text, 0);
+        // The values are sizes and texts the controller translated: only a key is looked up.
+        label->SetText(text, CPelloraTextRenderer::kTranslateKeys);
         view.AddToResizer(label, 3, 21);
     }
     // The hint at the group buttons of the first rows.

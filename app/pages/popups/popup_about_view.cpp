@@ -37,9 +37,11 @@ const DialogTemplateRegistrar
                  {1052, u"Button", u"{:License:}", 155, 178, 89, 22, kButton},
              }});
 
-void SetupLink(CPelloraButton& button, const char* image)
+// textLeft: the caption from the left, as the labels beside it; else centred.
+void SetupLink(CPelloraButton& button, const char* image, bool textLeft)
 {
-    button.Setup(image ? SkinFrames(image) : 0, CString(image ? SkinImage(image) : u""), 0, 0, u"", 0, 0, 0,
+    button.Setup(image ? SkinFrames(image) : 0, CString(image ? SkinImage(image) : u""), textLeft ? 1 : 0, 0,
+                 u"", 0, 0, 0,
                  0, u"", SkinColour("text_about_link", kLink),
                  SkinColour("text_about_link_disabled", kLinkDisabled),
                  SkinColour("text_about_link_highlight", kLink));
@@ -102,6 +104,7 @@ void CPopupAbout::DoDataExchange(CDataExchange* dx)
 BOOL CPopupAbout::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
+    AlignValueRows();
     CViewPart& view = GetViewPart();
     SetPopupTitle(*this, u"{:About Quorvex Pellora:}");
     view.RegisterEdit(&m_picture, SkinFrames("about_pellora"), SkinImage("about_pellora"), 0x09, 21, true);
@@ -115,14 +118,42 @@ BOOL CPopupAbout::OnInitDialog()
     m_labels[2].onDoubleClick = [this] { ApplyWindowRegion(true); };
     TranslateWindowText(m_notice);
     AddText(view, m_notice, 0x09);
-    SetupLink(m_server, nullptr);
-    SetupLink(m_updateNote, "selfupdate_status");
+    SetupLink(m_server, nullptr, true);
+    SetupLink(m_updateNote, "selfupdate_status", false);
     view.RegisterButton(&m_server, 0x09, g_SkinResources ? g_SkinResources->infofont : nullptr, 21);
     view.RegisterButton(&m_updateNote, 0x09, nullptr, 21);
     AddButton(view, m_licence, 0x90);
     AddButton(view, m_close, 0x90);
     StartPopup(*this, "about");
     return TRUE;
+}
+
+// Each value stands on its label's row, as high as the first row, so that label and value read on one
+// line: the template sets the server's link two units above its label, and the label taller.
+void CPopupAbout::AlignValueRows()
+{
+    struct Row
+    {
+        CWnd& label;
+        CWnd& value;
+    } rows[] = {{m_labels[0], m_labels[1]}, {m_labels[2], m_labels[3]}, {m_labels[4], m_server}};
+    auto rectOf = [this](CWnd& control)
+    {
+        CRect r;
+        control.GetWindowRect(&r);
+        ScreenToClient(&r);
+        return r;
+    };
+    const int height = rectOf(m_labels[0]).Height();
+    for (const Row& row : rows)
+    {
+        CRect label = rectOf(row.label), value = rectOf(row.value);
+        label.bottom = label.top + height;
+        value.top = label.top;
+        value.bottom = label.bottom;
+        row.label.MoveWindow(&label, FALSE);
+        row.value.MoveWindow(&value, FALSE);
+    }
 }
 
 void CPopupAbout::Send(int id)

@@ -389,6 +389,14 @@ void CSettingsControl_Folder::OnBackupDirChanged()
     mPort.FireEvent(ZEV_EVENT_WIZARD_CLOSED, 0);
 }
 
+void CSettingsControl_Folder::OnLanguageChanged()
+{
+    SetText(ITEM_WORKING_LINE, FolderLine(u"Working directory", mWorkingDir));
+    if (!mBackupDir.empty())
+        SetText(ITEM_BACKUP_LINE, FolderLine(u"Backup directory", mBackupDir));
+    CBusySettingsPageControl::OnLanguageChanged();
+}
+
 void CSettingsControl_Folder::OnPauseChanged(bool paused)
 {
     Enable(ITEM_WORKING_BUTTON, !paused && NothingRuns());

@@ -183,6 +183,8 @@ public:
     void OnDirMoveCheckFailed(intptr_t kind, uintptr_t code) override;
     void OnWorkingDirChanged() override;
     void OnBackupDirChanged() override;
+    // The folder lines are built here: they follow the language too.
+    void OnLanguageChanged() override;
     void OnPauseChanged(bool paused) override;
 
 private:

@@ -325,11 +325,7 @@ protected:
         }
         return CMyPropertyPageBase::OnClicked(id);
     }
-    void OnRetranslate() override
-    {
-        SetWindowText(T(u"Advanced settings").c_str());
-        m_texts[1].SetWindowText(T(kAdvancedText).c_str());
-    }
+    void OnRetranslate() override { m_texts[1].SetWindowText(T(kAdvancedText).c_str()); }
 
 private:
     CPelloraLabel m_texts[3];
@@ -434,8 +430,10 @@ int CPropertyPageViewPart::GetMode(int)
 void CPropertyPageViewPart::RetranslateTexts()
 {
     CDlgControlHandler::RetranslateTexts();
-    if (m_page->GetSafeHwnd() != nullptr)
-        m_page->OnRetranslate();
+    if (m_page->GetSafeHwnd() == nullptr)
+        return;
+    m_page->RetranslateKeyedTexts();
+    m_page->OnRetranslate();
 }
 
 void CPropertyPageViewPart::ReapplySkin()
@@ -519,10 +517,21 @@ BOOL CMyPropertyPageBase::OnInitDialog()
     SetWindowText(T(m_captionKey).c_str());
     // The skinned labels keep their "{:key:}" texts and translate them as they are drawn, so a language
     // change reaches them with the page's repaint; translated here, they would keep the first language.
+    // The other controls show the translation and keep their key, so a language change translates them
+    // again (RetranslateKeyedTexts).
+    m_keyedTexts.clear();
     for (CWnd* child = GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT))
     {
-        if (dynamic_cast<CPelloraLabel*>(child) == nullptr)
-            TranslateWindowText(*child);
+        if (dynamic_cast<CPelloraLabel*>(child) != nullptr)
+            continue;
+        CString key;
+        child->GetWindowText(key);
+        if (std::u16string(key.c_str()).find(u"{:") == std::u16string::npos)
+            continue;
+        TranslateWindowText(*child);
+        CString shown;
+        child->GetWindowText(shown);
+        m_keyedTexts.push_back({child->GetSafeHwnd(), key.c_str(), shown.c_str()});
     }
     SetupControls();
     m_viewPart.SetOwner(this);
@@ -530,6 +539,26 @@ BOOL CMyPropertyPageBase::OnInitDialog()
     if (IControls* control = Control())
         control->OnViewCreated();
     return result;
+}
+
+// A control still showing the translation it was given shows its key's new one; a text the controller or
+// the language menu set since is theirs and stays.
+void CMyPropertyPageBase::RetranslateKeyedTexts()
+{
+    SetWindowText(T(m_captionKey).c_str());
+    for (KEYED_TEXT& keyed : m_keyedTexts)
+    {
+        CWnd* control = IsWindowHandle(keyed.control) ? CWnd::FromHandle(keyed.control) : nullptr;
+        if (control == nullptr)
+            continue;
+        CString now;
+        control->GetWindowText(now);
+        if (std::u16string(now.c_str()) != keyed.shown)
+            continue;
+        keyed.shown = T(keyed.key.c_str());
+        control->SetWindowText(keyed.shown.c_str());
+        control->Invalidate(TRUE);
+    }
 }
 
 void CMyPropertyPageBase::StartPageControl()

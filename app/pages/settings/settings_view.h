@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "controls/pellora_button.h"
@@ -72,6 +73,7 @@ public:
     void OnCancel() override {}
 
     // The page's own parts of the view interface.
+    void RetranslateKeyedTexts();
     virtual void OnRetranslate() {}
     // The controller showed or hid the dialog item (a setting offered or not).
     virtual void OnItemShown(int controlId, bool show) {}
@@ -96,9 +98,17 @@ protected:
     IControls* Control() { return m_viewPart.GetControl(); }
 
 private:
+    // A control made with a "{:key:}" text: the key and the translation last set.
+    struct KEYED_TEXT
+    {
+        HWND control;
+        std::u16string key;
+        std::u16string shown;
+    };
     CPropertyPageViewPart m_viewPart;
     CDialogBackground m_background;
     const char16_t* m_captionKey;
+    std::vector<KEYED_TEXT> m_keyedTexts;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 
 IMPLEMENT_DYNAMIC(CBCGPMenuButton, CBCGPButton)
 IMPLEMENT_DYNCREATE(CBCGPPopupDlg, CBCGPDialog)
@@ -154,6 +155,8 @@ constexpr UINT_PTR kAutoCloseTimer = 2;
 constexpr int kAnimationSteps = 10;
 constexpr int kSmallCaption = 7;
 constexpr int kCaption = 18;
+// How far apart in brightness the close cross and the caption must be for the cross to read.
+constexpr int kCrossContrast = 96;
 } // namespace
 
 BEGIN_MESSAGE_MAP(CBCGPPopupWindow, CWnd)
@@ -268,16 +271,15 @@ void CBCGPPopupWindow::OnPaint()
     CRect close = CloseButtonRect();
     if (!close.IsRectEmpty())
     {
-        // A cross in the caption's close box, in white or black, whichever stands out on the caption: the
-        // caption's text colour may sit close to the caption's own.
+        // A cross in the caption's close box, in the caption's text colour; only where that colour would
+        // not stand out on the caption, white or black, whichever does.
         const CPoint c = close.CenterPoint();
+        auto luma = [](COLORREF colour)
+        { return (GetRValue(colour) * 299 + GetGValue(colour) * 587 + GetBValue(colour) * 114) / 1000; };
         COLORREF cross = text;
-        if (const COLORREF under = dc.GetPixel(c.x, c.y); under != CLR_INVALID)
-        {
-            const int luma =
-                (GetRValue(under) * 299 + GetGValue(under) * 587 + GetBValue(under) * 114) / 1000;
-            cross = luma < 128 ? RGB(255, 255, 255) : RGB(0, 0, 0);
-        }
+        if (const COLORREF under = dc.GetPixel(c.x, c.y);
+            under != CLR_INVALID && std::abs(luma(under) - luma(text)) < kCrossContrast)
+            cross = luma(under) < 128 ? RGB(255, 255, 255) : RGB(0, 0, 0);
         for (int i = -4; i <= 4; ++i)
         {
             dc.FillSolidRect(c.x + i, c.y + i, 2, 1, cross);

@@ -15,6 +15,8 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
 using namespace ui_detail;
 
@@ -604,6 +606,29 @@ void CRichEditCtrl::GetRect(LPRECT rect) const
     *rect = FromQRect(vp);
 }
 
+void CRichEditCtrl::RequestResize()
+{
+    RichEditWidget* e = EditOf(this);
+    CWnd* parent = GetParent();
+    if (!e || !parent || !(m_eventMask & ENM_REQUESTRESIZE))
+        return;
+    // Laid out on a copy at the text's width: the widget's own layout may not have its width before it
+    // is first shown.
+    const int frame = 2 * e->frameWidth();
+    std::unique_ptr<QTextDocument> copy(e->document()->clone());
+    copy->setTextWidth(std::max(1, e->width() - frame));
+    REQRESIZE request;
+    request.nmhdr.hwndFrom = GetSafeHwnd();
+    request.nmhdr.idFrom = UINT_PTR(GetDlgCtrlID());
+    request.nmhdr.code = EN_REQUESTRESIZE;
+    CRect rect;
+    GetWindowRect(&rect);
+    parent->ScreenToClient(&rect);
+    rect.bottom = rect.top + int(std::ceil(copy->size().height())) + frame;
+    request.rc = rect;
+    parent->SendMessage(WM_NOTIFY, WPARAM(request.nmhdr.idFrom), LPARAM(&request));
+}
+
 int CRichEditCtrl::GetLineCount() const
 {
     RichEditWidget* e = EditOf(this);
@@ -753,6 +778,9 @@ LRESULT CRichEditCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case EM_GETLINECOUNT:
         return GetLineCount();
+    case EM_REQUESTRESIZE:
+        RequestResize();
+        return 0;
     case EM_GETFIRSTVISIBLELINE:
         return GetFirstVisibleLine();
     case EM_LINESCROLL:

@@ -294,10 +294,13 @@ TEST_F(ModelFixture, ChosenVersionsAndTheirTexts)
     INSTALL_ITEM* on = Add(setup);
     INSTALL_ITEM* off = Add(Off(u"b"));
     Build();
+    // A version's label is the catalogue's, shown and chosen as it is; "Latest" stands in for none.
     mModel->SetItemVersionByLabel(on->handle, L(u"v0"));
+    EXPECT_EQ(on->target_version, -1); // a translated label names no version
+    mModel->SetItemVersionByLabel(on->handle, u"v0");
     EXPECT_EQ(on->action, uint32_t(INSTALL_ACTION_CHOSEN));
     EXPECT_EQ(on->target_version, 0);
-    EXPECT_EQ(mModel->GetItemVersionLabel(on->handle), L(u"v0"));
+    EXPECT_EQ(mModel->GetItemVersionLabel(on->handle), u"v0");
     mModel->SetItemVersionByLabel(on->handle, L(u"Latest"));
     EXPECT_EQ(on->target_version, 1);
     EXPECT_EQ(mModel->GetItemVersionLabel(on->handle), L(u"Latest"));

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -135,6 +136,48 @@ protected:
         popup.SendMessage(BCGM_GRID_ITEM_CHANGED, CPopupImportView::IDC_GRID, LPARAM(&info));
     }
 
+    // The battery page's parts in client pixels, and the lowest row of the notice's text.
+    struct BATTERY_LAYOUT
+    {
+        CRect client, notice, waiting, battery, forward, cancel;
+        bool waitingShown = false;
+        int lastInk = -1;
+    };
+    static BATTERY_LAYOUT Layout(CPopupImportView& popup)
+    {
+        BATTERY_LAYOUT out;
+        auto rectOf = [&](int id)
+        {
+            CRect r;
+            popup.GetDlgItem(id)->GetWindowRect(&r);
+            popup.ScreenToClient(&r);
+            return r;
+        };
+        popup.GetClientRect(&out.client);
+        out.notice = rectOf(CPopupImportView::IDC_NOTICE);
+        out.waiting = rectOf(CPopupImportView::IDC_WAITING);
+        out.waitingShown = Visible(popup, CPopupImportView::IDC_WAITING);
+        out.battery = rectOf(CPopupImportView::IDC_BATTERY);
+        out.forward = rectOf(IDOK);
+        out.cancel = rectOf(IDCANCEL);
+        const QImage shot = ui_test::RenderWindow(popup);
+        const double scale = double(shot.width()) / out.client.Width();
+        const QColor ground = shot.pixelColor(int(out.notice.left * scale) + 1, int(out.notice.top * scale) + 1);
+        for (int y = int(out.notice.top * scale); y < int(out.notice.bottom * scale); ++y)
+            for (int x = int(out.notice.left * scale); x < int(out.notice.right * scale); ++x)
+            {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                        std::abs(c.blue() - ground.blue()) >
+                    120)
+                {
+                    out.lastInk = int(y / scale);
+                    break;
+                }
+            }
+        return out;
+    }
+
     TempDir dir{"quorvex-import-ui"};
     SCRIPTED_IMPORT_PORT port;
 };
@@ -156,6 +199,7 @@ TEST_F(ImportWindows, FilesByFolderThenTheBatteryPage)
     std::vector<std::u16string> shown;
     std::u16string space, forward, notice;
     bool disabledWithNone = false, enabledAgain = false, batteryShown = false, gridHidden = false;
+    BATTERY_LAYOUT layout;
     control->steps = {[&]
                       {
                           Settle();
@@ -181,7 +225,13 @@ TEST_F(ImportWindows, FilesByFolderThenTheBatteryPage)
                           batteryShown = Visible(popup, CPopupImportView::IDC_BATTERY);
                           gridHidden = !(popup.GetGrid().GetStyle() & WS_VISIBLE);
                           notice = Text(popup, CPopupImportView::IDC_NOTICE);
+                          // The space check may still run when the page shows: its indicator stays
+                          // clear of the warning, the battery and the buttons.
+                          popup.GetView()->ShowBusyIndicator();
+                          Settle(100);
+                          layout = Layout(popup);
                           ui_test::RenderWindowToPng(popup, "import_popup_battery");
+                          popup.GetView()->HideBusyIndicator();
                           Click(popup, IDOK);
                       }};
     EXPECT_EQ(popup.DoModal(), 0);
@@ -197,6 +247,19 @@ TEST_F(ImportWindows, FilesByFolderThenTheBatteryPage)
     EXPECT_TRUE(batteryShown);
     EXPECT_TRUE(gridHidden);
     EXPECT_NE(notice.find(u"Make sure your device is connected to the charger"), std::u16string::npos);
+    EXPECT_TRUE(layout.waitingShown);
+    for (const CRect& other : {layout.notice, layout.battery, layout.forward, layout.cancel})
+    {
+        CRect both;
+        EXPECT_FALSE(both.IntersectRect(layout.waiting, other))
+            << layout.waiting.left << "," << layout.waiting.top << " over " << other.left << "," << other.top;
+    }
+    CRect inside;
+    inside.IntersectRect(layout.waiting, layout.client);
+    EXPECT_EQ(inside, layout.waiting);
+    // The notice is as high as its text: the text reaches its lower half and is not cut at its edge.
+    EXPECT_GT(layout.lastInk, layout.notice.top + layout.notice.Height() / 2);
+    EXPECT_LT(layout.lastInk, layout.notice.bottom - 1);
     ASSERT_FALSE(port.checked.empty());
     EXPECT_EQ(port.checked.front(), request.files); // full paths, whatever their folder
     EXPECT_EQ(port.progressFiles, (std::list<std::u16string>{(second / "summer.kml").u16string()}));

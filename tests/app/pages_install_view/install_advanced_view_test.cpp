@@ -14,6 +14,7 @@
 
 #include "../install_model/model_fixture.h"
 #include "../pages_windows/program_fixture.h"
+#include "log_lines.h"
 #include "pages/install/install_advanced_control.h"
 #include "pages/install/install_details_control.h"
 #include "pages/install/install_details_view.h"
@@ -72,8 +73,9 @@ protected:
         ModelFixture::SetUp();
         mPort.translate = false;
     }
-    // Three regions of maps and a system update, one item with an expired version.
-    void BuildContent()
+    // Three regions of maps and a system update, one item with an expired version; adjust runs before
+    // the model is built.
+    void BuildContent(const std::function<void()>& adjust = nullptr)
     {
         struct ENTRY
         {
@@ -104,6 +106,8 @@ protected:
         mManager.records[2]->versions = {Version(0, 1, 10, 100, true), Version(1, 1, 20, 300'000'000)};
         for (auto& record : mManager.records)
             record->versions.back().m_size = 250'000'000;
+        if (adjust)
+            adjust();
         Build();
     }
 
@@ -205,6 +209,58 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     EXPECT_EQ(closeStep, 90);
     EXPECT_GT(colouredAfterCells, 0);
     EXPECT_EQ(flatAfterCells, colouredAfterCells);
+}
+
+namespace
+{
+class AdvancedLogLines : public LOG_LINES
+{
+public:
+    AdvancedLogLines() : LOG_LINES("install_advanced_view") {}
+};
+} // namespace
+
+// The rows' versions, sizes and the space texts are data shown as they are: filling the page looks up
+// only the page's own texts, so no "missing key" line names any of them.
+TEST_F(AdvancedViewLook, FillingThePageLooksUpNoVersionOrSizeAsAKey)
+{
+    static bool added = false;
+    if (!std::exchange(added, true))
+        DEBUG_LOGGER::GetInstance()->AddSink(new AdvancedLogLines);
+    BuildContent(
+        [&]
+        {
+            // Labels no pack holds, so a lookup of them would be logged; the categories the catalogue's.
+            const char16_t* kinds[] = {u"map", u"map", u"map", u"speedcam", u"software"};
+            for (size_t i = 0; i < mManager.records.size(); ++i)
+            {
+                mManager.records[i]->category = kinds[i % std::size(kinds)];
+                for (VERSION_DEF& version : mManager.records[i]->versions)
+                    version.m_label = u"2026." + std::u16string(1, char16_t(u'1' + version.m_index)) + u" build";
+            }
+        });
+    const int before = AdvancedLogLines::Count("Missing localization key");
+    std::vector<std::string> missing;
+    CInstallAdvancedView dialog;
+    auto* control = new STEPPED_ADVANCED(dialog.GetView());
+    control->step = [&]
+    {
+        control->OnCommand(1052, 0); // every group open: each row's cells shown
+        CInstallAdvancedGrid& grid = dialog.GetInstallGrid();
+        RunUntil([&] { return grid.GetGroupRowCount() > 0; }, 2000);
+        RunUntil([] { return false; }, 300);
+        dialog.GetView()->EndView(0);
+    };
+    dialog.DoModal();
+    {
+        std::lock_guard<std::mutex> lock(LOG_LINES::Lock());
+        for (const std::string& line : LOG_LINES::Lines())
+            if (line.find("Missing localization key") != std::string::npos)
+                missing.push_back(line);
+    }
+    EXPECT_GE(int(missing.size()), before);
+    for (size_t i = size_t(before); i < missing.size(); ++i)
+        ADD_FAILURE() << missing[i];
 }
 
 // The hint at the group buttons: made hidden with the page, its pointer at

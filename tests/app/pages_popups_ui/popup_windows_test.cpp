@@ -4,8 +4,10 @@
 #include <QAbstractButton>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "../pages_windows/program_fixture.h"
 #include "backend/zevr_account.h"
@@ -180,13 +182,51 @@ TEST_F(PopupWindows, AboutShowsTheProgramAndConfigurationVersions)
     g_pMainAppControl = &control;
     ZEVR_RegisterAccountComponents();
     std::u16string version, configuration;
+    // Each label and its value: the middle of their text's ink, in pixels of the picture.
+    std::vector<std::pair<double, double>> rows;
     OnShown("about", nullptr,
             [&](CMyModalDialog& popup)
             {
                 version = Text(popup, 1287);
                 configuration = Text(popup, 1289);
+                Drain();
+                const QImage shot = ui_test::RenderWindow(popup);
+                CRect client;
+                popup.GetClientRect(&client);
+                const double scale = double(shot.width()) / client.Width();
+                auto inkMiddle = [&](int id)
+                {
+                    CRect r;
+                    popup.GetDlgItem(id)->GetWindowRect(&r);
+                    popup.ScreenToClient(&r);
+                    const QColor ground = shot.pixelColor(int(r.left * scale) + 1, int(r.top * scale) + 1);
+                    int top = -1, bottom = -1;
+                    for (int y = int(r.top * scale); y < int(r.bottom * scale); ++y)
+                        for (int x = int(r.left * scale); x < int(r.right * scale) && x < shot.width(); ++x)
+                        {
+                            const QColor c = shot.pixelColor(x, y);
+                            if (std::abs(c.red() - ground.red()) + std::abs(c.green() - ground.green()) +
+                                    std::abs(c.blue() - ground.blue()) >
+                                120)
+                            {
+                                top = top < 0 ? y : top;
+                                bottom = y;
+                                break;
+                            }
+                        }
+                    return top < 0 ? -100.0 : (top + bottom) / 2.0 / scale;
+                };
+                for (auto [label, value] : {std::pair{1286, 1287}, {1288, 1289}, {1290, 1291}})
+                    rows.emplace_back(inkMiddle(label), inkMiddle(value));
             });
     EXPECT_EQ(RunAboutPopup(nullptr), 7);
+    // Label and value read on one line, for every pair.
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& [label, value] : rows)
+    {
+        EXPECT_GT(label, 0);
+        EXPECT_NEAR(label, value, 1.0);
+    }
     g_pMainAppControl = nullptr;
     EXPECT_EQ(version, GetBuildVersion().wideText);
     EXPECT_EQ(configuration, u"1.0d"); // the account's version until the service sends its own
@@ -316,14 +356,21 @@ TEST_F(PopupWindows, AlertShowsItsTextInTheCornerAndClosesItself)
     EXPECT_EQ(std::u16string(text.c_str()), u"Device Connected");
     RunUntil([] { return false; }, 600); // the fade-in
     EXPECT_FALSE(ui_test::RenderWindowToPng(*window, "popup_alert").empty());
-    // The close box at the caption's right shows its cross light on the dark caption.
+    // The close box at the caption's right draws its cross in the palette's secondary text colour on the
+    // light caption, never black.
     const CRect caption = static_cast<CBCGPPopupWindow*>(window)->GetCaptionRect();
     const QImage shot = ui_test::RenderWindow(*window);
-    int light = 0;
-    for (int y = caption.top + 1; y < caption.bottom; ++y)
-        for (int x = caption.right - caption.Height(); x < caption.right - 1; ++x)
-            light += shot.pixelColor(x, y).lightness() > 200;
-    EXPECT_GT(light, 8);
+    const qreal scale = qreal(shot.width()) / caption.Width();
+    int cross = 0, black = 0;
+    for (int y = int((caption.top + 1) * scale); y < int(caption.bottom * scale); ++y)
+        for (int x = int((caption.right - caption.Height()) * scale); x < int((caption.right - 1) * scale); ++x)
+        {
+            const QColor c = shot.pixelColor(x, y);
+            cross += c == QColor(0x52, 0x60, 0x6D);
+            black += c.lightness() < 30;
+        }
+    EXPECT_GT(cross, 8);
+    EXPECT_EQ(black, 0);
     // No main window: a press only does what the alert does with it.
     alert->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, 0);
     EXPECT_TRUE(RunUntil([handle] { return !CWnd::IsWindowHandle(handle); }, 6000));

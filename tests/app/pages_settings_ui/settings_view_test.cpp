@@ -9,6 +9,7 @@
 #include "pages/settings/settings_controls.h"
 #include "pages/settings/settings_port.h"
 #include "pages/settings/settings_view.h"
+#include "shell/main_app_control.h"
 #include "skin/pellora_text_renderer.h"
 #include "ui_render.h"
 
@@ -124,5 +125,69 @@ TEST_F(SettingsPage, PageTextsFollowALanguageChange)
     SETTINGS_PORT::Default().ChangeLanguage(2057);
     mView->GetView()->RetranslateTexts();
     EXPECT_EQ(drawn(), u"Language of Quorvex Pellora software");
+}
+} // namespace
+
+namespace
+{
+// The pages' buttons and check boxes, and the folder lines the controller builds, follow a language
+// change: each shows its key's translation in the new language, and again in the first one after the way
+// back. A button whose caption the page or the menu set (the language's name) keeps it.
+TEST_F(SettingsPage, ButtonsCheckBoxesAndFolderLinesFollowALanguageChange)
+{
+    Open();
+    mView->RefreshPage();
+    CSettingsPropertySheet* sheet = mView->GetSheet();
+    // Each page's window is made when its tab first shows.
+    for (CMyPropertyPageBase* page : {&sheet->Folder(), &sheet->Advanced(), &sheet->General()})
+        sheet->SetActivePage(page);
+    struct ITEM
+    {
+        CMyPropertyPageBase& page;
+        int id;
+        const char16_t* key; // null: a folder line, starting with the translation of prefix
+        const char16_t* prefix;
+    } items[] = {
+        {sheet->Advanced(), 1055, u"Clear cache now!", nullptr},
+        {sheet->Advanced(), 1136, u"Keep download cache", nullptr},
+        {sheet->Advanced(), 1294, u"Move content to PC instead of deleting", nullptr},
+        {sheet->Folder(), 1053, u"Change...", nullptr},
+        {sheet->General(), 1134, u"Show tooltips", nullptr},
+        {sheet->Folder(), 1203, nullptr, u"Working directory"},
+    };
+    const auto text = [](CMyPropertyPageBase& page, int id)
+    {
+        CString shown;
+        CWnd* item = page.GetDlgItem(id);
+        EXPECT_NE(item, nullptr) << id;
+        if (item != nullptr)
+            item->GetWindowText(shown);
+        return std::u16string(shown.c_str());
+    };
+    const auto check = [&](const char* language)
+    {
+        SCOPED_TRACE(language);
+        for (const ITEM& item : items)
+        {
+            const std::u16string shown = text(item.page, item.id);
+            if (item.key != nullptr)
+                EXPECT_EQ(shown, CMainAppControl::TranslateText(item.key)) << item.id;
+            else
+            {
+                const std::u16string prefix = std::u16string(CMainAppControl::TranslateText(item.prefix)) + u": ";
+                EXPECT_EQ(shown.rfind(prefix, 0), 0u) << item.id;
+            }
+        }
+    };
+    const std::u16string languageName = text(sheet->General(), 1052);
+    check("English");
+    for (int language : {0x407, 2057})
+    {
+        SETTINGS_PORT::Default().ChangeLanguage(language);
+        mView->GetView()->RetranslateTexts();
+        RunUntil([] { return false; }, 500); // the pages' controllers take the change from their queues
+        check(language == 0x407 ? "German" : "English again");
+        EXPECT_EQ(text(sheet->General(), 1052), languageName);
+    }
 }
 } // namespace

@@ -9,8 +9,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "baselib/lumcore/autogcom.h"
 #include "pages/framework/message_dialog.h"
@@ -125,30 +127,46 @@ TEST_F(MessageDialog, CaptionsReplaceTheTemplatesAndKeysAreTranslated)
         });
 }
 
-TEST_F(MessageDialog, NumberedParagraphsAreFlushLeftTheRestCentred)
+// One alignment for the whole message: numbered paragraphs set it flush left, the paragraphs round them
+// with it; a message without them stays centred.
+TEST_F(MessageDialog, TheMessageHasOneAlignmentNumberedParagraphsMakeItFlushLeft)
 {
-    CMessageDialog dialog(&Main());
-    dialog.SetButtons(1);
-    dialog.SetText(
-        u"Please note:\n1. Connect the device.\n2. Start again.\n0. Not a step.\n12 steps, no period.");
-    Run(dialog,
-        [](CMessageDialog& d)
-        {
-            auto* text = static_cast<CRichEditCtrl*>(d.GetDlgItem(CMessageDialog::IDC_TEXT));
-            CRect box;
-            text->GetClientRect(&box);
-            // Where each paragraph starts: flush left near the edge, centred further in.
-            CString shown;
-            text->GetTextRange(0, int(text->GetTextLength()), shown);
-            std::u16string all = shown.c_str();
-            auto startOf = [&](const char16_t* para) { return text->PosFromChar(UINT(all.find(para))).x; };
-            EXPECT_GT(startOf(u"Please"), 20);
-            EXPECT_LT(startOf(u"1. Connect"), 10);
-            EXPECT_LT(startOf(u"2. Start"), 10);
-            EXPECT_GT(startOf(u"0. Not"), 20);
-            EXPECT_GT(startOf(u"12 steps"), 20);
-            d.EndDialog(1);
-        });
+    struct Case
+    {
+        const char16_t* text;
+        std::vector<const char16_t*> paragraphs;
+        bool left;
+    } cases[] = {
+        {u"Please note:\n1. Connect the device.\n2. Start again.\n0. Not a step.\n12 steps, no period.",
+         {u"Please", u"1. Connect", u"2. Start", u"0. Not", u"12 steps"},
+         true},
+        {u"Please note:\n0. Not a step.\n12 steps, no period.", {u"Please", u"0. Not", u"12 steps"}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(QString::fromUtf16(c.text).toUtf8()));
+        CMessageDialog dialog(&Main());
+        dialog.SetButtons(1);
+        dialog.SetText(c.text);
+        Run(dialog,
+            [&](CMessageDialog& d)
+            {
+                auto* text = static_cast<CRichEditCtrl*>(d.GetDlgItem(CMessageDialog::IDC_TEXT));
+                CString shown;
+                text->GetTextRange(0, int(text->GetTextLength()), shown);
+                const std::u16string all = shown.c_str();
+                for (const char16_t* paragraph : c.paragraphs)
+                {
+                    // Flush left starts near the edge; centred, further in.
+                    const int x = text->PosFromChar(UINT(all.find(paragraph))).x;
+                    if (c.left)
+                        EXPECT_LT(x, 10) << QString::fromUtf16(paragraph).toStdString();
+                    else
+                        EXPECT_GT(x, 20) << QString::fromUtf16(paragraph).toStdString();
+                }
+                d.EndDialog(1);
+            });
+    }
 }
 
 TEST_F(MessageDialog, BreakMarksAreRemovedFromTheShownText)
@@ -277,4 +295,174 @@ TEST_F(MessageDialog, TheBoxHasABorderAndItsTitleOnABand)
     EXPECT_EQ(QColor(Qt::white).rgb(), picture.pixel(right, 10) | 0xFF000000); // the band
     const QRgb body = picture.pixel(right, picture.height() / 2) | 0xFF000000;
     EXPECT_EQ(QColor(0xF4, 0xF6, 0xF8).rgb(), body);
+}
+
+namespace
+{
+CRect RectIn(CWnd& dialog, int id)
+{
+    CRect r;
+    dialog.GetDlgItem(id)->GetWindowRect(&r);
+    dialog.ScreenToClient(&r);
+    return r;
+}
+
+std::u16string Repeated(const char16_t* line, int times)
+{
+    std::u16string text;
+    for (int i = 0; i < times; ++i)
+        text += (i ? u"\n" : u"") + std::u16string(line);
+    return text;
+}
+} // namespace
+
+// The box takes the height of its message: no empty space under a short one, a long one shown whole
+// (within the screen), the check box under the text and the buttons on the grid at the bottom, nothing
+// overlapping; the box stays centred.
+TEST_F(MessageDialog, TheBoxIsSizedToItsMessageWithTheButtonsOnTheGridBelow)
+{
+    const std::u16string one = u"Some of the contents are selected for removal.";
+    const std::u16string three = u"The update needs 1.8 GB.\n1. Keep the device connected.\n2. Wait.";
+    const std::u16string twenty = Repeated(u"A line of a long message about the device.", 20);
+    const std::u16string huge = Repeated(u"A line of a message longer than any screen.", 200);
+    struct Case
+    {
+        const std::u16string* text;
+        int mask;
+        bool checkBox;
+        int maxHeight; // of the client area; 0: no bound but the screen's
+    } cases[] = {
+        {&one, 1, false, 200},  {&one, 14, true, 240},     {&three, 17, false, 220},
+        {&twenty, 1, false, 0}, {&twenty, 14, true, 0},     {&huge, 1, false, 0},
+        {&one, 0, false, 160},
+    };
+    const int templateHeight = DluToPixelsY(236);
+    int twentyHeight = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.text->size() << " characters, mask " << c.mask);
+        CMessageDialog dialog(&Main());
+        dialog.SetTitle(u"Title");
+        dialog.SetText(CString(c.text->c_str()));
+        dialog.SetButtons(c.mask);
+        dialog.SetCheckboxSetting(c.checkBox ? u"test_sized_setting" : u"");
+        Run(dialog,
+            [&](CMessageDialog& d)
+            {
+                Drain();
+                if (c.text == &twenty && c.checkBox)
+                    EXPECT_FALSE(ui_test::RenderWindowToPng(d, "message_long").empty());
+                CRect client, window;
+                d.GetClientRect(&client);
+                d.GetWindowRect(&window);
+                const CRect text = RectIn(d, CMessageDialog::IDC_TEXT);
+                auto* edit = static_cast<CRichEditCtrl*>(d.GetDlgItem(CMessageDialog::IDC_TEXT));
+                // The whole text shows, unless the screen is too small for it.
+                const long last = edit->GetTextLength() - 1;
+                const int lineHeight = edit->PosFromChar(UINT(c.text->find(u'\n') + 1)).y -
+                                       edit->PosFromChar(0).y;
+                // A box as high as the screen allows scrolls its text; any other shows it whole.
+                const int screen = GetSystemMetrics(SM_CYSCREEN);
+                const bool screenHigh = window.Height() >= screen - 32 - 8 - lineHeight; // less the cut line
+                if (c.text == &huge)
+                    EXPECT_TRUE(screenHigh);
+                EXPECT_EQ(edit->GetFirstVisibleLine(), 0); // a text that scrolls shows its start
+                if (c.text != &one)
+                {
+                    EXPECT_GT(lineHeight, 8);
+                    if (!screenHigh)
+                        EXPECT_LE(edit->PosFromChar(UINT(last)).y + lineHeight, text.Height());
+                }
+                if (c.maxHeight)
+                {
+                    EXPECT_LE(client.Height(), c.maxHeight);
+                    EXPECT_LT(client.Height(), templateHeight);
+                }
+                if (c.text == &twenty && !c.checkBox)
+                    twentyHeight = client.Height();
+                if (c.text == &huge)
+                    EXPECT_GE(client.Height(), twentyHeight);
+                EXPECT_LE(window.bottom, screen);
+                EXPECT_GE(window.top, 0);
+                int below = text.bottom;
+                if (c.checkBox)
+                {
+                    const CRect check = RectIn(d, CMessageDialog::IDC_CHECKBOX);
+                    EXPECT_GE(check.top, text.bottom);
+                    below = check.bottom;
+                }
+                for (int id : {CMessageDialog::IDC_OK, CMessageDialog::IDC_YES, CMessageDialog::IDC_NO,
+                               CMessageDialog::IDC_COPY})
+                {
+                    if (!Visible(d, id))
+                        continue;
+                    const CRect button = RectIn(d, id);
+                    EXPECT_GE(button.top, below + 8);
+                    EXPECT_EQ(button.top % 8, 0);
+                    EXPECT_EQ(client.bottom - button.bottom, 16);
+                }
+                if (c.mask == 0)
+                    EXPECT_EQ(client.bottom - below, 16);
+                // Centred on the main window, as the base placed it, where the screen leaves room.
+                CRect main;
+                Main().GetWindowRect(&main);
+                if (Main().IsWindowVisible() && !screenHigh)
+                    EXPECT_LE(std::abs(window.CenterPoint().y - main.CenterPoint().y), 2);
+                d.EndDialog(1);
+            });
+    }
+}
+
+// The box's primary action is filled with the accent and pressed by Enter: OK where there is one, else
+// Yes; No and Copy are the white secondary ones.
+TEST_F(MessageDialog, ThePrimaryButtonIsFilledWithTheAccentAndEnterPressesIt)
+{
+    struct Case
+    {
+        int mask;
+        int primary;
+        std::vector<int> secondary;
+        int enter;
+    } cases[] = {
+        {1, CMessageDialog::IDC_OK, {}, 1},
+        {17, CMessageDialog::IDC_OK, {CMessageDialog::IDC_COPY}, 1},
+        {14, CMessageDialog::IDC_YES, {CMessageDialog::IDC_NO}, 4},
+        {6, CMessageDialog::IDC_YES, {CMessageDialog::IDC_NO}, 4},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mask);
+        CMessageDialog dialog(&Main());
+        dialog.SetTitle(u"Title");
+        dialog.SetText(u"Text");
+        dialog.SetButtons(c.mask);
+        QImage picture;
+        std::map<int, CRect> rects;
+        int width = 1;
+        const int result = Run(dialog,
+                               [&](CMessageDialog& d)
+                               {
+                                   Drain();
+                                   picture = ui_test::RenderWindow(d);
+                                   CRect client;
+                                   d.GetClientRect(&client);
+                                   width = client.Width();
+                                   rects[c.primary] = RectIn(d, c.primary);
+                                   for (int id : c.secondary)
+                                       rects[id] = RectIn(d, id);
+                                   Key(d, Qt::Key_Return);
+                               });
+        EXPECT_EQ(c.enter, result);
+        ASSERT_FALSE(picture.isNull());
+        // A point inside the button, off its caption and its focus frame.
+        auto fill = [&](int id)
+        {
+            const CRect& r = rects[id];
+            const qreal scale = qreal(picture.width()) / width;
+            return QColor(picture.pixel(int((r.left + 10) * scale), int((r.top + r.Height() / 2) * scale)));
+        };
+        EXPECT_EQ(fill(c.primary), QColor(0x1F, 0x6F, 0xEB));
+        for (int id : c.secondary)
+            EXPECT_EQ(fill(id), QColor(Qt::white));
+    }
 }

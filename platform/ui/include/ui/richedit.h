@@ -65,6 +65,14 @@ struct ENLINK
     CHARRANGE chrg;
 };
 
+// The resize request (WM_NOTIFY with EN_REQUESTRESIZE): the control's rectangle in its parent's client
+// coordinates, as high as its whole text.
+struct REQRESIZE
+{
+    NMHDR nmhdr;
+    RECT rc{};
+};
+
 enum : UINT
 {
     EM_GETSEL = 0x00B0,
@@ -79,6 +87,7 @@ enum : UINT
     EM_GETCHARFORMAT = WM_USER + 58,
     EM_GETEVENTMASK = WM_USER + 59,
     EM_HIDESELECTION = WM_USER + 63,
+    EM_REQUESTRESIZE = WM_USER + 65,
     EM_SETBKGNDCOLOR = WM_USER + 67,
     EM_SETCHARFORMAT = WM_USER + 68,
     EM_SETEVENTMASK = WM_USER + 69,
@@ -90,6 +99,7 @@ enum : UINT
     EM_GETTEXTMODE = WM_USER + 90,
     EM_AUTOURLDETECT = WM_USER + 91,
     EM_FINDTEXTEXW = WM_USER + 124,
+    EN_REQUESTRESIZE = 0x0701,
     EN_LINK = 0x070B,
 };
 
@@ -97,6 +107,7 @@ enum : DWORD
 {
     ENM_NONE = 0,
     ENM_CHANGE = 0x00000001,
+    ENM_REQUESTRESIZE = 0x00040000,
     ENM_LINK = 0x04000000,
     SCF_DEFAULT = 0x0000,
     SCF_SELECTION = 0x0001,
@@ -170,6 +181,9 @@ public:
     // Geometry: a character's top-left corner in client coordinates; the formatting rectangle.
     CPoint PosFromChar(UINT ch) const;
     void GetRect(LPRECT rect) const;
+    // With ENM_REQUESTRESIZE in the event mask: tells the parent (EN_REQUESTRESIZE) how high the control
+    // must be to show its whole text at its present width.
+    void RequestResize();
 
     // Lines as laid out (wrapped lines count).
     int GetLineCount() const;
