@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_map>
 
 #include "backend/zevr_device.h"
@@ -314,10 +315,9 @@ bool SumFileSizes(LISTING& listing, const std::vector<std::string>& files, uint6
 // The text of an object file of the content folder. The name is opened without
 // following a link; only a link is resolved, and one leading outside the root
 // is refused. Not blocking and only a regular file, like ReadWholeFile.
-std::optional<std::string> ReadObjectFile(const LISTING& listing, const std::string& name, std::string& error)
+std::optional<std::string> ReadObjectFile(const LISTING& listing, const char* name, std::string& error)
 {
-    FD fd(::openat(listing.folderFd.Get(), name.c_str(),
-                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    FD fd(::openat(listing.folderFd.Get(), name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (fd.Get() < 0)
     {
         if (errno != ELOOP)
@@ -485,57 +485,53 @@ int64_t ChangedAt(const struct stat& info)
     return std::max(at(info.st_mtim), at(info.st_ctim));
 }
 
-// An object of an object file: the one cached by the last listing when the
-// file is unchanged since then, else read and parsed again. Sizes are summed at
-// every listing.
-std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, CONTENT_CACHE& cache,
-                                                  const std::string& id, std::string& error)
+// An object of an object file (name, NUL-ended; type as readdir told it): the
+// one cached by the last listing (cached, may be null) when the file is
+// unchanged since then, else read and parsed again. Sizes are summed at every
+// listing. The entry for the next listing is added to next.
+std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, std::string_view id, const char* file,
+                                                  unsigned char type, CONTENT_CACHE::ENTRY* cached,
+                                                  std::vector<CONTENT_CACHE::ENTRY>& next, std::string& error)
 {
-    const std::string file = id + kObjectSuffix;
+    // What readdir already tells is not asked again: only a file or a link is looked at.
+    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+    {
+        error = "is not a regular file"; // never opened: a pipe or a device node could block
+        return nullptr;
+    }
     struct stat info;
-    if (::fstatat(listing.folderFd.Get(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(listing.folderFd.Get(), file, &info, AT_SYMLINK_NOFOLLOW) != 0)
     {
         error = "cannot be read";
         return nullptr;
     }
     if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
     {
-        error = "is not a regular file"; // never opened: a pipe or a device node could block
+        error = "is not a regular file";
         return nullptr;
     }
     const CONTENT_CACHE::STAMP stamp{info.st_dev, info.st_ino, info.st_size, ChangedAt(info)};
-    auto cached = cache.objects.find(id);
-    const bool reused = S_ISREG(info.st_mode) && cached != cache.objects.end() &&
-                        cached->second.stamp == stamp && cached->second.settled;
-    if (cached != cache.objects.end() && !reused)
-    {
-        cache.objects.erase(cached);
-        cached = cache.objects.end();
-    }
+    const bool reused =
+        S_ISREG(info.st_mode) && cached != nullptr && cached->stamp == stamp && cached->settled;
     std::shared_ptr<CONTENT_OBJECT> object;
-    std::vector<std::string> parsedFiles;
     if (reused)
     {
-        object = cached->second.object;
+        object = std::move(cached->object);
     }
     else
     {
         auto text = ReadObjectFile(listing, file, error);
         if (!text)
             return nullptr;
-        object = ParseContentObject(listing, id, file, *text, parsedFiles, error);
+        std::vector<std::string> files;
+        object = ParseContentObject(listing, std::string(id), file, *text, files, error);
         if (!object)
             return nullptr;
-        object->files = parsedFiles;
+        object->files = std::move(files);
     }
-    const std::vector<std::string>& files = reused ? cached->second.files : parsedFiles;
     uint64_t size = 0;
-    if (!SumFileSizes(listing, files, size, error))
-    {
-        if (reused)
-            cache.objects.erase(cached);
+    if (!SumFileSizes(listing, object->files, size, error))
         return nullptr;
-    }
     if (reused && object->size != size)
         object = std::make_shared<CONTENT_OBJECT>(*object); // the cached one is shared: changed on a copy
     if (!reused || object->size != size)
@@ -545,13 +541,13 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, CONTENT_CACH
     // read again next time, until its stamp is older than that.
     if (reused)
     {
-        cached->second.object = object;
-        cached->second.listing = cache.listings;
+        cached->object = object;
+        next.push_back(std::move(*cached));
     }
     else if (S_ISREG(info.st_mode))
     {
-        cache.objects[id] = {stamp, stamp.changed < listing.startedAt - kSettleNanoseconds, cache.listings,
-                             object, std::move(parsedFiles)};
+        next.push_back(
+            {std::string(id), stamp, stamp.changed < listing.startedAt - kSettleNanoseconds, object});
     }
     return object;
 }
@@ -707,7 +703,6 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
         cache->objects.clear();
         cache->realRoot = listing.realRoot;
     }
-    ++cache->listings;
     listing.realFolder = *realFolder;
     // Opened without following a link: a folder swapped for one since it was
     // resolved gives no objects.
@@ -722,7 +717,11 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
             ::close(listFd);
         return objects;
     }
-    std::vector<std::string> ids;
+    // The names go into one buffer the cache keeps: no allocation an object.
+    std::string& names = cache->names;
+    std::vector<CONTENT_CACHE::NAME>& entries = cache->entries;
+    names.clear();
+    entries.clear();
     const size_t suffix = std::char_traits<char>::length(kObjectSuffix);
     while (dirent* entry = ::readdir(directory))
     {
@@ -730,31 +729,46 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
         if (length <= suffix ||
             std::char_traits<char>::compare(entry->d_name + length - suffix, kObjectSuffix, suffix) != 0)
             continue;
-        std::string id(entry->d_name, length - suffix);
+        const std::string_view id(entry->d_name, length - suffix);
         if (!IsSafeName(id))
         {
             DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\": not a plain name, left out",
                      entry->d_name, folder.c_str());
             continue;
         }
-        ids.push_back(std::move(id));
+        entries.push_back(
+            {static_cast<uint32_t>(names.size()), static_cast<uint32_t>(id.size()), entry->d_type});
+        names.append(entry->d_name, length + 1);
     }
     ::closedir(directory);
-    std::sort(ids.begin(), ids.end());
-    objects.reserve(ids.size());
-    for (const std::string& id : ids)
+    auto idOf = [&names](const CONTENT_CACHE::NAME& name)
+    { return std::string_view(names.data() + name.offset, name.idLength); };
+    std::sort(entries.begin(), entries.end(),
+              [&idOf](const CONTENT_CACHE::NAME& a, const CONTENT_CACHE::NAME& b)
+              { return idOf(a) < idOf(b); });
+    // The last listing's entries are in id order too: one walk beside the
+    // names pairs them. What this listing does not meet is gone.
+    std::vector<CONTENT_CACHE::ENTRY> previous = std::move(cache->objects);
+    cache->objects.clear();
+    cache->objects.reserve(entries.size());
+    objects.reserve(entries.size());
+    size_t old = 0;
+    for (const CONTENT_CACHE::NAME& name : entries)
     {
+        const std::string_view id = idOf(name);
+        while (old < previous.size() && previous[old].id < id)
+            ++old;
+        CONTENT_CACHE::ENTRY* cached =
+            old < previous.size() && previous[old].id == id ? &previous[old] : nullptr;
         std::string error;
-        auto object = ReadContentObject(listing, *cache, id, error);
+        auto object = ReadContentObject(listing, id, names.data() + name.offset, name.type, cached,
+                                        cache->objects, error);
         if (object)
             objects.push_back(std::move(object));
         else
-            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\" left out: %s", id.c_str(),
-                     folder.c_str(), error.c_str());
+            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\" left out: %s",
+                     std::string(id).c_str(), folder.c_str(), error.c_str());
     }
-    // What this listing did not meet is gone.
-    for (auto it = cache->objects.begin(); it != cache->objects.end();)
-        it = it->second.listing == cache->listings ? std::next(it) : cache->objects.erase(it);
     return objects;
 }
 
