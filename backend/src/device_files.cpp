@@ -253,7 +253,7 @@ struct LISTING
 
 constexpr int64_t kSettleNanoseconds = 3 * int64_t(1000000000);
 
-LISTING::VERDICT FolderVerdict(LISTING& listing, const std::string& file, size_t slash)
+LISTING::VERDICT FolderVerdict(LISTING& listing, std::string_view file, size_t slash)
 {
     // Files of one object, and of most objects, share a folder.
     if (listing.lastFolder.size() == slash && file.compare(0, slash, listing.lastFolder) == 0)
@@ -271,23 +271,27 @@ LISTING::VERDICT FolderVerdict(LISTING& listing, const std::string& file, size_t
     return entry->second;
 }
 
-// The bytes of the listed files that exist inside root; false when one of them
-// resolves outside root (through a link). A file in a folder found inside whose
-// own name is no link is inside too: only links are resolved one by one.
-bool SumFileSizes(LISTING& listing, const std::vector<std::string>& files, uint64_t& size, std::string& error)
+// The bytes of the listed files (NUL-ended each, one after the other) that
+// exist inside root; false when one of them resolves outside root (through a
+// link). A file in a folder found inside whose own name is no link is inside
+// too: only links are resolved one by one.
+bool SumFileSizes(LISTING& listing, std::string_view files, uint64_t& size, std::string& error)
 {
     size = 0;
-    for (const std::string& file : files)
+    for (size_t at = 0; at < files.size();)
     {
+        const char* name = files.data() + at;
+        const std::string_view file(name);
+        at += file.size() + 1;
         size_t slash = file.rfind('/');
         LISTING::VERDICT verdict =
-            slash == std::string::npos ? LISTING::INSIDE : FolderVerdict(listing, file, slash);
+            slash == std::string_view::npos ? LISTING::INSIDE : FolderVerdict(listing, file, slash);
         if (verdict == LISTING::MISSING)
             continue; // a missing file adds nothing
         struct stat info;
         if (verdict == LISTING::INSIDE)
         {
-            if (::fstatat(listing.rootFd.Get(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(listing.rootFd.Get(), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (S_ISREG(info.st_mode))
             {
@@ -300,10 +304,10 @@ bool SumFileSizes(LISTING& listing, const std::vector<std::string>& files, uint6
         bool outside = verdict == LISTING::OUTSIDE;
         std::optional<std::string> real;
         if (!outside)
-            real = ResolveInside(listing.realRoot, listing.realRoot + "/" + file, outside);
+            real = ResolveInside(listing.realRoot, listing.realRoot + "/" + name, outside);
         if (outside)
         {
-            error = "file \"" + file + "\" leads outside the device";
+            error = "file \"" + std::string(file) + "\" leads outside the device";
             return false;
         }
         if (real && ::stat(real->c_str(), &info) == 0 && S_ISREG(info.st_mode))
@@ -488,10 +492,12 @@ int64_t ChangedAt(const struct stat& info)
 // An object of an object file (name, NUL-ended; type as readdir told it): the
 // one cached by the last listing (cached, may be null) when the file is
 // unchanged since then, else read and parsed again. Sizes are summed at every
-// listing. The entry for the next listing is added to next.
+// listing. The entry for the next listing is added to next, its files to
+// nextFiles.
 std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, std::string_view id, const char* file,
                                                   unsigned char type, CONTENT_CACHE::ENTRY* cached,
-                                                  std::vector<CONTENT_CACHE::ENTRY>& next, std::string& error)
+                                                  const std::string& files, std::vector<CONTENT_CACHE::ENTRY>& next,
+                                                  std::string& nextFiles, std::string& error)
 {
     // What readdir already tells is not asked again: only a file or a link is looked at.
     if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
@@ -511,43 +517,56 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, std::string_
         return nullptr;
     }
     const CONTENT_CACHE::STAMP stamp{info.st_dev, info.st_ino, info.st_size, ChangedAt(info)};
-    const bool reused =
-        S_ISREG(info.st_mode) && cached != nullptr && cached->stamp == stamp && cached->settled;
-    std::shared_ptr<CONTENT_OBJECT> object;
+    const bool reused = S_ISREG(info.st_mode) && cached != nullptr && cached->stamp == stamp && cached->settled;
+    const size_t filesAt = nextFiles.size();
+    std::shared_ptr<CONTENT_OBJECT> parsed;
     if (reused)
     {
-        object = std::move(cached->object);
+        nextFiles.append(files, cached->filesAt, cached->filesLength);
     }
     else
     {
         auto text = ReadObjectFile(listing, file, error);
         if (!text)
             return nullptr;
-        std::vector<std::string> files;
-        object = ParseContentObject(listing, std::string(id), file, *text, files, error);
-        if (!object)
+        std::vector<std::string> listed;
+        parsed = ParseContentObject(listing, std::string(id), file, *text, listed, error);
+        if (!parsed)
             return nullptr;
-        object->files = std::move(files);
+        for (const std::string& path : listed)
+            nextFiles.append(path.c_str(), path.size() + 1);
+        parsed->files = std::move(listed);
     }
     uint64_t size = 0;
-    if (!SumFileSizes(listing, object->files, size, error))
+    if (!SumFileSizes(listing, std::string_view(nextFiles).substr(filesAt), size, error))
+    {
+        nextFiles.resize(filesAt);
         return nullptr;
-    if (reused && object->size != size)
+    }
+    std::shared_ptr<CONTENT_OBJECT> object = reused ? std::move(cached->object) : std::move(parsed);
+    if (reused && cached->size != size)
         object = std::make_shared<CONTENT_OBJECT>(*object); // the cached one is shared: changed on a copy
-    if (!reused || object->size != size)
+    if (!reused || cached->size != size)
         SetSize(*object, size);
     // A file changed within the last seconds may change again within its time
     // stamp's grain (two seconds on FAT) without a new stamp: such a file is
     // read again next time, until its stamp is older than that.
+    const auto filesLength = static_cast<uint32_t>(nextFiles.size() - filesAt);
     if (reused)
     {
         cached->object = object;
+        cached->size = size;
+        cached->filesAt = static_cast<uint32_t>(filesAt);
         next.push_back(std::move(*cached));
     }
     else if (S_ISREG(info.st_mode))
     {
-        next.push_back(
-            {std::string(id), stamp, stamp.changed < listing.startedAt - kSettleNanoseconds, object});
+        next.push_back({std::string(id), stamp, stamp.changed < listing.startedAt - kSettleNanoseconds, size,
+                        static_cast<uint32_t>(filesAt), filesLength, object});
+    }
+    else
+    {
+        nextFiles.resize(filesAt); // a link is read anew each time: nothing kept
     }
     return object;
 }
@@ -751,6 +770,8 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
     std::vector<CONTENT_CACHE::ENTRY> previous = std::move(cache->objects);
     cache->objects.clear();
     cache->objects.reserve(entries.size());
+    std::string& nextFiles = cache->spareFileNames;
+    nextFiles.clear();
     objects.reserve(entries.size());
     size_t old = 0;
     for (const CONTENT_CACHE::NAME& name : entries)
@@ -762,13 +783,14 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
             old < previous.size() && previous[old].id == id ? &previous[old] : nullptr;
         std::string error;
         auto object = ReadContentObject(listing, id, names.data() + name.offset, name.type, cached,
-                                        cache->objects, error);
+                                        cache->fileNames, cache->objects, nextFiles, error);
         if (object)
             objects.push_back(std::move(object));
         else
             DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\" left out: %s",
                      std::string(id).c_str(), folder.c_str(), error.c_str());
     }
+    cache->fileNames.swap(nextFiles);
     return objects;
 }
 

@@ -86,6 +86,11 @@ struct CONTENT_CACHE
         std::string id;
         STAMP stamp;
         bool settled = false; // the stamp was old enough when read to tell every later change
+        uint64_t size = 0;    // the object's size as last summed
+        // Its files, NUL-ended each, in fileNames: summed again without a
+        // visit to the object (and its heap) when nothing changed.
+        uint32_t filesAt = 0;
+        uint32_t filesLength = 0;
         std::shared_ptr<CONTENT_OBJECT> object;
     };
     // An entry of the content folder: its file name (NUL-ended) at offset in names.
@@ -99,9 +104,11 @@ struct CONTENT_CACHE
     // In id order, so a listing meets them in one walk beside its own sorted
     // names, with no look-up by key.
     std::vector<ENTRY> objects;
-    // The last listing's names, kept so the next one reuses their room.
+    std::string fileNames;
+    // The last listing's scratch, kept so the next one reuses its room.
     std::string names;
     std::vector<NAME> entries;
+    std::string spareFileNames;
 };
 
 // The content objects under root/content, in id order. Object files that are
