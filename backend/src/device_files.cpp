@@ -496,7 +496,8 @@ int64_t ChangedAt(const struct stat& info)
 // nextFiles.
 std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, std::string_view id, const char* file,
                                                   unsigned char type, CONTENT_CACHE::ENTRY* cached,
-                                                  const std::string& files, std::vector<CONTENT_CACHE::ENTRY>& next,
+                                                  const std::string& files,
+                                                  std::vector<CONTENT_CACHE::ENTRY>& next,
                                                   std::string& nextFiles, std::string& error)
 {
     // What readdir already tells is not asked again: only a file or a link is looked at.
@@ -517,7 +518,8 @@ std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, std::string_
         return nullptr;
     }
     const CONTENT_CACHE::STAMP stamp{info.st_dev, info.st_ino, info.st_size, ChangedAt(info)};
-    const bool reused = S_ISREG(info.st_mode) && cached != nullptr && cached->stamp == stamp && cached->settled;
+    const bool reused =
+        S_ISREG(info.st_mode) && cached != nullptr && cached->stamp == stamp && cached->settled;
     const size_t filesAt = nextFiles.size();
     std::shared_ptr<CONTENT_OBJECT> parsed;
     if (reused)

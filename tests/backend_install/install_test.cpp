@@ -399,8 +399,9 @@ TEST_F(InstallFixture, AFileOfAnotherObjectIsNeverOverwritten)
     EXPECT_EQ(ReadText(DeviceDir() / "voice/deu_male.voice"), "foreign bytes");
     bool refused = false;
     for (const INSTALL_EVENT& event : mRecorder.Events())
-        refused = refused || (event.id == ZEV_EVENT_INSTALL_ERROR && event.stepCode == INSTALL_STEP_DEVICE_SAVE &&
-                              event.statusCode == ZEVSTATUS_TRANSFER_RELATED_FAILED.code);
+        refused = refused ||
+                  (event.id == ZEV_EVENT_INSTALL_ERROR && event.stepCode == INSTALL_STEP_DEVICE_SAVE &&
+                   event.statusCode == ZEVSTATUS_TRANSFER_RELATED_FAILED.code);
     EXPECT_TRUE(refused);
 
     // Once the other object lets the file go, the same install goes through.
