@@ -213,9 +213,10 @@ bool ParseKeyValues(const std::string& text, std::map<std::string, std::string>&
 namespace
 {
 
-bool IsPlainName(const std::string& name, size_t maxLength)
+bool IsPlainName(std::string_view name, size_t maxLength)
 {
-    if (name.empty() || name.size() > maxLength || name[0] == '.' || name.find("..") != std::string::npos)
+    if (name.empty() || name.size() > maxLength || name[0] == '.' ||
+        name.find("..") != std::string_view::npos)
         return false;
     for (char c : name)
     {
@@ -229,7 +230,7 @@ bool IsPlainName(const std::string& name, size_t maxLength)
 
 } // namespace
 
-bool IsSafeName(const std::string& name)
+bool IsSafeName(std::string_view name)
 {
     return IsPlainName(name, 64);
 }
@@ -243,8 +244,8 @@ bool IsSafeRelativePath(const std::string& path)
     while (true)
     {
         size_t slash = path.find('/', start);
-        if (!IsPlainName(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start),
-                         255))
+        const size_t end = slash == std::string::npos ? path.size() : slash;
+        if (!IsPlainName(std::string_view(path).substr(start, end - start), 255))
             return false;
         if (slash == std::string::npos)
             return true;

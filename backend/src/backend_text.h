@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace backend_detail
 {
@@ -32,7 +33,7 @@ bool ParseKeyValues(const std::string& text, std::map<std::string, std::string>&
 // A name that may become one path component or registry key part: 1 to 64
 // characters of A-Z, a-z, 0-9, "_", "-", ".", not starting with "." and
 // without ".." anywhere, no separators.
-bool IsSafeName(const std::string& name);
+bool IsSafeName(std::string_view name);
 
 // A relative path below a folder: "/"-separated names of the characters of a
 // safe name, each at most 255 bytes and the whole at most 4095, nothing else

@@ -143,8 +143,7 @@ uint64_t CONTENT_INDEX::GetGeneration()
 OBJECT_PTR CONTENT_INDEX::Find(uint32_t handle)
 {
     std::lock_guard<std::mutex> lock(mLock);
-    auto found = mByHandle.find(handle);
-    return found == mByHandle.end() ? nullptr : found->second;
+    return handle < mByHandle.size() ? mByHandle[handle] : nullptr;
 }
 
 void CONTENT_INDEX::DumpPackageList(int)
@@ -237,13 +236,16 @@ std::vector<OBJECT_PTR> CONTENT_INDEX::Number(std::vector<std::shared_ptr<CONTEN
 
 void CONTENT_INDEX::Index()
 {
-    mByHandle.clear();
-    for (const OBJECT_PTR& object : mDeviceObjects)
-        mByHandle[object->handle] = object;
-    for (const OBJECT_PTR& object : mStoreObjects)
-        mByHandle[object->handle] = object;
-    for (const OBJECT_PTR& object : mDiscObjects)
-        mByHandle[object->handle] = object;
+    mByHandle.assign(mNextHandle, nullptr);
+    for (const auto* objects : {&mDeviceObjects, &mStoreObjects, &mDiscObjects})
+    {
+        for (const OBJECT_PTR& object : *objects)
+        {
+            if (object->handle >= mByHandle.size())
+                mByHandle.resize(object->handle + 1);
+            mByHandle[object->handle] = object;
+        }
+    }
 }
 
 } // namespace backend_detail

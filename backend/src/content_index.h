@@ -74,7 +74,9 @@ private:
     std::vector<OBJECT_PTR> mStoreObjects;
     std::vector<OBJECT_PTR> mDiscObjects;
     std::string mDiscRoot;
-    std::unordered_map<uint32_t, OBJECT_PTR> mByHandle;
+    // By handle: handles are small and dense, so a table of them rebuilt at
+    // each listing costs no allocation an object.
+    std::vector<OBJECT_PTR> mByHandle;
     std::map<std::string, uint32_t> mHandles;
     uint32_t mNextHandle = 1;
     uint64_t mGeneration = 1;

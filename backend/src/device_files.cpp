@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 #include <unordered_map>
 
 #include "backend/zevr_device.h"
@@ -252,7 +253,7 @@ struct LISTING
 
 constexpr int64_t kSettleNanoseconds = 3 * int64_t(1000000000);
 
-LISTING::VERDICT FolderVerdict(LISTING& listing, const std::string& file, size_t slash)
+LISTING::VERDICT FolderVerdict(LISTING& listing, std::string_view file, size_t slash)
 {
     // Files of one object, and of most objects, share a folder.
     if (listing.lastFolder.size() == slash && file.compare(0, slash, listing.lastFolder) == 0)
@@ -270,23 +271,27 @@ LISTING::VERDICT FolderVerdict(LISTING& listing, const std::string& file, size_t
     return entry->second;
 }
 
-// The bytes of the listed files that exist inside root; false when one of them
-// resolves outside root (through a link). A file in a folder found inside whose
-// own name is no link is inside too: only links are resolved one by one.
-bool SumFileSizes(LISTING& listing, const std::vector<std::string>& files, uint64_t& size, std::string& error)
+// The bytes of the listed files (NUL-ended each, one after the other) that
+// exist inside root; false when one of them resolves outside root (through a
+// link). A file in a folder found inside whose own name is no link is inside
+// too: only links are resolved one by one.
+bool SumFileSizes(LISTING& listing, std::string_view files, uint64_t& size, std::string& error)
 {
     size = 0;
-    for (const std::string& file : files)
+    for (size_t at = 0; at < files.size();)
     {
+        const char* name = files.data() + at;
+        const std::string_view file(name);
+        at += file.size() + 1;
         size_t slash = file.rfind('/');
         LISTING::VERDICT verdict =
-            slash == std::string::npos ? LISTING::INSIDE : FolderVerdict(listing, file, slash);
+            slash == std::string_view::npos ? LISTING::INSIDE : FolderVerdict(listing, file, slash);
         if (verdict == LISTING::MISSING)
             continue; // a missing file adds nothing
         struct stat info;
         if (verdict == LISTING::INSIDE)
         {
-            if (::fstatat(listing.rootFd.Get(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(listing.rootFd.Get(), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             if (S_ISREG(info.st_mode))
             {
@@ -299,10 +304,10 @@ bool SumFileSizes(LISTING& listing, const std::vector<std::string>& files, uint6
         bool outside = verdict == LISTING::OUTSIDE;
         std::optional<std::string> real;
         if (!outside)
-            real = ResolveInside(listing.realRoot, listing.realRoot + "/" + file, outside);
+            real = ResolveInside(listing.realRoot, listing.realRoot + "/" + name, outside);
         if (outside)
         {
-            error = "file \"" + file + "\" leads outside the device";
+            error = "file \"" + std::string(file) + "\" leads outside the device";
             return false;
         }
         if (real && ::stat(real->c_str(), &info) == 0 && S_ISREG(info.st_mode))
@@ -314,10 +319,9 @@ bool SumFileSizes(LISTING& listing, const std::vector<std::string>& files, uint6
 // The text of an object file of the content folder. The name is opened without
 // following a link; only a link is resolved, and one leading outside the root
 // is refused. Not blocking and only a regular file, like ReadWholeFile.
-std::optional<std::string> ReadObjectFile(const LISTING& listing, const std::string& name, std::string& error)
+std::optional<std::string> ReadObjectFile(const LISTING& listing, const char* name, std::string& error)
 {
-    FD fd(::openat(listing.folderFd.Get(), name.c_str(),
-                   O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    FD fd(::openat(listing.folderFd.Get(), name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (fd.Get() < 0)
     {
         if (errno != ELOOP)
@@ -485,73 +489,86 @@ int64_t ChangedAt(const struct stat& info)
     return std::max(at(info.st_mtim), at(info.st_ctim));
 }
 
-// An object of an object file: the one cached by the last listing when the
-// file is unchanged since then, else read and parsed again. Sizes are summed at
-// every listing.
-std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, CONTENT_CACHE& cache,
-                                                  const std::string& id, std::string& error)
+// An object of an object file (name, NUL-ended; type as readdir told it): the
+// one cached by the last listing (cached, may be null) when the file is
+// unchanged since then, else read and parsed again. Sizes are summed at every
+// listing. The entry for the next listing is added to next, its files to
+// nextFiles.
+std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, std::string_view id, const char* file,
+                                                  unsigned char type, CONTENT_CACHE::ENTRY* cached,
+                                                  const std::string& files,
+                                                  std::vector<CONTENT_CACHE::ENTRY>& next,
+                                                  std::string& nextFiles, std::string& error)
 {
-    const std::string file = id + kObjectSuffix;
+    // What readdir already tells is not asked again: only a file or a link is looked at.
+    if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
+    {
+        error = "is not a regular file"; // never opened: a pipe or a device node could block
+        return nullptr;
+    }
     struct stat info;
-    if (::fstatat(listing.folderFd.Get(), file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(listing.folderFd.Get(), file, &info, AT_SYMLINK_NOFOLLOW) != 0)
     {
         error = "cannot be read";
         return nullptr;
     }
     if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
     {
-        error = "is not a regular file"; // never opened: a pipe or a device node could block
+        error = "is not a regular file";
         return nullptr;
     }
     const CONTENT_CACHE::STAMP stamp{info.st_dev, info.st_ino, info.st_size, ChangedAt(info)};
-    auto cached = cache.objects.find(id);
-    const bool reused = S_ISREG(info.st_mode) && cached != cache.objects.end() &&
-                        cached->second.stamp == stamp && cached->second.settled;
-    if (cached != cache.objects.end() && !reused)
-    {
-        cache.objects.erase(cached);
-        cached = cache.objects.end();
-    }
-    std::shared_ptr<CONTENT_OBJECT> object;
-    std::vector<std::string> parsedFiles;
+    const bool reused =
+        S_ISREG(info.st_mode) && cached != nullptr && cached->stamp == stamp && cached->settled;
+    const size_t filesAt = nextFiles.size();
+    std::shared_ptr<CONTENT_OBJECT> parsed;
     if (reused)
     {
-        object = cached->second.object;
+        nextFiles.append(files, cached->filesAt, cached->filesLength);
     }
     else
     {
         auto text = ReadObjectFile(listing, file, error);
         if (!text)
             return nullptr;
-        object = ParseContentObject(listing, id, file, *text, parsedFiles, error);
-        if (!object)
+        std::vector<std::string> listed;
+        parsed = ParseContentObject(listing, std::string(id), file, *text, listed, error);
+        if (!parsed)
             return nullptr;
-        object->files = parsedFiles;
+        for (const std::string& path : listed)
+            nextFiles.append(path.c_str(), path.size() + 1);
+        parsed->files = std::move(listed);
     }
-    const std::vector<std::string>& files = reused ? cached->second.files : parsedFiles;
     uint64_t size = 0;
-    if (!SumFileSizes(listing, files, size, error))
+    if (!SumFileSizes(listing, std::string_view(nextFiles).substr(filesAt), size, error))
     {
-        if (reused)
-            cache.objects.erase(cached);
+        nextFiles.resize(filesAt);
         return nullptr;
     }
-    if (reused && object->size != size)
+    std::shared_ptr<CONTENT_OBJECT> object = reused ? std::move(cached->object) : std::move(parsed);
+    if (reused && cached->size != size)
         object = std::make_shared<CONTENT_OBJECT>(*object); // the cached one is shared: changed on a copy
-    if (!reused || object->size != size)
+    if (!reused || cached->size != size)
         SetSize(*object, size);
     // A file changed within the last seconds may change again within its time
     // stamp's grain (two seconds on FAT) without a new stamp: such a file is
     // read again next time, until its stamp is older than that.
+    const auto filesLength = static_cast<uint32_t>(nextFiles.size() - filesAt);
     if (reused)
     {
-        cached->second.object = object;
-        cached->second.listing = cache.listings;
+        cached->object = object;
+        cached->size = size;
+        cached->filesAt = static_cast<uint32_t>(filesAt);
+        next.push_back(std::move(*cached));
     }
     else if (S_ISREG(info.st_mode))
     {
-        cache.objects[id] = {stamp, stamp.changed < listing.startedAt - kSettleNanoseconds, cache.listings,
-                             object, std::move(parsedFiles)};
+        next.push_back({std::string(id), stamp, stamp.changed < listing.startedAt - kSettleNanoseconds, size,
+                        static_cast<uint32_t>(filesAt), filesLength, object});
+    }
+    else
+    {
+        nextFiles.resize(filesAt); // a link is read anew each time: nothing kept
     }
     return object;
 }
@@ -707,7 +724,6 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
         cache->objects.clear();
         cache->realRoot = listing.realRoot;
     }
-    ++cache->listings;
     listing.realFolder = *realFolder;
     // Opened without following a link: a folder swapped for one since it was
     // resolved gives no objects.
@@ -722,7 +738,11 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
             ::close(listFd);
         return objects;
     }
-    std::vector<std::string> ids;
+    // The names go into one buffer the cache keeps: no allocation an object.
+    std::string& names = cache->names;
+    std::vector<CONTENT_CACHE::NAME>& entries = cache->entries;
+    names.clear();
+    entries.clear();
     const size_t suffix = std::char_traits<char>::length(kObjectSuffix);
     while (dirent* entry = ::readdir(directory))
     {
@@ -730,31 +750,49 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
         if (length <= suffix ||
             std::char_traits<char>::compare(entry->d_name + length - suffix, kObjectSuffix, suffix) != 0)
             continue;
-        std::string id(entry->d_name, length - suffix);
+        const std::string_view id(entry->d_name, length - suffix);
         if (!IsSafeName(id))
         {
             DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\": not a plain name, left out",
                      entry->d_name, folder.c_str());
             continue;
         }
-        ids.push_back(std::move(id));
+        entries.push_back(
+            {static_cast<uint32_t>(names.size()), static_cast<uint32_t>(id.size()), entry->d_type});
+        names.append(entry->d_name, length + 1);
     }
     ::closedir(directory);
-    std::sort(ids.begin(), ids.end());
-    objects.reserve(ids.size());
-    for (const std::string& id : ids)
+    auto idOf = [&names](const CONTENT_CACHE::NAME& name)
+    { return std::string_view(names.data() + name.offset, name.idLength); };
+    std::sort(entries.begin(), entries.end(),
+              [&idOf](const CONTENT_CACHE::NAME& a, const CONTENT_CACHE::NAME& b)
+              { return idOf(a) < idOf(b); });
+    // The last listing's entries are in id order too: one walk beside the
+    // names pairs them. What this listing does not meet is gone.
+    std::vector<CONTENT_CACHE::ENTRY> previous = std::move(cache->objects);
+    cache->objects.clear();
+    cache->objects.reserve(entries.size());
+    std::string& nextFiles = cache->spareFileNames;
+    nextFiles.clear();
+    objects.reserve(entries.size());
+    size_t old = 0;
+    for (const CONTENT_CACHE::NAME& name : entries)
     {
+        const std::string_view id = idOf(name);
+        while (old < previous.size() && previous[old].id < id)
+            ++old;
+        CONTENT_CACHE::ENTRY* cached =
+            old < previous.size() && previous[old].id == id ? &previous[old] : nullptr;
         std::string error;
-        auto object = ReadContentObject(listing, *cache, id, error);
+        auto object = ReadContentObject(listing, id, names.data() + name.offset, name.type, cached,
+                                        cache->fileNames, cache->objects, nextFiles, error);
         if (object)
             objects.push_back(std::move(object));
         else
-            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\" left out: %s", id.c_str(),
-                     folder.c_str(), error.c_str());
+            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\" left out: %s",
+                     std::string(id).c_str(), folder.c_str(), error.c_str());
     }
-    // What this listing did not meet is gone.
-    for (auto it = cache->objects.begin(); it != cache->objects.end();)
-        it = it->second.listing == cache->listings ? std::next(it) : cache->objects.erase(it);
+    cache->fileNames.swap(nextFiles);
     return objects;
 }
 

@@ -83,15 +83,32 @@ struct CONTENT_CACHE
     };
     struct ENTRY
     {
+        std::string id;
         STAMP stamp;
         bool settled = false; // the stamp was old enough when read to tell every later change
-        uint64_t listing = 0; // the last listing that met the file
+        uint64_t size = 0;    // the object's size as last summed
+        // Its files, NUL-ended each, in fileNames: summed again without a
+        // visit to the object (and its heap) when nothing changed.
+        uint32_t filesAt = 0;
+        uint32_t filesLength = 0;
         std::shared_ptr<CONTENT_OBJECT> object;
-        std::vector<std::string> files;
+    };
+    // An entry of the content folder: its file name (NUL-ended) at offset in names.
+    struct NAME
+    {
+        uint32_t offset = 0;
+        uint32_t idLength = 0;
+        unsigned char type = 0; // readdir's d_type
     };
     std::string realRoot;
-    uint64_t listings = 0;
-    std::unordered_map<std::string, ENTRY> objects; // by id
+    // In id order, so a listing meets them in one walk beside its own sorted
+    // names, with no look-up by key.
+    std::vector<ENTRY> objects;
+    std::string fileNames;
+    // The last listing's scratch, kept so the next one reuses its room.
+    std::string names;
+    std::vector<NAME> entries;
+    std::string spareFileNames;
 };
 
 // The content objects under root/content, in id order. Object files that are

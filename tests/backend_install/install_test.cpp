@@ -352,3 +352,63 @@ TEST_F(InstallFixture, ADownloadLandsOnTheDeviceOnceOrBesideTheCache)
     }
     states->SetDiscardCache(false);
 }
+
+namespace
+{
+
+// At the end of the first step of an install, another object comes to claim a
+// file the next step would write (as another program could put it there).
+class CLAIM_AFTER_FIRST_STEP final : public ZEV_EVENT_FUNCTOR
+{
+public:
+    explicit CLAIM_AFTER_FIRST_STEP(fs::path device) : mDevice(std::move(device)) {}
+    ZEVSTATUS Invoke(ZEVEventType, intptr_t, uintptr_t) override
+    {
+        if (claimed.exchange(true))
+            return ZEVSTATUS_SYSTEM_SUCCESS;
+        WriteText(mDevice / "voice/deu_male.voice", "foreign bytes");
+        WriteText(mDevice / "content/foreign_voice.object",
+                  "format = 1\ntype = x-guidance-voice/guidance-voice\nname = Foreign\n"
+                  "files = voice/deu_male.voice\n");
+        return ZEVSTATUS_SYSTEM_SUCCESS;
+    }
+    bool IsBoundTo(const void*) const override { return false; }
+    std::atomic<bool> claimed{false};
+
+private:
+    fs::path mDevice;
+};
+
+} // namespace
+
+// The files of another object on the device are never overwritten, also when
+// that object came after the install began: each step sees the device as it is.
+TEST_F(InstallFixture, AFileOfAnotherObjectIsNeverOverwritten)
+{
+    Start();
+    ASSERT_FALSE(fs::exists(DeviceDir() / "content/voice_deu_male.object"));
+    CLAIM_AFTER_FIRST_STEP claim(DeviceDir());
+    ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_INSTALL_FINISHED_STEP, &claim, false);
+    Choose({{u"map_western_europe", INSTALL_ACTION_LATEST}, {u"voice_deu_male", INSTALL_ACTION_LATEST}});
+    const uint32_t status = Install();
+    ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_INSTALL_FINISHED_STEP, &claim, false);
+    ASSERT_TRUE(claim.claimed);
+    EXPECT_EQ(status, ZEVSTATUS_TRANSFER_RELATED_FAILED.code);
+    EXPECT_EQ(ObjectVersion("map_western_europe"), "2026.Q2") << "the first step is done";
+    EXPECT_FALSE(fs::exists(DeviceDir() / "content/voice_deu_male.object"));
+    EXPECT_EQ(ReadText(DeviceDir() / "voice/deu_male.voice"), "foreign bytes");
+    bool refused = false;
+    for (const INSTALL_EVENT& event : mRecorder.Events())
+        refused = refused ||
+                  (event.id == ZEV_EVENT_INSTALL_ERROR && event.stepCode == INSTALL_STEP_DEVICE_SAVE &&
+                   event.statusCode == ZEVSTATUS_TRANSFER_RELATED_FAILED.code);
+    EXPECT_TRUE(refused);
+
+    // Once the other object lets the file go, the same install goes through.
+    fs::remove(DeviceDir() / "content/foreign_voice.object");
+    Collect();
+    Choose({{u"voice_deu_male", INSTALL_ACTION_LATEST}});
+    EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_SUCCESS.code);
+    for (const EXPECTED_FILE& file : CatalogueFiles("voice_deu_male", "1.1"))
+        EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256) << file.path;
+}

@@ -222,14 +222,21 @@ ZEVSTATUS INSTALL_MANAGER::Fetch(const PLANNED& step, const std::string& discRoo
 
 ZEVSTATUS INSTALL_MANAGER::Install(const PLANNED& step, const std::string& root, const std::string& discRoot)
 {
-    // Other objects' files are never overwritten.
+    // Other objects' files are never overwritten. The listing gives each
+    // object with its files; an object file unchanged since the last step is
+    // not opened again.
     std::string clashPath, clashOwner;
     std::set<std::string> mine(step.oldFiles.begin(), step.oldFiles.end());
-    for (const auto& object : ReadContentObjects(root))
+    std::vector<std::shared_ptr<CONTENT_OBJECT>> others;
+    {
+        std::lock_guard<std::mutex> lock(mClashLock);
+        others = ReadContentObjects(root, &mClashCache);
+    }
+    for (const auto& object : others)
     {
         if (object->id == step.id)
             continue;
-        for (const std::string& path : ObjectFiles(root, object->id))
+        for (const std::string& path : object->files)
         {
             for (const CATALOGUE_FILE& file : step.version.files)
             {

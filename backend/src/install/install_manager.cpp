@@ -141,6 +141,10 @@ int64_t INSTALL_MANAGER::StartInstall(const std::vector<INSTALL_ITEM*>& items, b
         [this, plan = std::move(plan), root, discRoot, transferRemoved, total]
         {
             ZEVSTATUS status = Run(plan, root, discRoot, transferRemoved, total);
+            {
+                std::lock_guard<std::mutex> lock(mClashLock);
+                mClashCache = CONTENT_CACHE(); // its objects are not kept between installs
+            }
             if (mDeviceLost)
                 status = WithMessage(ZEVSTATUS_DEVICE_ENOT_CONNECTED, "the device went away: " + root);
             if (status.Succeeded() && DiscardCache())

@@ -261,6 +261,10 @@ private:
     std::condition_variable mPauseChanged;
     std::atomic<uint64_t> mOverallDone{0};
     uint64_t mOverallTotal = 0;
+    // What the clash check's listing of the device read: each step reads again
+    // only the object files that changed (the steps before it wrote some).
+    std::mutex mClashLock;
+    CONTENT_CACHE mClashCache;
 };
 
 // The one manager, living until the process ends.
