@@ -278,7 +278,10 @@ TEST_F(SideBarControl, ARequestThatOpensNothingTakesNoTurn)
 {
     // An empty expired-content list and the re-registration show nothing: the popup behind them comes
     // in the same tick.
-    Run(EVENT_SCRIPT().Add(ZEV_EVENT_EXPIRED_CONTENT, 0).Add(ZEV_EVENT_REREG_DEVICE).Add(ZEV_EVENT_SHOW_ABOUT));
+    Run(EVENT_SCRIPT()
+            .Add(ZEV_EVENT_EXPIRED_CONTENT, 0)
+            .Add(ZEV_EVENT_REREG_DEVICE)
+            .Add(ZEV_EVENT_SHOW_ABOUT));
     EXPECT_EQ(Tick(), (std::vector<std::string>{"ReregisterDevice()", "ShowAbout()"}));
     EXPECT_EQ(queue.GetCount(), 0u);
 }
