@@ -22,6 +22,8 @@
 #include "framework/gcom_init.h"
 #include "install_model/background_jobs.h"
 #include "install_model/install_data.h"
+#include "pages/framework/modal_dialog.h"
+#include "pages/framework/page_control.h"
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
@@ -48,6 +50,12 @@ constexpr int kPreloadedPixels = 256 * 256;
 std::string ToUtf8(const std::u16string& text)
 {
     return utf::ToUtf8(text.data(), text.size());
+}
+
+// Any thread: the drain timer's message to a page's window (a dead window takes nothing).
+void PostDrainTick(uintptr_t window)
+{
+    ::PostMessage(reinterpret_cast<HWND>(window), WM_TIMER, TIMER_PROCESS_EVENTS, 0);
 }
 
 } // namespace
@@ -177,6 +185,8 @@ BOOL CVellicorApp::InitInstance()
         m_pHiddenWindowThread->Start(MakeMainFrameTarget());
     }
     g_pMainSupport->DeleteWorkspaceKey();
+    // A page's events reach its handlers once queued, not at its drain timer's next tick.
+    CPageControl::SetDrainWake(&PostDrainTick);
     CWinApp::InitInstance();
     InstallAccessibleNames();
     SetRegistryKey(g_pMainSupport->GetRegistryRoot().c_str());
@@ -228,6 +238,7 @@ int CVellicorApp::ExitInstance()
         m_pHiddenWindowThread->Stop();
     delete g_SkinResources;
     g_SkinResources = nullptr;
+    CPageControl::SetDrainWake(nullptr);
     return CWinApp::ExitInstance();
 }
 

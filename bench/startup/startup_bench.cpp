@@ -5,7 +5,7 @@
 // the process alone and with its browser helpers). A second benchmark times
 // the program until its window stops changing (its last paint, with nothing
 // painted for kQuiet after it: the start's popups and pages included) against
-// the bare window's first page.
+// the bare window's first page (its web view's page loaded and painted).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -44,6 +44,7 @@ struct RUN
 {
     double startMs = -1;   // to the first painted window; -1 when it never came
     double settledMs = -1; // to the last change of its windows (when asked for)
+    double pageMs = -1;    // the bare window: to its web view's first page, shown
     double mainMs = 0;     // to main(): loading and static set-up
     double appMs = 0;      // to the application object
     double hwmMib = 0;     // VmHWM of the process
@@ -216,6 +217,8 @@ public:
             run.mainMs = at["main"];
             run.appMs = at["app"];
             run.settledMs = std::max(run.startMs, at.count("changed") ? at["changed"] : 0.0);
+            if (at.count("page"))
+                run.pageMs = at["page"];
         }
         if (at.count("painted") && !untilSettled)
         {
@@ -281,26 +284,28 @@ BENCHMARK(BM_StartUpAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillis
 
 // The program until its window stops changing (licence accepted, demo device,
 // demo service: the first page, its popups and the pages' fills) against the
-// bare window's first page, each iteration both, medians of the run.
+// bare window's first page (loaded and painted, not merely its first paint),
+// each iteration both, medians of the run.
 void BM_StartUpUntilSettledAgainstBareWindow(benchmark::State& state)
 {
     Session session;
     const fs::path runtime = QUORVEX_RUNTIME_FOLDER;
     session.Run(QUORVEX_PROBE, runtime, true);
     session.Run(QUORVEX_BARE_WINDOW, runtime, true);
-    std::vector<double> settled, painted, bare;
+    std::vector<double> settled, painted, bare, barePaint;
     for (auto _ : state)
     {
         RUN ours = session.Run(QUORVEX_PROBE, runtime, true);
         RUN yardstick = session.Run(QUORVEX_BARE_WINDOW, runtime, true);
-        if (ours.startMs < 0 || yardstick.startMs < 0)
+        if (ours.startMs < 0 || yardstick.pageMs < 0)
         {
             state.SkipWithError(ours.startMs < 0 ? "the program painted no main frame"
-                                                 : "the bare window was never painted");
+                                                 : "the bare window never showed its page");
             return;
         }
         state.SetIterationTime(ours.settledMs / 1000);
-        settled.push_back(ours.settledMs), painted.push_back(ours.startMs), bare.push_back(yardstick.startMs);
+        settled.push_back(ours.settledMs), painted.push_back(ours.startMs);
+        bare.push_back(yardstick.pageMs), barePaint.push_back(yardstick.startMs);
     }
     if (settled.empty())
         return;
@@ -312,7 +317,8 @@ void BM_StartUpUntilSettledAgainstBareWindow(benchmark::State& state)
     };
     state.counters["settled_ms"] = median(settled);
     state.counters["painted_ms"] = median(painted);
-    state.counters["bare_ms"] = median(bare);
+    state.counters["bare_page_ms"] = median(bare);
+    state.counters["bare_painted_ms"] = median(barePaint);
     state.counters["settle_ratio"] = median(settled) / median(bare);
 }
 BENCHMARK(BM_StartUpUntilSettledAgainstBareWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

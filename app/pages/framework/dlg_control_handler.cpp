@@ -75,6 +75,11 @@ CDlgControlHandler::~CDlgControlHandler()
     m_resizer.reset();
 }
 
+uintptr_t CDlgControlHandler::GetDrainWindow()
+{
+    return m_this != nullptr ? reinterpret_cast<uintptr_t>(m_this->GetSafeHwnd()) : 0;
+}
+
 void CDlgControlHandler::AddToResizer(CWnd* child, int anchors, int extra)
 {
     if (anchors != 0)

@@ -51,6 +51,8 @@ public:
     // --- the window
     void SetOwner(CWnd* owner) { m_this = owner; }
     CWnd* GetOwnerWnd() const { return m_this; }
+    // The owner drains the controller on its timer 67432.
+    uintptr_t GetDrainWindow() override;
     CDlgItemResizer& GetResizer() { return *m_resizer; }
     // Adds the child to the resizer when anchors is not 0.
     void AddToResizer(CWnd* child, int anchors, int extra);

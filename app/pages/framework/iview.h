@@ -134,6 +134,9 @@ public:
     // Timers of the view; the same id again restarts it with the new period.
     virtual void SetTimer(int timerId, int periodMs) { PAGE_IFACE_UNSUPPORTED(); }
     virtual void KillTimer(int timerId) { PAGE_IFACE_UNSUPPORTED(); }
+    // The window whose drain timer (67432) drains the controller, as a number the
+    // controller posts that timer's message to; 0 when the view drains on its timer alone.
+    virtual uintptr_t GetDrainWindow() { return 0; }
 
     // File and folder choosers: true when something was chosen.
     virtual bool BrowseForFile(std::u16string* path, intptr_t second) { return PAGE_IFACE_UNSUPPORTED(); }

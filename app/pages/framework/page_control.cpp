@@ -46,6 +46,12 @@ std::atomic<bool (*)()>& ReconnectProbe()
     return probe;
 }
 
+std::atomic<void (*)(uintptr_t)>& DrainWake()
+{
+    static std::atomic<void (*)(uintptr_t)> wake{nullptr};
+    return wake;
+}
+
 std::atomic<IPageHost*>& HostSlot()
 {
     static std::atomic<IPageHost*> slot{nullptr};
@@ -281,7 +287,9 @@ ZEVSTATUS CPageControl::OnEvent(ZEVEventType type, intptr_t p1, uintptr_t p2)
     catch (const std::bad_alloc&)
     {
         FreePayload(event);
+        return ZEVSTATUS(0);
     }
+    WakeDrain();
     return ZEVSTATUS(0);
 }
 
@@ -338,10 +346,27 @@ void CPageControl::FreePayload(const PAGE_EVENT& event)
     }
 }
 
+void CPageControl::WakeDrain()
+{
+    const uintptr_t window = mDrainWindow.load();
+    void (*wake)(uintptr_t) = DrainWake().load();
+    if (window != 0 && wake != nullptr && !mWakePosted.exchange(true))
+        wake(window);
+}
+
+void CPageControl::SetDrainWake(void (*wake)(uintptr_t window))
+{
+    DrainWake().store(wake);
+}
+
 void CPageControl::ProcessEvents()
 {
     // A handler may end the view and with it this controller; the token tells.
     std::shared_ptr<bool> alive = mAlive;
+    // Before the first event is taken: one that comes during this drain wakes the next.
+    mWakePosted.store(false);
+    if (mView != nullptr)
+        mDrainWindow.store(mView->GetDrainWindow());
     for (;;)
     {
         PAGE_EVENT event;

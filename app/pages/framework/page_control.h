@@ -3,9 +3,12 @@
 // It subscribes to the page events on a hub set of its own, copies each
 // event's payload and queues it on whatever thread delivers it, and, when the
 // view's drain timer calls ProcessEvents on the UI thread, hands each queued
-// event to one named handler. The base handlers do nothing except free the
-// payload copies they receive; a controller that overrides such a handler
-// takes the payload over (frees it, or passes it on with its ownership).
+// event to one named handler. Once its view drained it, an event that finds
+// no wake-up on its way posts the drain timer's message to the view's window,
+// so the event need not wait for the next tick. The base handlers do nothing
+// except free the payload copies they receive; a controller that overrides
+// such a handler takes the payload over (frees it, or passes it on with its
+// ownership).
 // It also keeps the two-way map between the controller's logical items and the
 // view's dialog item ids, and opens URLs by key.
 //
@@ -14,6 +17,7 @@
 // queued, undispatched. No Qt type appears here.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -114,6 +118,10 @@ public:
     // side's answer after a restore); asked as the device events come, any
     // thread. Null: never.
     static void SetReconnectProbe(bool (*probe)());
+    // How a queued event wakes its view's drain: posts the drain timer's
+    // message to the window (a view's GetDrainWindow); any thread. Set once by
+    // the program; null: the views' timers alone drain.
+    static void SetDrainWake(void (*wake)(uintptr_t window));
 
 protected:
     // In a handler of a device connect, disconnect or incompatible device:
@@ -136,6 +144,9 @@ protected:
 private:
     class HUB_FUNCTOR;
 
+    // Posts one wake-up for the queued events unless one is on its way; any thread.
+    void WakeDrain();
+
     ZEV_EVENT_FUNCTOR* mEventFunctor = nullptr; // owned by mEventHub once subscribed
     std::mutex mEventLock;
     std::deque<PAGE_EVENT> mEventQueue;
@@ -148,5 +159,9 @@ private:
     std::map<int, int> mCtrlItemIDMap;
     std::map<int, int> mUIItemIDMap;
     std::shared_ptr<bool> mAlive; // false once destruction has begun
+    // The view's window, known from its first drain on (0: none, or a view that only polls).
+    std::atomic<uintptr_t> mDrainWindow{0};
+    // A wake-up is on its way and no drain has begun since.
+    std::atomic<bool> mWakePosted{false};
     IView* mView = nullptr;
 };

@@ -1,9 +1,11 @@
 #include "pages/sidebar/sidebar_control.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "backend/zevr_events.h"
 #include "baselib/debugtools/debug_logger.h"
+#include "pages/framework/modal_counter.h"
 #include "pages/sidebar/sidebar_texts.h"
 #include "pages/sidebar/ui_closures.h"
 
@@ -99,6 +101,7 @@ void CSideBarControl::OnViewCreated()
     // window's first paint comes before that work; waiting longer gains nothing.
     GetView()->SetTimer(SIDEBAR_TIMER_STARTUP, 100);
     GetView()->SetTimer(SIDEBAR_TIMER_POPUPS, 1000);
+    mPopupTimerOn = true;
     if (mHost->GetConfigBool("features", "disableinstall_withoutlogin", false))
         Enable(SIDEBAR_ITEM_DEVICE, false);
 }
@@ -125,6 +128,32 @@ void CSideBarControl::OnTimer(int timerId)
     {
         ServePopupQueue();
     }
+    else if (timerId == SIDEBAR_TIMER_POPUPS_NOW)
+    {
+        GetView()->KillTimer(SIDEBAR_TIMER_POPUPS_NOW);
+        mPopupsNowSet = false;
+        // An exit killed the popup timer meanwhile: nothing opens during the close.
+        if (mPopupTimerOn)
+            ServePopupQueue();
+    }
+}
+
+void CSideBarControl::ProcessEvents()
+{
+    std::shared_ptr<bool> alive = mAlive;
+    CPageControl::ProcessEvents();
+    // A handler may have ended this controller, or an exit the popup timer.
+    if (!*alive || !mPopupTimerOn || mPopupsNowSet || GetView() == nullptr)
+        return;
+    // One popup a second at the most, as the timer shows them; the timer serves a later one.
+    if (mPopupShown && std::chrono::steady_clock::now() - mLastPopup < std::chrono::seconds(1))
+        return;
+    if (mQueue->GetCount() == 0 || CModalCounter::IsModalRunning() || CModalCounter::IsClosePending())
+        return;
+    // Served from the loop, as the timer serves it: never inside this drain, which a handler's
+    // popup would otherwise nest in.
+    mPopupsNowSet = true;
+    GetView()->SetTimer(SIDEBAR_TIMER_POPUPS_NOW, 0);
 }
 
 // --- working folder ------------------------------------------------------------------
@@ -562,14 +591,22 @@ void CSideBarControl::OnRestartRequired()
     mHost->Restart();
 }
 
-void CSideBarControl::OnExitRequested()
+void CSideBarControl::StopPopups()
 {
     GetView()->KillTimer(SIDEBAR_TIMER_POPUPS);
+    mPopupTimerOn = false;
+    if (std::exchange(mPopupsNowSet, false))
+        GetView()->KillTimer(SIDEBAR_TIMER_POPUPS_NOW);
+}
+
+void CSideBarControl::OnExitRequested()
+{
+    StopPopups();
     Fire(ZEV_EVENT_EXIT_PROGRAM);
 }
 
 void CSideBarControl::OnExitProgram()
 {
-    GetView()->KillTimer(SIDEBAR_TIMER_POPUPS);
+    StopPopups();
     mHost->CloseUI(false);
 }

@@ -3,10 +3,12 @@
 // (timer 111 fires ZEV_EVENT_UI_READY, or leads the user through a new working
 // folder), keeps the module buttons and the device text current, turns device
 // and shop events into alerts and message boxes, queues the event-driven
-// popups and shows one a tick from timer 333, and restarts or closes the
+// popups and shows one a tick from timer 333 (or, the queue idle, at once
+// after the drain that queued it, at most one a second), and restarts or closes the
 // program on request. UI thread, except the purchase callback (hub thread).
 #pragma once
 
+#include <chrono>
 #include <list>
 #include <memory>
 #include <string>
@@ -31,6 +33,9 @@ enum SIDEBAR_ITEM
 
 inline constexpr int SIDEBAR_TIMER_STARTUP = 111;
 inline constexpr int SIDEBAR_TIMER_POPUPS = 333;
+// Once, as soon as a drain left a request in the popup queue: the request need
+// not wait for the next tick of the popup timer.
+inline constexpr int SIDEBAR_TIMER_POPUPS_NOW = 334;
 // IView::SetData kind: a std::vector<SIDEBAR_BUTTON_ENTRY> to lay out.
 inline constexpr int SIDEBAR_DATA_BUTTONS = 512;
 // The desktop alerts' templates.
@@ -57,6 +62,8 @@ public:
     void OnViewCreated() override;
     void OnCommand(int itemId, int code) override;
     void OnTimer(int timerId) override;
+    // The base's drain, then the popup queue served from the loop when a request waits.
+    void ProcessEvents() override;
 
     // The device and free-space text (item 256).
     void FreeSpaceChanged();
@@ -69,6 +76,10 @@ public:
 
     // The popup consumer: one request off the queue and its action.
     void ServePopupQueue();
+    // Whether the request's action shows no popup (it then takes no turn of the timer).
+    static bool OpensNothing(const POPUP_REQUEST& request);
+    // The exit events: the popup timer and a pending serve end, so no request is taken any more.
+    void StopPopups();
     // The action of one request; frees its payload. Public for the dispatch tests.
     void RunPopupRequest(const POPUP_REQUEST& request);
 
@@ -163,6 +174,12 @@ private:
     std::u16string mImportFolder; // never assigned; travels with the import
     bool mUiReady = false;
     bool mLogUploadAsked = false;
+    // The popup timer runs: from the view's creation until an exit event kills it.
+    bool mPopupTimerOn = false;
+    bool mPopupsNowSet = false;
+    // When the last popup the queue opened began (none yet while mPopupShown is false).
+    bool mPopupShown = false;
+    std::chrono::steady_clock::time_point mLastPopup;
     PopupQueHandler* mQueue = nullptr;
     std::unique_ptr<ISideBarHost> mHost;
     ZEV_EVENT_FUNCTOR* mPurchaseFunctor = nullptr;

@@ -195,9 +195,30 @@ void CSideBarControl::MarkVinDopCondition(int bit, const std::u16string* text)
 
 void CSideBarControl::ServePopupQueue()
 {
+    // A request that opens nothing uses no turn: the next one is taken at once.
     POPUP_REQUEST request;
-    if (mQueue->Pop(request))
+    while (mQueue->Pop(request))
+    {
+        const bool opensNothing = OpensNothing(request);
+        if (!opensNothing)
+        {
+            mPopupShown = true;
+            mLastPopup = std::chrono::steady_clock::now();
+        }
         RunPopupRequest(request);
+        if (!opensNothing)
+            return;
+    }
+}
+
+bool CSideBarControl::OpensNothing(const POPUP_REQUEST& request)
+{
+    if (request.requestId == ZEV_EVENT_REREG_DEVICE)
+        return true;
+    if (request.requestId != ZEV_EVENT_EXPIRED_CONTENT)
+        return false;
+    const auto* list = reinterpret_cast<const ZEV_EXPIRED_CONTENT_LIST*>(request.arg1);
+    return list == nullptr || list->empty();
 }
 
 void CSideBarControl::RunVinDopCheck()

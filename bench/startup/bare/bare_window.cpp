@@ -1,6 +1,7 @@
 // The yardstick: a Qt program that opens one window with a web view and
 // nothing else. Says on stdout when main() begins, when the application
-// object is made and once the window was first painted.
+// object is made, once the window was first painted and once the web view
+// showed its first page (loaded, and its content painted).
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +29,13 @@ class FirstPaint final : public QObject
 public:
     explicit FirstPaint(QWidget* window) : mWindow(window) {}
 
+    // The page has loaded: it counts as shown once its content was painted.
+    void Loaded()
+    {
+        mLoaded = true;
+        SayPageOnce();
+    }
+
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
@@ -38,12 +46,32 @@ protected:
             // After the paint that is under way.
             QTimer::singleShot(0, [] { Say("painted"); });
         }
+        // The page's content is drawn by a child of the view, not by the view itself.
+        if (event->type() == QEvent::Paint && object != mWindow && object->isWidgetType() &&
+            static_cast<QWidget*>(object)->window() == mWindow)
+        {
+            mContentPainted = true;
+            if (mLoaded)
+                QTimer::singleShot(0, this, [this] { SayPageOnce(); });
+        }
         return false;
     }
 
 private:
+    void SayPageOnce()
+    {
+        if (mLoaded && mContentPainted && !mPageSaid)
+        {
+            mPageSaid = true;
+            Say("page");
+        }
+    }
+
     QWidget* mWindow;
     bool mSeen = false;
+    bool mLoaded = false;
+    bool mContentPainted = false;
+    bool mPageSaid = false;
 };
 
 } // namespace
@@ -60,6 +88,7 @@ int main(int argc, char** argv)
     QWebEngineView view;
     FirstPaint watcher(&view);
     app.installEventFilter(&watcher);
+    QObject::connect(&view, &QWebEngineView::loadFinished, &watcher, [&watcher](bool) { watcher.Loaded(); });
     view.resize(1024, 700);
     view.setHtml("<html><body></body></html>");
     view.show();

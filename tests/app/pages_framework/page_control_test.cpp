@@ -5,9 +5,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "backend/zevr_config.h"
@@ -717,6 +719,64 @@ TEST(PageControlQueue, ProducerThreadsWhileTheUiThreadDrainsKeepEachProducersOrd
         for (int i = 0; i < kPerThread; ++i)
             ASSERT_EQ(got[size_t(i)], i);
     }
+}
+
+// A view whose window drains on the timer's message: its number is 77.
+class WINDOW_VIEW : public RECORDING_VIEW
+{
+public:
+    uintptr_t GetDrainWindow() override { return 77; }
+};
+
+// The wake-ups posted, by window; any thread.
+std::mutex g_wakeLock;
+std::vector<uintptr_t> g_wakes;
+void RecordWake(uintptr_t window)
+{
+    std::lock_guard<std::mutex> hold(g_wakeLock);
+    g_wakes.push_back(window);
+}
+std::vector<uintptr_t> Wakes()
+{
+    std::lock_guard<std::mutex> hold(g_wakeLock);
+    return std::exchange(g_wakes, {});
+}
+
+TEST(PageControlQueue, AnEventWakesTheDrainOnceTheViewDrainedNotAtItsNextTick)
+{
+    CPageControl::SetDrainWake(&RecordWake);
+    Wakes();
+    auto* view = new WINDOW_VIEW; // owns the controller
+    RECORDING_CONTROL& control = *new RECORDING_CONTROL(view);
+    // Before its first drain the view has not started its controller: the event waits for the tick.
+    EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 1).Fire();
+    EXPECT_TRUE(Wakes().empty());
+    control.ProcessEvents();
+
+    // From a producer thread: one wake-up for the burst, to the view's window.
+    std::thread(
+        []
+        {
+            for (int i = 2; i < 6; ++i)
+                ZEVR_FireEvent(nullptr, ZEV_EVENT_REFRESH, i, nullptr);
+        })
+        .join();
+    EXPECT_EQ(Wakes(), std::vector<uintptr_t>{77});
+    control.ProcessEvents();
+    EXPECT_EQ(control.Handled().size(), 5u);
+    // The drain took the burst: the next event wakes it again.
+    EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 6).Fire();
+    EXPECT_EQ(Wakes(), std::vector<uintptr_t>{77});
+
+    // A view that drains on its timer alone is never posted to.
+    PAGE polled;
+    polled.control->ProcessEvents();
+    Wakes();
+    control.ProcessEvents();
+    EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 7).Fire();
+    EXPECT_EQ(Wakes(), std::vector<uintptr_t>{77});
+    delete view;
+    CPageControl::SetDrainWake(nullptr);
 }
 
 TEST(PageControlItems, PairsMapBothWaysAndMissesGiveMinusOne)

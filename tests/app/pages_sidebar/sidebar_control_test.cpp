@@ -234,6 +234,58 @@ TEST_F(SideBarControl, NothingIsShownWhileAModalRunsOrAfterExit)
     EXPECT_EQ(host->CallsOf("CloseUI"), std::vector<std::string>{"CloseUI(false)"});
 }
 
+TEST_F(SideBarControl, AQueuedPopupComesRightAfterTheDrainNotAtTheNextTick)
+{
+    control->OnViewCreated();
+    view->ClearCalls();
+    Run(ZEV_EVENT_SHOW_ABOUT);
+    // Armed from the drain, served from the loop: never inside the drain.
+    EXPECT_EQ(view->CallsOf("SetTimer"), std::vector<std::string>{"SetTimer(334, 0)"});
+    EXPECT_TRUE(host->CallsOf("ShowAbout").empty());
+    control->OnTimer(SIDEBAR_TIMER_POPUPS_NOW);
+    EXPECT_EQ(host->CallsOf("ShowAbout").size(), 1u);
+    EXPECT_EQ(view->CallsOf("KillTimer"), std::vector<std::string>{"KillTimer(334)"});
+
+    // Within a second of that popup the next one waits for the timer, as before.
+    view->ClearCalls();
+    Run(ZEV_EVENT_SHOW_HISTORY);
+    EXPECT_TRUE(view->CallsOf("SetTimer").empty());
+    EXPECT_EQ(Tick(), std::vector<std::string>{"ShowHistory()"});
+    // A drain that leaves nothing queued arms nothing.
+    Run(ZEV_EVENT_DEVICE_READY, 1);
+    EXPECT_TRUE(view->CallsOf("SetTimer").empty());
+}
+
+TEST_F(SideBarControl, NoQueuedPopupOpensOnceAnExitCame)
+{
+    control->OnViewCreated();
+    // Armed, then the exit comes before the serve runs: the stale serve opens nothing.
+    Run(ZEV_EVENT_SHOW_ABOUT);
+    ASSERT_EQ(view->CallsOf("SetTimer").back(), "SetTimer(334, 0)");
+    view->ClearCalls();
+    Run(ZEV_EVENT_EXIT_REQUESTED);
+    EXPECT_EQ(view->CallsOf("KillTimer"),
+              (std::vector<std::string>{"KillTimer(333)", "KillTimer(334)", "KillTimer(333)"}));
+    control->OnTimer(SIDEBAR_TIMER_POPUPS_NOW);
+    // A request queued in the exit's own drain is not armed either.
+    Run(EVENT_SCRIPT().Add(ZEV_EVENT_SHOW_HISTORY).Add(ZEV_EVENT_EXIT_PROGRAM));
+    EXPECT_TRUE(view->CallsOf("SetTimer").empty());
+    EXPECT_TRUE(host->CallsOf("ShowAbout").empty());
+    EXPECT_TRUE(host->CallsOf("ShowHistory").empty());
+}
+
+TEST_F(SideBarControl, ARequestThatOpensNothingTakesNoTurn)
+{
+    // An empty expired-content list and the re-registration show nothing: the popup behind them comes
+    // in the same tick.
+    Run(EVENT_SCRIPT()
+            .Add(ZEV_EVENT_EXPIRED_CONTENT, 0)
+            .Add(ZEV_EVENT_REREG_DEVICE)
+            .Add(ZEV_EVENT_SHOW_ABOUT));
+    EXPECT_EQ(Tick(), (std::vector<std::string>{"ReregisterDevice()", "ShowAbout()"}));
+    EXPECT_EQ(queue.GetCount(), 0u);
+}
+
 TEST_F(SideBarControl, ErrorStatusesPickTheirBoxByRankAndAreFreed)
 {
     struct CASE

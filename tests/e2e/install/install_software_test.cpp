@@ -36,9 +36,10 @@ TEST(Journey, ASoftwareUpdateEndsWithTheStepsToTakeNext)
             j.AcceptLicence();
             software = j.OnUi([] { return LatestOffer("software_navigation"); });
             ASSERT_NE(software.version, before) << "the demo device holds the latest software already";
+            // The vehicle number and the expired trial's clean-up come as soon as the device is read.
+            j.AnswerDeviceQuestions();
             j.Click(CSideBar::IDC_DEVICE);
             j.WaitForView(VIEW_DEVICE_CONTENTS);
-            j.AnswerDeviceQuestions();
             j.Click(CDeviceContentsView::IDC_MORE);
             j.WaitForPopup(kWizard);
             j.WaitUntil(

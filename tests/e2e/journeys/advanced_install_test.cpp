@@ -256,10 +256,11 @@ TEST(Journey, AdvancedInstallPageInstallsAChosenVersion)
         [&](e2e::Journey& j)
         {
             j.AcceptLicence();
+            // The demo device holds an expired trial: its clean-up is offered first, with the vehicle
+            // number, as soon as the device is read (the side bar waits under them).
+            j.AnswerDeviceQuestions();
             j.Click(CSideBar::IDC_DEVICE);
             j.WaitForView(VIEW_DEVICE_CONTENTS);
-            // The demo device holds an expired trial: its clean-up is offered first.
-            j.AnswerDeviceQuestions();
             // The page lists the regions with something new once it has validated the device's contents.
             j.WaitUntil("the device page's regions",
                         []
@@ -524,9 +525,9 @@ TEST(Journey, OneClickOnApplyAfterAVersionChosenWithThePointer)
         [&](e2e::Journey& j)
         {
             j.AcceptLicence();
+            j.AnswerDeviceQuestions();
             j.Click(CSideBar::IDC_DEVICE);
             j.WaitForView(VIEW_DEVICE_CONTENTS);
-            j.AnswerDeviceQuestions();
             j.WaitUntil("the device page's More... enabled",
                         []
                         {

@@ -76,10 +76,11 @@ TEST(Journey, CloseDuringAnInstallAsksThenEndsCleanly)
             j.OnUi([&] { service = e2e::StartDemoService(port, 16 * 1024); });
             ASSERT_TRUE(service);
             j.AcceptLicence();
+            // The demo device holds an expired trial: its clean-up is offered first, with the vehicle
+            // number, as soon as the device is read (the side bar waits under them).
+            j.AnswerDeviceQuestions();
             j.Click(CSideBar::IDC_DEVICE);
             j.WaitForView(VIEW_DEVICE_CONTENTS);
-            // The demo device holds an expired trial: its clean-up is offered first.
-            j.AnswerDeviceQuestions();
             j.Click(CDeviceContentsView::IDC_INSTALL);
             j.WaitForPopup(CPopupMakeBackup::IDD);
             j.Screenshot("backup_question");

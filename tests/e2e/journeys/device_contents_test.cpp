@@ -61,6 +61,8 @@ TEST(Journey, DemoDeviceShowsItsContentsOnTheMap)
         [](e2e::Journey& j)
         {
             j.AcceptLicence();
+            // The device's questions come as soon as it is read.
+            j.AnswerDeviceQuestions();
             // The side bar's button waits for the device.
             j.WaitForControl(CSideBar::IDC_DEVICE, true);
             j.ScreenshotMainWindow("device_found");

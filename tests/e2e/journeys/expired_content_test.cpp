@@ -108,9 +108,8 @@ TEST(Journey, DeletedExpiredContentIsGoneFromEveryPage)
         [&deviceDir](e2e::Journey& j)
         {
             j.AcceptLicence();
-            j.Click(CSideBar::IDC_DEVICE);
-            j.WaitForView(VIEW_DEVICE_CONTENTS);
-            // The vehicle number is asked too, in an order of its own; the offer lists the expired cameras.
+            // As soon as the device is read the vehicle number is asked too, in an order of its own; the
+            // offer lists the expired cameras.
             bool vinAnswered = false, expiredAnswered = false;
             while (!vinAnswered || !expiredAnswered)
             {
@@ -150,6 +149,8 @@ TEST(Journey, DeletedExpiredContentIsGoneFromEveryPage)
                 vinAnswered = true;
             }
             EXPECT_FALSE(fs::exists(deviceDir / kExpiredFile)) << "deleted from the device";
+            j.Click(CSideBar::IDC_DEVICE);
+            j.WaitForView(VIEW_DEVICE_CONTENTS);
 
             // The model collects the device again: the cameras are offered, no longer on the device.
             j.WaitUntil("the cameras collected as not on the device",

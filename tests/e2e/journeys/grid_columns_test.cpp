@@ -52,6 +52,8 @@ TEST(Journey, RegionListColumnsKeepTheirWidthAndSort)
         [&](e2e::Journey& j)
         {
             j.AcceptLicence();
+            // The device's questions come as soon as it is read.
+            j.AnswerDeviceQuestions();
             j.WaitForControl(CSideBar::IDC_DEVICE, true);
             j.Click(CSideBar::IDC_DEVICE);
             j.WaitForView(VIEW_DEVICE_CONTENTS);
