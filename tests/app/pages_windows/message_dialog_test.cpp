@@ -351,7 +351,9 @@ TEST_F(MessageDialog, TheBoxIsSizedToItsMessageWithTheButtonsOnTheGridBelow)
             {
                 Drain();
                 if (c.text == &twenty && c.checkBox)
+                {
                     EXPECT_FALSE(ui_test::RenderWindowToPng(d, "message_long").empty());
+                }
                 CRect client, window;
                 d.GetClientRect(&client);
                 d.GetWindowRect(&window);
@@ -365,13 +367,17 @@ TEST_F(MessageDialog, TheBoxIsSizedToItsMessageWithTheButtonsOnTheGridBelow)
                 const int screen = GetSystemMetrics(SM_CYSCREEN);
                 const bool screenHigh = window.Height() >= screen - 32 - 8 - lineHeight; // less the cut line
                 if (c.text == &huge)
+                {
                     EXPECT_TRUE(screenHigh);
+                }
                 EXPECT_EQ(edit->GetFirstVisibleLine(), 0); // a text that scrolls shows its start
                 if (c.text != &one)
                 {
                     EXPECT_GT(lineHeight, 8);
                     if (!screenHigh)
+                    {
                         EXPECT_LE(edit->PosFromChar(UINT(last)).y + lineHeight, text.Height());
+                    }
                 }
                 if (c.maxHeight)
                 {
@@ -381,7 +387,9 @@ TEST_F(MessageDialog, TheBoxIsSizedToItsMessageWithTheButtonsOnTheGridBelow)
                 if (c.text == &twenty && !c.checkBox)
                     twentyHeight = client.Height();
                 if (c.text == &huge)
+                {
                     EXPECT_GE(client.Height(), twentyHeight);
+                }
                 EXPECT_LE(window.bottom, screen);
                 EXPECT_GE(window.top, 0);
                 int below = text.bottom;
@@ -402,12 +410,16 @@ TEST_F(MessageDialog, TheBoxIsSizedToItsMessageWithTheButtonsOnTheGridBelow)
                     EXPECT_EQ(client.bottom - button.bottom, 16);
                 }
                 if (c.mask == 0)
+                {
                     EXPECT_EQ(client.bottom - below, 16);
+                }
                 // Centred on the main window, as the base placed it, where the screen leaves room.
                 CRect main;
                 Main().GetWindowRect(&main);
                 if (Main().IsWindowVisible() && !screenHigh)
+                {
                     EXPECT_LE(std::abs(window.CenterPoint().y - main.CenterPoint().y), 2);
+                }
                 d.EndDialog(1);
             });
     }
