@@ -5,7 +5,7 @@
 #include "backend/zevr_events.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "pages/sidebar/sidebar_texts.h"
-#include "pages/sidebar/ui_closures.h"
+#include "shell/ui_closures.h"
 
 namespace
 {
