@@ -13,6 +13,7 @@
 #include "pages/popups/popup_registration.h"
 #include "pages/settings/settings_registration.h"
 #include "pages/settings/settings_view.h"
+#include "pages/sidebar/frame_bars_registration.h"
 #include "pages/sidebar/sidebar_page.h"
 #include "pages/simple_updates/updates_simple_view.h"
 #include "pages/transfer/transfer_registration.h"
@@ -20,6 +21,7 @@
 #include "pages/web/web_view.h"
 #include "pages/framework/page_view_base.h"
 #include "program/runtime_folder.h"
+#include "shell/frame_bars.h"
 #include "shell/popup_launcher.h"
 #include "shell/popup_registry.h"
 #include "shell/ui_port.h"
@@ -86,6 +88,8 @@ int RunProgram(int argc, char** argv)
     RegisterImportPopups(popups);
     RegisterSettingsPopups(popups);
     RegisterTransferPopups(popups);
+    // The main frame's bars.
+    RegisterFrameBars(GetFrameBars());
     app->SetCommandLine(argc, argv);
     // The session's end ends the program through the frame's close.
     InstallCloseSignals(&EndProgramInOrder);
