@@ -3,6 +3,7 @@
 #include "program/close_signals.h"
 
 #include "backup/backup_shell_hooks.h"
+#include "install_model/install_model_registration.h"
 #include "pages/backup/backup_view.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/extras/extras_registration.h"
@@ -88,8 +89,9 @@ int RunProgram(int argc, char** argv)
     RegisterImportPopups(popups);
     RegisterSettingsPopups(popups);
     RegisterTransferPopups(popups);
-    // The main frame's bars.
+    // The main frame's bars, and what the install model does at the end.
     RegisterFrameBars(GetFrameBars());
+    RegisterInstallModelExitSteps();
     app->SetCommandLine(argc, argv);
     // The session's end ends the program through the frame's close.
     InstallCloseSignals(&EndProgramInOrder);
