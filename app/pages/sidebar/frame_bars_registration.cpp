@@ -5,25 +5,24 @@
 #include "pages/sidebar/status_line_control.h"
 #include "pages/sidebar/top_toolbar_control.h"
 
+namespace
+{
+// A bar with its controller on the shell's host; the bar's view part owns the
+// controller, which starts when the bar is created.
+template <class BAR, class CONTROL> std::unique_ptr<CWnd> MakeBar(CWnd* frame, UINT id)
+{
+    auto bar = std::make_unique<BAR>();
+    new CONTROL(bar->GetView(), std::make_unique<CBarShellHost>());
+    if (!bar->CreateBar(frame, id))
+        return nullptr;
+    return bar;
+}
+} // namespace
+
 void RegisterFrameBars(FRAME_BARS& bars)
 {
-    // Each bar's view part owns the controller made on it; the controller starts when the bar is created.
-    bars.makeTopToolbar = [](CWnd* frame, UINT id) -> std::unique_ptr<CWnd>
-    {
-        auto toolbar = std::make_unique<CTopToolbar>();
-        new TopToolbarControl(toolbar->GetView(), std::make_unique<CBarShellHost>());
-        if (!toolbar->CreateBar(frame, id))
-            return nullptr;
-        return toolbar;
-    };
-    bars.makeStatusLine = [](CWnd* frame, UINT id) -> std::unique_ptr<CWnd>
-    {
-        auto status = std::make_unique<CStatusLine>();
-        new StatusLineControl(status->GetView(), std::make_unique<CBarShellHost>());
-        if (!status->CreateBar(frame, id))
-            return nullptr;
-        return status;
-    };
+    bars.makeTopToolbar = &MakeBar<CTopToolbar, TopToolbarControl>;
+    bars.makeStatusLine = &MakeBar<CStatusLine, StatusLineControl>;
     bars.layout = [](CWnd& bar)
     {
         if (auto* toolbar = dynamic_cast<CTopToolbar*>(&bar))
