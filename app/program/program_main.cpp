@@ -3,17 +3,28 @@
 #include "program/close_signals.h"
 
 #include "backup/backup_shell_hooks.h"
+#include "install_model/install_model_registration.h"
 #include "pages/backup/backup_view.h"
 #include "pages/device/device_contents_view.h"
+#include "pages/extras/extras_registration.h"
 #include "pages/extras/extras_view.h"
+#include "pages/import/import_registration.h"
+#include "pages/install/install_registration.h"
+#include "pages/install_progress/install_progress_registration.h"
+#include "pages/popups/popup_registration.h"
+#include "pages/settings/settings_registration.h"
 #include "pages/settings/settings_view.h"
+#include "pages/sidebar/frame_bars_registration.h"
 #include "pages/sidebar/sidebar_page.h"
 #include "pages/simple_updates/updates_simple_view.h"
+#include "pages/transfer/transfer_registration.h"
 #include "pages/transfer/transfer_view.h"
 #include "pages/web/web_view.h"
 #include "pages/framework/page_view_base.h"
 #include "program/runtime_folder.h"
+#include "shell/frame_bars.h"
 #include "shell/popup_launcher.h"
+#include "shell/popup_registry.h"
 #include "shell/ui_port.h"
 #include "shell/vellicor_app.h"
 
@@ -69,6 +80,18 @@ int RunProgram(int argc, char** argv)
     RegisterWebPages();
     RegisterExtrasPage();
     RegisterSettingsPage();
+    // Each family's popups and wizard pages take their places in the launcher's registry.
+    POPUP_REGISTRY& popups = GetPopupRegistry();
+    RegisterInstallPopups(popups);
+    RegisterInstallProgressPopups(popups);
+    RegisterPopups(popups);
+    RegisterExtrasPopups(popups);
+    RegisterImportPopups(popups);
+    RegisterSettingsPopups(popups);
+    RegisterTransferPopups(popups);
+    // The main frame's bars, and what the install model does at the end.
+    RegisterFrameBars(GetFrameBars());
+    RegisterInstallModelExitSteps();
     app->SetCommandLine(argc, argv);
     // The session's end ends the program through the frame's close.
     InstallCloseSignals(&EndProgramInOrder);

@@ -13,9 +13,6 @@
 #include "baselib/lumcore/autogcom.h"
 #include "controls/skin_values.h"
 #include "pages/framework/modal_counter.h"
-#include "pages/sidebar/bar_host.h"
-#include "pages/sidebar/bar_views.h"
-#include "pages/sidebar/status_line_control.h"
 #include "registry/iregistry.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
@@ -248,21 +245,21 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs)
     if (CVisualManager* vm = GetSkinVisualManager())
         vm->LoadCaptionButtons();
 
-    // Each bar's view part owns the controller made on it; the controller starts when the bar is created.
-    auto toolbar = std::make_unique<CTopToolbar>();
-    new TopToolbarControl(toolbar->GetView(), std::make_unique<CBarShellHost>());
-    if (!toolbar->CreateBar(this, kBarId))
-        return -1;
-    m_pTopToolbar = std::move(toolbar);
+    // The bars come with their controllers from the family that registered them.
+    const FRAME_BARS& bars = GetFrameBars();
+    if (bars.makeTopToolbar)
+    {
+        m_pTopToolbar = bars.makeTopToolbar(this, kBarId);
+        if (!m_pTopToolbar)
+            return -1;
+    }
 
     m_bShowStatusLine = ConfigBool("design", "show_statusline");
-    if (m_bShowStatusLine)
+    if (m_bShowStatusLine && bars.makeStatusLine)
     {
-        auto status = std::make_unique<CStatusLine>();
-        new StatusLineControl(status->GetView(), std::make_unique<CBarShellHost>());
-        if (!status->CreateBar(this, kBarId))
+        m_pStatusLine = bars.makeStatusLine(this, kBarId);
+        if (!m_pStatusLine)
             return -1;
-        m_pStatusLine = std::move(status);
         if (!CMainAppControl::GetShowStatusline())
             m_pStatusLine->ShowWindow(SW_HIDE);
     }
@@ -451,7 +448,7 @@ int CMainFrame::GetTopToolbarHeight()
 
 int CMainFrame::GetStatusLineHeight()
 {
-    return CStatusLine::kHeight;
+    return GetFrameBars().statusLineHeight;
 }
 
 CWnd* CMainFrame::GetTopToolbar()
@@ -631,10 +628,13 @@ LRESULT CMainFrame::OnRefreshWebview(WPARAM, LPARAM)
 LRESULT CMainFrame::OnCompositionChanged(WPARAM, LPARAM)
 {
     RecalcLayout();
-    if (m_pTopToolbar)
-        m_pTopToolbar->Layout();
-    if (m_pStatusLine)
-        m_pStatusLine->Layout();
+    if (const auto& layout = GetFrameBars().layout)
+    {
+        if (m_pTopToolbar)
+            layout(*m_pTopToolbar);
+        if (m_pStatusLine)
+            layout(*m_pStatusLine);
+    }
     InvalidateAll();
     return Default();
 }

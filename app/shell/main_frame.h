@@ -1,8 +1,7 @@
 // CMainFrame: the program's one top-level window. A frameless window with the
-// skinned caption and frame of the visual manager; it carries the top toolbar
-// (CTopToolbar with its TopToolbarControl), the optional status line
-// (CStatusLine with its StatusLineControl, when design/show_statusline is
-// set) and the child frame between them. It
+// skinned caption and frame of the visual manager; it carries the top toolbar,
+// the optional status line (when design/show_statusline is set), both made by
+// the makers of shell/frame_bars.h, and the child frame between them. It
 // restores and saves its placement under the settings key (never while
 // minimised), keeps a minimum size, asks the close questions, counts the open
 // popups so that a close requested from outside waits for them, switches
@@ -21,7 +20,7 @@
 #include <string>
 
 #include "controls/visual_manager.h"
-#include "pages/sidebar/top_toolbar_control.h"
+#include "shell/frame_bars.h"
 #include "ui/afx.h"
 #include "ui/kit_frame.h"
 
@@ -41,15 +40,12 @@ extern const UINT PLM_CHANGEDIRECTORY;
 extern const UINT PLM_TRANSFEROK;
 
 // The commands the bars send the frame (WM_COMMAND ids): ID_STATUS_CONNECT,
-// ID_STATUS_LOGIN, ID_STATUS_HELP, ID_STATUS_HISTORY and ID_STATUS_ABOUT come
-// with the top toolbar; this one nothing sends.
+// ID_STATUS_LOGIN, ID_STATUS_HELP, ID_STATUS_HISTORY and ID_STATUS_ABOUT are
+// in shell/frame_bars.h; this one nothing sends.
 enum : UINT
 {
     ID_VIEW_CUSTOMIZE = 32770,
 };
-
-class CTopToolbar;
-class CStatusLine;
 
 class IPackageStateManager;
 
@@ -155,8 +151,6 @@ public:
     // --- the bars and the child frame
     CWnd* GetTopToolbar();
     CWnd* GetStatusLine();
-    CTopToolbar* GetTopToolbarBar() { return m_pTopToolbar.get(); }
-    CStatusLine* GetStatusLineBar() { return m_pStatusLine.get(); }
     bool HasStatusLine() const { return m_bShowStatusLine; }
     // The child frame fills the space between the bars; the frame does not own it.
     void SetChildFrame(CWnd* child);
@@ -244,8 +238,8 @@ private:
     // The close was agreed to and its jobs stopped; it waits for them until m_closeDeadline.
     bool m_closeAgreed = false;
     std::chrono::steady_clock::time_point m_closeDeadline;
-    std::unique_ptr<CTopToolbar> m_pTopToolbar;
-    std::unique_ptr<CStatusLine> m_pStatusLine;
+    std::unique_ptr<CWnd> m_pTopToolbar;
+    std::unique_ptr<CWnd> m_pStatusLine;
     DWORD m_maximizedAtStart = 0;
     CWnd* m_pChildFrame = nullptr;
     CServerBannerDlg* m_pServerBanner = nullptr; // once shown

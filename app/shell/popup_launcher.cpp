@@ -15,34 +15,16 @@
 #include "backend/zevr_install.h"
 #include "baselib/debugtools/assert.h"
 #include "baselib/debugtools/debug_logger.h"
-#include "install_model/install_data.h"
-#include "pages/extras/contacts_popup.h"
-#include "pages/extras/partner_popup.h"
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/page_control.h"
 #include "pages/framework/page_factory.h"
-#include "pages/import/popup_import_view.h"
-#include "pages/install/install_advanced_control.h"
-#include "pages/install/install_advanced_view.h"
-#include "pages/install/install_details_view.h"
-#include "pages/install/install_more_control.h"
-#include "pages/install/install_more_view.h"
-#include "pages/install/install_sw_update_control.h"
-#include "pages/install/install_sw_update_view.h"
-#include "pages/install_progress/install_progress_control.h"
-#include "pages/install_progress/install_progress_view.h"
-#include "pages/install_progress/popup_retry.h"
-#include "pages/install_progress/popup_retry_control.h"
-#include "pages/install_progress/rootsw_progress_view.h"
-#include "pages/popups/popup_views.h"
-#include "pages/settings/change_dir_popups.h"
-#include "pages/sidebar/ui_closures.h"
-#include "pages/transfer/transfer_filter_popup.h"
 #include "shell/backup_hooks.h"
 #include "shell/config_keys.h"
 #include "shell/main_app_control.h"
 #include "shell/main_doc.h"
+#include "shell/popup_registry.h"
 #include "shell/transfer_hooks.h"
+#include "shell/ui_closures.h"
 #include "shell/ui_port.h"
 #include "shell/view_manager.h"
 
@@ -93,6 +75,16 @@ CWnd* MainWindow()
 void Log(const char* text)
 {
     DebugLog({"main", 3, __FILE__}, "%s", text);
+}
+
+// Runs a family's entry (a copy: an entry may be registered again while its
+// popup runs), or the stand-in while no family has registered it.
+template <class Entry, class... Args>
+int RunEntry(CPopupLauncher& launcher, Entry entry, const char16_t* name, Args&&... args)
+{
+    if (entry)
+        return entry(std::forward<Args>(args)...);
+    return launcher.RunNotAvailable(name);
 }
 } // namespace
 
@@ -259,7 +251,7 @@ int CPopupLauncher::ShowCleanRestore(const BACKUP_RECORD* record)
 int CPopupLauncher::ShowPackageDetails(uint32_t handle, IView* caller)
 {
     // Owned by the caller's dialog when it is one.
-    return CAdvancedDetailsView::Show(handle, caller);
+    return RunEntry(*this, GetPopupRegistry().packageDetails, u"Package details", handle, caller);
 }
 
 int CPopupLauncher::AskMakeBackup()
@@ -288,66 +280,56 @@ int CPopupLauncher::StartInstall()
     }
     else if (backup == 0)
     {
-        if (g_InstallData != nullptr)
-            g_InstallData->CheckQuenloBehaviorOnce();
+        if (std::function<void()> cancelled = GetPopupRegistry().installCancelled)
+            cancelled();
         ZEVR_FireEvent(nullptr, ZEV_EVENT_WIZARD_CLOSED, 0, nullptr);
         return 0;
     }
     if (g_installProgressRunner)
         return g_installProgressRunner(*this);
-    CInstallProgressView page(nullptr);
-    new InstallProgressControl(page.GetView()); // the view owns it
-    return int(page.DoModal());
+    return RunEntry(*this, GetPopupRegistry().installProgress, u"Install progress");
 }
 
 int CPopupLauncher::ShowInstallAdvanced()
 {
-    CInstallAdvancedView page;
-    new InstallAdvancedControl(page.GetView()); // the view owns it
-    return int(page.DoModal());
+    return RunEntry(*this, GetPopupRegistry().installAdvanced, u"Advanced install");
 }
 
 int CPopupLauncher::ShowInstallWizard(int mode)
 {
-    CInstallMoreView page(MainWindow());
-    new InstallMoreControl(page.GetView(), mode); // the view owns it
-    return int(page.DoModal());
+    return RunEntry(*this, GetPopupRegistry().installWizard, u"Install wizard", MainWindow(), mode);
 }
 
 int CPopupLauncher::ShowSwUpdatePage()
 {
     Log("InstallSWUpdate popup");
-    CInstallSWUpdateView page(MainWindow());
-    new InstallSWUpdateControl(page.GetView()); // the view owns it
-    return int(page.DoModal());
+    return RunEntry(*this, GetPopupRegistry().swUpdatePage, u"System update", MainWindow());
 }
 
 int CPopupLauncher::ShowDownloadContacts()
 {
-    return RunContactsPopup();
+    return RunEntry(*this, GetPopupRegistry().contacts, u"Download contacts");
 }
 
 int CPopupLauncher::ShowRetryDownload()
 {
     Log("RetryDownload popup");
-    CPopupRetry popup(MainWindow());
-    new PopupRetryControl(popup.GetView()); // the view owns it
-    return int(popup.DoModal());
+    return RunEntry(*this, GetPopupRegistry().retryDownload, u"Retry download", MainWindow());
 }
 
 int CPopupLauncher::ShowAbout()
 {
-    return RunAboutPopup(MainWindow());
+    return RunEntry(*this, GetPopupRegistry().about, u"About", MainWindow());
 }
 
 int CPopupLauncher::ShowErrorReport(const std::u16string& message, const ZEVSTATUS* status)
 {
-    return RunErrorReportPopup(MainWindow(), message, status);
+    return RunEntry(*this, GetPopupRegistry().errorReport, u"Error report", MainWindow(), message, status);
 }
 
 int CPopupLauncher::ShowIssueReport(const ZEVSTATUS* status)
 {
-    return RunIssueReportPopup(MainWindow(), status);
+    return RunEntry(*this, GetPopupRegistry().issueReport, u"Issue report", MainWindow(), status);
 }
 
 int CPopupLauncher::ShowPopupImport(const IMPORT_REQUEST& request)
@@ -371,12 +353,13 @@ int CPopupLauncher::ShowPopupImport(const IMPORT_REQUEST& request)
         }
     }
     // The import popup gets the mode, the first page (0 after the space check, else 2) and the files.
-    return RunImportPopup(MainWindow(), request, request.checkBackupSpace ? 0 : 2);
+    return RunEntry(*this, GetPopupRegistry().import, u"Import", MainWindow(), request,
+                    request.checkBackupSpace ? 0 : 2);
 }
 
 int CPopupLauncher::ShowEula(int mode)
 {
-    return RunEulaPopup(MainWindow(), mode);
+    return RunEntry(*this, GetPopupRegistry().eula, u"Licence", MainWindow(), mode);
 }
 
 int CPopupLauncher::AskSelfUpdate(bool mandatory)
@@ -389,22 +372,22 @@ int CPopupLauncher::AskSelfUpdate(bool mandatory)
 
 int CPopupLauncher::ShowChangeDirProgress(const std::u16string& target, int mode)
 {
-    return RunChangeDirProgress(target, mode);
+    return RunEntry(*this, GetPopupRegistry().changeDirProgress, u"Folder move", target, mode);
 }
 
 int CPopupLauncher::ShowChangeDir(int mode)
 {
-    return RunChangeDirPopup(mode);
+    return RunEntry(*this, GetPopupRegistry().changeDir, u"Change folder", mode);
 }
 
 int CPopupLauncher::ShowHistory()
 {
-    return RunHistoryPopup(MainWindow());
+    return RunEntry(*this, GetPopupRegistry().history, u"History", MainWindow());
 }
 
 int CPopupLauncher::ShowSelfUpdate(intptr_t, uintptr_t)
 {
-    const int result = RunSelfUpdatePopup(MainWindow());
+    const int result = RunEntry(*this, GetPopupRegistry().selfUpdate, u"Program update", MainWindow());
     if (result == 0)
         return 0;
     if (g_pMainAppControl != nullptr)
@@ -417,12 +400,12 @@ int CPopupLauncher::ShowSelfUpdate(intptr_t, uintptr_t)
 
 int CPopupLauncher::ShowPartnerSync()
 {
-    return RunPartnerPopup();
+    return RunEntry(*this, GetPopupRegistry().partner, u"Partner service");
 }
 
 int CPopupLauncher::ShowCleanExpired(const std::list<uint32_t>& expired)
 {
-    return RunCleanExpiredPopup(MainWindow(), expired);
+    return RunEntry(*this, GetPopupRegistry().cleanExpired, u"Expired content", MainWindow(), expired);
 }
 
 int CPopupLauncher::ShowTransferProgress(TRANSFER_RUN& run)
@@ -434,17 +417,17 @@ int CPopupLauncher::ShowTransferProgress(TRANSFER_RUN& run)
 
 int CPopupLauncher::ShowImportProgress(const std::list<std::u16string>& files, const std::u16string& target)
 {
-    return RunImportProgress(files, target);
+    return RunEntry(*this, GetPopupRegistry().importProgress, u"Import progress", files, target);
 }
 
 int CPopupLauncher::ShowPopupFilter(std::u16string& grouping)
 {
-    return RunFilterPopup(MainWindow(), grouping);
+    return RunEntry(*this, GetPopupRegistry().transferFilter, u"Transfer filter", MainWindow(), grouping);
 }
 
 int CPopupLauncher::ShowRootSwUpdate(const ROOTSW_UPDATE_REQUEST& request)
 {
-    return RunRootSwUpdatePage(MainWindow(), request);
+    return RunEntry(*this, GetPopupRegistry().rootSwUpdate, u"System files update", MainWindow(), request);
 }
 
 int CPopupLauncher::ShowMessageBox(int severity, const std::u16string& title, const std::u16string& text,

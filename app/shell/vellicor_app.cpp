@@ -20,10 +20,9 @@
 #include "backend/zevr_config.h"
 #include "baselib/lumcore/gcom.h"
 #include "framework/gcom_init.h"
-#include "install_model/background_jobs.h"
-#include "install_model/install_data.h"
 #include "pages/framework/modal_dialog.h"
 #include "pages/framework/page_control.h"
+#include "shell/exit_steps.h"
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
@@ -213,16 +212,16 @@ int CVellicorApp::ExitInstance()
     CloseFirstDocument();
     m_pMainWnd = nullptr;
     // Every thread the program started ends before it does: the model's
-    // jobs and the shell's checks, then the back end's own threads, then the
-    // channel to other instances. They end on a thread of their own while
-    // this one keeps answering: a job may be waiting on the UI thread.
-    if (g_InstallData != nullptr)
-        g_InstallData->DropSpaceRequests();
+    // jobs (the registered exit steps) and the shell's checks, then the back
+    // end's own threads, then the channel to other instances. They end on a
+    // thread of their own while this one keeps answering: a job may be
+    // waiting on the UI thread.
+    RunExitReleaseSteps();
     std::atomic<bool> ended{false};
     std::thread ending(
         [&ended]
         {
-            CBackgroundJobs::GetInstance().JoinAll();
+            RunExitJoinSteps();
             if (g_pMainAppControl != nullptr)
                 g_pMainAppControl->JoinWorkers();
             ZEVR_Shutdown();

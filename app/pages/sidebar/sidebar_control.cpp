@@ -7,7 +7,7 @@
 #include "baselib/debugtools/debug_logger.h"
 #include "pages/framework/modal_counter.h"
 #include "pages/sidebar/sidebar_texts.h"
-#include "pages/sidebar/ui_closures.h"
+#include "shell/ui_closures.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include "backend/zev_event_hub.h"
 #include "pages/framework/page_control.h"
 #include "pages/sidebar/bar_host.h"
+#include "shell/frame_bars.h" // the commands' ids
 
 enum TOOLBAR_ITEM
 {
@@ -20,12 +21,6 @@ enum TOOLBAR_ITEM
     TOOLBAR_ITEM_ABOUT = 2,
     TOOLBAR_ITEM_CONNECT = 3,
 };
-
-inline constexpr int ID_STATUS_CONNECT = 32864;
-inline constexpr int ID_STATUS_LOGIN = 32865;
-inline constexpr int ID_STATUS_HELP = 32874;
-inline constexpr int ID_STATUS_HISTORY = 32875;
-inline constexpr int ID_STATUS_ABOUT = 32876;
 
 // The skin positions of the layout, with their defaults.
 struct TOOLBAR_METRICS

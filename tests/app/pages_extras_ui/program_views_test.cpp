@@ -8,6 +8,7 @@
 #include "backend/zevr_update.h"
 #include "baselib/lumcore/icarvio_dl.h"
 #include "pages/extras/contacts_popup.h"
+#include "pages/extras/extras_registration.h"
 #include "pages/extras/extras_view.h"
 #include "pages/extras/partner_popup.h"
 #include "ui/qt_interop.h"
@@ -38,6 +39,7 @@ TEST_F(ShellViews, ViewSevenIsTheExtrasPageAndItsPopupsOpen)
     ZEVR_RegisterUpdateComponents();
     ASSERT_TRUE(bool(AUTOGCOM<ICARVIO_DL>()));
     RegisterExtrasPage();
+    RegisterExtrasPopups(GetPopupRegistry());
     ASSERT_TRUE(launcher.SwitchToView(PAGE_VIEW_EXTRAS, false, -1, false));
     auto* page = dynamic_cast<CExtrasView*>(Views().FindViewById(PAGE_VIEW_EXTRAS));
     ASSERT_NE(page, nullptr);

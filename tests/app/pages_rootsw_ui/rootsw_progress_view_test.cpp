@@ -11,6 +11,7 @@
 
 #include "../pages_windows/program_fixture.h"
 #include "backend/zevr_events.h"
+#include "pages/install_progress/install_progress_registration.h"
 #include "pages/install_progress/rootsw_progress_control.h"
 #include "pages/install_progress/rootsw_progress_view.h"
 #include "shell/popup_launcher.h"
@@ -185,6 +186,7 @@ TEST_F(RootSwUpdateWindow, TheLauncherOpensThePageForTheRequest)
                            }
                            ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr);
                        });
+    RegisterInstallProgressPopups(GetPopupRegistry());
     CPopupLauncher launcher;
     launcher.ShowRootSwUpdate(Request(0, 1, 2));
     EXPECT_NE(shown.find(u"The navigation software 9.12 brings faster routing."), std::u16string::npos);

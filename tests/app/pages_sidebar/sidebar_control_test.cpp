@@ -12,10 +12,10 @@
 #include "event_script.h"
 #include "pages/framework/modal_counter.h"
 #include "pages/sidebar/sidebar_control.h"
-#include "pages/sidebar/ui_closures.h"
 #include "recording_host.h"
 #include "recording_view.h"
 #include "shell/main_app_control.h"
+#include "shell/ui_closures.h"
 
 namespace
 {

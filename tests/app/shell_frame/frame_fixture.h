@@ -19,6 +19,7 @@
 #include "backend/ipackage_state_manager.h"
 #include "backend/zevr_config.h"
 #include "framework/gcom_init.h"
+#include "pages/sidebar/frame_bars_registration.h"
 #include "shell/main_app_control.h"
 #include "shell/main_frame.h"
 #include "shell/module_exports.h"
@@ -91,6 +92,8 @@ protected:
         std::filesystem::current_path(DataDir());
         s_skin = new CSkinResources(u"skin\\zevskin.json");
         g_SkinResources = s_skin;
+        // The frame's bars, as the program's start registers them.
+        RegisterFrameBars(GetFrameBars());
     }
     static void TearDownTestSuite()
     {

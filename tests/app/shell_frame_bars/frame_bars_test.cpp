@@ -42,6 +42,16 @@ private:
     std::vector<intptr_t> m_first;
 };
 
+// The frame's bars as the side bar family makes them (null without them).
+CTopToolbar* Toolbar(CMainFrame& frame)
+{
+    return dynamic_cast<CTopToolbar*>(frame.GetTopToolbar());
+}
+CStatusLine* StatusLine(CMainFrame& frame)
+{
+    return dynamic_cast<CStatusLine*>(frame.GetStatusLine());
+}
+
 CRect RectIn(CWnd& window, CWnd& parent)
 {
     CRect r;
@@ -83,8 +93,8 @@ protected:
 TEST_F(FrameBars, BarsTakeTheirPlacesAndTheToolbarIsLaidOutAt1000Pixels)
 {
     CMainFrame& frame = MakeFrame();
-    CTopToolbar* toolbar = frame.GetTopToolbarBar();
-    CStatusLine* status = frame.GetStatusLineBar();
+    CTopToolbar* toolbar = Toolbar(frame);
+    CStatusLine* status = StatusLine(frame);
     ASSERT_NE(toolbar, nullptr);
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(frame.HasStatusLine());
@@ -129,14 +139,14 @@ TEST_F(FrameBars, CommandsReachTheFrameAndTheControllersFollowEvents)
     CMainFrame& frame = MakeFrame();
     EVENTS about(ZEV_EVENT_SHOW_ABOUT);
     EVENTS history(ZEV_EVENT_SHOW_HISTORY);
-    frame.GetTopToolbarBar()->SendMessage(WM_COMMAND, ID_STATUS_ABOUT, 0);
-    frame.GetStatusLineBar()->SendMessage(WM_COMMAND, ID_STATUS_HISTORY, 0);
+    Toolbar(frame)->SendMessage(WM_COMMAND, ID_STATUS_ABOUT, 0);
+    StatusLine(frame)->SendMessage(WM_COMMAND, ID_STATUS_HISTORY, 0);
     EXPECT_EQ(about.Fired(), std::vector<intptr_t>{1});
     EXPECT_EQ(history.Fired(), std::vector<intptr_t>{0});
 
     // The controllers the frame made drain their events on the bars' timers.
     ZEVR_FireEvent(nullptr, ZEV_EVENT_STATUS_MESSAGE, 4, nullptr);
-    CStatusLine& status = *frame.GetStatusLineBar();
+    CStatusLine& status = *StatusLine(frame);
     EXPECT_TRUE(
         RunUntil([&] { return status.GetLineText(0) == u"Registering device to the update server."; }));
     EXPECT_TRUE(status.IsBusyShown());
@@ -145,7 +155,7 @@ TEST_F(FrameBars, CommandsReachTheFrameAndTheControllersFollowEvents)
     EXPECT_TRUE(RunUntil(
         [&]
         {
-            frame.GetTopToolbarBar()->GetButton(ID_STATUS_CONNECT)->GetWindowText(connect);
+            Toolbar(frame)->GetButton(ID_STATUS_CONNECT)->GetWindowText(connect);
             return connect == CString(u"Do not disconnect");
         }));
 }
@@ -154,12 +164,12 @@ TEST_F(FrameBars, StatusLineSwitchedOffGivesItsPlaceToTheChildFrame)
 {
     CMainAppControl::SetShowStatusline(false);
     CMainFrame& frame = MakeFrame();
-    ASSERT_NE(frame.GetStatusLineBar(), nullptr);
-    EXPECT_FALSE(frame.GetStatusLineBar()->IsWindowVisible());
+    ASSERT_NE(StatusLine(frame), nullptr);
+    EXPECT_FALSE(StatusLine(frame)->IsWindowVisible());
     const CRect skinned = GetSkinVisualManager()->GetSkinnedClientRect(&frame);
     EXPECT_EQ(frame.GetChildFrameRect().bottom, skinned.bottom);
     frame.ShowStatusLine(true);
-    EXPECT_TRUE(frame.GetStatusLineBar()->IsWindowVisible());
+    EXPECT_TRUE(StatusLine(frame)->IsWindowVisible());
     EXPECT_EQ(frame.GetChildFrameRect().bottom, skinned.bottom - CStatusLine::kHeight);
 }
 
@@ -168,7 +178,7 @@ TEST_F(FrameBars, ScreenshotWithBothBars)
     CMainFrame& frame = MakeFrame();
     frame.MoveWindow(0, 0, 1020, 760);
     ZEVR_FireEvent(nullptr, ZEV_EVENT_STATUS_MESSAGE, 11, nullptr);
-    RunUntil([&] { return frame.GetStatusLineBar()->GetLineText(0) == u"Connected to the update server."; });
+    RunUntil([&] { return StatusLine(frame)->GetLineText(0) == u"Connected to the update server."; });
     Drain();
     EXPECT_FALSE(ui_test::RenderWindowToPng(frame, "main_frame_bars").empty());
 }

@@ -13,11 +13,14 @@
 #include "backend/zevr_device.h"
 #include "pages/framework/message_dialog.h"
 #include "pages/framework/modal_counter.h"
+#include "pages/import/import_registration.h"
 #include "pages/import/popup_import_control.h"
 #include "pages/import/popup_import_view.h"
+#include "pages/install_progress/install_progress_registration.h"
+#include "pages/popups/popup_registration.h"
 #include "pages/popups/popup_views.h"
-#include "pages/sidebar/ui_closures.h"
 #include "recording_ui_port.h"
+#include "shell/ui_closures.h"
 #include "temp_dir.h"
 #include "ui/qt_interop.h"
 #include "views_fixture.h"
@@ -60,9 +63,17 @@ private:
 
 using Names = std::vector<std::u16string>;
 
+// The launcher with the families these tests open, registered as the program's start registers them.
 class Launcher : public ShellViews
 {
 protected:
+    void SetUp() override
+    {
+        ShellViews::SetUp();
+        RegisterImportPopups(GetPopupRegistry());
+        RegisterInstallProgressPopups(GetPopupRegistry());
+        RegisterPopups(GetPopupRegistry());
+    }
     RECORDING_UI_PORT port;
 };
 
@@ -243,6 +254,11 @@ TEST_F(Launcher, PopupsWithoutTheirPageOpenTheStandInOwnedByTheMainWindow)
     EXPECT_EQ(launcher.ShowPopupBackupWizard(0), 0);
     EXPECT_EQ(launcher.ShowCleanRestore(nullptr), 0);
     EXPECT_EQ(script.opened, (Names{u"Backup wizard", u"Clean restore"}));
+    // So does a registry entry no family has filled.
+    const auto about = std::exchange(GetPopupRegistry().about, nullptr);
+    EXPECT_EQ(launcher.ShowAbout(), 0);
+    GetPopupRegistry().about = about;
+    EXPECT_EQ(script.opened.back(), u"About");
     // A close request ends an open stand-in as it ends every popup.
     CNotAvailablePopup::SetShownHook([](CNotAvailablePopup&)
                                      { ZEVR_FireEvent(nullptr, ZEV_EVENT_CLOSE_REQUESTED, 0, nullptr); });

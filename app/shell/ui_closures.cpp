@@ -1,4 +1,4 @@
-#include "pages/sidebar/ui_closures.h"
+#include "shell/ui_closures.h"
 
 #include <map>
 #include <mutex>

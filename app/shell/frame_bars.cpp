@@ -1,0 +1,7 @@
+#include "shell/frame_bars.h"
+
+FRAME_BARS& GetFrameBars()
+{
+    static FRAME_BARS bars;
+    return bars;
+}
