@@ -191,20 +191,32 @@ public:
             list = Look(self, id);
         if (list == nullptr)
             return;
-        SLOT* slot = self.slots[self.depth].get();
+        SLOT& slot = *self.slots[self.depth];
         ++self.depth;
-        DEPTH depth(self);
         const bool asymmetric = mAsymmetric;
-        for (const SUBSCRIPTION_PTR& subscription : *list)
+        // Written without a guard object, so that the loop keeps its state in
+        // registers; a callback that throws leaves the slot and the depth here.
+        try
         {
-            if (sender != nullptr && subscription->owner != nullptr && subscription->owner != sender)
-                continue;
-            CALLBACK_SCOPE scope(*this, *slot, asymmetric);
-            slot->current.store(subscription.get(), std::memory_order_relaxed);
-            LightFence(asymmetric);
-            if (subscription->alive.load(std::memory_order_relaxed))
-                subscription->functor->Invoke(id, first, second);
+            for (const SUBSCRIPTION_PTR& entry : *list)
+            {
+                const SUBSCRIPTION* subscription = entry.get();
+                if (sender != nullptr && subscription->owner != nullptr && subscription->owner != sender)
+                    continue;
+                slot.current.store(subscription, std::memory_order_relaxed);
+                LightFence(asymmetric);
+                if (subscription->alive.load(std::memory_order_relaxed))
+                    subscription->functor->Invoke(id, first, second);
+                Leave(slot, asymmetric);
+            }
         }
+        catch (...)
+        {
+            Leave(slot, asymmetric);
+            Return(self);
+            throw;
+        }
+        Return(self);
     }
 
     // The list of id for this thread (null: no subscriber), from its cache
@@ -261,52 +273,38 @@ public:
     }
 
 private:
-    class DEPTH
+    // Ends a delivery of this thread: what it retired goes with the outermost.
+    static void Return(THREAD_RECORD& self)
     {
-    public:
-        explicit DEPTH(THREAD_RECORD& thread) : mThread(thread) {}
-        ~DEPTH()
-        {
-            if (--mThread.depth == 0 && !mThread.retired.empty()) [[unlikely]]
-                mThread.retired.clear();
-        }
+        if (--self.depth == 0 && !self.retired.empty()) [[unlikely]]
+            self.retired.clear();
+    }
 
-    private:
-        THREAD_RECORD& mThread;
-    };
-
-    // Leaves the slot after a callback (also when it throws): wakes an
-    // unsubscriber that may wait for it, and deletes what ended meanwhile.
-    class CALLBACK_SCOPE
+    // Leaves the slot after a callback: wakes an unsubscriber that may wait
+    // for it, and deletes what ended meanwhile.
+    void Leave(SLOT& slot, bool asymmetric)
     {
-    public:
-        CALLBACK_SCOPE(HUB& hub, SLOT& slot, bool asymmetric)
-            : mHub(hub), mSlot(slot), mAsymmetric(asymmetric)
-        {
-        }
-        ~CALLBACK_SCOPE()
-        {
-            mSlot.current.store(nullptr, std::memory_order_release);
-            LightFence(mAsymmetric);
-            if (mHub.mWaiting.load(std::memory_order_relaxed) != 0)
-            {
-                std::lock_guard<std::mutex> lock(mHub.mLock);
-                mHub.mEnded.notify_all();
-            }
-            if (!mSlot.doomed.empty())
-            {
-                std::vector<ZEV_EVENT_FUNCTOR*> doomed;
-                doomed.swap(mSlot.doomed);
-                for (ZEV_EVENT_FUNCTOR* functor : doomed)
-                    delete functor;
-            }
-        }
+        slot.current.store(nullptr, std::memory_order_release);
+        LightFence(asymmetric);
+        if (mWaiting.load(std::memory_order_relaxed) != 0 || !slot.doomed.empty()) [[unlikely]]
+            LeaveSlow(slot);
+    }
 
-    private:
-        HUB& mHub;
-        SLOT& mSlot;
-        bool mAsymmetric;
-    };
+    [[gnu::noinline]] void LeaveSlow(SLOT& slot)
+    {
+        if (mWaiting.load(std::memory_order_relaxed) != 0)
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mEnded.notify_all();
+        }
+        if (!slot.doomed.empty())
+        {
+            std::vector<ZEV_EVENT_FUNCTOR*> doomed;
+            doomed.swap(slot.doomed);
+            for (ZEV_EVENT_FUNCTOR* functor : doomed)
+                delete functor;
+        }
+    }
 
     // With the lock held: ends the subscriptions (no callback of them starts from
     // now on) and waits until none of them runs on another thread.
@@ -392,11 +390,19 @@ THREAD_RECORD::~THREAD_RECORD()
         hub->Forget(*this);
 }
 
+// The hub once made: a delivery reads it without the initialisation check,
+// and before anyone subscribed there is nothing to deliver.
+std::atomic<HUB*> g_hub{nullptr};
+
 // Both live until the process ends, so subscribers destroyed during exit still
 // find them.
 HUB& Hub()
 {
-    static HUB* hub = new HUB();
+    static HUB* hub = [] {
+        HUB* made = new HUB();
+        g_hub.store(made, std::memory_order_release);
+        return made;
+    }();
     return *hub;
 }
 
@@ -438,10 +444,16 @@ ZEVSTATUS ZEVR_UnsubscribeEvent(const void* owner, ZEVEventType id, ZEV_EVENT_FU
     return Hub().Unsubscribe(backend_detail::LibrarySet(), owner, id, functor, flag);
 }
 
+void backend_detail::DeliverEvent(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second)
+{
+    if (HUB* hub = g_hub.load(std::memory_order_acquire)) [[likely]]
+        hub->Fire(sender, id, first, second);
+}
+
 ZEVSTATUS ZEVR_FireEvent(const void* sender, ZEVEventType id, intptr_t first,
                          ZEV_COMPLETION_FUNCTOR* completion)
 {
-    Hub().Fire(sender, id, first, 0);
+    backend_detail::DeliverEvent(sender, id, first, 0);
     if (completion != nullptr)
     {
         completion->Invoke(ZEVSTATUS_SYSTEM_SUCCESS, first, 0);
@@ -450,8 +462,3 @@ ZEVSTATUS ZEVR_FireEvent(const void* sender, ZEVEventType id, intptr_t first,
     return ZEVSTATUS_SYSTEM_SUCCESS;
 }
 
-ZEVSTATUS ZEVR_FireEvent2(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second)
-{
-    Hub().Fire(sender, id, first, second);
-    return ZEVSTATUS_SYSTEM_SUCCESS;
-}

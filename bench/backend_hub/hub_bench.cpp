@@ -4,6 +4,7 @@
 // counter "x_plain" is the hub's time over the plain loop's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -30,8 +31,18 @@ public:
 
 using CLOCK = std::chrono::steady_clock;
 
-// Each round fires through the hub and then runs the plain loop as often, so
-// both see the same machine; the round's time is the hub's (for all its fires).
+double Median(std::vector<double>& values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Each round fires through the hub and runs the plain loops as often, the hub
+// first in one round and last in the next, so all see the same machine; the
+// round's time is the hub's (for all its fires). The ratios are the medians of
+// the rounds' own, so a burst of load moves neither side alone.
 void BM_FireToSubscribers(benchmark::State& state)
 {
     const int subscribers = static_cast<int>(state.range(0));
@@ -47,37 +58,59 @@ void BM_FireToSubscribers(benchmark::State& state)
                            { return counter.OnEvent(id, first, second); });
         bare.emplace_back([&counter](ZEVEventType, intptr_t first, uintptr_t) { counter.sum += first; });
     }
-    double hubSeconds = 0, plainSeconds = 0, bareSeconds = 0;
-    for (auto _ : state)
+    auto timed = [](auto&& work)
     {
-        auto start = CLOCK::now();
+        const auto start = CLOCK::now();
+        work();
+        return std::chrono::duration<double>(CLOCK::now() - start).count();
+    };
+    auto fireHub = [&]
+    {
         for (int i = 0; i < kFiresPerRound; ++i)
             ZEVR_FireEvent2(nullptr, kEvent, 1, 0);
-        auto middle = CLOCK::now();
+    };
+    auto firePlain = [&]
+    {
         for (int i = 0; i < kFiresPerRound; ++i)
         {
             for (auto& function : plain)
                 benchmark::DoNotOptimize(function(kEvent, 1, 0));
             benchmark::ClobberMemory();
         }
-        auto end = CLOCK::now();
+    };
+    auto fireBare = [&]
+    {
         for (int i = 0; i < kFiresPerRound; ++i)
         {
             for (auto& function : bare)
                 function(kEvent, 1, 0);
             benchmark::ClobberMemory();
         }
-        bareSeconds += std::chrono::duration<double>(CLOCK::now() - end).count();
-        double hub = std::chrono::duration<double>(middle - start).count();
-        hubSeconds += hub;
-        plainSeconds += std::chrono::duration<double>(end - middle).count();
+    };
+    std::vector<double> overPlain, overBare;
+    bool hubFirst = true;
+    for (auto _ : state)
+    {
+        double hub = 0, plainSeconds = 0, bareSeconds = 0;
+        if (hubFirst)
+            hub = timed(fireHub);
+        plainSeconds = timed(firePlain);
+        bareSeconds = timed(fireBare);
+        if (!hubFirst)
+            hub = timed(fireHub);
+        hubFirst = !hubFirst;
+        if (plainSeconds > 0 && bareSeconds > 0)
+        {
+            overPlain.push_back(hub / plainSeconds);
+            overBare.push_back(hub / bareSeconds);
+        }
         state.SetIterationTime(hub);
     }
     const double fires = static_cast<double>(state.iterations()) * kFiresPerRound;
     state.counters["fires/s"] = benchmark::Counter(fires, benchmark::Counter::kIsRate);
     state.counters["deliveries/s"] = benchmark::Counter(fires * subscribers, benchmark::Counter::kIsRate);
-    state.counters["x_plain"] = plainSeconds > 0 ? hubSeconds / plainSeconds : 0;
-    state.counters["x_bare"] = bareSeconds > 0 ? hubSeconds / bareSeconds : 0;
+    state.counters["x_plain"] = Median(overPlain);
+    state.counters["x_bare"] = Median(overBare);
     benchmark::DoNotOptimize(counters.front().sum);
 }
 BENCHMARK(BM_FireToSubscribers)->Arg(1)->Arg(10)->Arg(150)->UseManualTime();

@@ -1,10 +1,12 @@
 // Copy, append, find and format of the base strings beside the standard ones.
 #include "baselib/buffers/string_tmpl.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -33,29 +35,50 @@ template <> std::u16string Make<std::u16string>()
 using CLOCK = std::chrono::steady_clock;
 
 // The base string and its standard twin do the same work in alternating
-// batches, so both see the same machine; the reported time is the base
-// string's for a batch, items/s its calls, and the counter "x_std" its time
-// over the standard one's.
+// batches, so both see the same machine: each round runs both, the one first
+// in this round second in the next, so neither always gets the warmer start.
+// The reported time is the base string's for a batch, items/s its calls, and
+// the counter "x_std" the median over the rounds of its time over the
+// standard one's in the same round, so a burst of load on the machine shifts
+// neither side alone.
 template <class Ours, class Theirs>
 void Paired(benchmark::State& state, Ours ours, Theirs theirs, int kBatch = 64)
 {
-    double oursSeconds = 0, theirsSeconds = 0;
+    std::vector<double> ratios;
+    bool oursFirst = true;
     for (auto _ : state)
     {
-        const auto start = CLOCK::now();
-        for (int i = 0; i < kBatch; ++i)
-            ours();
-        const auto middle = CLOCK::now();
-        for (int i = 0; i < kBatch; ++i)
-            theirs();
-        const auto end = CLOCK::now();
-        const double mine = std::chrono::duration<double>(middle - start).count();
-        oursSeconds += mine;
-        theirsSeconds += std::chrono::duration<double>(end - middle).count();
+        auto timed = [&](auto& work)
+        {
+            const auto start = CLOCK::now();
+            for (int i = 0; i < kBatch; ++i)
+                work();
+            return std::chrono::duration<double>(CLOCK::now() - start).count();
+        };
+        double mine, theirsSeconds;
+        if (oursFirst)
+        {
+            mine = timed(ours);
+            theirsSeconds = timed(theirs);
+        }
+        else
+        {
+            theirsSeconds = timed(theirs);
+            mine = timed(ours);
+        }
+        oursFirst = !oursFirst;
+        if (theirsSeconds > 0)
+            ratios.push_back(mine / theirsSeconds);
         state.SetIterationTime(mine);
     }
     state.SetItemsProcessed(state.iterations() * kBatch);
-    state.counters["x_std"] = theirsSeconds > 0 ? oursSeconds / theirsSeconds : 0;
+    double median = 0;
+    if (!ratios.empty())
+    {
+        std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+        median = ratios[ratios.size() / 2];
+    }
+    state.counters["x_std"] = median;
 }
 
 template <class B, class S> void Copy(benchmark::State& state)

@@ -22,5 +22,16 @@ ZEVSTATUS ZEVR_UnsubscribeEvent(const void* owner, ZEVEventType id, ZEV_EVENT_FU
 ZEVSTATUS ZEVR_FireEvent(const void* sender, ZEVEventType id, intptr_t first,
                          ZEV_COMPLETION_FUNCTOR* completion);
 
-// Delivers (id, first, second) to the subscribers of id.
-ZEVSTATUS ZEVR_FireEvent2(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second);
+namespace backend_detail
+{
+// The delivery itself (see zev_event_hub.h); it has no status to give.
+void DeliverEvent(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second);
+} // namespace backend_detail
+
+// Delivers (id, first, second) to the subscribers of id. Inline, so that a
+// caller dropping the status builds none.
+inline ZEVSTATUS ZEVR_FireEvent2(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second)
+{
+    backend_detail::DeliverEvent(sender, id, first, second);
+    return ZEVSTATUS_SYSTEM_SUCCESS;
+}

@@ -69,36 +69,39 @@ ZEVSTATUS INSTALL_MANAGER::Collect(COLLECTION& collection, bool maintenance)
     }
     const std::vector<OBJECT_PTR> objects = listed.get();
     std::unordered_map<std::string, uint32_t> handles = DeviceHandles(objects);
-    std::unordered_map<std::string, DEVICE_OBJECT_FACTS> onDevice;
+    // The listing's objects by id, shared rather than copied: the merge below
+    // takes what it needs from them.
+    std::unordered_map<std::string_view, const OBJECT_PTR*> onDevice;
     onDevice.reserve(objects.size());
     for (const OBJECT_PTR& object : objects)
-    {
-        DEVICE_OBJECT_FACTS& facts = onDevice[object->id];
-        auto version = object->info.find(u"META_CONTENT_DISPLAYVERSION");
-        if (version != object->info.end())
-            facts.version = U16ToUtf8(version->second);
-        facts.files = object->files;
-        facts.size = object->size;
-    }
+        onDevice[object->id] = &object;
     std::vector<std::string> regionKeys;
     {
         std::lock_guard<std::mutex> lock(mLock);
         for (const REGION_ENTRY& region : mRegions)
             regionKeys.push_back(region.key);
     }
-    auto add = [&](const std::string& id, const CATALOGUE_PACKAGE* package)
+    // object: the device's object of the id when the caller has it at hand.
+    auto add = [&](const std::string& id, const CATALOGUE_PACKAGE* package, const OBJECT_PTR* object)
     {
         auto item = std::make_unique<INSTALL_ITEM>();
         ITEM_INFO info;
         info.id = id;
         info.package = package;
-        auto found = onDevice.find(id);
-        info.onDevice = found != onDevice.end();
+        if (object == nullptr)
+        {
+            auto found = onDevice.find(id);
+            object = found != onDevice.end() ? found->second : nullptr;
+        }
+        info.onDevice = object != nullptr;
         if (info.onDevice)
         {
-            info.deviceVersion = found->second.version;
-            info.deviceFiles = found->second.files;
-            info.deviceSize = found->second.size;
+            info.object = *object;
+            static const std::u16string kVersion = u"META_CONTENT_DISPLAYVERSION"; // made once, not per object
+            auto version = info.object->info.find(kVersion);
+            if (version != info.object->info.end())
+                info.deviceVersion = U16ToUtf8(version->second);
+            info.deviceSize = info.object->size;
             auto handle = handles.find(id);
             info.objectHandle = handle != handles.end() ? handle->second : 0;
         }
@@ -156,7 +159,7 @@ ZEVSTATUS INSTALL_MANAGER::Collect(COLLECTION& collection, bool maintenance)
         }
         else
         {
-            item->name = item->raw_name = U16(id);
+            item->name = item->raw_name = item->removal_key;
             item->category = u"other";
             AddDeviceVersion(*item, info);
         }
@@ -175,13 +178,15 @@ ZEVSTATUS INSTALL_MANAGER::Collect(COLLECTION& collection, bool maintenance)
         collection.items.push_back(std::move(item));
         collection.info.push_back(std::move(info));
     };
+    collection.items.reserve(collection.catalogue.packages.size() + objects.size());
+    collection.info.reserve(collection.catalogue.packages.size() + objects.size());
     for (const CATALOGUE_PACKAGE& package : collection.catalogue.packages)
-        add(package.id, &package);
+        add(package.id, &package, nullptr);
     // The objects the service does not offer, in the listing's (id) order.
     for (const OBJECT_PTR& object : objects)
     {
         if (collection.catalogue.Find(object->id) == nullptr)
-            add(object->id, nullptr);
+            add(object->id, nullptr, &object);
     }
     std::map<std::u16string, uint64_t> total;
     ZEVR_GetTotalSpaceByDrive(total);
@@ -206,7 +211,10 @@ void INSTALL_MANAGER::AddDeviceVersion(INSTALL_ITEM& item, ITEM_INFO& info)
 uint32_t INSTALL_MANAGER::VersionKey(const std::string& id, const std::string& version)
 {
     std::lock_guard<std::mutex> lock(mKeyLock);
-    auto [it, added] = mKeys.emplace(id + "\n" + version, uint32_t(5000 + mKeys.size()));
+    mKeyText.assign(id).append(1, '\n').append(version);
+    auto it = mKeys.find(mKeyText);
+    if (it == mKeys.end())
+        it = mKeys.emplace(mKeyText, uint32_t(5000 + mKeys.size())).first;
     return it->second;
 }
 

@@ -32,7 +32,7 @@ ZEVSTATUS INSTALL_MANAGER::RunSystemUpdate()
                 step.key = VersionKey(info.id, version.version);
                 step.version = version;
                 step.hadObject = info.onDevice;
-                step.oldFiles = info.deviceFiles;
+                step.oldFiles = info.DeviceFiles();
                 step.oldSize = info.deviceSize;
                 found = true;
             }

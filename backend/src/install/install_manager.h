@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -57,9 +58,16 @@ struct ITEM_INFO
     std::vector<int> catalogueIndex; // per version: index in package->versions, -1 the device's own
     bool onDevice = false;
     std::string deviceVersion;
-    std::vector<std::string> deviceFiles;
+    OBJECT_PTR object; // the device's object of the id, null when not on it
     uint64_t deviceSize = 0;
     uint32_t objectHandle = 0;
+
+    // The object's files on the device (relative paths), shared with the listing.
+    const std::vector<std::string>& DeviceFiles() const
+    {
+        static const std::vector<std::string> none;
+        return object != nullptr ? object->files : none;
+    }
 };
 
 struct COLLECTION
@@ -88,13 +96,6 @@ struct PLANNED
     CATALOGUE_VERSION version; // the target (installs)
     std::vector<std::string> oldFiles;
     uint64_t oldSize = 0;
-};
-
-struct DEVICE_OBJECT_FACTS
-{
-    std::string version;
-    std::vector<std::string> files;
-    uint64_t size = 0;
 };
 
 // The text of a package's main type, from its kind.
@@ -245,7 +246,8 @@ private:
     std::deque<std::unique_ptr<REGION_OUTLINES>> mOutlines;
     std::deque<std::unique_ptr<ZEV_EXPIRED_CONTENT_LIST>> mExpiredLists;
     std::mutex mKeyLock;
-    std::map<std::string, uint32_t> mKeys;
+    std::unordered_map<std::string, uint32_t> mKeys;
+    std::string mKeyText; // the key being looked up, kept so that a hit allocates nothing
     std::mutex mRunLock; // the install thread
     std::thread mThread;
     bool mRunning = false;

@@ -44,7 +44,7 @@ std::vector<PLANNED> INSTALL_MANAGER::MakePlan(const COLLECTION& collection, con
         step.id = info.id;
         step.name = chosen->name;
         step.hadObject = info.onDevice;
-        step.oldFiles = info.deviceFiles;
+        step.oldFiles = info.DeviceFiles();
         step.oldSize = info.deviceSize;
         if (target < 0)
         {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -22,6 +23,36 @@ template <class C> int STRING_TMPL<C>::Find(const C* sub, int start) const
     // The first few positions are tried here: for a match that early the
     // library search spends more setting up than searching. Stopping at a
     // zero keeps its rule that the text ends at the first zero.
+    if constexpr (sizeof(C) == 1)
+    {
+        if (n - start >= 8)
+        {
+            // Eight positions at once: the bytes equal to the first character
+            // and the zeros, as bit masks of one word (the lowest hit of each
+            // is exact; a hit above it may be false and is checked below).
+            constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+            const auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+            uint64_t word;
+            std::memcpy(&word, s + start, 8);
+            const uint64_t zeros = zeroBytes(word);
+            uint64_t hits = zeroBytes(word ^ (kOnes * static_cast<unsigned char>(sub[0])));
+            if (zeros != 0)
+                hits &= (zeros & -zeros) - 1; // nothing past the text's end
+            for (; hits != 0; hits &= hits - 1)
+            {
+                const int p = start + __builtin_ctzll(hits) / 8;
+                int k = 0;
+                while (sub[k] != 0 && s[p + k] == sub[k])
+                    ++k;
+                if (sub[k] == 0)
+                    return p;
+            }
+            if (zeros != 0)
+                return -1;
+            const C* found = StrStr(s + start + 8, sub);
+            return found ? static_cast<int>(found - s) : -1;
+        }
+    }
     const int early = std::min(n, start + 8);
     for (int p = start; p < early && s[p] != 0; ++p)
     {

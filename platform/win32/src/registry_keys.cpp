@@ -233,6 +233,17 @@ LONG WalkPath(Database& db, int64_t from, const std::vector<Name>& parts, bool c
 
 LONG SetValue(Database& db, int64_t key, const Name& name, DWORD type, const BYTE* data, DWORD size)
 {
+    // The usual write replaces a value: its row shows that the key exists (a
+    // key's values go with it), so that needs no look at the keys.
+    {
+        Query q(db, "UPDATE vals SET type = ?3, data = ?4 WHERE key = ?1 AND fold = ?2");
+        q.Bind(1, key).Bind(2, name.fold).Bind(3, int64_t(type));
+        q.BindBlob(4, data, size);
+        if (q.Step() != SQLITE_DONE)
+            return ERROR_REGISTRY_IO_FAILED;
+        if (db.Changes() > 0)
+            return ERROR_SUCCESS;
+    }
     // One statement, so the value lands only if the key still exists.
     Query q(db, "INSERT INTO vals(key, name, fold, len, type, data)"
                 " SELECT ?1, ?2, ?3, ?4, ?5, ?6 WHERE EXISTS(SELECT 1 FROM keys WHERE id = ?1)"

@@ -547,6 +547,9 @@ TEST(Search, FindSubstringEndsAtTheFirstZero)
         {"abc", 0, 0},  {"abd", 0, 3},  {"abe", 1, 6},   {"eXYZ0", 0, 8}, {"XYZ", 0, 9},
         {"abz", 0, 22}, {"abz", 23, -1}, {"abq", 0, -1}, {"abq", 25, -1}, {"abq", 26, 26}, {"", 5, 5},
         {"9abz", 3, 21}, {"zz", 0, -1},
+        // Eight positions tried at once: a zero among them, a false start next
+        // to a true one, a match running past them.
+        {"abq", 20, -1}, {"abz", 20, 22}, {"bd", 0, 4}, {"abeXYZ", 0, 6},
     };
     for (const auto& c : cases)
     {
