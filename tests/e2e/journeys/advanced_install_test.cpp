@@ -441,7 +441,10 @@ public:
         {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            // The screen grows with the scale factor, so the frame fits at 200 % as at 100 %.
+            const std::string size =
+                std::to_string(int(1280 * Scale())) + "x" + std::to_string(int(1024 * Scale())) + "x24";
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten", "tcp",
                      static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -471,12 +474,22 @@ public:
     // The pointer moved to the screen point, then one press and release of the left button.
     bool Click(QPoint at) const
     {
-        const std::string command = "DISPLAY=" + mName + " xdotool mousemove " + std::to_string(at.x()) + " " +
-                                    std::to_string(at.y()) + " sleep 0.2 click 1";
+        // Qt's points are device-independent; xdotool moves in the screen's own pixels.
+        const std::string command = "DISPLAY=" + mName + " xdotool mousemove " +
+                                    std::to_string(int(at.x() * Scale())) + " " +
+                                    std::to_string(int(at.y() * Scale())) + " sleep 0.2 click 1";
         return std::system(command.c_str()) == 0;
     }
 
 private:
+    // The factor the program's Qt scales by (scripts/screens.sh takes the journeys at 2).
+    static double Scale()
+    {
+        const char* factor = std::getenv("QT_SCALE_FACTOR");
+        const double value = factor != nullptr ? std::atof(factor) : 0.0;
+        return value > 0.0 ? value : 1.0;
+    }
+
     pid_t mServer = -1;
     std::string mName;
 };
