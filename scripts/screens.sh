@@ -61,6 +61,7 @@ close_backup_question  orderly_end_backup_caption question
 vehicle_number         vehicle_number confirm
 vehicle_refused        vehicle_number refused
 expired_content        readme_second_start expired
+expired_deleted        expired_content device_contents_after
 import_popup           drop_import import_popup
 import_battery         drop_import import_battery
 import_done            drop_import import_done
