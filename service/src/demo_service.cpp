@@ -220,11 +220,11 @@ void DemoService::CutNextDownloads(int count, int64_t afterBytes)
     m_impl->state->cutAfter = std::max<int64_t>(afterBytes, 0);
 }
 
-void DemoService::SwitchNextResumes(int count, int after)
+void DemoService::SwitchNextResumes(int count, int64_t fromByte)
 {
     std::lock_guard<std::mutex> hold(m_impl->state->lock);
     m_impl->state->switchCount = std::max(count, 0);
-    m_impl->state->switchAfter = std::max(after, 0);
+    m_impl->state->switchFrom = std::max<int64_t>(fromByte, 0);
 }
 
 void DemoService::SetRateLimit(int64_t bytesPerSecond)

@@ -208,22 +208,22 @@ Answer FileAnswer(ServiceState& state, const QHttpServerRequest& request, const 
         return answer;
     }
 
+    std::optional<Range> range;
+    const QByteArray ifRange = HeaderValue(request, "If-Range");
+    if (ifRange.isEmpty() || ifRange == tag)
+        range = ParseRange(HeaderValue(request, "Range"), size);
     bool switched = false;
     if (hooked && !head && !HeaderValue(request, "Range").isEmpty())
     {
         std::lock_guard<std::mutex> hold(state.lock);
-        if (state.switchAfter > 0)
-            --state.switchAfter;
-        else if (state.switchCount > 0)
+        if (state.switchCount > 0 && (range ? range->first : 0) >= state.switchFrom)
         {
             switched = true;
             --state.switchCount;
         }
     }
-    std::optional<Range> range;
-    const QByteArray ifRange = HeaderValue(request, "If-Range");
-    if (!switched && (ifRange.isEmpty() || ifRange == tag))
-        range = ParseRange(HeaderValue(request, "Range"), size);
+    if (switched)
+        range.reset();
     int64_t first = 0, length = size;
     if (range)
     {

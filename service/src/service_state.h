@@ -31,7 +31,7 @@ struct ServiceState
     int cutCount = 0;
     int64_t cutAfter = 0;
     int switchCount = 0;
-    int switchAfter = 0;
+    int64_t switchFrom = 0;
     int64_t rateLimit = 0;
     QStringList log;
     std::shared_ptr<AccountState> account; // made at the first account request

@@ -341,6 +341,24 @@ TEST_F(DemoServiceTest, CutDownloadEndsShortAndResumesWithRange)
     EXPECT_EQ(RawRequest(Port(), "GET", file.url.path().toLatin1()).body.size(), file.size);
 }
 
+// The switch picks resumes by where they start: a repeat of an earlier Range
+// request (as an HTTP client may send by itself) keeps its 206.
+TEST_F(DemoServiceTest, SwitchedResumeIsChosenByItsFirstByte)
+{
+    const PackageFile file = MapFile();
+    const Reply whole = Fetch(file.url);
+    m_service.SwitchNextResumes(1, 1000);
+    auto from = [&](qint64 first) { return Fetch(file.url, {{"Range", "bytes=" + QByteArray::number(first) + "-"}}); };
+    const Reply early = from(10);
+    EXPECT_EQ(early.status, 206);
+    EXPECT_EQ(early.body, whole.body.mid(10));
+    const Reply switched = from(1000);
+    EXPECT_EQ(switched.status, 200);
+    EXPECT_EQ(switched.body.size(), file.size);
+    EXPECT_NE(Sha256(switched.body), file.sha256);
+    EXPECT_EQ(from(2000).status, 206) << "one switch only";
+}
+
 TEST_F(DemoServiceTest, RateLimitedDownloadStillCompletes)
 {
     const PackageFile file = MapFile();

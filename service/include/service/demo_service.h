@@ -47,10 +47,11 @@ public:
     void SetCorruptPackages(bool corrupt);
     // The next count such responses close the connection after afterBytes of body.
     void CutNextDownloads(int count, int64_t afterBytes);
-    // The next count such requests with a Range, after the first `after` of
-    // them, get the whole file instead (200), its first byte changed: a
-    // server whose content changed meanwhile.
-    void SwitchNextResumes(int count, int after = 0);
+    // The next count such requests with a Range starting at fromByte or later
+    // get the whole file instead (200), its first byte changed: a server whose
+    // content changed meanwhile. By the byte, not by the request: an HTTP
+    // client may repeat a cut request on its own.
+    void SwitchNextResumes(int count, int64_t fromByte = 0);
     // Such bodies go no faster than this; 0 lifts the limit.
     void SetRateLimit(int64_t bytesPerSecond);
     // "<method> <path> <status>[ range=<Range>]" per request answered, oldest first.

@@ -1,6 +1,7 @@
 // An install from the service killed at random points: each next start finds
 // no partial file on the device, every object whole at its old or its new
 // version, and nothing placed before the kill undone.
+#include <algorithm>
 #include <map>
 
 #include "child_process.h"
@@ -186,13 +187,25 @@ TEST_F(InstallFixture, AKilledDownloadResumedWithOtherContentIsNotPlaced)
     ASSERT_TRUE(fs::exists(part)) << "the child did not get to the second download";
     // Where a kill may leave it: a few KiB in, so the resume has a tail to cut.
     fs::resize_file(part, std::min<uintmax_t>(fs::file_size(part), 4096));
+    const uint64_t had = fs::file_size(part);
+    ASSERT_GT(had, 0u);
 
     Start();
+    const qsizetype logged = Service().RequestLog().size();
     Service().CutNextDownloads(1, 8192);
-    Service().SwitchNextResumes(1, 1);
+    // Only a resume past the first one's start: Qt may send the cut request
+    // again by itself, and that copy must not take the switch.
+    Service().SwitchNextResumes(1, int64_t(had) + 1);
     Choose({{u"voice_eng_female", INSTALL_ACTION_LATEST}});
     EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_RELATED_FAILED.code);
     Service().SwitchNextResumes(0);
+    const QStringList log = Service().RequestLog().mid(logged);
+    const QString resumed = "206 range=bytes=" + QString::number(had) + "-";
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const QString& line) { return line.endsWith(resumed); }))
+        << "the kill's part is resumed\n" << log.join("\n").toStdString();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [](const QString& line) { return line.contains(" 200 range=bytes="); }))
+        << "a later resume got the other content\n" << log.join("\n").toStdString();
     EXPECT_EQ(ObjectVersion("voice_eng_female"), "") << "nothing of the other content is placed";
     EXPECT_TRUE(PartFiles(DeviceDir()).empty());
 
