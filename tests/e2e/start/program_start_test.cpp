@@ -361,9 +361,10 @@ TEST_F(ProgramStartTest, InstalledProgramStartsFromTheRootWithTheDemoDevice)
         while (!fs::exists(device / "quorvex_device.txt") && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_TRUE(fs::exists(device / "content")) << c.program << ": no demo device in the data folder";
-        intptr_t answer = 0;
-        pid_t peer = 0;
-        ASSERT_EQ(SendToHiddenWindow("WM_CLOSE", 5000, answer, peer), 1);
+        // The session's end, which asks nothing: a close asked for by another instance rightly asks
+        // whether to quit while the device is still being read, as a start under the sanitizers may
+        // still be doing here (the close on request has its own test above).
+        ASSERT_EQ(::kill(program, SIGTERM), 0);
         // Beyond the 30 s the close gives running jobs:
         // under the sanitizers on a loaded machine the end took longer than 20 s.
         EXPECT_EQ(WaitForEnd(program, 45000), 0) << c.program;
