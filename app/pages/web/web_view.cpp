@@ -14,6 +14,9 @@ namespace
 {
 // The contact form's post opens the issue report once the navigation hook has returned.
 constexpr UINT kOpenIssueReport = WM_APP + 0x115;
+// A queued request leaves from the loop: the controller queues from its event handlers, and the navigation
+// must not start inside them.
+constexpr UINT kSendRequest = WM_APP + 0x116;
 
 // The process-wide execution-id counter; UI thread only.
 int g_executionCounter = 0;
@@ -68,6 +71,7 @@ IMPLEMENT_DYNAMIC(CWebViewS, CHtmlView)
 BEGIN_MESSAGE_MAP(CWebViewS, CHtmlView)
 ON_WM_TIMER()
 ON_MESSAGE(kOpenIssueReport, OnOpenIssueReport)
+ON_MESSAGE(kSendRequest, OnSendRequest)
 END_MESSAGE_MAP()
 
 CWebViewS::CWebViewS() : m_viewPart(std::make_unique<CWebViewPart>(this))
@@ -77,6 +81,7 @@ CWebViewS::CWebViewS() : m_viewPart(std::make_unique<CWebViewPart>(this))
 
 CWebViewS::~CWebViewS()
 {
+    m_started = false; // what the controller still hands over while it ends is only deleted
     // The controller goes first: it may still hand over requests while it ends.
     m_viewPart.reset();
     for (WEB_REQUEST* request : m_requests)
@@ -95,6 +100,31 @@ void CWebViewS::AddRequest(WEB_REQUEST* request)
         return;
     m_allowAll = request->m_local;
     m_requests.push_back(request);
+    PostSend();
+}
+
+void CWebViewS::PostSend()
+{
+    if (!m_started || m_sendPosted)
+        return;
+    for (const WEB_REQUEST* request : m_requests)
+    {
+        if (request->m_executionId == 0)
+        {
+            // A closed window takes no post, and one still on its way dies with the window.
+            m_sendPosted = PostMessage(kSendRequest) != FALSE;
+            return;
+        }
+    }
+}
+
+LRESULT CWebViewS::OnSendRequest(WPARAM, LPARAM)
+{
+    m_sendPosted = false;
+    SendNextRequest();
+    // The next one on the next turn: the view has handed this one over by now.
+    PostSend();
+    return 0;
 }
 
 void CWebViewS::SendNextRequest()
@@ -292,9 +322,12 @@ void CWebViewS::StartPage()
 {
     m_viewPart->SetOwner(this);
     SetTimer(kEventTimer, 200);
+    // Requests leave from the loop as they are queued; the timer stays as the fallback.
     SetTimer(kRequestTimer, 200);
+    m_started = true;
     if (IControls* control = m_viewPart->GetControl())
         control->OnViewCreated();
+    PostSend();
 }
 
 void CWebViewS::OnTimer(UINT_PTR id)

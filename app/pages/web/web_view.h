@@ -7,10 +7,11 @@
 // is an http or https address, stored and handed to the side bar
 // (ZEV_EVENT_OPEN_URL, 0), which opens it in the system browser. The pages'
 // messages (login, end of purchase, rights comments) and the session cookie
-// count only from documents of the service's own origin. Requests are sent one
-// a tick of timer 67434, numbered with a process-wide execution id, and leave
-// the queue when their page completes or the next request is sent. UI thread
-// only.
+// count only from documents of the service's own origin. Requests are sent in
+// their order, one a turn of the event loop once the page started (never
+// inside the caller that queued them), numbered with a process-wide execution
+// id, and leave the queue when their page completes or the next request is
+// sent; timer 67434 sends one a tick besides. UI thread only.
 #pragma once
 
 #include <list>
@@ -53,7 +54,8 @@ public:
     CWebViewPart& GetViewPart() { return *m_viewPart; }
     IView* GetView() { return m_viewPart.get(); }
 
-    // IView::SetData: the latest request's local flag decides the filter; nothing is sent here.
+    // IView::SetData: the latest request's local flag decides the filter; nothing is sent here, but once
+    // the page started the request leaves from the event loop right after.
     void AddRequest(WEB_REQUEST* request);
     // Sends the first unsent request (at most one a call).
     void SendNextRequest();
@@ -74,14 +76,19 @@ protected:
     void StartPage();
     void OnTimer(UINT_PTR id);
     LRESULT OnOpenIssueReport(WPARAM, LPARAM);
+    LRESULT OnSendRequest(WPARAM, LPARAM);
 
 private:
     void ReadSessionCookie(const std::u16string& address);
     void ProcessPageMessages(const std::u16string& address);
     void CompleteRequest(const std::u16string& address);
+    // Posts one send to this view's window while an unsent request waits and the page started.
+    void PostSend();
 
     std::string m_sessionId; // the service session id last seen
     bool m_allowAll = true;
+    bool m_started = false;    // StartPage ran: queued requests leave without the timer
+    bool m_sendPosted = false; // a send is on its way through the event loop
     std::vector<std::u16string> m_allowedUrls;
     std::list<WEB_REQUEST*> m_requests;
     std::unique_ptr<CWebViewPart> m_viewPart;

@@ -194,6 +194,12 @@ public:
         return false;
     }
     void PostNcDestroy() override {} // the test owns it
+    // Started as the pages start, but without the request timer: whatever leaves then leaves without a tick.
+    void StartWithoutRequestTimer()
+    {
+        StartPage();
+        KillTimer(kRequestTimer);
+    }
 };
 
 class WebView : public ::testing::Test
@@ -360,8 +366,8 @@ TEST_F(WebView, LoginOnTheServiceLogsInAndHandsTheCookieOverOnce)
         }));
     EXPECT_EQ(std::u16string(ZEVR_GetUserLoginName().c_str()), u"demo");
 
-    // Two requests queued at once leave on two ticks, numbered one after the other; the same cookie
-    // is not handed over again.
+    // Two requests queued at once on a view that was not started leave on two ticks, numbered one after
+    // the other; the same cookie is not handed over again.
     const int first = CWebViewS::GetLastExecutionId() + 1;
     for (const char* page : {"/shop/plCatalog", "/shop/plProfile"})
     {
@@ -375,6 +381,32 @@ TEST_F(WebView, LoginOnTheServiceLogsInAndHandsTheCookieOverOnce)
     EXPECT_TRUE(view.Completed(u"/shop/plProfile?pellora.executionid=" + U16(QString::number(first + 1))));
     EXPECT_EQ(mPort.sessionIds.size(), 1u);
     EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), 1);
+}
+
+TEST_F(WebView, QueuedRequestsLeaveWithoutTimerTicksInOrderAndNotAfterTheViewClosed)
+{
+    TEST_WEB_VIEW& view = View();
+    view.StartWithoutRequestTimer();
+    // Queued together, as at the start: none leaves inside the caller, all leave from the loop in order.
+    const int first = CWebViewS::GetLastExecutionId() + 1;
+    for (const char* page : {"/shop/plNewCover", "/shop/plCatalog", "/shop/plProfile"})
+    {
+        auto* request = new WEB_REQUEST;
+        request->m_url = WSTRING(ServiceUrl(page).c_str());
+        view.AddRequest(request);
+    }
+    EXPECT_EQ(CWebViewS::GetLastExecutionId(), first - 1);
+    ASSERT_TRUE(RunUntil([&] { return CWebViewS::GetLastExecutionId() == first + 2; }, 5000));
+    ASSERT_TRUE(RunUntil([&] { return view.GetRequestCount() == 0; }));
+    EXPECT_TRUE(view.Completed(u"/shop/plProfile?pellora.executionid=" + U16(QString::number(first + 2))));
+
+    // A request queued as the view closes never leaves.
+    auto* late = new WEB_REQUEST;
+    late->m_url = WSTRING(ServiceUrl("/shop/plCatalog").c_str());
+    view.AddRequest(late);
+    view.DestroyWindow();
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(CWebViewS::GetLastExecutionId(), first + 2);
 }
 
 TEST_F(WebView, OnlyTheServiceOriginsMessagesCount)
