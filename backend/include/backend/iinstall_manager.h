@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <list>
+#include <memory>
 #include <vector>
 
 #include "backend/install_records.h"
@@ -17,6 +18,11 @@ public:
     // ZEV_EVENT_ITEMS_READY. word receives the number of items. maintenance
     // offers the device's own objects only (no download).
     virtual void GetInstallItems(std::vector<INSTALL_ITEM*>& items, uint32_t* word, bool maintenance) = 0;
+    // Own addition: keeps the records of the last collection alive while the
+    // holder lives, past the next collections, so a reader on another thread
+    // may go on reading them until it takes the next set. Null when the
+    // records live as long as the manager.
+    virtual std::shared_ptr<const void> HoldInstallItems() { return nullptr; }
     // Cleans what an interrupted install left behind (mode is 0), then fires
     // ZEV_EVENT_ITEMS_CHANGED with the region table.
     virtual void Prepare(int mode) = 0;

@@ -28,7 +28,8 @@ void INSTALL_MANAGER::GetInstallItems(std::vector<INSTALL_ITEM*>& items, uint32_
     {
         std::lock_guard<std::mutex> lock(mLock);
         mLastStatus = status;
-        // The records of the previous collection end here, as callers expect.
+        // The records of the previous collection end here, unless a holder
+        // still reads them.
         mCollection = std::move(collection);
     }
     ZEVR_FireEvent(nullptr, ZEV_EVENT_ITEMS_READY, 0, nullptr);
@@ -39,6 +40,12 @@ void INSTALL_MANAGER::GetInstallItems(std::vector<INSTALL_ITEM*>& items, uint32_
         KeepForever(list);
         ZEVR_FireEvent(nullptr, ZEV_EVENT_EXPIRED_CONTENT, intptr_t(list), nullptr);
     }
+}
+
+std::shared_ptr<const void> INSTALL_MANAGER::HoldInstallItems()
+{
+    std::lock_guard<std::mutex> lock(mLock);
+    return mCollection;
 }
 
 void INSTALL_MANAGER::Prepare(int)

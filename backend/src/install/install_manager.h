@@ -114,6 +114,7 @@ class INSTALL_MANAGER final : public IInstallManager
 public:
     // --- collection ----------------------------------------------------------------
     void GetInstallItems(std::vector<INSTALL_ITEM*>& items, uint32_t* word, bool maintenance) override;
+    std::shared_ptr<const void> HoldInstallItems() override;
     void Prepare(int) override;
     void PrepareRegions() override;
 
@@ -238,7 +239,8 @@ private:
     // object under store/content), the object last.
     ZEVSTATUS KeepInStore(const PLANNED& step, const std::string& root);
     std::mutex mLock; // the collection, the sizes, the regions
-    std::unique_ptr<COLLECTION> mCollection;
+    // Shared with the holders of its records (HoldInstallItems).
+    std::shared_ptr<COLLECTION> mCollection;
     ZEVSTATUS mLastStatus;
     std::list<_DRIVESIZEDETAILS> mSizes;
     std::vector<REGION_ENTRY> mRegions;
