@@ -114,12 +114,23 @@ void CInstallData::ClearModel()
     m_allRegions.clear();
 }
 
+void CInstallData::RetireItems()
+{
+    // Only a set that was live is kept: after StartCollectingItems the one
+    // retired then is still the last the pages were given.
+    if (m_liveCollection != 0)
+        m_retiredItemsHolder = std::move(m_itemsHolder);
+    m_itemsHolder.reset();
+    m_liveCollection = 0;
+}
+
 void CInstallData::StartCollectingItems(bool maintenance)
 {
     DEVICE_INFO device;
     ZEVR_GetConnectedDevice(device);
     m_sdCardSupport = device.secondSdCard;
     m_collectMode = maintenance ? 0 : 1;
+    ++m_request;
     FireEvent(ZEV_EVENT_STATUS_MESSAGE_UI, 205);
     FireEvent(ZEV_EVENT_ITEMS_BUSY, 1);
     {
@@ -127,6 +138,7 @@ void CInstallData::StartCollectingItems(bool maintenance)
         m_itemsReady = 0;
         m_items.clear();
         m_itemIndex.clear();
+        RetireItems();
     }
     ClearModel();
     CBackgroundJobs::GetInstance().StartJob4();
@@ -134,27 +146,57 @@ void CInstallData::StartCollectingItems(bool maintenance)
 
 void CInstallData::CollectItems()
 {
-    uint64_t collection;
+    // The job fills a set of its own: the live model, which the UI thread
+    // reads, stays whole until the UI thread swaps the new set in, and the
+    // back end's records it points at are held until then.
+    std::lock_guard<std::mutex> collecting(m_collectLock);
+    auto set = std::make_unique<ITEM_SET>();
+    set->request = m_request;
+    if (m_installManager != nullptr)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_itemLock);
-        // The back end frees the previous records during this call: nothing
-        // of the model may point at them afterwards.
-        m_itemsReady = 0;
-        m_items.clear();
-        m_itemIndex.clear();
         uint32_t word = 0;
-        if (m_installManager != nullptr)
-            m_installManager->GetInstallItems(m_items, &word, m_collectMode == 0);
-        collection = ++m_collection;
+        m_installManager->GetInstallItems(set->items, &word, m_collectMode == 0);
+        set->holder = m_installManager->HoldInstallItems();
     }
+    set->collection = ++m_collection;
+    {
+        std::lock_guard<std::mutex> handOver(m_handOverLock);
+        std::swap(m_collected, set);
+    }
+    set.reset(); // a set never taken, outside the lock
     // The build belongs to the UI thread, where the pages read the model.
     CInstallData* model = this;
     PostUiThreadCall(
-        [model, collection]
+        [model]
         {
-            if (g_InstallData == model && model->m_collection == collection)
+            if (g_InstallData == model && model->HasCollectedItems())
                 model->BuildItemModel();
         });
+}
+
+bool CInstallData::HasCollectedItems()
+{
+    std::lock_guard<std::mutex> handOver(m_handOverLock);
+    return m_collected != nullptr;
+}
+
+bool CInstallData::AdoptCollectedItems()
+{
+    std::unique_ptr<ITEM_SET> set;
+    {
+        std::lock_guard<std::mutex> handOver(m_handOverLock);
+        set = std::move(m_collected);
+    }
+    if (set == nullptr || set->request != m_request)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(m_itemLock);
+    RetireItems();
+    m_items = std::move(set->items);
+    m_itemsHolder = std::move(set->holder);
+    m_liveCollection = set->collection;
+    m_itemIndex.clear();
+    m_itemsReady = 0;
+    return true;
 }
 
 void CInstallData::SetRegionTable(const REGION_TABLE& table)
@@ -186,7 +228,15 @@ void CInstallData::SetCollectMode(int mode)
 
 void CInstallData::BuildItemModel()
 {
-    if (m_itemsReady != 0 && m_builtCollection == m_collection)
+    const bool taken = AdoptCollectedItems();
+    if (m_liveCollection == 0)
+    {
+        // The collection has not been handed over yet (its ready event may
+        // overtake the hand-over): the caller is told again once it is built.
+        m_buildAsked = true;
+        return;
+    }
+    if (!taken && m_itemsReady != 0 && m_builtCollection == m_liveCollection)
         return; // built for this collection; keep what was chosen since
     ClearModel();
     m_regionItemNames.clear();
@@ -284,10 +334,15 @@ void CInstallData::BuildItemModel()
         }
         region->m_hasUpdatableItem = RegionHasUpdatableItem(region->m_key);
     }
-    m_builtCollection = m_collection;
+    m_builtCollection = m_liveCollection;
     m_itemsReady = 1;
     FireEvent(ZEV_EVENT_STATUS_MESSAGE_UI, 206);
     FireEvent(ZEV_EVENT_ITEMS_BUSY, 0);
+    if (m_buildAsked)
+    {
+        m_buildAsked = false;
+        FireEvent(ZEV_EVENT_ITEMS_READY, 0);
+    }
 }
 
 void CInstallData::AddItemToRegion(INSTALL_ITEM& item)

@@ -90,9 +90,12 @@ public:
 
     // --- collection and building (UI thread) ------------------------------------
     void StartCollectingItems(bool maintenance);
-    // Builds the regions, labels, package sets and default choices from the
-    // items of the last collection. Once per collection: later calls for the
-    // same collection keep what was built and chosen since.
+    // Takes the items of the last collection, when its job has handed them
+    // over, and builds the regions, labels, package sets and default choices
+    // from them. Once per collection: later calls for the same collection keep
+    // what was built and chosen since. Before the hand-over it builds nothing
+    // (the model stays not ready) and the model fires ZEV_EVENT_ITEMS_READY
+    // again once it is built, so the caller hears of it.
     void BuildItemModel();
     void SetRegionTable(const REGION_TABLE& table);
     void SetInstallRoundMode(int mode);
@@ -102,8 +105,8 @@ public:
     bool GetItemsReady();
     int GetCollectMode() const { return m_collectMode; }
     int GetInstallRoundMode() const { return m_installRoundMode; }
-    // A copy of the items vector (the back end's records, valid until the next
-    // collection); empty while the model is not built.
+    // A copy of the items vector (the back end's records, valid until the
+    // second collection after them is taken); empty while the model is not built.
     std::vector<INSTALL_ITEM*> GetItems();
     // The regions with something to install or update, or all regions; empty
     // while the model is not built. The records stay until the next collection.
@@ -232,10 +235,32 @@ private:
                       bool byName);
     std::u16string FormatSize(int64_t bytes);
     void ClearModel();
+    // The items of the last collection: the job fills a set of its own and
+    // hands it whole to the UI thread, which alone swaps it into the model.
+    struct ITEM_SET
+    {
+        std::vector<INSTALL_ITEM*> items;
+        std::shared_ptr<const void> holder; // keeps the back end's records alive
+        uint64_t collection = 0;
+        uint64_t request = 0; // the StartCollectingItems it answers
+    };
+    bool HasCollectedItems();
+    // Swaps the handed-over set in (UI thread); false when there was none,
+    // or it answered an earlier request.
+    bool AdoptCollectedItems();
+    // Keeps the live set's records for pages still holding them (UI thread).
+    void RetireItems();
     void FireEvent(uint32_t id, intptr_t first);
 
+    // The model proper belongs to the UI thread: the job threads read m_items
+    // under the item lock, and only the UI thread writes it.
     std::atomic<int> m_itemsReady{0};
     std::vector<INSTALL_ITEM*> m_items;
+    std::shared_ptr<const void> m_itemsHolder;
+    // The set before the live one, for the pages still holding its records.
+    std::shared_ptr<const void> m_retiredItemsHolder;
+    uint64_t m_liveCollection = 0; // the collection of m_items; 0 none
+    bool m_buildAsked = false;     // a build was asked for before the hand-over
     std::vector<REGION_GROUP*> m_regionsWithUpdates;
     std::vector<REGION_GROUP*> m_allRegions;
     std::atomic<int> m_DeleteMode{PLSETTINGS::DELETEMODE_UNDEFINED};
@@ -262,6 +287,9 @@ private:
     std::mutex m_spaceLock; // guards the two space fields below and the served counter
     std::condition_variable m_spaceReleased;
     std::recursive_mutex m_itemLock;
+    std::mutex m_collectLock;  // one collection at a time (job threads only)
+    std::mutex m_handOverLock; // guards m_collected; nothing is taken under it
+    std::unique_ptr<ITEM_SET> m_collected;
     std::unique_ptr<REGION_TABLE> m_regionTable;
     IInstallManager* m_installManager = nullptr;
     IPackageStateManager* m_packageStateManager = nullptr;
@@ -279,6 +307,9 @@ private:
     // collection is built once however many pages ask.
     std::atomic<uint64_t> m_collection{0};
     uint64_t m_builtCollection = 0;
+    // Raised by each StartCollectingItems: a set collected for an earlier
+    // request is not shown.
+    std::atomic<uint64_t> m_request{0};
     std::atomic<int> m_spaceResultTimeoutMs{60000};
     std::atomic<uint64_t> m_calculationCount{0};
 };

@@ -759,6 +759,9 @@ void DeviceContentsControl::OnItemsReady()
     if (!ASSERT_AS(g_InstallData != nullptr, "g_InstallData"))
         return;
     g_InstallData->BuildItemModel();
+    // The collection is not handed over yet: the model tells again once built.
+    if (!g_InstallData->GetItemsReady())
+        return;
     if (!g_InstallData->GetRegions(true).empty())
         m_pageState |= UpdatesAvailable;
     else

@@ -217,7 +217,9 @@ bool CSideBarShellHost::BuildItemModel(bool& hasRegions)
     if (g_InstallData == nullptr)
         return false;
     g_InstallData->BuildItemModel();
-    hasRegions = !g_InstallData->GetRegions(true).empty();
+    // Before the collection is handed over nothing is built; the model tells
+    // again once it is.
+    hasRegions = g_InstallData->GetItemsReady() && !g_InstallData->GetRegions(true).empty();
     return true;
 }
 

@@ -157,6 +157,38 @@ TEST_F(ModelBackendFixture, CollectsAndBuildsOnTheUiThread)
     EXPECT_EQ(software->target_version, software->current_version);
 }
 
+// The back end makes new records for every collection and ends the ones
+// before: those the UI thread reads stay alive until it takes the new set,
+// and the set before that stays for the pages still holding it.
+TEST_F(ModelBackendFixture, HeldRecordsOutliveTheNextCollection)
+{
+    StartModel();
+    const std::vector<INSTALL_ITEM*> held = mModel->GetItems();
+    ASSERT_FALSE(held.empty());
+    std::vector<std::u16string> names;
+    for (const INSTALL_ITEM* item : held)
+        names.push_back(item->removal_key);
+    auto namesOf = [](const std::vector<INSTALL_ITEM*>& items)
+    {
+        std::vector<std::u16string> out;
+        for (const INSTALL_ITEM* item : items)
+            out.push_back(item->removal_key);
+        return out;
+    };
+
+    std::thread job([this] { mModel->CollectItems(); });
+    job.join();
+    ASSERT_TRUE(mModel->GetItemsReady());
+    EXPECT_EQ(mModel->GetItems(), held) << "the model keeps its set until the UI thread takes the next";
+    EXPECT_EQ(namesOf(held), names);
+
+    mQueue.Drain();
+    ASSERT_TRUE(mModel->GetItemsReady());
+    EXPECT_NE(mModel->GetItems(), held);
+    EXPECT_EQ(namesOf(mModel->GetItems()), names);
+    EXPECT_EQ(namesOf(held), names) << "the set before stays for the pages holding it";
+}
+
 TEST_F(ModelBackendFixture, SpaceRequestsAreServedInOrderAndReleasedOnce)
 {
     StartModel();

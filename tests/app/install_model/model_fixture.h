@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "backend/zevr.h"
+#include "baselib/debugtools/assert.h"
 #include "baselib/callbacks/ui_thread_queue.h"
 #include "install_model/background_jobs.h"
 #include "install_model/install_data.h"
@@ -152,6 +153,16 @@ private:
     std::mutex mLock;
     std::deque<UI_THREAD_CALL> mCalls;
 };
+
+// The failed checks of the install model among those captured (the shell's
+// checks, such as a missing localisation, are not the model's).
+inline int InstallModelChecks(const ASSERTION_CAPTURE& capture)
+{
+    int count = 0;
+    for (const std::string& entry : capture.Entries())
+        count += entry.find("install_model/") != std::string::npos ? 1 : 0;
+    return count;
+}
 
 // Builders of items and versions, oldest version first.
 inline VERSION_DEF Version(uint32_t index, uint32_t contentId, int64_t timestamp, uint64_t size = 100,

@@ -1,5 +1,10 @@
 // The device-contents page's controller: when it validates, what each
 // situation shows, the space-check debounce and the volume detach.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
 #include "device_contents_fixture.h"
 
 namespace
@@ -379,4 +384,93 @@ TEST_F(DeviceContentsFixture, TheSystemUpdateSentenceIsShownAsComposed)
         shown += call == "SetItemText(1006, \"system update\")" ? 1 : 0;
     EXPECT_EQ(shown, 2u);
     EXPECT_FALSE(Has("SetItemText(1006, \"[system update]\")"));
+}
+
+namespace
+{
+// Once armed, runs a whole collection on another thread when the model ends a
+// build (its "items not busy" event), and waits for it: the collection then
+// falls between the build a page asked for and the page's reads of the model.
+class COLLECT_AFTER_BUILD final : public ZEV_EVENT_FUNCTOR
+{
+public:
+    explicit COLLECT_AFTER_BUILD(CInstallData& model) : mModel(model)
+    {
+        ZEVR_SubscribeEvent(this, ZEV_EVENT_ITEMS_BUSY, this, false);
+    }
+    ~COLLECT_AFTER_BUILD() override { ZEVR_UnsubscribeEvent(this, ZEV_EVENT_ITEMS_BUSY, this, false); }
+    ZEVSTATUS Invoke(ZEVEventType, intptr_t busy, uintptr_t) override
+    {
+        if (busy == 0 && mArmed.exchange(false))
+        {
+            std::thread job([this] { mModel.CollectItems(); });
+            job.join();
+        }
+        return ZEVSTATUS_SYSTEM_SUCCESS;
+    }
+    bool IsBoundTo(const void* owner) const override { return owner == this; }
+    void Arm() { mArmed = true; }
+
+private:
+    CInstallData& mModel;
+    std::atomic<bool> mArmed{false};
+};
+} // namespace
+
+TEST_F(DeviceContentsFixture, CollectionBetweenTheBuildAndTheReadsKeepsTheUpdatesShown)
+{
+    Add(1, 0);
+    COLLECT_AFTER_BUILD collectAfterBuild(*mModel);
+    ASSERTION_CAPTURE failed;
+    GateEvents().Fire();
+    mPage->ProcessEvents(); // validates: the collection starts
+    ASSERT_TRUE(CBackgroundJobs::GetInstance().WaitForIdle(10000));
+    collectAfterBuild.Arm();
+    mPage->ProcessEvents(); // the ready event: the build, a collection, the reads
+    EXPECT_EQ(LastTitle(), "SetTitleText(\"New contents available\")");
+    EXPECT_TRUE(mPage->IsInstallOffered());
+    EXPECT_EQ(InstallModelChecks(failed), 0);
+    Settle();
+    EXPECT_EQ(LastTitle(), "SetTitleText(\"New contents available\")");
+    EXPECT_TRUE(mPage->IsInstallOffered());
+    EXPECT_EQ(InstallModelChecks(failed), 0);
+}
+
+// The back end announces the items before its call returns, so the page may
+// handle the event before the collection is handed over: the UI thread does not
+// wait for the collection, and the page fills its lists once the model is built.
+TEST_F(DeviceContentsFixture, ReadyEventAheadOfTheHandOverNeitherWaitsNorShowsNoUpdates)
+{
+    Add(1, 0);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool inside = false, released = false, left = false;
+    mManager.afterReady = [&]
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        inside = true;
+        changed.notify_all();
+        changed.wait_for(hold, std::chrono::seconds(10), [&] { return released; });
+        left = true;
+    };
+    GateEvents().Fire();
+    mPage->ProcessEvents(); // validates: the collection starts
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ASSERT_TRUE(changed.wait_for(hold, std::chrono::seconds(10), [&] { return inside; }));
+    }
+    mPage->ProcessEvents(); // the ready event, while the collection has not returned
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_FALSE(left) << "the UI thread waited for the collection";
+        released = true;
+        changed.notify_all();
+    }
+    EXPECT_EQ(mPage->GetPageState() & DeviceContentsControl::ItemsReady, 0u);
+    EXPECT_NE(LastTitle(), "SetTitleText(\"Content overview\")");
+    Settle();
+    mManager.afterReady = nullptr;
+    EXPECT_NE(mPage->GetPageState() & DeviceContentsControl::ItemsReady, 0u);
+    EXPECT_EQ(LastTitle(), "SetTitleText(\"New contents available\")");
+    EXPECT_EQ(mView->CallsOf("AddListItem").size(), 1u);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -32,6 +33,8 @@ public:
         if (word != nullptr)
             *word = uint32_t(items.size());
         ZEVR_FireEvent(nullptr, ZEV_EVENT_ITEMS_READY, 0, nullptr);
+        if (afterReady)
+            afterReady();
     }
     void Prepare(int) override {}
     void PrepareRegions() override {}
@@ -75,6 +78,8 @@ public:
     }
 
     std::vector<std::unique_ptr<INSTALL_ITEM>> records;
+    // Runs on the collection's thread after the ready event, before the call returns.
+    std::function<void()> afterReady;
     bool multiRound = false;
     bool firstRoundPending = false;
     bool systemOnly = false;
