@@ -422,7 +422,8 @@ TEST_F(DeviceContentsFixture, CollectionBetweenTheBuildAndTheReadsKeepsTheUpdate
     Add(1, 0);
     COLLECT_AFTER_BUILD collectAfterBuild(*mModel);
     ASSERTION_CAPTURE failed;
-    GateEvents().Fire();
+    const EVENT_SCRIPT gate = GateEvents(); // its payloads live while the page reads them
+    gate.Fire();
     mPage->ProcessEvents(); // validates: the collection starts
     ASSERT_TRUE(CBackgroundJobs::GetInstance().WaitForIdle(10000));
     collectAfterBuild.Arm();
@@ -453,7 +454,8 @@ TEST_F(DeviceContentsFixture, ReadyEventAheadOfTheHandOverNeitherWaitsNorShowsNo
         changed.wait_for(hold, std::chrono::seconds(10), [&] { return released; });
         left = true;
     };
-    GateEvents().Fire();
+    const EVENT_SCRIPT gate = GateEvents(); // its payloads live while the page reads them
+    gate.Fire();
     mPage->ProcessEvents(); // validates: the collection starts
     {
         std::unique_lock<std::mutex> hold(lock);
