@@ -169,15 +169,11 @@ void CInstallData::CollectItems()
     PostUiThreadCall(
         [model]
         {
-            if (g_InstallData == model && model->HasCollectedItems())
+            // A page's build may have taken the set already; a set for an
+            // earlier request is dropped unbuilt.
+            if (g_InstallData == model && model->AdoptCollectedItems())
                 model->BuildItemModel();
         });
-}
-
-bool CInstallData::HasCollectedItems()
-{
-    std::lock_guard<std::mutex> handOver(m_handOverLock);
-    return m_collected != nullptr;
 }
 
 bool CInstallData::AdoptCollectedItems()

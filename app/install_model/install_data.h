@@ -244,7 +244,6 @@ private:
         uint64_t collection = 0;
         uint64_t request = 0; // the StartCollectingItems it answers
     };
-    bool HasCollectedItems();
     // Swaps the handed-over set in (UI thread); false when there was none,
     // or it answered an earlier request.
     bool AdoptCollectedItems();
