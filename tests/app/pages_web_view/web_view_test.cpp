@@ -291,6 +291,41 @@ protected:
             << QString::fromStdU16String(url).toStdString();
     }
 
+    // The demo user logs in with the start page's form; the page the login lands on is loaded.
+    void LogIn()
+    {
+        const int before = mPort.Count(ZEV_EVENT_LOGIN_DONE, 0);
+        Load(ServiceUrl("/shop/plNewCover"));
+        View().RunScript(QStringLiteral("document.querySelector('input[name=user]').value='demo';"
+                                        "document.querySelector('input[name=password]').value='demo-pass-2026';"
+                                        "document.forms[0].submit();"));
+        ASSERT_TRUE(RunUntil([&] { return mPort.Count(ZEV_EVENT_LOGIN_DONE, 0) == before + 1; }));
+    }
+
+    // The source of the document the view shows.
+    std::u16string Source()
+    {
+        std::u16string source;
+        bool done = false;
+        View().GetSource(
+            [&](const CString& text)
+            {
+                source = text.c_str();
+                done = true;
+            });
+        EXPECT_TRUE(RunUntil([&] { return done; }));
+        return source;
+    }
+
+    // The requests the service answered since the last call, as "<method> <path> <status>".
+    QStringList ServiceLog()
+    {
+        const QStringList all = mService.RequestLog();
+        const QStringList fresh = all.mid(mLogSeen);
+        mLogSeen = int(all.size());
+        return fresh;
+    }
+
     std::u16string WriteLocalPage(const char* name, const std::string& body)
     {
         const fs::path file = mDir.Path() / "offline" / name;
@@ -306,6 +341,7 @@ protected:
     std::unique_ptr<TEMP_OFFLINE_PAGES> mOffline;
     std::unique_ptr<CWnd> mTop;
     std::unique_ptr<TEST_WEB_VIEW> mView;
+    int mLogSeen = 0;
 };
 } // namespace
 
@@ -345,12 +381,8 @@ TEST_F(WebView, ForeignAddressesGoToTheOpenerAndNeverLoad)
 
 TEST_F(WebView, LoginOnTheServiceLogsInAndHandsTheCookieOverOnce)
 {
-    Load(ServiceUrl("/shop/plNewCover"));
+    LogIn();
     TEST_WEB_VIEW& view = View();
-    view.RunScript(QStringLiteral("document.querySelector('input[name=user]').value='demo';"
-                                  "document.querySelector('input[name=password]').value='demo-pass-2026';"
-                                  "document.forms[0].submit();"));
-    ASSERT_TRUE(RunUntil([&] { return mPort.Count(ZEV_EVENT_LOGIN_DONE, 0) == 1; }));
     ASSERT_EQ(mPort.sessionIds.size(), 1u);
     EXPECT_FALSE(mPort.sessionIds[0].empty());
     EXPECT_EQ(mPort.loggedIn, std::vector<bool>{true});
@@ -514,4 +546,52 @@ TEST_F(WebView, EveryRightsCommentOfAServicePageFiresItsEvent)
     RunUntil([] { return false; }, 500);
     EXPECT_EQ(mPort.Count(ZEV_EVENT_RIGHTS_UPDATED, 4), 3);
     EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), 0);
+}
+
+TEST_F(WebView, ALogoutQueuedWithOtherPagesReachesTheServiceInItsTurn)
+{
+    TEST_WEB_VIEW& view = View();
+    view.StartWithoutRequestTimer();
+    auto request = [&](const char* page, bool shownOnly)
+    {
+        auto* made = new WEB_REQUEST;
+        made->m_url = WSTRING(ServiceUrl(page).c_str());
+        made->m_shownOnly = shownOnly;
+        return made;
+    };
+    // With nothing loading, and with a page still loading when the logout comes (its stopped load must not
+    // pass for the logout's page).
+    for (const bool loading : {false, true})
+    {
+        SCOPED_TRACE(loading ? "a page loading" : "nothing loading");
+        LogIn();
+        ASSERT_TRUE(RunUntil([&] { return view.GetRequestCount() == 0; }));
+        ServiceLog();
+        if (loading)
+        {
+            view.AddRequest(request("/shop/plProfile", true));
+            view.SendNextRequest();
+        }
+        // The device unplugged and the start page asked for in one drain: the logout first, the start
+        // page after it; the profile page queued before them gives way.
+        view.AddRequest(request("/shop/plCatalog", true));
+        view.AddRequest(request("/shop/plLogout?channel=tests", false));
+        view.AddRequest(request("/shop/plNewCover", true));
+        ASSERT_TRUE(RunUntil(
+            [&]
+            {
+                return view.GetRequestCount() == 0 && view.completed.back().find(
+                                                           u"/shop/plNewCover?pellora.executionid=") !=
+                                                           std::u16string::npos;
+            }));
+        QStringList pages;
+        for (const QString& line : ServiceLog())
+            if (line.startsWith(QStringLiteral("GET /shop/pl")) && !line.contains(QStringLiteral("plProfile")))
+                pages.append(line);
+        EXPECT_EQ(pages.join(", ").toStdString(), "GET /shop/plLogout 200, GET /shop/plNewCover 200");
+        // The shop ended the session and the browser keeps none.
+        EXPECT_EQ(Source().find(u"Logged in as"), std::u16string::npos);
+        CString cookie;
+        EXPECT_FALSE(CInternetSession::GetCookie(ServiceUrl("/shop/").c_str(), u"JSESSIONID", cookie));
+    }
 }
