@@ -242,6 +242,9 @@ protected:
         mOffline = std::make_unique<TEMP_OFFLINE_PAGES>(root / "offline");
         SetWebOfflinePages(mOffline.get());
         SetWebPagePort(&mPort);
+        // The browser's cookies outlive a test and ignore the port: the session an earlier test's service
+        // set on this host would count here.
+        CInternetSession::DeleteCookie(ServiceUrl("/shop/").c_str(), u"JSESSIONID");
         mTop = std::make_unique<CWnd>();
         mTop->CreateEx(0, u"QuorvexTest", u"shop", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 560), nullptr, 0);
     }
@@ -594,4 +597,27 @@ TEST_F(WebView, ALogoutQueuedWithOtherPagesReachesTheServiceInItsTurn)
         CString cookie;
         EXPECT_FALSE(CInternetSession::GetCookie(ServiceUrl("/shop/").c_str(), u"JSESSIONID", cookie));
     }
+}
+
+TEST_F(WebView, ALogoutTheServiceMissedLeavesNoSessionForTheNextPage)
+{
+    LogIn();
+    ASSERT_EQ(mPort.sessionIds.size(), 1u);
+    // The device is unplugged while the service does not answer: neither the back end's logout nor the
+    // logout page reaches it, so the shop still holds the session.
+    const QUrl base = mBase;
+    mService.Stop();
+    mPort.SetLoggedIn(false);
+    mPort.LogoutUser();
+    ZEVR_WaitForAccountIdle();
+    Load(ServiceUrl("/shop/plLogout?channel=tests"));
+    ASSERT_EQ(mService.Start(DemoService::DefaultDataDir(), uint16_t(base.port())), base);
+    // Whoever uses the program next is not in the previous user's session, in this view or another.
+    Load(ServiceUrl("/shop/plNewCover"));
+    EXPECT_EQ(Source().find(u"Logged in as"), std::u16string::npos);
+    mView->DestroyWindow();
+    mView.reset();
+    Load(ServiceUrl("/shop/plCatalog"));
+    EXPECT_EQ(Source().find(u"Logged in as"), std::u16string::npos);
+    EXPECT_EQ(mPort.sessionIds.size(), 1u);
 }
