@@ -22,13 +22,8 @@ void CWebRequestQueue::Add(WEB_REQUEST* request)
 
 bool CWebRequestQueue::IsHolding(uint32_t nowMs) const
 {
-    for (const std::unique_ptr<WEB_REQUEST>& queued : m_requests)
-    {
-        // Ticks wrap: the difference still counts the time since the send.
-        if (queued->m_executionId != 0 && MustReachService(*queued) && nowMs - m_heldSince < kHoldMs)
-            return true;
-    }
-    return false;
+    // Ticks wrap: the difference still counts the time since the send.
+    return m_heldId != 0 && nowMs - m_heldSince < kHoldMs;
 }
 
 bool CWebRequestQueue::CanSend(uint32_t nowMs) const
@@ -52,13 +47,17 @@ WEB_REQUEST* CWebRequestQueue::Next(int& counter, uint32_t nowMs)
     m_requests.remove_if([](const std::unique_ptr<WEB_REQUEST>& queued) { return queued->m_executionId != 0; });
     WEB_REQUEST* request = m_requests.front().get();
     request->m_executionId = ++counter;
-    if (MustReachService(*request))
-        m_heldSince = nowMs;
+    m_heldId = MustReachService(*request) ? request->m_executionId : 0;
+    m_heldSince = nowMs;
     return request;
 }
 
 std::unique_ptr<WEB_REQUEST> CWebRequestQueue::Complete(int executionId)
 {
+    // An earlier request's page can report after the next one was sent; any other page is the held
+    // request's own, or one the frame went to instead of it.
+    if (executionId == 0 || executionId >= m_heldId)
+        m_heldId = 0;
     if (executionId == 0)
         return nullptr;
     for (auto it = m_requests.begin(); it != m_requests.end(); ++it)
@@ -76,4 +75,5 @@ std::unique_ptr<WEB_REQUEST> CWebRequestQueue::Complete(int executionId)
 void CWebRequestQueue::Clear()
 {
     m_requests.clear();
+    m_heldId = 0;
 }

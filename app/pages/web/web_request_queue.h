@@ -4,8 +4,9 @@
 //   later request, as only the last such page would be seen;
 // - a request that may change something at the service (the logout, an
 //   address handed in from elsewhere) is never dropped, and once sent the next
-//   request waits until its page completed, or kHoldMs passed for a service
-//   that never answers.
+//   request waits until its page completed (or the frame completed another
+//   page instead: a redirect, a link), or kHoldMs passed for a service that
+//   never answers.
 // A sent request leaves the queue when its page completes or the next request
 // is sent. UI thread only; no Qt type appears here.
 #pragma once
@@ -34,7 +35,9 @@ public:
     // The first unsent request, numbered ++counter, when one may leave at nowMs; null otherwise. What was
     // sent before it leaves the queue. The queue keeps the request.
     WEB_REQUEST* Next(int& counter, uint32_t nowMs);
-    // The sent request numbered executionId, out of the queue; null when none has that number.
+    // A page completed whose address carries executionId (0: none): the sent request with that number,
+    // out of the queue (null when none has it). Unless the page is that of an earlier request, the request
+    // sent last holds the next back no longer.
     std::unique_ptr<WEB_REQUEST> Complete(int executionId);
     // Deletes every request.
     void Clear();
@@ -45,5 +48,6 @@ public:
 
 private:
     std::list<std::unique_ptr<WEB_REQUEST>> m_requests;
-    uint32_t m_heldSince = 0; // when the request that holds the queue was sent
+    int m_heldId = 0;         // the request that holds the queue, 0 for none
+    uint32_t m_heldSince = 0; // when it was sent
 };

@@ -237,11 +237,20 @@ void CWebViewS::ProcessPageMessages(const std::u16string& address)
     WEB_PAGE_PORT& port = GetWebPagePort();
     if (Contains(address, u"msg2pellora=successLogin") || Contains(address, u"msg2pellora=successAutoLogin"))
     {
+        // Without a nick the back end could take over, nobody logged in: the message counts for nothing
+        // rather than a login reported done that never happened.
+        const std::u16string nick = web_rules::ExtractTempNick(address);
+        if (!web_rules::IsPlainNick(nick))
+        {
+            DebugLog({"main", 2, __FILE__}, "Web view: ignored a login message without a usable nick: %ls",
+                     web_rules::ForLog(address).c_str());
+            return;
+        }
         const WEB_DEVICE_CONNECTION connection = port.GetDeviceConnection();
         if (connection.hasDeviceTO && connection.modelCode != 0)
         {
             port.SetLoggedIn(true);
-            port.GetUser(web_rules::ExtractTempNick(address));
+            port.GetUser(nick);
             port.FireEvent(ZEV_EVENT_LOGIN_DONE, 0);
             // The nick is a login token: the log shows the address without its query.
             DebugLog({"main", 3, __FILE__}, "Process request (login): %ls",
@@ -275,17 +284,18 @@ void CWebViewS::ProcessPageMessages(const std::u16string& address)
 void CWebViewS::CompleteRequest(const std::u16string& address)
 {
     const int id = web_rules::GetExecutionId(address);
-    if (id == 0)
-        return;
-    if (const std::unique_ptr<WEB_REQUEST> done = m_queue.Complete(id))
+    const std::unique_ptr<WEB_REQUEST> done = m_queue.Complete(id);
+    if (done)
     {
         DebugLog({"main", 3, __FILE__}, "Process request (fini): %ls",
                  web_rules::ForLog(std::u16string(done->m_url.c_str())).c_str());
-        // A request that held the queue has reached the service: the next one may leave.
-        PostSend();
-        return;
     }
-    DebugLog({"main", 3, __FILE__}, "Process request (diff): %ls", web_rules::ForLog(address).c_str());
+    else if (id != 0)
+    {
+        DebugLog({"main", 3, __FILE__}, "Process request (diff): %ls", web_rules::ForLog(address).c_str());
+    }
+    // A request that held the queue may have reached the service: the next one may leave.
+    PostSend();
 }
 
 void CWebViewS::StartPage()

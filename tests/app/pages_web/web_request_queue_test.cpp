@@ -78,37 +78,41 @@ TEST(WebRequestQueue, OneThatMustReachTheServiceHoldsTheNextUntilItsPageOrTheHol
 {
     CWebRequestQueue queue;
     int counter = 0;
-    queue.Add(Request('L'));
+    // A page that is only shown holds nothing: the next leaves at once, and the sent one leaves the queue.
     queue.Add(Request('a'));
+    EXPECT_EQ(Name(queue.Next(counter, 1000)), 'a');
+    queue.Add(Request('L'));
+    queue.Add(Request('b'));
     WEB_REQUEST* logout = queue.Next(counter, 1000);
     ASSERT_EQ(Name(logout), 'L');
-    EXPECT_EQ(logout->m_executionId, 1);
-    // Its page has not completed: nothing leaves, and another number completes nothing.
+    EXPECT_EQ(logout->m_executionId, 2);
+    EXPECT_EQ(queue.GetCount(), 2u);
+    // Its page has not completed: nothing leaves, and the earlier page's late report changes nothing.
     EXPECT_FALSE(queue.CanSend(1100));
+    EXPECT_EQ(queue.Complete(1), nullptr);
     EXPECT_EQ(queue.Next(counter, 1100), nullptr);
-    EXPECT_EQ(queue.Complete(7), nullptr);
-    EXPECT_EQ(queue.Complete(0), nullptr);
-    EXPECT_EQ(Name(queue.Complete(1).get()), 'L');
+    EXPECT_EQ(Name(queue.Complete(2).get()), 'L');
     EXPECT_TRUE(queue.CanSend(1100));
-    WEB_REQUEST* page = queue.Next(counter, 1100);
-    ASSERT_EQ(Name(page), 'a');
-    EXPECT_EQ(page->m_executionId, 2);
-
-    // A page that is only shown holds nothing: the next leaves at once, and the sent one leaves the queue.
-    queue.Add(Request('b'));
     EXPECT_EQ(Name(queue.Next(counter, 1100)), 'b');
-    EXPECT_EQ(queue.GetCount(), 1u);
+
+    // Its page came back under another address (a redirect that dropped the number): the next may leave.
+    queue.Add(Request('M'));
+    queue.Add(Request('c'));
+    EXPECT_EQ(Name(queue.Next(counter, 1200)), 'M');
+    EXPECT_EQ(queue.Next(counter, 1200), nullptr);
+    EXPECT_EQ(queue.Complete(0), nullptr);
+    EXPECT_EQ(Name(queue.Next(counter, 1200)), 'c');
 
     // A service that never answers: the hold ends after its time, across the tick counter's wrap.
     const uint32_t sent = 0xFFFFFFFFu - 100;
-    queue.Add(Request('M'));
-    queue.Add(Request('c'));
-    EXPECT_EQ(Name(queue.Next(counter, sent)), 'M');
+    queue.Add(Request('N'));
+    queue.Add(Request('d'));
+    EXPECT_EQ(Name(queue.Next(counter, sent)), 'N');
     EXPECT_TRUE(queue.IsHolding(sent + CWebRequestQueue::kHoldMs - 1));
     EXPECT_EQ(queue.Next(counter, sent + CWebRequestQueue::kHoldMs - 1), nullptr);
-    EXPECT_EQ(Name(queue.Next(counter, sent + CWebRequestQueue::kHoldMs)), 'c');
+    EXPECT_EQ(Name(queue.Next(counter, sent + CWebRequestQueue::kHoldMs)), 'd');
     // The abandoned one left the queue; its late page completes nothing.
     EXPECT_EQ(queue.GetCount(), 1u);
-    EXPECT_EQ(queue.Complete(4), nullptr);
-    EXPECT_EQ(counter, 5);
+    EXPECT_EQ(queue.Complete(6), nullptr);
+    EXPECT_EQ(counter, 7);
 }

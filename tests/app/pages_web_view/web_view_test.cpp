@@ -621,3 +621,38 @@ TEST_F(WebView, ALogoutTheServiceMissedLeavesNoSessionForTheNextPage)
     EXPECT_EQ(Source().find(u"Logged in as"), std::u16string::npos);
     EXPECT_EQ(mPort.sessionIds.size(), 1u);
 }
+
+TEST_F(WebView, MalformedMessagesOfTheServiceAreIgnored)
+{
+    const struct
+    {
+        const char* address;
+        int loginDone; // how many LOGIN_DONE it may fire
+    } cases[] = {
+        {"/shop/plNewCover?msg2pellora=successLogin", 0},          // no nick
+        {"/shop/plNewCover?msg2pellora=successLogin&tempNick=", 0}, // an empty one
+        {"/shop/plNewCover?msg2pellora=successAutoLogin&tempNick=%3Cb%3E", 0},
+        {"/shop/plNewCover?tempNick=a%20b&msg2pellora=successLogin", 0},
+        {"/shop/plNewCover?msg2pellora=successLogin&tempNick=abc#x", 0},
+        {"/shop/plCatalog?msg2pellora=endPurchase&pellora.executionid=x", 1},
+        {"/shop/plCatalog?pellora.executionid=99999999999999999999", 0},
+        {"/shop/plCatalog?pellora.executionid=-3&msg2pellora=", 0},
+        {"/shop/plCatalog?msg2pellora=%00%FF&tempNick=%00", 0},
+    };
+    std::string longNick = "/shop/plNewCover?msg2pellora=successLogin&tempNick=" + std::string(200, 'a');
+    TEST_WEB_VIEW& view = View();
+    int expected = 0;
+    for (const auto& c : cases)
+    {
+        Load(ServiceUrl(c.address));
+        expected += c.loginDone;
+        EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), expected) << c.address;
+    }
+    Load(ServiceUrl(longNick.c_str()));
+    EXPECT_TRUE(mPort.loggedIn.empty());
+    EXPECT_TRUE(mPort.nicks.empty());
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), expected);
+    // The view goes on: a request still leaves and completes.
+    Load(ServiceUrl("/shop/plProfile"));
+    EXPECT_TRUE(RunUntil([&] { return view.GetRequestCount() == 0; }));
+}
