@@ -263,10 +263,11 @@ TEST_F(HtmlView, LoadsAPageWithHooksSourceAndCookie)
 TEST_F(HtmlView, ADeletedCookieIsNeitherReadNorSentAgain)
 {
     view.Navigate2(server.Url("/shop/page").c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/shop/page")); }, 20000));
     const std::u16string shop = server.Url("/shop/");
     CString cookie;
     ASSERT_TRUE(
-        RunUntil([&] { return CInternetSession::GetCookie(shop.c_str(), u"JSESSIONID", cookie); }, 20000));
+        RunUntil([&] { return CInternetSession::GetCookie(shop.c_str(), u"JSESSIONID", cookie); }, 10000));
     // Another name or path deletes nothing.
     CInternetSession::DeleteCookie(shop.c_str(), u"OTHER");
     CInternetSession::DeleteCookie(server.Url("/other/").c_str(), u"JSESSIONID");
