@@ -4,7 +4,10 @@
 // in and hands the session cookie over once, messages of another origin count
 // for nothing, the end of a purchase and each rights comment fire their
 // events, the contact form opens the issue report and is still posted,
-// requests are numbered and leave the queue, and the two pages render the shop.
+// requests are numbered and leave the queue, a logout queued with other pages
+// reaches the service in its turn, one the service missed leaves no session
+// behind, malformed messages count for nothing, and the two pages render the
+// shop.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
