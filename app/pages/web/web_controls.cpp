@@ -18,14 +18,17 @@ std::string PageName(const std::u16string& name)
     return out;
 }
 
-// The request for a service page, or for a local page (a normalised path).
-void HandOver(IView* view, const std::u16string& url, bool local)
+// The request for a service page, or for a local page (a normalised path). Local pages and the named
+// pages the controllers show are only shown; the logout page and addresses handed in from elsewhere may
+// change something at the service.
+void HandOver(IView* view, const std::u16string& url, bool local, bool shownOnly)
 {
     if (view == nullptr)
         return;
     auto* request = new WEB_REQUEST;
     request->m_url = WSTRING(url.c_str());
     request->m_local = local;
+    request->m_shownOnly = local || shownOnly;
     view->SetData(0, request); // the view owns it from now on
 }
 
@@ -78,33 +81,39 @@ void HomeWebControl::OnServiceReady()
 
 void HomeWebControl::OnShowHomePage()
 {
-    OpenPage(Config("webpage_home", u"plNewCover"), {});
+    OpenPage(Config("webpage_home", u"plNewCover"), {}, true);
 }
 
 void HomeWebControl::OnShowProfilePage()
 {
-    OpenPage(Config("webpage_profile", u"plProfile"), {});
+    OpenPage(Config("webpage_profile", u"plProfile"), {}, true);
 }
 
-void HomeWebControl::OpenPage(const std::u16string& pageName, const std::u16string& channel)
+void HomeWebControl::OpenPage(const std::u16string& pageName, const std::u16string& channel, bool shownOnly)
 {
     WEB_PAGE_PORT& port = GetWebPagePort();
     const std::u16string url = channel.empty() ? port.GetPageUrl(PageName(pageName))
                                                : port.GetPageUrlForChannel(PageName(pageName), channel);
-    OnOpenUrlInternal(WSTRING(url.c_str()));
+    Load(url, shownOnly);
 }
 
 void HomeWebControl::OnOpenUrlInternal(const WSTRING& url)
 {
-    if (GetWebPagePort().GetInternetState() == 2 && url.c_str()[0] != 0)
-        HandOver(GetView(), url.c_str(), false);
+    // Whatever the address does at the service is not known here.
+    Load(url.c_str(), false);
+}
+
+void HomeWebControl::Load(const std::u16string& url, bool shownOnly)
+{
+    if (GetWebPagePort().GetInternetState() == 2 && !url.empty())
+        HandOver(GetView(), url, false, shownOnly);
     else
         ShowLocalHome();
 }
 
 void HomeWebControl::ShowLocalHome()
 {
-    HandOver(GetView(), LocalPage(kOfflineHomePage), true);
+    HandOver(GetView(), LocalPage(kOfflineHomePage), true, true);
 }
 
 void HomeWebControl::CheckInternet()
@@ -173,7 +182,8 @@ void HomeWebControl::OnDeviceDisconnected()
     port.SetLoggedIn(false);
     port.LogoutUser();
     port.ReleaseDevice(port.GetChannel());
-    OpenPage(Config("webpage_logout", u"plLogout"), m_deviceChannel);
+    // The logout ends the session at the shop: it is never dropped for a later page.
+    OpenPage(Config("webpage_logout", u"plLogout"), m_deviceChannel, false);
 }
 
 void HomeWebControl::OnLanguageChanged()
@@ -229,7 +239,7 @@ void CatalogueWebControl::ShowCatalog()
     const std::u16string url = port.GetPageUrl(PageName(name));
     m_offline = url.empty() || port.GetInternetState() != 2;
     if (!m_offline)
-        HandOver(GetView(), url, false);
+        HandOver(GetView(), url, false, true);
     else
-        HandOver(GetView(), LocalPage(kOfflineConnectErrorPage), true);
+        HandOver(GetView(), LocalPage(kOfflineConnectErrorPage), true, true);
 }

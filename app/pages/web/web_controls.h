@@ -30,8 +30,9 @@ public:
     void OnDeviceDisconnected() override;
     void OnLanguageChanged() override;
 
-    // Opens the named page, for the channel when one is given.
-    void OpenPage(const std::u16string& pageName, const std::u16string& channel);
+    // Opens the named page, for the channel when one is given; shownOnly as in WEB_REQUEST (false for a
+    // page that changes something at the service, such as the logout).
+    void OpenPage(const std::u16string& pageName, const std::u16string& channel, bool shownOnly);
     void ShowLocalHome();
     void CheckInternet();
 
@@ -40,6 +41,8 @@ public:
     static void ForgetInternetState();
 
 private:
+    // The address when online and not empty, else the local home page.
+    void Load(const std::u16string& url, bool shownOnly);
     // The model code step of the device information (the service's record).
     void TakeDeviceModel();
 

@@ -7,8 +7,10 @@
 #include "baselib/lumcore/irk_session.h"
 #include "baselib/lumcore/itapi_stub.h"
 #include "pages/framework/page_control.h"
+#include "pages/web/web_rules.h"
 #include "shell/main_app_control.h"
 #include "shell/popup_launcher.h"
+#include "ui/htmlview.h"
 
 namespace
 {
@@ -133,6 +135,11 @@ void WEB_PAGE_PORT::GetUser(const std::u16string& nick)
 void WEB_PAGE_PORT::LogoutUser()
 {
     ZEVR_LogoutUser();
+    // The shop's session ends in the browser too: should neither logout reach the service, the next
+    // page (in either shop view, for whoever comes next) must not carry the previous user's session.
+    const std::u16string service = GetServiceUrl();
+    if (!service.empty())
+        CInternetSession::DeleteCookie(web_rules::CookieAddress(service).c_str(), u"JSESSIONID");
 }
 
 WEB_DEVICE_CONNECTION WEB_PAGE_PORT::GetDeviceConnection()

@@ -47,7 +47,8 @@ public:
     virtual void ReleaseDevice(const std::u16string& channel);
     virtual void SetLoggedIn(bool loggedIn);
 
-    // ZEVR_GetUser with the nick; the completion frees it. ZEVR_LogoutUser.
+    // ZEVR_GetUser with the nick; the completion frees it. ZEVR_LogoutUser, and the browser forgets the
+    // service's session cookie.
     virtual void GetUser(const std::u16string& nick);
     virtual void LogoutUser();
     // ZEVR_GetDeviceConnectionCopy.

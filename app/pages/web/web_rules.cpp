@@ -58,10 +58,11 @@ std::u16string AddExecutionId(const std::u16string& url, int id)
 int GetExecutionId(const std::u16string& url)
 {
     const std::u16string name = std::u16string(kExecutionIdName) + u"=";
-    size_t at = url.find(name);
-    // Only a whole parameter counts: right after "?" or "&".
+    // The last whole parameter (right after "?" or "&") counts: the view appends its own to an address
+    // that may carry one already.
+    size_t at = url.rfind(name);
     while (at != std::u16string::npos && (at == 0 || (url[at - 1] != u'?' && url[at - 1] != u'&')))
-        at = url.find(name, at + 1);
+        at = at == 0 ? std::u16string::npos : url.rfind(name, at - 1);
     if (at == std::u16string::npos)
         return 0;
     long long value = 0;
@@ -87,6 +88,19 @@ std::u16string ExtractTempNick(const std::u16string& url)
     const size_t start = at + marker.size();
     const size_t end = url.find(u'&', start);
     return url.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+}
+
+bool IsPlainNick(const std::u16string& nick)
+{
+    if (nick.empty() || nick.size() > 128)
+        return false;
+    for (char16_t c : nick)
+    {
+        if (!((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+              c == u'_' || c == u'.'))
+            return false;
+    }
+    return true;
 }
 
 int CountRightsComments(const std::u16string& source)

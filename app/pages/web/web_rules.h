@@ -16,12 +16,15 @@ inline constexpr char16_t kExecutionIdName[] = u"pellora.executionid";
 // url with "?pellora.executionid=<id>" appended, or with "&" in front when the
 // url holds a "?" after its first character.
 std::u16string AddExecutionId(const std::u16string& url, int id);
-// The number of the url's "pellora.executionid=" parameter (digits up to the
-// next "&", "#" or the end); 0 when it has none or it is not a positive number.
+// The number of the url's last "pellora.executionid=" parameter (digits up to
+// the next "&", "#" or the end); 0 when it has none or it is not a positive
+// number.
 int GetExecutionId(const std::u16string& url);
 
 // The text after "tempNick=" up to the next "&" or the end; empty without one.
 std::u16string ExtractTempNick(const std::u16string& url);
+// A nick the back end can take over: 1 to 128 of the letters A-Z and a-z, digits, "-", "_" and ".".
+bool IsPlainNick(const std::u16string& nick);
 
 // How many "<!-- msg2pellora=" ... "-->" comments of source hold
 // "rightsUpdated" in their body; a marker without "-->" after it ends the scan.

@@ -4,6 +4,7 @@
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/events/zev_events.h"
 #include "baselib/status/zevstatus.h"
+#include "baselib/thread/ticks.h"
 #include "pages/framework/page_factory.h"
 #include "pages/web/web_controls.h"
 #include "pages/web/web_offline.h"
@@ -84,9 +85,7 @@ CWebViewS::~CWebViewS()
     m_started = false; // what the controller still hands over while it ends is only deleted
     // The controller goes first: it may still hand over requests while it ends.
     m_viewPart.reset();
-    for (WEB_REQUEST* request : m_requests)
-        delete request;
-    m_requests.clear();
+    m_queue.Clear();
 }
 
 int CWebViewS::GetLastExecutionId()
@@ -99,23 +98,15 @@ void CWebViewS::AddRequest(WEB_REQUEST* request)
     if (request == nullptr)
         return;
     m_allowAll = request->m_local;
-    m_requests.push_back(request);
+    m_queue.Add(request);
     PostSend();
 }
 
 void CWebViewS::PostSend()
 {
-    if (!m_started || m_sendPosted)
-        return;
-    for (const WEB_REQUEST* request : m_requests)
-    {
-        if (request->m_executionId == 0)
-        {
-            // A closed window takes no post, and one still on its way dies with the window.
-            m_sendPosted = PostMessage(kSendRequest) != FALSE;
-            return;
-        }
-    }
+    // A closed window takes no post, and one still on its way dies with the window.
+    if (m_started && !m_sendPosted && m_queue.CanSend(THREAD::GetTickCount()))
+        m_sendPosted = PostMessage(kSendRequest) != FALSE;
 }
 
 LRESULT CWebViewS::OnSendRequest(WPARAM, LPARAM)
@@ -129,27 +120,9 @@ LRESULT CWebViewS::OnSendRequest(WPARAM, LPARAM)
 
 void CWebViewS::SendNextRequest()
 {
-    auto next = m_requests.begin();
-    while (next != m_requests.end() && (*next)->m_executionId != 0)
-        ++next;
-    if (next == m_requests.end())
+    WEB_REQUEST* request = m_queue.Next(g_executionCounter, THREAD::GetTickCount());
+    if (request == nullptr)
         return;
-    // The view's one frame moves on to this request, so whatever was sent before it never completes
-    // any more: it leaves the queue now instead of staying there for the whole run.
-    for (auto it = m_requests.begin(); it != m_requests.end();)
-    {
-        if ((*it)->m_executionId != 0)
-        {
-            delete *it;
-            it = m_requests.erase(it);
-        }
-        else
-        {
-            ++it;
-        }
-    }
-    WEB_REQUEST* request = *next;
-    request->m_executionId = ++g_executionCounter;
     if (!request->m_local)
     {
         request->m_url =
@@ -264,11 +237,20 @@ void CWebViewS::ProcessPageMessages(const std::u16string& address)
     WEB_PAGE_PORT& port = GetWebPagePort();
     if (Contains(address, u"msg2pellora=successLogin") || Contains(address, u"msg2pellora=successAutoLogin"))
     {
+        // Without a nick the back end could take over, nobody logged in: the message counts for nothing
+        // rather than a login reported done that never happened.
+        const std::u16string nick = web_rules::ExtractTempNick(address);
+        if (!web_rules::IsPlainNick(nick))
+        {
+            DebugLog({"main", 2, __FILE__}, "Web view: ignored a login message without a usable nick: %ls",
+                     web_rules::ForLog(address).c_str());
+            return;
+        }
         const WEB_DEVICE_CONNECTION connection = port.GetDeviceConnection();
         if (connection.hasDeviceTO && connection.modelCode != 0)
         {
             port.SetLoggedIn(true);
-            port.GetUser(web_rules::ExtractTempNick(address));
+            port.GetUser(nick);
             port.FireEvent(ZEV_EVENT_LOGIN_DONE, 0);
             // The nick is a login token: the log shows the address without its query.
             DebugLog({"main", 3, __FILE__}, "Process request (login): %ls",
@@ -302,20 +284,18 @@ void CWebViewS::ProcessPageMessages(const std::u16string& address)
 void CWebViewS::CompleteRequest(const std::u16string& address)
 {
     const int id = web_rules::GetExecutionId(address);
-    if (id == 0)
-        return;
-    for (auto it = m_requests.begin(); it != m_requests.end(); ++it)
+    const std::unique_ptr<WEB_REQUEST> done = m_queue.Complete(id);
+    if (done)
     {
-        if ((*it)->m_executionId == id)
-        {
-            DebugLog({"main", 3, __FILE__}, "Process request (fini): %ls",
-                     web_rules::ForLog(std::u16string((*it)->m_url.c_str())).c_str());
-            delete *it;
-            m_requests.erase(it);
-            return;
-        }
+        DebugLog({"main", 3, __FILE__}, "Process request (fini): %ls",
+                 web_rules::ForLog(std::u16string(done->m_url.c_str())).c_str());
     }
-    DebugLog({"main", 3, __FILE__}, "Process request (diff): %ls", web_rules::ForLog(address).c_str());
+    else if (id != 0)
+    {
+        DebugLog({"main", 3, __FILE__}, "Process request (diff): %ls", web_rules::ForLog(address).c_str());
+    }
+    // A request that held the queue may have reached the service: the next one may leave.
+    PostSend();
 }
 
 void CWebViewS::StartPage()

@@ -7,20 +7,23 @@
 // is an http or https address, stored and handed to the side bar
 // (ZEV_EVENT_OPEN_URL, 0), which opens it in the system browser. The pages'
 // messages (login, end of purchase, rights comments) and the session cookie
-// count only from documents of the service's own origin. Requests are sent in
-// their order, one a turn of the event loop once the page started (never
-// inside the caller that queued them), numbered with a process-wide execution
-// id, and leave the queue when their page completes or the next request is
-// sent; timer 67434 sends one a tick besides. UI thread only.
+// count only from documents of the service's own origin. Requests
+// (CWebRequestQueue) are sent in their order, one a turn of the event loop
+// once the page started (never inside the caller that queued them), numbered
+// with a process-wide execution id, and leave the queue when their page
+// completes or the next request is sent; an unsent page that is only shown
+// gives way to a later request, and one that may change something at the
+// service holds the next back until its page completed. Timer 67434 sends one
+// a tick besides. UI thread only.
 #pragma once
 
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pages/framework/dlg_control_handler.h"
 #include "pages/web/web_request.h"
+#include "pages/web/web_request_queue.h"
 #include "ui/htmlview.h"
 
 class CWebViewS;
@@ -57,9 +60,9 @@ public:
     // IView::SetData: the latest request's local flag decides the filter; nothing is sent here, but once
     // the page started the request leaves from the event loop right after.
     void AddRequest(WEB_REQUEST* request);
-    // Sends the first unsent request (at most one a call).
+    // Sends the first unsent request (at most one a call), unless a sent one still holds the queue.
     void SendNextRequest();
-    size_t GetRequestCount() const { return m_requests.size(); }
+    size_t GetRequestCount() const { return m_queue.GetCount(); }
     // The number the last sent request got (process-wide, 0 before the first).
     static int GetLastExecutionId();
 
@@ -90,7 +93,7 @@ private:
     bool m_started = false;    // StartPage ran: queued requests leave without the timer
     bool m_sendPosted = false; // a send is on its way through the event loop
     std::vector<std::u16string> m_allowedUrls;
-    std::list<WEB_REQUEST*> m_requests;
+    CWebRequestQueue m_queue;
     std::unique_ptr<CWebViewPart> m_viewPart;
 
     DECLARE_MESSAGE_MAP()

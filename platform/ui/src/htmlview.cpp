@@ -35,10 +35,16 @@ bool SameCookie(const QNetworkCookie& a, const QNetworkCookie& b)
     return a.name() == b.name() && a.domain() == b.domain() && a.path() == b.path();
 }
 
+QPointer<QWebEngineProfile>& ProfileSlot()
+{
+    static QPointer<QWebEngineProfile> profile;
+    return profile;
+}
+
 // One in-memory profile for every view: the pages share their session, and nothing is written to disk.
 QWebEngineProfile* Profile()
 {
-    static QPointer<QWebEngineProfile> profile;
+    QPointer<QWebEngineProfile>& profile = ProfileSlot();
     if (profile)
         return profile;
     CHtmlView::PrepareBrowserEnvironment();
@@ -389,30 +395,59 @@ void CHtmlView::GetSource(std::function<void(const CString& source)> done)
         });
 }
 
-BOOL CInternetSession::GetCookie(LPCTSTR url, LPCTSTR name, CString& value)
+namespace
 {
-    const QUrl address(ToQ(url));
-    const QString wanted = ToQ(name);
+// True when the browser sends the cookie c named name to the address.
+bool SendsCookie(const QNetworkCookie& c, const QUrl& address, const QString& name)
+{
     const QString host = address.host().toLower();
     QString path = address.path();
     if (path.isEmpty())
         path = QStringLiteral("/");
     const bool secure = address.scheme().compare(QStringLiteral("https"), Qt::CaseInsensitive) == 0;
+    if (QString::fromUtf8(c.name()) != name || (c.isSecure() && !secure))
+        return false;
+    const QString domain = c.domain().toLower();
+    const bool hostMatches = domain.startsWith(u'.') ? (host == domain.mid(1) || host.endsWith(domain))
+                                                     : (domain.isEmpty() || host == domain);
+    const QString cookiePath = c.path().isEmpty() ? QStringLiteral("/") : c.path();
+    const bool pathMatches =
+        path.startsWith(cookiePath) && (path.size() == cookiePath.size() || cookiePath.endsWith(u'/') ||
+                                        path[cookiePath.size()] == u'/');
+    return hostMatches && pathMatches;
+}
+} // namespace
+
+BOOL CInternetSession::GetCookie(LPCTSTR url, LPCTSTR name, CString& value)
+{
+    const QUrl address(ToQ(url));
+    const QString wanted = ToQ(name);
     for (const QNetworkCookie& c : Cookies())
     {
-        if (QString::fromUtf8(c.name()) != wanted || (c.isSecure() && !secure))
-            continue;
-        const QString domain = c.domain().toLower();
-        const bool hostMatches = domain.startsWith(u'.') ? (host == domain.mid(1) || host.endsWith(domain))
-                                                         : (domain.isEmpty() || host == domain);
-        const QString cookiePath = c.path().isEmpty() ? QStringLiteral("/") : c.path();
-        const bool pathMatches =
-            path.startsWith(cookiePath) && (path.size() == cookiePath.size() || cookiePath.endsWith(u'/') ||
-                                            path[cookiePath.size()] == u'/');
-        if (!hostMatches || !pathMatches)
+        if (!SendsCookie(c, address, wanted))
             continue;
         value = ToCString(wanted + u'=' + QString::fromUtf8(c.value()));
         return TRUE;
     }
     return FALSE;
+}
+
+void CInternetSession::DeleteCookie(LPCTSTR url, LPCTSTR name)
+{
+    const QUrl address(ToQ(url));
+    const QString wanted = ToQ(name);
+    QWebEngineProfile* profile = ProfileSlot();
+    std::list<QNetworkCookie>& cookies = Cookies();
+    for (auto it = cookies.begin(); it != cookies.end();)
+    {
+        if (!SendsCookie(*it, address, wanted))
+        {
+            ++it;
+            continue;
+        }
+        // The store deletes only this value, so a cookie set meanwhile under the same name stays.
+        if (profile != nullptr)
+            profile->cookieStore()->deleteCookie(*it, address);
+        it = cookies.erase(it);
+    }
 }

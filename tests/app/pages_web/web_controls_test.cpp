@@ -93,7 +93,8 @@ public:
     std::u16string stored;
 };
 
-// Takes the requests over (as the real view does) and keeps them as "url" or "local:url".
+// Takes the requests over (as the real view does) and keeps them as "url" or "local:url", with "!" in
+// front of one that may change something at the service (never dropped for a later one).
 class REQUEST_VIEW final : public RECORDING_VIEW
 {
 public:
@@ -101,7 +102,8 @@ public:
     int SetData(int kind, const void* data) override
     {
         std::unique_ptr<const WEB_REQUEST> request(static_cast<const WEB_REQUEST*>(data));
-        requests.push_back((request->m_local ? "local:" : "") + Narrow(request->m_url.c_str()));
+        requests.push_back(std::string(request->m_shownOnly ? "" : "!") + (request->m_local ? "local:" : "") +
+                           Narrow(request->m_url.c_str()));
         return RECORDING_VIEW::SetData(kind, nullptr);
     }
     std::vector<std::string> Take()
@@ -191,7 +193,8 @@ TEST_F(WebControls, HomeOpensNamedPagesAndStoredAddressesOnlyOnline)
                    .Add(ZEV_EVENT_SHOW_HOME_PAGE)
                    .Add(ZEV_EVENT_SHOW_PROFILE_PAGE)
                    .Add(ZEV_EVENT_LANGUAGE_CHANGED));
-    EXPECT_EQ(view->Take(), (std::vector<std::string>{"http://shop/plOffer?id=3", "http://shop/plNewCover",
+    // An address from elsewhere may do anything at the service; the named pages are only shown.
+    EXPECT_EQ(view->Take(), (std::vector<std::string>{"!http://shop/plOffer?id=3", "http://shop/plNewCover",
                                                       kLocalHome, "http://shop/plNewCover"}));
     store->SetUrlToOpen(u"");
 }
@@ -216,9 +219,9 @@ TEST_F(WebControls, HomeHandsTheDeviceToTheSessionAndLogsOutWithItsChannel)
               (std::vector<std::string>{"SetDeviceCode(77)", "SetDeviceModel(pellora-later, 4660)",
                                         "SetDeviceModel(pellora-later, 4660)", "SetLoggedIn(false)",
                                         "LogoutUser", "ReleaseDevice(pellora-later)"}));
-    // The logout page is asked for with the channel of the registration.
+    // The logout page is asked for with the channel of the registration, as one never dropped.
     EXPECT_EQ(view->Take(), (std::vector<std::string>{"http://shop/plNewCover", "http://shop/plNewCover",
-                                                      "http://shop/plLogout?channel=pellora-device"}));
+                                                      "!http://shop/plLogout?channel=pellora-device"}));
 
     // Device events without the service's record report and go on with 0.
     ASSERTION_COUNTER failures;

@@ -33,6 +33,9 @@ TEST(WebRules, ExecutionIdIsAppendedAndReadBack)
     EXPECT_EQ(GetExecutionId(u"http://h/p?pellora.executionid=3x"), 0);
     EXPECT_EQ(GetExecutionId(u"http://h/p?pellora.executionid=99999999999"), 0);
     EXPECT_EQ(GetExecutionId(u"http://h/p"), 0);
+    // An address that carried one already: the one appended last counts.
+    EXPECT_EQ(GetExecutionId(AddExecutionId(u"http://h/p?pellora.executionid=x", 5)), 5);
+    EXPECT_EQ(GetExecutionId(AddExecutionId(u"http://h/p?pellora.executionid=9", 5)), 5);
 }
 
 TEST(WebRules, NickAndRightsComments)
@@ -40,6 +43,11 @@ TEST(WebRules, NickAndRightsComments)
     EXPECT_EQ(ExtractTempNick(u"http://h/shop/x?msg2pellora=successLogin&tempNick=ab12&z=1"), u"ab12");
     EXPECT_EQ(ExtractTempNick(u"http://h/shop/x?tempNick=ab12"), u"ab12");
     EXPECT_EQ(ExtractTempNick(u"http://h/shop/x?msg2pellora=successLogin"), u"");
+    EXPECT_TRUE(IsPlainNick(u"ab12-x_y.Z"));
+    for (const std::u16string& bad :
+         {std::u16string(), std::u16string(129, u'a'), std::u16string(u"a%20b"), std::u16string(u"ab#top"),
+          std::u16string(u"\u00e9t\u00e9"), std::u16string(u"a b")})
+        EXPECT_FALSE(IsPlainNick(bad)) << std::string(bad.begin(), bad.end());
 
     const std::u16string three = u"<!-- msg2pellora=rightsUpdated --><p><!-- msg2pellora=x,rightsUpdated -->"
                                  u"<!-- msg2pellora=other --><!-- msg2pellora=rightsUpdated-->";

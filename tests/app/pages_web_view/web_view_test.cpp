@@ -4,7 +4,10 @@
 // in and hands the session cookie over once, messages of another origin count
 // for nothing, the end of a purchase and each rights comment fire their
 // events, the contact form opens the issue report and is still posted,
-// requests are numbered and leave the queue, and the two pages render the shop.
+// requests are numbered and leave the queue, a logout queued with other pages
+// reaches the service in its turn, one the service missed leaves no session
+// behind, malformed messages count for nothing, and the two pages render the
+// shop.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -242,6 +245,9 @@ protected:
         mOffline = std::make_unique<TEMP_OFFLINE_PAGES>(root / "offline");
         SetWebOfflinePages(mOffline.get());
         SetWebPagePort(&mPort);
+        // The browser's cookies outlive a test and ignore the port: the session an earlier test's service
+        // set on this host would count here.
+        CInternetSession::DeleteCookie(ServiceUrl("/shop/").c_str(), u"JSESSIONID");
         mTop = std::make_unique<CWnd>();
         mTop->CreateEx(0, u"QuorvexTest", u"shop", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 560), nullptr, 0);
     }
@@ -291,6 +297,41 @@ protected:
             << QString::fromStdU16String(url).toStdString();
     }
 
+    // The demo user logs in with the start page's form; the page the login lands on is loaded.
+    void LogIn()
+    {
+        const int before = mPort.Count(ZEV_EVENT_LOGIN_DONE, 0);
+        Load(ServiceUrl("/shop/plNewCover"));
+        View().RunScript(QStringLiteral("document.querySelector('input[name=user]').value='demo';"
+                                        "document.querySelector('input[name=password]').value='demo-pass-2026';"
+                                        "document.forms[0].submit();"));
+        ASSERT_TRUE(RunUntil([&] { return mPort.Count(ZEV_EVENT_LOGIN_DONE, 0) == before + 1; }));
+    }
+
+    // The source of the document the view shows.
+    std::u16string Source()
+    {
+        std::u16string source;
+        bool done = false;
+        View().GetSource(
+            [&](const CString& text)
+            {
+                source = text.c_str();
+                done = true;
+            });
+        EXPECT_TRUE(RunUntil([&] { return done; }));
+        return source;
+    }
+
+    // The requests the service answered since the last call, as "<method> <path> <status>".
+    QStringList ServiceLog()
+    {
+        const QStringList all = mService.RequestLog();
+        const QStringList fresh = all.mid(mLogSeen);
+        mLogSeen = int(all.size());
+        return fresh;
+    }
+
     std::u16string WriteLocalPage(const char* name, const std::string& body)
     {
         const fs::path file = mDir.Path() / "offline" / name;
@@ -306,6 +347,7 @@ protected:
     std::unique_ptr<TEMP_OFFLINE_PAGES> mOffline;
     std::unique_ptr<CWnd> mTop;
     std::unique_ptr<TEST_WEB_VIEW> mView;
+    int mLogSeen = 0;
 };
 } // namespace
 
@@ -345,12 +387,8 @@ TEST_F(WebView, ForeignAddressesGoToTheOpenerAndNeverLoad)
 
 TEST_F(WebView, LoginOnTheServiceLogsInAndHandsTheCookieOverOnce)
 {
-    Load(ServiceUrl("/shop/plNewCover"));
+    LogIn();
     TEST_WEB_VIEW& view = View();
-    view.RunScript(QStringLiteral("document.querySelector('input[name=user]').value='demo';"
-                                  "document.querySelector('input[name=password]').value='demo-pass-2026';"
-                                  "document.forms[0].submit();"));
-    ASSERT_TRUE(RunUntil([&] { return mPort.Count(ZEV_EVENT_LOGIN_DONE, 0) == 1; }));
     ASSERT_EQ(mPort.sessionIds.size(), 1u);
     EXPECT_FALSE(mPort.sessionIds[0].empty());
     EXPECT_EQ(mPort.loggedIn, std::vector<bool>{true});
@@ -514,4 +552,110 @@ TEST_F(WebView, EveryRightsCommentOfAServicePageFiresItsEvent)
     RunUntil([] { return false; }, 500);
     EXPECT_EQ(mPort.Count(ZEV_EVENT_RIGHTS_UPDATED, 4), 3);
     EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), 0);
+}
+
+TEST_F(WebView, ALogoutQueuedWithOtherPagesReachesTheServiceInItsTurn)
+{
+    TEST_WEB_VIEW& view = View();
+    view.StartWithoutRequestTimer();
+    auto request = [&](const char* page, bool shownOnly)
+    {
+        auto* made = new WEB_REQUEST;
+        made->m_url = WSTRING(ServiceUrl(page).c_str());
+        made->m_shownOnly = shownOnly;
+        return made;
+    };
+    // With nothing loading, and with a page still loading when the logout comes (its stopped load must not
+    // pass for the logout's page).
+    for (const bool loading : {false, true})
+    {
+        SCOPED_TRACE(loading ? "a page loading" : "nothing loading");
+        LogIn();
+        ASSERT_TRUE(RunUntil([&] { return view.GetRequestCount() == 0; }));
+        ServiceLog();
+        if (loading)
+        {
+            view.AddRequest(request("/shop/plProfile", true));
+            view.SendNextRequest();
+        }
+        // The device unplugged and the start page asked for in one drain: the logout first, the start
+        // page after it; the profile page queued before them gives way.
+        view.AddRequest(request("/shop/plCatalog", true));
+        view.AddRequest(request("/shop/plLogout?channel=tests", false));
+        view.AddRequest(request("/shop/plNewCover", true));
+        ASSERT_TRUE(RunUntil(
+            [&]
+            {
+                return view.GetRequestCount() == 0 && view.completed.back().find(
+                                                           u"/shop/plNewCover?pellora.executionid=") !=
+                                                           std::u16string::npos;
+            }));
+        QStringList pages;
+        for (const QString& line : ServiceLog())
+            if (line.startsWith(QStringLiteral("GET /shop/pl")) && !line.contains(QStringLiteral("plProfile")))
+                pages.append(line);
+        EXPECT_EQ(pages.join(", ").toStdString(), "GET /shop/plLogout 200, GET /shop/plNewCover 200");
+        // The shop ended the session and the browser keeps none.
+        EXPECT_EQ(Source().find(u"Logged in as"), std::u16string::npos);
+        CString cookie;
+        EXPECT_FALSE(CInternetSession::GetCookie(ServiceUrl("/shop/").c_str(), u"JSESSIONID", cookie));
+    }
+}
+
+TEST_F(WebView, ALogoutTheServiceMissedLeavesNoSessionForTheNextPage)
+{
+    LogIn();
+    ASSERT_EQ(mPort.sessionIds.size(), 1u);
+    // The device is unplugged while the service does not answer: neither the back end's logout nor the
+    // logout page reaches it, so the shop still holds the session.
+    const QUrl base = mBase;
+    mService.Stop();
+    mPort.SetLoggedIn(false);
+    mPort.LogoutUser();
+    ZEVR_WaitForAccountIdle();
+    Load(ServiceUrl("/shop/plLogout?channel=tests"));
+    ASSERT_EQ(mService.Start(DemoService::DefaultDataDir(), uint16_t(base.port())), base);
+    // Whoever uses the program next is not in the previous user's session, in this view or another.
+    Load(ServiceUrl("/shop/plNewCover"));
+    EXPECT_EQ(Source().find(u"Logged in as"), std::u16string::npos);
+    mView->DestroyWindow();
+    mView.reset();
+    Load(ServiceUrl("/shop/plCatalog"));
+    EXPECT_EQ(Source().find(u"Logged in as"), std::u16string::npos);
+    EXPECT_EQ(mPort.sessionIds.size(), 1u);
+}
+
+TEST_F(WebView, MalformedMessagesOfTheServiceAreIgnored)
+{
+    const struct
+    {
+        const char* address;
+        int loginDone; // how many LOGIN_DONE it may fire
+    } cases[] = {
+        {"/shop/plNewCover?msg2pellora=successLogin", 0},          // no nick
+        {"/shop/plNewCover?msg2pellora=successLogin&tempNick=", 0}, // an empty one
+        {"/shop/plNewCover?msg2pellora=successAutoLogin&tempNick=%3Cb%3E", 0},
+        {"/shop/plNewCover?tempNick=a%20b&msg2pellora=successLogin", 0},
+        {"/shop/plNewCover?msg2pellora=successLogin&tempNick=abc#x", 0},
+        {"/shop/plCatalog?msg2pellora=endPurchase&pellora.executionid=x", 1},
+        {"/shop/plCatalog?pellora.executionid=99999999999999999999", 0},
+        {"/shop/plCatalog?pellora.executionid=-3&msg2pellora=", 0},
+        {"/shop/plCatalog?msg2pellora=%00%FF&tempNick=%00", 0},
+    };
+    std::string longNick = "/shop/plNewCover?msg2pellora=successLogin&tempNick=" + std::string(200, 'a');
+    TEST_WEB_VIEW& view = View();
+    int expected = 0;
+    for (const auto& c : cases)
+    {
+        Load(ServiceUrl(c.address));
+        expected += c.loginDone;
+        EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), expected) << c.address;
+    }
+    Load(ServiceUrl(longNick.c_str()));
+    EXPECT_TRUE(mPort.loggedIn.empty());
+    EXPECT_TRUE(mPort.nicks.empty());
+    EXPECT_EQ(mPort.Count(ZEV_EVENT_LOGIN_DONE, 0), expected);
+    // The view goes on: a request still leaves and completes.
+    Load(ServiceUrl("/shop/plProfile"));
+    EXPECT_TRUE(RunUntil([&] { return view.GetRequestCount() == 0; }));
 }

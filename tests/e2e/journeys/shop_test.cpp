@@ -8,10 +8,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QWebEngineView>
 #include <QWidget>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -26,6 +28,7 @@
 #include "shell/main_doc.h"
 #include "shell/main_frame.h"
 #include "shell/view_manager.h"
+#include "ui/htmlview.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
 
@@ -364,6 +367,101 @@ TEST(Journey, OfflinePagesWhileTheServiceIsStopped)
             j.WaitUntil("the home page back", [] { return Shows(VIEW_HOME, u"/shop/plNewCover"); }, 60000);
             Settle();
             j.ScreenshotMainWindow("home_back");
+            j.OnUi([&] { service.reset(); });
+        });
+    EXPECT_EQ(code, 0);
+}
+
+// The logged-in user pulls the device and asks for the start page at once: the
+// shop's logout still reaches the service, and the start page that follows is
+// nobody's. The demo device is a folder: moving it away is pulling it.
+TEST(Journey, ShopLogoutWhenTheDeviceIsPulled)
+{
+    e2e::Journey journey("shop_logout");
+    const int port = e2e::OwnServicePort(journey);
+    ASSERT_NE(port, 0);
+    std::unique_ptr<DemoService> service;
+    const std::filesystem::path device = journey.DeviceDir();
+    const std::filesystem::path away = device.string() + "-away";
+    const int code = journey.Run(
+        [&](e2e::Journey& j)
+        {
+            j.OnUi([&] { service = e2e::StartDemoService(port, 0); });
+            ASSERT_TRUE(service);
+            LogIn(j);
+            const qsizetype seen = j.OnUi([&] { return service->RequestLog().size(); });
+            std::filesystem::rename(device, away);
+            // The home button clicked as the program sees the device go: both reach the page together.
+            j.WaitUntil("the device gone", [] { return ZEVR_GetDeviceConnectionCopy().pDevice == nullptr; });
+            j.Click(CSideBar::IDC_HOME);
+            j.WaitUntil("the shop's logout",
+                        [&]
+                        {
+                            const QStringList log = service->RequestLog().mid(seen);
+                            return log.indexOf(QRegularExpression("^GET /shop/plLogout 200")) >= 0;
+                        });
+            j.WaitUntil("the requests sent", [] { return ShopView(VIEW_HOME)->GetRequestCount() == 0; });
+            // The browser keeps no session of the shop, and its start page shows nobody logged in.
+            const std::u16string shop = j.OnUi([&] { return service->BaseUrl().toString().toStdU16String(); });
+            EXPECT_FALSE(j.OnUi(
+                [&]
+                {
+                    CString cookie;
+                    return CInternetSession::GetCookie((shop + u"shop/").c_str(), u"JSESSIONID", cookie) != FALSE;
+                }));
+            j.Click(CSideBar::IDC_HOME);
+            j.WaitUntil("the start page of nobody",
+                        []
+                        {
+                            const QString text = Evaluate(kPageText);
+                            return Shows(VIEW_HOME, u"/shop/plNewCover") && text.contains(QStringLiteral("Log in")) &&
+                                   !text.contains(QStringLiteral("Logged in as"));
+                        });
+            Settle();
+            j.ScreenshotMainWindow("logged_out");
+            j.OnUi([&] { service.reset(); });
+        });
+    EXPECT_EQ(code, 0);
+}
+
+// The device is pulled while the service does not answer, so no logout reaches
+// it and it still holds the user's session: once it answers again, the start
+// page shows nobody logged in all the same.
+TEST(Journey, ShopSessionEndsWhenTheDeviceIsPulledWhileTheServiceIsAway)
+{
+    e2e::Journey journey("shop_logout_away");
+    const int port = e2e::OwnServicePort(journey);
+    ASSERT_NE(port, 0);
+    std::unique_ptr<DemoService> service;
+    const std::filesystem::path device = journey.DeviceDir();
+    const int code = journey.Run(
+        [&](e2e::Journey& j)
+        {
+            j.OnUi([&] { service = e2e::StartDemoService(port, 0); });
+            ASSERT_TRUE(service);
+            LogIn(j);
+            // Stopped, the service keeps what it holds (the session among it) for its next start.
+            j.OnUi([&] { service->Stop(); });
+            std::filesystem::rename(device, device.string() + "-away");
+            j.WaitUntil("the user logged out",
+                        [] { return ZEVR_GetDeviceConnectionCopy().pDevice == nullptr &&
+                                    ZEVR_GetUserLoginName().IsEmpty(); });
+            j.WaitUntil("the logout's requests sent", [] { return ShopView(VIEW_HOME)->GetRequestCount() == 0; });
+            ZEVR_WaitForAccountIdle();
+            j.OnUi([&] { ASSERT_FALSE(service->Start(DemoService::DefaultDataDir(), uint16_t(port)).isEmpty()); });
+            j.Click(CSideBar::IDC_HOME);
+            // The watch finds the service again within ten seconds, if it had found it gone.
+            j.WaitUntil(
+                "the start page of nobody",
+                []
+                {
+                    const QString text = Evaluate(kPageText);
+                    return Shows(VIEW_HOME, u"/shop/plNewCover") && text.contains(QStringLiteral("Log in")) &&
+                           !text.contains(QStringLiteral("Logged in as"));
+                },
+                60000);
+            Settle();
+            j.ScreenshotMainWindow("nobody_logged_in");
             j.OnUi([&] { service.reset(); });
         });
     EXPECT_EQ(code, 0);

@@ -63,6 +63,7 @@ public:
         return false;
     }
     std::vector<QByteArray> requests;
+    std::vector<QByteArray> cookies; // each request's Cookie header, empty without one
 
 private:
     void Read(QTcpSocket* s, QByteArray& buffer)
@@ -73,13 +74,19 @@ private:
             return;
         const QByteArray head = buffer.left(end);
         qsizetype length = 0;
+        QByteArray cookie;
         for (const QByteArray& line : head.split('\n'))
+        {
             if (line.toLower().startsWith("content-length:"))
                 length = line.mid(15).trimmed().toLongLong();
+            if (line.toLower().startsWith("cookie:"))
+                cookie = line.mid(7).trimmed();
+        }
         if (buffer.size() < end + 4 + length)
             return;
         const QByteArray requestLine = head.left(head.indexOf("\r\n"));
         requests.push_back(requestLine);
+        cookies.push_back(cookie);
         const QList<QByteArray> parts = requestLine.split(' ');
         const QByteArray path = parts.size() > 1 ? parts[1] : QByteArray();
         QByteArray body, extra;
@@ -251,6 +258,36 @@ TEST_F(HtmlView, LoadsAPageWithHooksSourceAndCookie)
     // The browser paints its frames a little after the load; the picture waits for the page's text.
     EXPECT_TRUE(RunUntil([&] { return HasDarkPixel(ui_test::RenderWindow(*top)); }, 10000));
     EXPECT_FALSE(ui_test::RenderWindowToPng(*top, "htmlview_page").empty());
+}
+
+TEST_F(HtmlView, ADeletedCookieIsNeitherReadNorSentAgain)
+{
+    view.Navigate2(server.Url("/shop/page").c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/shop/page")); }, 20000));
+    const std::u16string shop = server.Url("/shop/");
+    CString cookie;
+    ASSERT_TRUE(
+        RunUntil([&] { return CInternetSession::GetCookie(shop.c_str(), u"JSESSIONID", cookie); }, 10000));
+    // Another name or path deletes nothing.
+    CInternetSession::DeleteCookie(shop.c_str(), u"OTHER");
+    CInternetSession::DeleteCookie(server.Url("/other/").c_str(), u"JSESSIONID");
+    EXPECT_TRUE(CInternetSession::GetCookie(shop.c_str(), u"JSESSIONID", cookie));
+
+    CInternetSession::DeleteCookie(shop.c_str(), u"JSESSIONID");
+    EXPECT_FALSE(CInternetSession::GetCookie(shop.c_str(), u"JSESSIONID", cookie));
+    // The browser's store drops it a little later: from then on no request carries it.
+    bool sent = true;
+    for (int i = 0; i < 20 && sent; ++i)
+    {
+        const std::string path = "/shop/next" + std::to_string(i);
+        view.Navigate2(server.Url(path.c_str()).c_str());
+        ASSERT_TRUE(RunUntil([&] { return view.Completed(QString::fromStdString(path)); }, 20000));
+        for (size_t r = 0; r < server.requests.size(); ++r)
+            if (server.requests[r].startsWith("GET " + QByteArray::fromStdString(path)))
+                sent = server.cookies[r].contains("JSESSIONID");
+    }
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(CInternetSession::GetCookie(shop.c_str(), u"JSESSIONID", cookie));
 }
 
 TEST_F(HtmlView, PostedFormsAreSeenAndCancelledOnesNeverLoad)

@@ -1,5 +1,5 @@
 // CHtmlView: the embedded browser view, with its navigation hooks, and the browser's cookie store as the
-// Internet session's GetCookie.
+// Internet session's GetCookie and DeleteCookie.
 #pragma once
 
 #include "ui/docview.h"
@@ -75,4 +75,7 @@ class CInternetSession
 public:
     // The cookie named name that the browser would send to url, as "name=value"; FALSE when there is none.
     static BOOL GetCookie(LPCTSTR url, LPCTSTR name, CString& value);
+    // Deletes the cookies named name that the browser would send to url: GetCookie no longer finds them,
+    // and the browser's store drops them a little later.
+    static void DeleteCookie(LPCTSTR url, LPCTSTR name);
 };
