@@ -15,9 +15,9 @@ namespace backend_detail
 namespace
 {
 
-constexpr size_t kRange = 64;      // indices a thread takes at a time
-constexpr size_t kShortRun = 256;  // below this, waking the helpers costs more than they save
-constexpr unsigned kThreads = 4;   // the calling thread included: more gain little on a busy machine
+constexpr size_t kRange = 64;     // indices a thread takes at a time
+constexpr size_t kShortRun = 256; // below this, waking the helpers costs more than they save
+constexpr unsigned kThreads = 4;  // the calling thread included: more gain little on a busy machine
 
 class CALL_POOL
 {

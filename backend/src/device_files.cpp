@@ -566,7 +566,8 @@ void PrepareObject(LISTING& listing, const char* file, unsigned char type, const
         if (!text)
             return;
         std::vector<std::string> paths;
-        pending.parsed = ParseContentObject(listing, std::string(pending.id), file, *text, paths, pending.error);
+        pending.parsed =
+            ParseContentObject(listing, std::string(pending.id), file, *text, paths, pending.error);
         if (!pending.parsed)
             return;
         for (const std::string& path : paths)
@@ -580,10 +581,10 @@ void PrepareObject(LISTING& listing, const char* file, unsigned char type, const
     {
         const std::string_view name(nextFiles.data() + at);
         const size_t slash = name.rfind('/');
-        listed.push_back({static_cast<uint32_t>(at), slash == std::string_view::npos
-                                                         ? LISTING::INSIDE
-                                                         : FolderVerdict(listing, name, slash),
-                          {}});
+        listed.push_back(
+            {static_cast<uint32_t>(at),
+             slash == std::string_view::npos ? LISTING::INSIDE : FolderVerdict(listing, name, slash),
+             {}});
         at += name.size() + 1;
     }
     pending.fileCount = listed.size() - pending.firstFile;
@@ -603,7 +604,8 @@ std::shared_ptr<CONTENT_OBJECT> FinishObject(const LISTING& listing, const std::
                       pending.error))
         return nullptr; // its names stay in nextFiles unused
     CONTENT_CACHE::ENTRY* cached = pending.cached;
-    std::shared_ptr<CONTENT_OBJECT> object = pending.reused ? std::move(cached->object) : std::move(pending.parsed);
+    std::shared_ptr<CONTENT_OBJECT> object =
+        pending.reused ? std::move(cached->object) : std::move(pending.parsed);
     if (pending.reused && cached->size != size)
         object = std::make_shared<CONTENT_OBJECT>(*object); // the cached one is shared: changed on a copy
     if (!pending.reused || cached->size != size)
