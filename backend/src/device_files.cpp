@@ -16,6 +16,7 @@
 #include "backend/zevr_device.h"
 #include "backend_text.h"
 #include "baselib/debugtools/debug_logger.h"
+#include "call_pool.h"
 
 namespace backend_detail
 {
@@ -271,45 +272,58 @@ LISTING::VERDICT FolderVerdict(LISTING& listing, std::string_view file, size_t s
     return entry->second;
 }
 
-// The bytes of the listed files (NUL-ended each, one after the other) that
-// exist inside root; false when one of them resolves outside root (through a
-// link). A file in a folder found inside whose own name is no link is inside
-// too: only links are resolved one by one.
-bool SumFileSizes(LISTING& listing, std::string_view files, uint64_t& size, std::string& error)
+// What one lstat() of a listing told. The slots of a listing are filled on
+// the call pool's threads, each by one of them.
+struct STAT_SLOT
+{
+    bool found = false;
+    mode_t mode = 0;
+    CONTENT_CACHE::STAMP stamp;
+};
+
+// A file an object lists: its name at offset at in the listing's file names,
+// the verdict on its folder, and (when that is INSIDE) what lstat() told.
+struct LISTED_FILE
+{
+    uint32_t at = 0;
+    LISTING::VERDICT verdict = LISTING::MISSING;
+    STAT_SLOT stat;
+};
+
+// The bytes of the listed files that exist inside root; false when one of them
+// resolves outside root (through a link). A file in a folder found inside whose
+// own name is no link is inside too: only links are resolved one by one.
+bool SumFileSizes(const LISTING& listing, const std::string& names, const LISTED_FILE* files, size_t count,
+                  uint64_t& size, std::string& error)
 {
     size = 0;
-    for (size_t at = 0; at < files.size();)
+    for (const LISTED_FILE* file = files; file != files + count; ++file)
     {
-        const char* name = files.data() + at;
-        const std::string_view file(name);
-        at += file.size() + 1;
-        size_t slash = file.rfind('/');
-        LISTING::VERDICT verdict =
-            slash == std::string_view::npos ? LISTING::INSIDE : FolderVerdict(listing, file, slash);
-        if (verdict == LISTING::MISSING)
+        if (file->verdict == LISTING::MISSING)
             continue; // a missing file adds nothing
-        struct stat info;
-        if (verdict == LISTING::INSIDE)
+        if (file->verdict == LISTING::INSIDE)
         {
-            if (::fstatat(listing.rootFd.Get(), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            if (!file->stat.found)
                 continue;
-            if (S_ISREG(info.st_mode))
+            if (S_ISREG(file->stat.mode))
             {
-                size += static_cast<uint64_t>(info.st_size);
+                size += static_cast<uint64_t>(file->stat.stamp.size);
                 continue;
             }
-            if (!S_ISLNK(info.st_mode))
+            if (!S_ISLNK(file->stat.mode))
                 continue;
         }
-        bool outside = verdict == LISTING::OUTSIDE;
+        const char* name = names.data() + file->at;
+        bool outside = file->verdict == LISTING::OUTSIDE;
         std::optional<std::string> real;
         if (!outside)
             real = ResolveInside(listing.realRoot, listing.realRoot + "/" + name, outside);
         if (outside)
         {
-            error = "file \"" + std::string(file) + "\" leads outside the device";
+            error = "file \"" + std::string(name) + "\" leads outside the device";
             return false;
         }
+        struct stat info;
         if (real && ::stat(real->c_str(), &info) == 0 && S_ISREG(info.st_mode))
             size += static_cast<uint64_t>(info.st_size);
     }
@@ -489,88 +503,130 @@ int64_t ChangedAt(const struct stat& info)
     return std::max(at(info.st_mtim), at(info.st_ctim));
 }
 
-// An object of an object file (name, NUL-ended; type as readdir told it): the
-// one cached by the last listing (cached, may be null) when the file is
-// unchanged since then, else read and parsed again. Sizes are summed at every
-// listing. The entry for the next listing is added to next, its files to
-// nextFiles.
-std::shared_ptr<CONTENT_OBJECT> ReadContentObject(LISTING& listing, std::string_view id, const char* file,
-                                                  unsigned char type, CONTENT_CACHE::ENTRY* cached,
-                                                  const std::string& files,
-                                                  std::vector<CONTENT_CACHE::ENTRY>& next,
-                                                  std::string& nextFiles, std::string& error)
+// The lstat() of name in the folder open as folder.
+void StatInto(int folder, const char* name, STAT_SLOT& slot)
+{
+    struct stat info;
+    if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+        slot = {true, info.st_mode, {info.st_dev, info.st_ino, info.st_size, ChangedAt(info)}};
+}
+
+// An object file between its reading and the sum of its files' sizes.
+struct PENDING
+{
+    std::string_view id;
+    CONTENT_CACHE::ENTRY* cached = nullptr; // the last listing's entry, or null
+    bool reused = false;                    // its object is the cached one
+    bool regular = false;                   // a plain file (a link is read anew each time)
+    CONTENT_CACHE::STAMP stamp;
+    std::shared_ptr<CONTENT_OBJECT> parsed; // read anew
+    uint32_t filesAt = 0;                   // its files in the listing's file names
+    uint32_t filesLength = 0;
+    size_t firstFile = 0; // its files in the listing's listed files
+    size_t fileCount = 0;
+    std::string error; // why it is left out
+};
+
+// The first half of an object file's listing (stamp: its lstat(); type: as
+// readdir told it): the object cached by the last listing (cached, may be
+// null) when the file is unchanged since then, else read and parsed again. Its
+// files go to nextFiles, with the verdicts on their folders to listed.
+void PrepareObject(LISTING& listing, const char* file, unsigned char type, const STAT_SLOT& stamp,
+                   const std::string& files, std::string& nextFiles, std::vector<LISTED_FILE>& listed,
+                   PENDING& pending)
 {
     // What readdir already tells is not asked again: only a file or a link is looked at.
     if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
     {
-        error = "is not a regular file"; // never opened: a pipe or a device node could block
-        return nullptr;
+        pending.error = "is not a regular file"; // never opened: a pipe or a device node could block
+        return;
     }
-    struct stat info;
-    if (::fstatat(listing.folderFd.Get(), file, &info, AT_SYMLINK_NOFOLLOW) != 0)
+    if (!stamp.found)
     {
-        error = "cannot be read";
-        return nullptr;
+        pending.error = "cannot be read";
+        return;
     }
-    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+    if (!S_ISREG(stamp.mode) && !S_ISLNK(stamp.mode))
     {
-        error = "is not a regular file";
-        return nullptr;
+        pending.error = "is not a regular file";
+        return;
     }
-    const CONTENT_CACHE::STAMP stamp{info.st_dev, info.st_ino, info.st_size, ChangedAt(info)};
-    const bool reused =
-        S_ISREG(info.st_mode) && cached != nullptr && cached->stamp == stamp && cached->settled;
+    pending.regular = S_ISREG(stamp.mode);
+    pending.stamp = stamp.stamp;
+    pending.reused = pending.regular && pending.cached != nullptr && pending.cached->stamp == pending.stamp &&
+                     pending.cached->settled;
     const size_t filesAt = nextFiles.size();
-    std::shared_ptr<CONTENT_OBJECT> parsed;
-    if (reused)
+    if (pending.reused)
     {
-        nextFiles.append(files, cached->filesAt, cached->filesLength);
+        nextFiles.append(files, pending.cached->filesAt, pending.cached->filesLength);
     }
     else
     {
-        auto text = ReadObjectFile(listing, file, error);
+        auto text = ReadObjectFile(listing, file, pending.error);
         if (!text)
-            return nullptr;
-        std::vector<std::string> listed;
-        parsed = ParseContentObject(listing, std::string(id), file, *text, listed, error);
-        if (!parsed)
-            return nullptr;
-        for (const std::string& path : listed)
+            return;
+        std::vector<std::string> paths;
+        pending.parsed =
+            ParseContentObject(listing, std::string(pending.id), file, *text, paths, pending.error);
+        if (!pending.parsed)
+            return;
+        for (const std::string& path : paths)
             nextFiles.append(path.c_str(), path.size() + 1);
-        parsed->files = std::move(listed);
+        pending.parsed->files = std::move(paths);
     }
-    uint64_t size = 0;
-    if (!SumFileSizes(listing, std::string_view(nextFiles).substr(filesAt), size, error))
+    pending.filesAt = static_cast<uint32_t>(filesAt);
+    pending.filesLength = static_cast<uint32_t>(nextFiles.size() - filesAt);
+    pending.firstFile = listed.size();
+    for (size_t at = filesAt; at < nextFiles.size();)
     {
-        nextFiles.resize(filesAt);
-        return nullptr;
+        const std::string_view name(nextFiles.data() + at);
+        const size_t slash = name.rfind('/');
+        listed.push_back(
+            {static_cast<uint32_t>(at),
+             slash == std::string_view::npos ? LISTING::INSIDE : FolderVerdict(listing, name, slash),
+             {}});
+        at += name.size() + 1;
     }
-    std::shared_ptr<CONTENT_OBJECT> object = reused ? std::move(cached->object) : std::move(parsed);
-    if (reused && cached->size != size)
+    pending.fileCount = listed.size() - pending.firstFile;
+}
+
+// The second half: the object with its files' sizes summed (on a copy when the
+// cached one's changed), or null (pending.error says why). Its entry for the
+// next listing is added to next.
+std::shared_ptr<CONTENT_OBJECT> FinishObject(const LISTING& listing, const std::string& nextFiles,
+                                             const std::vector<LISTED_FILE>& listed, PENDING& pending,
+                                             std::vector<CONTENT_CACHE::ENTRY>& next)
+{
+    if (!pending.error.empty())
+        return nullptr;
+    uint64_t size = 0;
+    if (!SumFileSizes(listing, nextFiles, listed.data() + pending.firstFile, pending.fileCount, size,
+                      pending.error))
+        return nullptr; // its names stay in nextFiles unused
+    CONTENT_CACHE::ENTRY* cached = pending.cached;
+    std::shared_ptr<CONTENT_OBJECT> object =
+        pending.reused ? std::move(cached->object) : std::move(pending.parsed);
+    if (pending.reused && cached->size != size)
         object = std::make_shared<CONTENT_OBJECT>(*object); // the cached one is shared: changed on a copy
-    if (!reused || cached->size != size)
+    if (!pending.reused || cached->size != size)
         SetSize(*object, size);
     // A file changed within the last seconds may change again within its time
     // stamp's grain (two seconds on FAT) without a new stamp: such a file is
     // read again next time, until its stamp is older than that.
-    const auto filesLength = static_cast<uint32_t>(nextFiles.size() - filesAt);
-    if (reused)
+    if (pending.reused)
     {
         cached->object = object;
         cached->size = size;
-        cached->filesAt = static_cast<uint32_t>(filesAt);
+        cached->filesAt = pending.filesAt;
         next.push_back(std::move(*cached));
     }
-    else if (S_ISREG(info.st_mode))
+    else if (pending.regular)
     {
-        next.push_back({std::string(id), stamp, stamp.changed < listing.startedAt - kSettleNanoseconds, size,
-                        static_cast<uint32_t>(filesAt), filesLength, object});
+        next.push_back({std::string(pending.id), pending.stamp,
+                        pending.stamp.changed < listing.startedAt - kSettleNanoseconds, size, pending.filesAt,
+                        pending.filesLength, object});
     }
-    else
-    {
-        nextFiles.resize(filesAt); // a link is read anew each time: nothing kept
-    }
-    return object;
+    return object; // a link is read anew each time: nothing kept
 }
 
 } // namespace
@@ -775,22 +831,53 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
     std::string& nextFiles = cache->spareFileNames;
     nextFiles.clear();
     objects.reserve(entries.size());
+    // The stat()s, two an object, are most of a listing of objects read before:
+    // they run spread over the call pool, each into its own slot, and the
+    // objects are made from the slots in name order as before. An object file
+    // is stamped before it is read and its files are looked at after, so a
+    // change made during the listing is seen by this listing or the next.
+    std::vector<STAT_SLOT> stamps(entries.size());
+    RunSpread(entries.size(),
+              [&](size_t begin, size_t end)
+              {
+                  for (size_t i = begin; i < end; ++i)
+                  {
+                      const unsigned char type = entries[i].type;
+                      if (type == DT_REG || type == DT_LNK || type == DT_UNKNOWN)
+                          StatInto(listing.folderFd.Get(), names.data() + entries[i].offset, stamps[i]);
+                  }
+              });
+    std::vector<PENDING> pending(entries.size());
+    std::vector<LISTED_FILE> listed;
+    listed.reserve(entries.size());
     size_t old = 0;
-    for (const CONTENT_CACHE::NAME& name : entries)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        const std::string_view id = idOf(name);
-        while (old < previous.size() && previous[old].id < id)
+        const CONTENT_CACHE::NAME& name = entries[i];
+        pending[i].id = idOf(name);
+        while (old < previous.size() && previous[old].id < pending[i].id)
             ++old;
-        CONTENT_CACHE::ENTRY* cached =
-            old < previous.size() && previous[old].id == id ? &previous[old] : nullptr;
-        std::string error;
-        auto object = ReadContentObject(listing, id, names.data() + name.offset, name.type, cached,
-                                        cache->fileNames, cache->objects, nextFiles, error);
-        if (object)
-            objects.push_back(std::move(object));
+        if (old < previous.size() && previous[old].id == pending[i].id)
+            pending[i].cached = &previous[old];
+        PrepareObject(listing, names.data() + name.offset, name.type, stamps[i], cache->fileNames, nextFiles,
+                      listed, pending[i]);
+    }
+    RunSpread(listed.size(),
+              [&](size_t begin, size_t end)
+              {
+                  for (size_t i = begin; i < end; ++i)
+                  {
+                      if (listed[i].verdict == LISTING::INSIDE)
+                          StatInto(listing.rootFd.Get(), nextFiles.data() + listed[i].at, listed[i].stat);
+                  }
+              });
+    for (PENDING& object : pending)
+    {
+        if (auto made = FinishObject(listing, nextFiles, listed, object, cache->objects))
+            objects.push_back(std::move(made));
         else
             DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\" left out: %s",
-                     std::string(id).c_str(), folder.c_str(), error.c_str());
+                     std::string(object.id).c_str(), folder.c_str(), object.error.c_str());
     }
     cache->fileNames.swap(nextFiles);
     return objects;

@@ -1,9 +1,15 @@
 // The back end on a device folder of many content objects: listing the
 // device's packages, reading its content again, and the time from connect to
-// a filled listing. Reading again runs beside two baselines over the same
-// files: a walk that stat()s each object file and its data file ("x_stat"),
-// and find(1) listing both folders ("x_find"); the counters are the read's
-// time over theirs.
+// a filled listing. Reading again runs beside baselines over the same files;
+// the counters are the read's time over theirs:
+// - "x_stat": a walk that stat()s each object file and its data file, on one thread;
+// - "x_find": find(1) listing both folders. It stats no file (it takes the
+//   names and types readdir gives), so it does less than a read must: the
+//   read has to see an object edited in place and a listed file grown;
+// - "x_find_walk": the same find less the time of a find on an empty folder
+//   (its start, which x_find counts against find);
+// - "x_find_stat": find asked for what the read asks of each file, its size
+//   and change time ("-printf '%s %C@'"): one lstat() a file, as the read.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "backend/zevr.h"
 #include "bench_device.h"
@@ -82,10 +89,12 @@ size_t StatWalk(const std::string& device)
     return bytes;
 }
 
-// find(1) over both folders, its output dropped.
-bool FindWalk(const std::string& device)
+// find(1) over both folders (with more of its arguments), its output dropped.
+bool FindWalk(const std::string& device, std::vector<std::string> more = {})
 {
-    return RunProgram({"find", device + "/content", device + "/data"}, true);
+    std::vector<std::string> args = {"find", device + "/content", device + "/data"};
+    args.insert(args.end(), more.begin(), more.end());
+    return RunProgram(args, true);
 }
 
 void BM_ListDevicePackages(benchmark::State& state)
@@ -103,32 +112,47 @@ void BM_ListDevicePackages(benchmark::State& state)
 BENCHMARK(BM_ListDevicePackages)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Each round reads the content again, then walks the same files with stat()
-// and with find, so all three see the same cache; the round's time is the read's.
+// and with find, so all see the same cache; the round's time is the read's.
 void BM_ReadDeviceContentAgain(benchmark::State& state)
 {
     BENCH_DEVICE& device = Device(static_cast<int>(state.range(0)));
     device.Start();
-    double readSeconds = 0, statSeconds = 0, findSeconds = 0;
+    const std::string empty = device.DeviceDir() + "/empty";
+    std::filesystem::create_directories(empty);
+    double readSeconds = 0, statSeconds = 0, findSeconds = 0, startSeconds = 0, findStatSeconds = 0;
+    auto since = [](CLOCK::time_point& from)
+    {
+        const CLOCK::time_point now = CLOCK::now();
+        const double seconds = std::chrono::duration<double>(now - from).count();
+        from = now;
+        return seconds;
+    };
     for (auto _ : state)
     {
-        auto start = CLOCK::now();
+        auto at = CLOCK::now();
         ZEVR_RefreshDeviceContents(nullptr);
         ZEVR_WaitForBackendIdle();
-        auto read = CLOCK::now();
+        const double seconds = since(at);
+        readSeconds += seconds;
         benchmark::DoNotOptimize(StatWalk(device.DeviceDir()));
-        auto walked = CLOCK::now();
+        statSeconds += since(at);
         if (!FindWalk(device.DeviceDir()))
             state.SkipWithError("find did not run");
-        auto found = CLOCK::now();
-        double seconds = std::chrono::duration<double>(read - start).count();
-        readSeconds += seconds;
-        statSeconds += std::chrono::duration<double>(walked - read).count();
-        findSeconds += std::chrono::duration<double>(found - walked).count();
+        findSeconds += since(at);
+        if (!RunProgram({"find", empty}, true))
+            state.SkipWithError("find did not run");
+        startSeconds += since(at);
+        if (!FindWalk(device.DeviceDir(), {"-printf", "%s %C@\n"}))
+            state.SkipWithError("find did not run");
+        findStatSeconds += since(at);
         state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["x_stat"] = statSeconds > 0 ? readSeconds / statSeconds : 0;
-    state.counters["x_find"] = findSeconds > 0 ? readSeconds / findSeconds : 0;
+    auto over = [&](double seconds) { return seconds > 0 ? readSeconds / seconds : 0; };
+    state.counters["x_stat"] = over(statSeconds);
+    state.counters["x_find"] = over(findSeconds);
+    state.counters["x_find_walk"] = over(findSeconds - startSeconds);
+    state.counters["x_find_stat"] = over(findStatSeconds);
     ZEVR_Shutdown();
 }
 BENCHMARK(BM_ReadDeviceContentAgain)

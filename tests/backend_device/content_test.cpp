@@ -41,6 +41,8 @@ protected:
         }
         return byId;
     }
+
+    void CheckReadingAgainSeesEveryChange(int bulk);
 };
 
 // A completion that records where and with what it ran.
@@ -350,9 +352,17 @@ TEST_F(ContentTest, RefreshReportsAChangeOnlyWhenThereIsOne)
 
 // Reading again reuses what it read of object files that did not change since
 // (once their time stamps are old enough to tell): every change made after that
-// is still seen.
-TEST_F(ContentTest, ReadingAgainSeesEveryChangeToObjectsReadBefore)
+// is still seen. Bulk objects (ids "bulk_...", which sort first) make the
+// listing long enough to share its stat()s out over threads; two of them change.
+void ContentTest::CheckReadingAgainSeesEveryChange(int bulk)
 {
+    std::set<std::string> bulkIds;
+    auto bulkId = [](int i) { return "bulk_" + std::to_string(1000 + i); };
+    for (int i = 0; i < bulk; ++i)
+    {
+        WriteObject(DeviceDir(), bulkId(i), "x-poi/poi", "Bulk " + std::to_string(1000 + i), 1 + i % 7);
+        bulkIds.insert(bulkId(i));
+    }
     WriteObject(DeviceDir(), "skin_day", "x-skin/skin", "Day", 5);
     WriteObject(DeviceDir(), "skin_dusk", "x-skin/skin", "Dusk", 5);
     WriteFile(Dir() + "/outside.object", "format = 1\ntype = x-map/map\nname = Outside\n");
@@ -360,7 +370,7 @@ TEST_F(ContentTest, ReadingAgainSeesEveryChangeToObjectsReadBefore)
     Start();
     std::list<_ZEVROBJECT> packages;
     ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
-    ASSERT_EQ(ById(packages).size(), 5u);
+    ASSERT_EQ(ById(packages).size(), 5u + bulkIds.size());
     const uint32_t voiceHandle = ById(packages)["voice_en"].handle;
     mRecorder.Take();
 
@@ -368,6 +378,12 @@ TEST_F(ContentTest, ReadingAgainSeesEveryChangeToObjectsReadBefore)
     WriteObject(DeviceDir(), "skin_day", "x-skin/skin", "Sun", 5);
     // A listed file grows.
     WriteFile(DeviceDir() + "/data/map_west.bin", std::string(301, 'x'));
+    if (bulk > 0)
+    {
+        WriteObject(DeviceDir(), bulkId(bulk / 3), "x-poi/poi", "Sulk " + std::to_string(1000 + bulk / 3),
+                    1 + bulk / 3 % 7);
+        WriteFile(DeviceDir() + "/data/" + bulkId(bulk / 2) + ".bin", std::string(100, 'x'));
+    }
     // Gone, a link leading outside, a pipe.
     std::filesystem::remove(DeviceDir() + "/content/software.object");
     std::filesystem::remove(DeviceDir() + "/content/skin_dusk.object");
@@ -378,13 +394,27 @@ TEST_F(ContentTest, ReadingAgainSeesEveryChangeToObjectsReadBefore)
     ZEVR_WaitForBackendIdle();
     EXPECT_EQ(mRecorder.TakeIds(), std::vector<ZEVEventType>{ZEV_EVENT_DEVICE_CONTENT_CHANGED});
     ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
+    // In id order, as a first listing gives them.
+    std::vector<std::string> ids;
+    for (const _ZEVROBJECT& object : packages)
+    {
+        std::u16string id = object.GetPropertyString(ZEV_PROP_REMOVABLE_NAME, u"");
+        ids.emplace_back(id.begin(), id.end());
+    }
+    std::vector<std::string> expected(bulkIds.begin(), bulkIds.end());
+    expected.insert(expected.end(), {"map_west", "skin_day"});
+    EXPECT_EQ(ids, expected);
     std::map<std::string, _ZEVROBJECT> byId = ById(packages);
-    std::set<std::string> ids;
-    for (const auto& [id, object] : byId)
-        ids.insert(id);
-    EXPECT_EQ(ids, (std::set<std::string>{"map_west", "skin_day"}));
     EXPECT_EQ(byId["skin_day"].GetPropertyString(ZEV_PROP_NAME, u""), u"Sun");
     EXPECT_EQ(byId["map_west"].GetProperty(ZEV_PROP_SIZE).AsInt64(), 301);
+    for (int i = 0; i < bulk; ++i)
+    {
+        SCOPED_TRACE(bulkId(i));
+        const _ZEVROBJECT& object = byId[bulkId(i)];
+        const std::string name = (i == bulk / 3 ? "Sulk " : "Bulk ") + std::to_string(1000 + i);
+        EXPECT_EQ(object.GetPropertyString(ZEV_PROP_NAME, u""), std::u16string(name.begin(), name.end()));
+        EXPECT_EQ(object.GetProperty(ZEV_PROP_SIZE).AsInt64(), i == bulk / 2 ? 100 : 1 + i % 7);
+    }
 
     // An object back under its id has its handle again.
     std::filesystem::remove(DeviceDir() + "/content/voice_en.object");
@@ -393,6 +423,16 @@ TEST_F(ContentTest, ReadingAgainSeesEveryChangeToObjectsReadBefore)
     ZEVR_WaitForBackendIdle();
     ASSERT_TRUE(ZEVR_GetPackages(packages, u"DEVICE").Succeeded());
     EXPECT_EQ(ById(packages)["voice_en"].handle, voiceHandle);
+}
+
+TEST_F(ContentTest, ReadingAgainSeesEveryChangeToObjectsReadBefore)
+{
+    CheckReadingAgainSeesEveryChange(0);
+}
+
+TEST_F(ContentTest, ReadingALongListingAgainSeesEveryChange)
+{
+    CheckReadingAgainSeesEveryChange(600);
 }
 
 TEST_F(ContentTest, ObjectsThatWouldLeaveTheDeviceAreLeftOut)

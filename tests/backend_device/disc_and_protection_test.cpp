@@ -122,9 +122,11 @@ protected:
         return done.get_future().get();
     }
 
+    // Handles last as long as the program: the tests run before may have used
+    // many (a long listing takes hundreds).
     static uint32_t DiscHandle(const std::string& id)
     {
-        for (uint32_t handle = 1; handle < 200; ++handle)
+        for (uint32_t handle = 1; handle < 65536; ++handle)
         {
             _ZEVROBJECT object;
             if (ZEVR_GetObjectByHandle(handle, object, 0).Succeeded() &&
