@@ -80,6 +80,24 @@ struct SLOT
 
 class HUB;
 
+// What a repeated event reads of its thread, in a thread-local of its own
+// that needs no initialisation check: the entries of the event delivered last
+// (none: no subscriber), valid while the hub's generation is `generation`,
+// and the slot the next delivery of this thread takes (null: not made yet).
+constexpr uint64_t kNoId = ~uint64_t{0}; // no event id has it
+
+struct HOT_RECORD
+{
+    uint64_t lastId = kNoId;
+    uint64_t generation = 0;
+    const ENTRY* begin = nullptr;
+    const ENTRY* end = nullptr;
+    SLOT* next = nullptr;
+    bool retired = false; // THREAD_RECORD::retired holds lists
+};
+
+thread_local constinit HOT_RECORD t_hot{};
+
 // A thread's delivery loops, one slot per nesting depth. The slots are added
 // under the hub's lock, which is also held by whoever reads another thread's
 // slots, so the list may grow while the thread is known to the hub; each slot
@@ -87,16 +105,6 @@ class HUB;
 struct THREAD_RECORD
 {
     ~THREAD_RECORD();
-    // What a repeated event reads, together: the entry of the event delivered
-    // last (null list: no subscriber) while the hub's generation is
-    // `generation`, and the slot the next delivery of this thread takes
-    // (null: not made yet). This thread only.
-    ZEVEventType lastId = 0;
-    bool hasLast = false;
-    uint64_t generation = 0;
-    const SUBSCRIBER_LIST* last = nullptr;
-    SLOT* next = nullptr;
-
     HUB* hub = nullptr; // set when the thread first fires
     std::vector<std::unique_ptr<SLOT>> slots;
     // The lists this thread delivered to, valid while the hub's generation is
@@ -107,21 +115,10 @@ struct THREAD_RECORD
     std::vector<std::shared_ptr<const SUBSCRIBER_LIST>> retired;
 
     // How many deliveries of this thread are running: the slots below `next`.
-    size_t Depth() const { return next != nullptr ? next->depth : slots.size(); }
+    size_t Depth() const { return t_hot.next != nullptr ? t_hot.next->depth : slots.size(); }
 };
 
 thread_local THREAD_RECORD t_thread;
-// The same record through a trivial thread-local, which costs no
-// initialisation check on each delivery.
-thread_local THREAD_RECORD* t_self = nullptr;
-
-THREAD_RECORD& Self()
-{
-    THREAD_RECORD* self = t_self;
-    if (self == nullptr) [[unlikely]]
-        self = t_self = &t_thread;
-    return *self;
-}
 
 class HUB
 {
@@ -213,75 +210,97 @@ public:
     // heavy one there make sure that either this loop sees the generation
     // moved (and then reads `alive`), or the unsubscriber sees the slot and
     // waits. While the generation stands, no subscription of the list ended.
+    //
+    // The usual case, an event repeated to one subscriber while no
+    // subscription changed, is delivered here with little state kept across
+    // the callback; the others go to FireList.
     [[gnu::always_inline]] void Fire(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second)
     {
-        THREAD_RECORD& self = Self();
-        const SUBSCRIBER_LIST* list;
-        uint64_t generation = mGeneration.load(std::memory_order_acquire);
-        // The usual case, an event repeated while no subscription changed,
-        // costs no call and no lock.
-        if (self.hasLast && self.lastId == id && self.generation == generation &&
-            (self.next != nullptr || self.last == nullptr)) [[likely]]
-            list = self.last;
-        else
-            list = Look(self, id, generation);
-        if (list == nullptr)
+        HOT_RECORD& hot = t_hot;
+        const uint64_t generation = mGeneration.load(std::memory_order_acquire);
+        const ENTRY* const entry = hot.begin;
+        SLOT* const slot = hot.next;
+        if (hot.lastId == id && hot.generation == generation && entry + 1 == hot.end && slot != nullptr &&
+            (sender == nullptr || entry->owner == nullptr || entry->owner == sender)) [[likely]]
+        {
+            hot.next = slot->deeper;
+            try
+            {
+                Call(*slot, *entry, generation, id, first, second);
+            }
+            catch (...)
+            {
+                Leave(*slot);
+                Return(hot, slot);
+                throw;
+            }
+            Leave(*slot);
+            Return(hot, slot);
             return;
-        SLOT* const slot = self.next;
-        self.next = slot->deeper;
-        const bool asymmetric = mAsymmetric;
+        }
+        FireList(sender, id, first, second, generation);
+    }
+
+    [[gnu::noinline]] void FireList(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second,
+                                    uint64_t generation)
+    {
+        HOT_RECORD& hot = t_hot;
+        if (hot.lastId != id || hot.generation != generation || (hot.next == nullptr && hot.begin != nullptr))
+            Look(hot, id, generation);
+        const ENTRY* entry = hot.begin;
+        const ENTRY* const end = hot.end;
+        if (entry == end)
+            return;
+        SLOT* const slot = hot.next;
+        hot.next = slot->deeper;
         // Written without a guard object, so that the loop keeps its state in
         // registers; a callback that throws leaves the slot and the depth here.
         try
         {
-            for (const ENTRY& entry : list->entries)
+            for (; entry != end; ++entry)
             {
-                if (sender != nullptr && entry.owner != nullptr && entry.owner != sender)
+                if (sender != nullptr && entry->owner != nullptr && entry->owner != sender)
                     continue;
-                slot->current.store(entry.subscription, std::memory_order_relaxed);
-                LightFence(asymmetric);
-                if (mGeneration.load(std::memory_order_acquire) == generation ||
-                    entry.subscription->alive.load(std::memory_order_relaxed)) [[likely]]
-                {
-                    if (entry.call != nullptr) [[likely]]
-                        entry.call(entry.context, id, first, second);
-                    else
-                        static_cast<ZEV_EVENT_FUNCTOR*>(entry.context)->Invoke(id, first, second);
-                }
-                Leave(*slot, asymmetric);
+                Call(*slot, *entry, generation, id, first, second);
+                Leave(*slot);
             }
         }
         catch (...)
         {
-            Leave(*slot, asymmetric);
-            Return(self, slot);
+            Leave(*slot);
+            Return(hot, slot);
             throw;
         }
-        Return(self, slot);
+        Return(hot, slot);
     }
 
-    // The list of id for this thread (null: no subscriber), from its cache
-    // or under the lock; makes sure the thread has a slot at its depth when
-    // there is a list. Kept alive by the cache, or by `retired` until the
-    // outermost delivery of this thread returns. `generation` was read before;
-    // the list returned holds every change up to it, and may hold later ones.
-    [[gnu::noinline]] const SUBSCRIBER_LIST* Look(THREAD_RECORD& self, ZEVEventType id, uint64_t generation)
+    // Makes the list of id this thread's last (no entries: no subscriber),
+    // from its cache or under the lock, and makes sure the thread has a slot
+    // at its depth when there is a list. The list is kept alive by the cache,
+    // or by `retired` until the outermost delivery of this thread returns.
+    // `generation` was read before; the list holds every change up to it, and
+    // may hold later ones.
+    [[gnu::noinline]] void Look(HOT_RECORD& hot, ZEVEventType id, uint64_t generation)
     {
-        if (self.generation != generation)
+        THREAD_RECORD& self = t_thread;
+        if (hot.generation != generation)
         {
             // The lists changed since this thread last looked: an outer
             // delivery of this thread may still run over one of them.
             if (self.Depth() > 0)
+            {
                 for (auto& [cachedId, cached] : self.lists)
                     self.retired.push_back(std::move(cached));
+                hot.retired = true;
+            }
             self.lists.clear();
-            self.hasLast = false;
-            self.generation = generation;
+            hot.lastId = kNoId;
+            hot.generation = generation;
         }
         const std::shared_ptr<const SUBSCRIBER_LIST>* cached = nullptr;
         if (auto found = self.lists.find(id); found != self.lists.end())
             cached = &found->second;
-        if (cached == nullptr || (*cached != nullptr && (self.next == nullptr || self.hub == nullptr)))
+        if (cached == nullptr || (*cached != nullptr && (hot.next == nullptr || self.hub == nullptr)))
         {
             std::lock_guard<std::mutex> lock(mLock);
             if (cached == nullptr)
@@ -296,20 +315,21 @@ public:
                     self.hub = this;
                     mThreads.push_back(&self);
                 }
-                if (self.next == nullptr)
+                if (hot.next == nullptr)
                 {
                     auto made = std::make_unique<SLOT>(self.slots.size());
                     if (!self.slots.empty())
                         self.slots.back()->deeper = made.get();
-                    self.next = made.get();
+                    hot.next = made.get();
                     self.slots.push_back(std::move(made));
                 }
             }
         }
-        self.lastId = id;
-        self.hasLast = true;
-        self.last = cached->get(); // the map keeps it while the generation stands
-        return self.last;
+        // The map keeps the list while the generation stands.
+        const SUBSCRIBER_LIST* list = cached->get();
+        hot.lastId = id;
+        hot.begin = list != nullptr ? list->entries.data() : nullptr;
+        hot.end = list != nullptr ? list->entries.data() + list->entries.size() : nullptr;
     }
 
     void Forget(THREAD_RECORD& thread)
@@ -320,19 +340,42 @@ public:
 
 private:
     // Ends a delivery of this thread: what it retired goes with the outermost.
-    static void Return(THREAD_RECORD& self, SLOT* slot)
+    static void Return(HOT_RECORD& hot, SLOT* slot)
     {
-        self.next = slot;
-        if (!self.retired.empty() && slot->depth == 0) [[unlikely]]
-            self.retired.clear();
+        hot.next = slot;
+        if (hot.retired && slot->depth == 0) [[unlikely]]
+            DropRetired(hot);
+    }
+
+    [[gnu::noinline, gnu::cold]] static void DropRetired(HOT_RECORD& hot)
+    {
+        t_thread.retired.clear();
+        hot.retired = false;
+    }
+
+    // Announces the entry's callback in the slot and runs it unless its
+    // subscription ended; the slot is left by Leave.
+    [[gnu::always_inline]] void Call(SLOT& slot, const ENTRY& entry, uint64_t generation, ZEVEventType id,
+                                     intptr_t first, uintptr_t second)
+    {
+        slot.current.store(entry.subscription, std::memory_order_relaxed);
+        LightFence(mAsymmetric);
+        if (mGeneration.load(std::memory_order_acquire) == generation ||
+            entry.subscription->alive.load(std::memory_order_relaxed)) [[likely]]
+        {
+            if (entry.call != nullptr) [[likely]]
+                entry.call(entry.context, id, first, second);
+            else
+                static_cast<ZEV_EVENT_FUNCTOR*>(entry.context)->Invoke(id, first, second);
+        }
     }
 
     // Leaves the slot after a callback: wakes an unsubscriber that may wait
     // for it, and deletes what ended meanwhile.
-    void Leave(SLOT& slot, bool asymmetric)
+    void Leave(SLOT& slot)
     {
         slot.current.store(nullptr, std::memory_order_release);
-        LightFence(asymmetric);
+        LightFence(mAsymmetric);
         if (mWaiting.load(std::memory_order_relaxed) != 0 || !slot.doomed.empty()) [[unlikely]]
             LeaveSlow(slot);
     }
@@ -443,6 +486,7 @@ THREAD_RECORD::~THREAD_RECORD()
 {
     if (hub != nullptr)
         hub->Forget(*this);
+    t_hot = HOT_RECORD{}; // its slots and lists are gone
 }
 
 // The hub once made: a delivery reads it without the initialisation check,
