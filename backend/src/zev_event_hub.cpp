@@ -220,7 +220,7 @@ public:
         const uint64_t generation = mGeneration.load(std::memory_order_acquire);
         const ENTRY* const entry = hot.begin;
         SLOT* const slot = hot.next;
-        if (hot.lastId == id && hot.generation == generation && entry + 1 == hot.end && slot != nullptr &&
+        if (hot.lastId == id && hot.generation == generation && hot.end - entry == 1 && slot != nullptr &&
             (sender == nullptr || entry->owner == nullptr || entry->owner == sender)) [[likely]]
         {
             hot.next = slot->deeper;
