@@ -11,6 +11,8 @@
 
 #include "backend/zevr.h"
 
+#include "allocation_count.h"
+
 namespace
 {
 
@@ -109,6 +111,34 @@ TEST(EventHub, DeliversToEverySubscriberOfTheIdInOrderBeforeFireReturns)
     ZEVR_FireEvent(nullptr, kEventB, -5, nullptr);
     EXPECT_EQ(other.received, (std::vector<RECEIVED>{{kEventB, -5, 0}}));
     EXPECT_EQ(first.received.size(), 1u);
+}
+
+// Repeated events to callbacks of every form that return the success status
+// allocate nothing, for one subscriber and for several.
+TEST(EventHub, RepeatedDeliveriesReturningSuccessAllocateNothing)
+{
+    SUBSCRIBER fixed(nullptr, 0, true), chosen(nullptr, 0, false);
+    int own = 0;
+    ZEV_EVENT_HUB hub;
+    fixed.Subscribe(kEventA);
+    chosen.Subscribe(kEventB);
+    fixed.received.reserve(64);
+    chosen.received.reserve(64);
+    hub.Subscribe(nullptr, kEventB, new TEST_FUNCTOR([&](ZEVEventType, intptr_t, uintptr_t) { ++own; }), false);
+    ZEVR_FireEvent2(nullptr, kEventA, 0, 0);
+    ZEVR_FireEvent2(nullptr, kEventB, 0, 0);
+    if (AllocationsOfThisThread() < 0)
+        GTEST_SKIP() << "the sanitizer's operator new counts nothing";
+    const long before = AllocationsOfThisThread();
+    for (int i = 0; i < 20; ++i)
+    {
+        ZEVR_FireEvent2(nullptr, kEventA, i, 0);
+        ZEVR_FireEvent2(nullptr, kEventB, i, 0);
+    }
+    EXPECT_EQ(AllocationsOfThisThread() - before, 0);
+    EXPECT_EQ(fixed.received.size(), 21u);
+    EXPECT_EQ(chosen.received.size(), 21u);
+    EXPECT_EQ(own, 21);
 }
 
 TEST(EventHub, HandlersMayFireAgainDuringADelivery)
