@@ -32,7 +32,24 @@ struct SUBSCRIPTION
 };
 
 using SUBSCRIPTION_PTR = std::shared_ptr<SUBSCRIPTION>;
-using SUBSCRIBER_LIST = std::vector<SUBSCRIPTION_PTR>;
+
+// What a delivery reads of a subscription, kept in the list itself, so that
+// reaching a callback takes no load beyond its entry.
+struct ENTRY
+{
+    void (*call)(void*, ZEVEventType, intptr_t, uintptr_t); // null: context is the functor
+    void* context;
+    const void* owner;
+    SUBSCRIPTION* subscription;
+};
+
+// The subscribers of one id in subscription order; never changed once
+// published, so a delivery in progress keeps the one it took.
+struct SUBSCRIBER_LIST
+{
+    std::vector<ENTRY> entries;
+    std::vector<SUBSCRIPTION_PTR> kept; // the entries' subscriptions, alive with the list
+};
 
 struct SUBSCRIPTION_SET
 {
@@ -52,13 +69,34 @@ namespace
 // between callbacks.
 struct SLOT
 {
+    explicit SLOT(size_t depth) : depth(depth) {}
     std::atomic<const SUBSCRIPTION*> current{nullptr};
+    const size_t depth;     // the nesting depth it serves
+    SLOT* deeper = nullptr; // the slot of the next depth, once made
     // Functors whose set ended from inside this slot's callback, on this thread:
     // deleted when that callback returns. This thread only.
     std::vector<ZEV_EVENT_FUNCTOR*> doomed;
 };
 
 class HUB;
+
+// What a repeated event reads of its thread, in a thread-local of its own
+// that needs no initialisation check: the entries of the event delivered last
+// (none: no subscriber), valid while the hub's generation is `generation`,
+// and the slot the next delivery of this thread takes (null: not made yet).
+constexpr uint64_t kNoId = ~uint64_t{0}; // no event id has it
+
+struct HOT_RECORD
+{
+    uint64_t lastId = kNoId;
+    uint64_t generation = 0;
+    const ENTRY* begin = nullptr;
+    const ENTRY* end = nullptr;
+    SLOT* next = nullptr;
+    bool retired = false; // THREAD_RECORD::retired holds lists
+};
+
+thread_local constinit HOT_RECORD t_hot{};
 
 // A thread's delivery loops, one slot per nesting depth. The slots are added
 // under the hub's lock, which is also held by whoever reads another thread's
@@ -69,33 +107,18 @@ struct THREAD_RECORD
     ~THREAD_RECORD();
     HUB* hub = nullptr; // set when the thread first fires
     std::vector<std::unique_ptr<SLOT>> slots;
-    size_t depth = 0; // this thread only
     // The lists this thread delivered to, valid while the hub's generation is
-    // `generation` (null: no subscriber). This thread only; a repeated event
-    // takes no lock and touches no shared counter.
+    // `generation`. This thread only.
     std::unordered_map<ZEVEventType, std::shared_ptr<const SUBSCRIBER_LIST>> lists;
-    uint64_t generation = 0;
-    // The entry of the event delivered last (a repeated event skips the
-    // map's hashing); reset with the map.
-    ZEVEventType lastId = 0;
-    const std::shared_ptr<const SUBSCRIBER_LIST>* last = nullptr;
     // Lists dropped from the cache while a delivery of this thread still runs
     // over them; freed when the outermost delivery returns.
     std::vector<std::shared_ptr<const SUBSCRIBER_LIST>> retired;
+
+    // How many deliveries of this thread are running: the slots below `next`.
+    size_t Depth() const { return t_hot.next != nullptr ? t_hot.next->depth : slots.size(); }
 };
 
 thread_local THREAD_RECORD t_thread;
-// The same record through a trivial thread-local, which costs no
-// initialisation check on each delivery.
-thread_local THREAD_RECORD* t_self = nullptr;
-
-THREAD_RECORD& Self()
-{
-    THREAD_RECORD* self = t_self;
-    if (self == nullptr) [[unlikely]]
-        self = t_self = &t_thread;
-    return *self;
-}
 
 class HUB
 {
@@ -108,18 +131,25 @@ public:
         if (functor == nullptr)
             return ZEVSTATUS_SYSTEM_EMISUSAGE;
         auto subscription = std::make_shared<SUBSCRIPTION>(id, owner, flag, functor);
+        const ZEV_EVENT_FUNCTOR::DIRECT_CALL direct = functor->GetDirectCall();
+        const ENTRY entry{direct.call, direct.call != nullptr ? direct.context : functor, owner,
+                          subscription.get()};
         std::lock_guard<std::mutex> lock(mLock);
         if (set.owning)
             set.functors.insert(functor);
         set.subscriptions.push_back(subscription);
-        // Lists are never changed once published: a delivery in progress keeps
-        // the one it took.
         auto& list = mById[id];
         auto grown = std::make_shared<SUBSCRIBER_LIST>();
-        grown->reserve((list ? list->size() : 0) + 1);
+        const size_t size = (list ? list->entries.size() : 0) + 1;
+        grown->entries.reserve(size);
+        grown->kept.reserve(size);
         if (list)
-            *grown = *list;
-        grown->push_back(std::move(subscription));
+        {
+            grown->entries = list->entries;
+            grown->kept = list->kept;
+        }
+        grown->entries.push_back(entry);
+        grown->kept.push_back(std::move(subscription));
         list = std::move(grown);
         mGeneration.fetch_add(1);
         return ZEVSTATUS_SYSTEM_SUCCESS;
@@ -173,76 +203,104 @@ public:
         return ZEVSTATUS_SYSTEM_SUCCESS;
     }
 
-    // One list per delivery, from the thread's cache (see Look). Each callback is announced in the
-    // thread's slot before its subscription is checked, and the slot is cleared
-    // after it; an unsubscriber clears `alive` before it looks at the slots. The
-    // light fence here and the heavy one there make sure that either this loop
-    // sees the subscription ended, or the unsubscriber sees the slot and waits.
+    // One list per delivery, from the thread's cache (see Look). Each callback
+    // is announced in the thread's slot before it is checked, and the slot is
+    // cleared after it; an unsubscriber clears `alive` and moves the hub's
+    // generation on before it looks at the slots. The light fence here and the
+    // heavy one there make sure that either this loop sees the generation
+    // moved (and then reads `alive`), or the unsubscriber sees the slot and
+    // waits. While the generation stands, no subscription of the list ended.
+    //
+    // The usual case, an event repeated to one subscriber while no
+    // subscription changed, is delivered here with little state kept across
+    // the callback; the others go to FireList.
     [[gnu::always_inline]] void Fire(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second)
     {
-        THREAD_RECORD& self = Self();
-        const SUBSCRIBER_LIST* list;
-        // The usual case, an event repeated while no subscription changed,
-        // costs no call and no lock.
-        if (self.last != nullptr && self.lastId == id && self.generation == mGeneration.load() &&
-            (self.depth < self.slots.size() || *self.last == nullptr)) [[likely]]
-            list = self.last->get();
-        else
-            list = Look(self, id);
-        if (list == nullptr)
+        HOT_RECORD& hot = t_hot;
+        const uint64_t generation = mGeneration.load(std::memory_order_acquire);
+        const ENTRY* const entry = hot.begin;
+        SLOT* const slot = hot.next;
+        if (hot.lastId == id && hot.generation == generation && hot.end - entry == 1 && slot != nullptr &&
+            (sender == nullptr || entry->owner == nullptr || entry->owner == sender)) [[likely]]
+        {
+            hot.next = slot->deeper;
+            try
+            {
+                Call(*slot, *entry, generation, id, first, second);
+            }
+            catch (...)
+            {
+                Leave(*slot);
+                Return(hot, slot);
+                throw;
+            }
+            Leave(*slot);
+            Return(hot, slot);
             return;
-        SLOT& slot = *self.slots[self.depth];
-        ++self.depth;
-        const bool asymmetric = mAsymmetric;
+        }
+        FireList(sender, id, first, second, generation);
+    }
+
+    [[gnu::noinline]] void FireList(const void* sender, ZEVEventType id, intptr_t first, uintptr_t second,
+                                    uint64_t generation)
+    {
+        HOT_RECORD& hot = t_hot;
+        if (hot.lastId != id || hot.generation != generation || (hot.next == nullptr && hot.begin != nullptr))
+            Look(hot, id, generation);
+        const ENTRY* entry = hot.begin;
+        const ENTRY* const end = hot.end;
+        if (entry == end)
+            return;
+        SLOT* const slot = hot.next;
+        hot.next = slot->deeper;
         // Written without a guard object, so that the loop keeps its state in
         // registers; a callback that throws leaves the slot and the depth here.
         try
         {
-            for (const SUBSCRIPTION_PTR& entry : *list)
+            for (; entry != end; ++entry)
             {
-                const SUBSCRIPTION* subscription = entry.get();
-                if (sender != nullptr && subscription->owner != nullptr && subscription->owner != sender)
+                if (sender != nullptr && entry->owner != nullptr && entry->owner != sender)
                     continue;
-                slot.current.store(subscription, std::memory_order_relaxed);
-                LightFence(asymmetric);
-                if (subscription->alive.load(std::memory_order_relaxed))
-                    subscription->functor->Invoke(id, first, second);
-                Leave(slot, asymmetric);
+                Call(*slot, *entry, generation, id, first, second);
+                Leave(*slot);
             }
         }
         catch (...)
         {
-            Leave(slot, asymmetric);
-            Return(self);
+            Leave(*slot);
+            Return(hot, slot);
             throw;
         }
-        Return(self);
+        Return(hot, slot);
     }
 
-    // The list of id for this thread (null: no subscriber), from its cache
-    // or under the lock; makes sure the thread has a slot at its depth when
-    // there is a list. Kept alive by the cache, or by `retired` until the
-    // outermost delivery of this thread returns.
-    [[gnu::noinline]] const SUBSCRIBER_LIST* Look(THREAD_RECORD& self, ZEVEventType id)
+    // Makes the list of id this thread's last (no entries: no subscriber),
+    // from its cache or under the lock, and makes sure the thread has a slot
+    // at its depth when there is a list. The list is kept alive by the cache,
+    // or by `retired` until the outermost delivery of this thread returns.
+    // `generation` was read before; the list holds every change up to it, and
+    // may hold later ones.
+    [[gnu::noinline]] void Look(HOT_RECORD& hot, ZEVEventType id, uint64_t generation)
     {
-        const uint64_t generation = mGeneration.load();
-        if (self.generation != generation)
+        THREAD_RECORD& self = t_thread;
+        if (hot.generation != generation)
         {
             // The lists changed since this thread last looked: an outer
             // delivery of this thread may still run over one of them.
-            if (self.depth > 0)
+            if (self.Depth() > 0)
+            {
                 for (auto& [cachedId, cached] : self.lists)
                     self.retired.push_back(std::move(cached));
+                hot.retired = true;
+            }
             self.lists.clear();
-            self.last = nullptr;
-            self.generation = generation;
+            hot.lastId = kNoId;
+            hot.generation = generation;
         }
         const std::shared_ptr<const SUBSCRIBER_LIST>* cached = nullptr;
-        if (self.last != nullptr && self.lastId == id)
-            cached = self.last;
-        else if (auto found = self.lists.find(id); found != self.lists.end())
+        if (auto found = self.lists.find(id); found != self.lists.end())
             cached = &found->second;
-        if (cached == nullptr || (*cached != nullptr && (self.depth == self.slots.size() || self.hub == nullptr)))
+        if (cached == nullptr || (*cached != nullptr && (hot.next == nullptr || self.hub == nullptr)))
         {
             std::lock_guard<std::mutex> lock(mLock);
             if (cached == nullptr)
@@ -257,13 +315,21 @@ public:
                     self.hub = this;
                     mThreads.push_back(&self);
                 }
-                if (self.depth == self.slots.size())
-                    self.slots.push_back(std::make_unique<SLOT>());
+                if (hot.next == nullptr)
+                {
+                    auto made = std::make_unique<SLOT>(self.slots.size());
+                    if (!self.slots.empty())
+                        self.slots.back()->deeper = made.get();
+                    hot.next = made.get();
+                    self.slots.push_back(std::move(made));
+                }
             }
         }
-        self.lastId = id;
-        self.last = cached; // map nodes keep their address
-        return cached->get();
+        // The map keeps the list while the generation stands.
+        const SUBSCRIBER_LIST* list = cached->get();
+        hot.lastId = id;
+        hot.begin = list != nullptr ? list->entries.data() : nullptr;
+        hot.end = list != nullptr ? list->entries.data() + list->entries.size() : nullptr;
     }
 
     void Forget(THREAD_RECORD& thread)
@@ -274,18 +340,42 @@ public:
 
 private:
     // Ends a delivery of this thread: what it retired goes with the outermost.
-    static void Return(THREAD_RECORD& self)
+    static void Return(HOT_RECORD& hot, SLOT* slot)
     {
-        if (--self.depth == 0 && !self.retired.empty()) [[unlikely]]
-            self.retired.clear();
+        hot.next = slot;
+        if (hot.retired && slot->depth == 0) [[unlikely]]
+            DropRetired(hot);
+    }
+
+    [[gnu::noinline, gnu::cold]] static void DropRetired(HOT_RECORD& hot)
+    {
+        t_thread.retired.clear();
+        hot.retired = false;
+    }
+
+    // Announces the entry's callback in the slot and runs it unless its
+    // subscription ended; the slot is left by Leave.
+    [[gnu::always_inline]] void Call(SLOT& slot, const ENTRY& entry, uint64_t generation, ZEVEventType id,
+                                     intptr_t first, uintptr_t second)
+    {
+        slot.current.store(entry.subscription, std::memory_order_relaxed);
+        LightFence(mAsymmetric);
+        if (mGeneration.load(std::memory_order_acquire) == generation ||
+            entry.subscription->alive.load(std::memory_order_relaxed)) [[likely]]
+        {
+            if (entry.call != nullptr) [[likely]]
+                entry.call(entry.context, id, first, second);
+            else
+                static_cast<ZEV_EVENT_FUNCTOR*>(entry.context)->Invoke(id, first, second);
+        }
     }
 
     // Leaves the slot after a callback: wakes an unsubscriber that may wait
     // for it, and deletes what ended meanwhile.
-    void Leave(SLOT& slot, bool asymmetric)
+    void Leave(SLOT& slot)
     {
         slot.current.store(nullptr, std::memory_order_release);
-        LightFence(asymmetric);
+        LightFence(mAsymmetric);
         if (mWaiting.load(std::memory_order_relaxed) != 0 || !slot.doomed.empty()) [[unlikely]]
             LeaveSlow(slot);
     }
@@ -322,16 +412,22 @@ private:
             auto it = mById.find(id);
             if (it == mById.end())
                 continue;
+            const SUBSCRIBER_LIST& old = *it->second;
             auto kept = std::make_shared<SUBSCRIBER_LIST>();
-            kept->reserve(it->second->size());
-            for (const SUBSCRIPTION_PTR& subscription : *it->second)
-                if (std::find(gone.begin(), gone.end(), subscription.get()) == gone.end())
-                    kept->push_back(subscription);
-            if (kept->empty())
+            kept->entries.reserve(old.entries.size());
+            kept->kept.reserve(old.kept.size());
+            for (size_t i = 0; i < old.entries.size(); ++i)
+                if (std::find(gone.begin(), gone.end(), old.entries[i].subscription) == gone.end())
+                {
+                    kept->entries.push_back(old.entries[i]);
+                    kept->kept.push_back(old.kept[i]);
+                }
+            if (kept->entries.empty())
                 mById.erase(it);
             else
                 it->second = std::move(kept);
         }
+        // After the `alive` stores: a delivery that sees the new generation sees them.
         mGeneration.fetch_add(1);
         ++mWaiting;
         lock.unlock();
@@ -364,22 +460,24 @@ private:
     // The outermost of this thread's slots in a callback of functor, or null.
     static SLOT* OutermostRunning(THREAD_RECORD& self, const ZEV_EVENT_FUNCTOR* functor)
     {
-        for (size_t depth = 0; depth < self.depth && depth < self.slots.size(); ++depth)
+        const size_t depth = self.Depth();
+        for (size_t at = 0; at < depth; ++at)
         {
-            const SUBSCRIPTION* current = self.slots[depth]->current.load(std::memory_order_relaxed);
+            const SUBSCRIPTION* current = self.slots[at]->current.load(std::memory_order_relaxed);
             if (current != nullptr && current->functor == functor)
-                return self.slots[depth].get();
+                return self.slots[at].get();
         }
         return nullptr;
     }
 
     const bool mAsymmetric;
-    std::mutex mLock;
-    std::condition_variable mEnded;
+    // Read by every delivery, changed rarely: kept apart from the lock.
+    // mGeneration counts the changes of mById (made under mLock); the threads'
+    // caches of the lists are valid while it stands.
+    alignas(64) std::atomic<uint64_t> mGeneration{1};
     std::atomic<int> mWaiting{0}; // unsubscribers waiting for callbacks (changed under mLock)
-    // Counts the changes of mById (made under mLock); the threads' caches of
-    // the lists are valid while it stands.
-    std::atomic<uint64_t> mGeneration{1};
+    alignas(64) std::mutex mLock;
+    std::condition_variable mEnded;
     std::unordered_map<ZEVEventType, std::shared_ptr<const SUBSCRIBER_LIST>> mById;
     std::vector<THREAD_RECORD*> mThreads; // the threads that fired
 };
@@ -388,6 +486,7 @@ THREAD_RECORD::~THREAD_RECORD()
 {
     if (hub != nullptr)
         hub->Forget(*this);
+    t_hot = HOT_RECORD{}; // its slots and lists are gone
 }
 
 // The hub once made: a delivery reads it without the initialisation check,

@@ -1,7 +1,11 @@
 // Events per second through the hub, for one event id with 1, 10 and 150
 // subscribers (150 is about what the open page controllers subscribe together),
 // beside the plain loop over std::function calling the same handlers: the
-// counter "x_plain" is the hub's time over the plain loop's.
+// counter "x_plain" is the hub's time over the plain loop's. The subscriptions
+// are member functors with the member fixed at compile time, as the callers
+// should make them; the RuntimeMember and OwnFunctor variants show the other
+// two forms callers use (member chosen at run time, a functor class of their
+// own).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +33,42 @@ public:
     intptr_t sum = 0;
 };
 
+// A functor class of a caller's own, calling the handler from Invoke.
+class OWN_FUNCTOR final : public ZEV_EVENT_FUNCTOR
+{
+public:
+    explicit OWN_FUNCTOR(COUNTER* counter) : mCounter(counter) {}
+    ZEVSTATUS Invoke(ZEVEventType id, intptr_t first, uintptr_t second) override
+    {
+        return mCounter->OnEvent(id, first, second);
+    }
+    bool IsBoundTo(const void* object) const override { return object == mCounter; }
+
+private:
+    COUNTER* mCounter;
+};
+
+enum class FORM
+{
+    kBoundMember,
+    kRuntimeMember,
+    kOwnFunctor,
+};
+
+ZEV_EVENT_FUNCTOR* MakeSubscriber(FORM form, COUNTER* counter)
+{
+    switch (form)
+    {
+    case FORM::kBoundMember:
+        return MakeMemberFunctor<&COUNTER::OnEvent>(counter);
+    case FORM::kRuntimeMember:
+        return MakeMemberFunctor(counter, &COUNTER::OnEvent);
+    case FORM::kOwnFunctor:
+        break;
+    }
+    return new OWN_FUNCTOR(counter);
+}
+
 using CLOCK = std::chrono::steady_clock;
 
 double Median(std::vector<double>& values)
@@ -43,7 +83,7 @@ double Median(std::vector<double>& values)
 // first in one round and last in the next, so all see the same machine; the
 // round's time is the hub's (for all its fires). The ratios are the medians of
 // the rounds' own, so a burst of load moves neither side alone.
-void BM_FireToSubscribers(benchmark::State& state)
+template <FORM F> void Fire(benchmark::State& state)
 {
     const int subscribers = static_cast<int>(state.range(0));
     std::vector<COUNTER> counters(subscribers);
@@ -53,7 +93,7 @@ void BM_FireToSubscribers(benchmark::State& state)
     for (COUNTER& counter : counters)
     {
         hubs.push_back(std::make_unique<ZEV_EVENT_HUB>());
-        hubs.back()->Subscribe(nullptr, kEvent, MakeMemberFunctor(&counter, &COUNTER::OnEvent), false);
+        hubs.back()->Subscribe(nullptr, kEvent, MakeSubscriber(F, &counter), false);
         plain.emplace_back([&counter](ZEVEventType id, intptr_t first, uintptr_t second)
                            { return counter.OnEvent(id, first, second); });
         bare.emplace_back([&counter](ZEVEventType, intptr_t first, uintptr_t) { counter.sum += first; });
@@ -113,6 +153,20 @@ void BM_FireToSubscribers(benchmark::State& state)
     state.counters["x_bare"] = Median(overBare);
     benchmark::DoNotOptimize(counters.front().sum);
 }
+void BM_FireToSubscribers(benchmark::State& state)
+{
+    Fire<FORM::kBoundMember>(state);
+}
+void BM_FireToSubscribers_RuntimeMember(benchmark::State& state)
+{
+    Fire<FORM::kRuntimeMember>(state);
+}
+void BM_FireToSubscribers_OwnFunctor(benchmark::State& state)
+{
+    Fire<FORM::kOwnFunctor>(state);
+}
 BENCHMARK(BM_FireToSubscribers)->Arg(1)->Arg(10)->Arg(150)->UseManualTime();
+BENCHMARK(BM_FireToSubscribers_RuntimeMember)->Arg(1)->Arg(10)->Arg(150)->UseManualTime();
+BENCHMARK(BM_FireToSubscribers_OwnFunctor)->Arg(1)->Arg(10)->Arg(150)->UseManualTime();
 
 } // namespace

@@ -4,11 +4,14 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "backend/zevr.h"
+
+#include "allocation_count.h"
 
 namespace
 {
@@ -53,15 +56,22 @@ struct RECEIVED
     bool operator==(const RECEIVED&) const = default;
 };
 
-// A subscriber in the manner of the controllers: its own hub and a member callback.
+// A subscriber in the manner of the controllers: its own hub and a member
+// callback, the member fixed at compile time or chosen at run time.
 class SUBSCRIBER
 {
 public:
-    explicit SUBSCRIBER(std::vector<int>* order = nullptr, int tag = 0) : mOrder(order), mTag(tag) {}
+    explicit SUBSCRIBER(std::vector<int>* order = nullptr, int tag = 0, bool fixedMember = true)
+        : mOrder(order), mTag(tag), mFixedMember(fixedMember)
+    {
+    }
 
     void Subscribe(ZEVEventType id)
     {
-        mHub.Subscribe(nullptr, id, MakeMemberFunctor(this, &SUBSCRIBER::OnEvent), false);
+        mHub.Subscribe(nullptr, id,
+                       mFixedMember ? MakeMemberFunctor<&SUBSCRIBER::OnEvent>(this)
+                                    : MakeMemberFunctor(this, &SUBSCRIBER::OnEvent),
+                       false);
     }
 
     ZEVSTATUS OnEvent(ZEVEventType id, intptr_t first, uintptr_t second)
@@ -78,6 +88,7 @@ public:
 private:
     std::vector<int>* mOrder;
     int mTag;
+    bool mFixedMember;
 };
 
 } // namespace
@@ -85,7 +96,7 @@ private:
 TEST(EventHub, DeliversToEverySubscriberOfTheIdInOrderBeforeFireReturns)
 {
     std::vector<int> order;
-    SUBSCRIBER first(&order, 1), second(&order, 2), other(&order, 3);
+    SUBSCRIBER first(&order, 1), second(&order, 2, false), other(&order, 3);
     first.Subscribe(kEventA);
     second.Subscribe(kEventA);
     other.Subscribe(kEventB);
@@ -100,6 +111,34 @@ TEST(EventHub, DeliversToEverySubscriberOfTheIdInOrderBeforeFireReturns)
     ZEVR_FireEvent(nullptr, kEventB, -5, nullptr);
     EXPECT_EQ(other.received, (std::vector<RECEIVED>{{kEventB, -5, 0}}));
     EXPECT_EQ(first.received.size(), 1u);
+}
+
+// Repeated events to callbacks of every form that return the success status
+// allocate nothing, for one subscriber and for several.
+TEST(EventHub, RepeatedDeliveriesReturningSuccessAllocateNothing)
+{
+    SUBSCRIBER fixed(nullptr, 0, true), chosen(nullptr, 0, false);
+    int own = 0;
+    ZEV_EVENT_HUB hub;
+    fixed.Subscribe(kEventA);
+    chosen.Subscribe(kEventB);
+    fixed.received.reserve(64);
+    chosen.received.reserve(64);
+    hub.Subscribe(nullptr, kEventB, new TEST_FUNCTOR([&](ZEVEventType, intptr_t, uintptr_t) { ++own; }), false);
+    ZEVR_FireEvent2(nullptr, kEventA, 0, 0);
+    ZEVR_FireEvent2(nullptr, kEventB, 0, 0);
+    if (AllocationsOfThisThread() < 0)
+        GTEST_SKIP() << "the sanitizer's operator new counts nothing";
+    const long before = AllocationsOfThisThread();
+    for (int i = 0; i < 20; ++i)
+    {
+        ZEVR_FireEvent2(nullptr, kEventA, i, 0);
+        ZEVR_FireEvent2(nullptr, kEventB, i, 0);
+    }
+    EXPECT_EQ(AllocationsOfThisThread() - before, 0);
+    EXPECT_EQ(fixed.received.size(), 21u);
+    EXPECT_EQ(chosen.received.size(), 21u);
+    EXPECT_EQ(own, 21);
 }
 
 TEST(EventHub, HandlersMayFireAgainDuringADelivery)
@@ -171,15 +210,74 @@ TEST(EventHub, OuterDeliveryKeepsItsListWhileANestedOneSeesTheNewSubscriber)
     EXPECT_EQ(log, (std::vector<std::string>{"first2", "second2"}));
 }
 
+// Each form of callback: a functor of its own, a member fixed at compile
+// time, a member chosen at run time.
 TEST(EventHub, SubscriptionEndedDuringADeliveryGetsNothingMore)
 {
-    auto later = std::make_unique<SUBSCRIBER>();
-    ZEV_EVENT_HUB first;
-    first.Subscribe(nullptr, kEventA,
-                    new TEST_FUNCTOR([&](ZEVEventType, intptr_t, uintptr_t) { later.reset(); }), false);
-    later->Subscribe(kEventA);
-    ZEVR_FireEvent(nullptr, kEventA, 0, nullptr);
-    EXPECT_EQ(later, nullptr);
+    for (bool fixedMember : {true, false})
+    {
+        SCOPED_TRACE(fixedMember ? "fixed member" : "run-time member");
+        auto later = std::make_unique<SUBSCRIBER>(nullptr, 0, fixedMember);
+        auto last = std::make_unique<SUBSCRIBER>(nullptr, 0, !fixedMember);
+        int lastCalls = 0;
+        ZEV_EVENT_HUB first, own;
+        first.Subscribe(nullptr, kEventA,
+                        new TEST_FUNCTOR(
+                            [&](ZEVEventType, intptr_t, uintptr_t)
+                            {
+                                later.reset();
+                                own.UnsubscribeAll(0);
+                            }),
+                        false);
+        later->Subscribe(kEventA);
+        own.Subscribe(nullptr, kEventA, new TEST_FUNCTOR([&](ZEVEventType, intptr_t, uintptr_t) { ++lastCalls; }),
+                      false);
+        last->Subscribe(kEventA);
+        ZEVR_FireEvent(nullptr, kEventA, 0, nullptr);
+        EXPECT_EQ(later, nullptr);
+        EXPECT_EQ(lastCalls, 0);
+        EXPECT_EQ(last->received.size(), 1u);
+    }
+}
+
+// A callback that throws leaves its delivery as a return would: ending its
+// set from another thread right after does not wait for a callback that no
+// longer runs, and the next fires (nested ones too) are delivered.
+TEST(EventHub, CallbackThatThrowsLeavesItsDelivery)
+{
+    for (bool alone : {true, false})
+    {
+        SCOPED_TRACE(alone ? "alone" : "with another subscriber");
+        std::vector<std::string> log;
+        auto throwing = std::make_unique<ZEV_EVENT_HUB>();
+        throwing->Subscribe(nullptr, kEventA,
+                            new TEST_FUNCTOR(
+                                [&](ZEVEventType, intptr_t first, uintptr_t)
+                                {
+                                    log.push_back("A" + std::to_string(first));
+                                    if (first == 1)
+                                        throw std::runtime_error("handler failed");
+                                }),
+                            false);
+        ZEV_EVENT_HUB other;
+        if (!alone)
+            other.Subscribe(nullptr, kEventA,
+                            new TEST_FUNCTOR(
+                                [&](ZEVEventType, intptr_t first, uintptr_t)
+                                {
+                                    log.push_back("B" + std::to_string(first));
+                                    if (first == 2)
+                                        ZEVR_FireEvent(nullptr, kEventA, 3, nullptr);
+                                }),
+                            false);
+        ZEVR_FireEvent(nullptr, kEventA, 0, nullptr); // the next fire repeats an event delivered before
+        EXPECT_THROW(ZEVR_FireEvent2(nullptr, kEventA, 1, 0), std::runtime_error);
+        std::thread([&] { throwing->UnsubscribeAll(0); }).join();
+        ZEVR_FireEvent(nullptr, kEventA, 2, nullptr);
+        const std::vector<std::string> expected =
+            alone ? std::vector<std::string>{"A0", "A1"} : std::vector<std::string>{"A0", "B0", "A1", "B2", "B3"};
+        EXPECT_EQ(log, expected);
+    }
 }
 
 TEST(EventHub, HandlerEndingItsOwnSetIsDeletedOnlyAfterItReturns)
@@ -255,7 +353,9 @@ TEST(EventHub, LibrarySetMatchesAllFourArgumentsAndLeavesFunctorsToTheCaller)
     EXPECT_TRUE(ZEVR_UnsubscribeEvent(&ownerA, kEventA, functor.get(), false).Failed());
     seen.clear();
     ZEVR_FireEvent(nullptr, kEventA, 4, nullptr);
-    EXPECT_EQ(seen, (std::vector<intptr_t>{4}));
+    ZEVR_FireEvent(&ownerA, kEventA, 5, nullptr); // the one left is ownerB's
+    ZEVR_FireEvent(&ownerB, kEventA, 6, nullptr);
+    EXPECT_EQ(seen, (std::vector<intptr_t>{4, 6}));
     EXPECT_TRUE(ZEVR_UnsubscribeEvent(&ownerB, kEventA, functor.get(), false).Succeeded());
     EXPECT_EQ(deleted.load(), 0);
 }

@@ -96,6 +96,35 @@ TEST(MemberFunctor, IsBoundOnlyToItsOwnObject)
     EXPECT_EQ(other->GetTarget().function, target.function);
 }
 
+// The member as a template argument: Invoke and the direct call reach the
+// same member (of a base needing a this-adjustment too), and the target is
+// the one the run-time form reports.
+TEST(MemberFunctor, FixedMemberFormCallsTheMemberDirectlyAndReportsTheSameTarget)
+{
+    DIALOG dialog;
+    std::unique_ptr<ZEV_EVENT_FUNCTOR> fixed(MakeMemberFunctor<&CONTROLLER_BASE::OnEvent>(&dialog));
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->Invoke(0x900001, 9, 1).code, 9u);
+    const ZEV_EVENT_FUNCTOR::DIRECT_CALL direct = fixed->GetDirectCall();
+    ASSERT_NE(direct.call, nullptr);
+    direct.call(direct.context, 0x900002, 10, 2);
+    ASSERT_EQ(dialog.events.size(), 2u);
+    EXPECT_EQ(dialog.events[1].id, 0x900002u);
+    EXPECT_EQ(dialog.events[1].first, 10);
+    EXPECT_EQ(dialog.events[1].second, 2u);
+
+    EXPECT_TRUE(fixed->IsBoundTo(&dialog));
+    std::unique_ptr<ZEV_EVENT_FUNCTOR> chosen(MakeMemberFunctor(&dialog, &CONTROLLER_BASE::OnEvent));
+    EXPECT_EQ(fixed->GetTarget(), chosen->GetTarget());
+
+    // The run-time form's direct call reaches the member too.
+    const ZEV_EVENT_FUNCTOR::DIRECT_CALL other = chosen->GetDirectCall();
+    ASSERT_NE(other.call, nullptr);
+    other.call(other.context, 0x900003, 11, 3);
+    ASSERT_EQ(dialog.events.size(), 3u);
+    EXPECT_EQ(dialog.events[2].first, 11);
+}
+
 TEST(MemberFunctor, AbstractBaseHasNoTarget)
 {
     struct BARE : ZEV_EVENT_FUNCTOR
@@ -105,6 +134,7 @@ TEST(MemberFunctor, AbstractBaseHasNoTarget)
     };
     BARE bare;
     EXPECT_EQ(bare.GetTarget(), (FUNCTOR_TARGET{0, 0}));
+    EXPECT_EQ(bare.GetDirectCall().call, nullptr);
 }
 
 TEST(MemberFunctor, FunctorBaseBinderCallsTheMember)

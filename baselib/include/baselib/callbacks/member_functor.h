@@ -2,8 +2,11 @@
 //
 // IFUNCTOR is the callback interface of the back end: event subscriptions take
 // the event form, asynchronous operations the completion form (see
-// zev_functor.h). MEMBER_FUNCTOR implements it for any signature; the same
-// file holds the base library's FUNCTOR_BASE binder and the dialog delegates.
+// zev_functor.h). MEMBER_FUNCTOR implements it for any signature, with the
+// member fixed at compile time (MakeMemberFunctor<&C::OnEvent>(this): the hub
+// reaches it with one indirect call) or chosen at run time
+// (MakeMemberFunctor(this, member)). The same file holds the base library's
+// FUNCTOR_BASE binder and the dialog delegates.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +35,23 @@ template <class SIGNATURE> class IFUNCTOR;
 template <class R, class... A> class IFUNCTOR<R(A...)>
 {
 public:
+    // A plain function that runs the callback and drops its result, and the
+    // context it takes: what a caller calling often (the event hub) keeps, so
+    // that one indirect call reaches the callback. {null, null}: call Invoke.
+    struct DIRECT_CALL
+    {
+        void (*call)(void* context, A... args) = nullptr;
+        void* context = nullptr;
+    };
+
     virtual ~IFUNCTOR() = default;
     virtual R Invoke(A... args) = 0;
     // True exactly when the callback is bound to object.
     virtual bool IsBoundTo(const void* object) const = 0;
     // {member function, object}; {0, 0} when the callback does not say.
     virtual FUNCTOR_TARGET GetTarget() const { return {}; }
+    // Valid while the functor lives; it runs what Invoke runs.
+    virtual DIRECT_CALL GetDirectCall() { return {}; }
 };
 
 template <class C, class SIGNATURE> class MEMBER_FUNCTOR;
@@ -56,11 +70,53 @@ public:
     {
         return {functor_detail::MemberWord(mMember), reinterpret_cast<uintptr_t>(mObject)};
     }
+    // Skips the table; the member is still reached through its pointer.
+    typename IFUNCTOR<R(A...)>::DIRECT_CALL GetDirectCall() override { return {&Call, this}; }
 
 private:
+    static void Call(void* context, A... args)
+    {
+        MEMBER_FUNCTOR* self = static_cast<MEMBER_FUNCTOR*>(context);
+        (self->mObject->*self->mMember)(args...);
+    }
+
     C* mObject;
     MEMBER mMember;
 };
+
+// The member fixed at compile time: the direct call is a function of its own
+// per (class, member), with the member inlined in it.
+template <class C, auto MEMBER, class SIGNATURE> class BOUND_MEMBER_FUNCTOR;
+
+template <class C, auto MEMBER, class R, class... A>
+class BOUND_MEMBER_FUNCTOR<C, MEMBER, R(A...)> final : public IFUNCTOR<R(A...)>
+{
+public:
+    explicit BOUND_MEMBER_FUNCTOR(C* object) : mObject(object) {}
+
+    R Invoke(A... args) override { return (mObject->*MEMBER)(args...); }
+    bool IsBoundTo(const void* object) const override { return object == mObject; }
+    FUNCTOR_TARGET GetTarget() const override
+    {
+        return {functor_detail::MemberWord(MEMBER), reinterpret_cast<uintptr_t>(mObject)};
+    }
+    typename IFUNCTOR<R(A...)>::DIRECT_CALL GetDirectCall() override { return {&Call, mObject}; }
+
+private:
+    static void Call(void* context, A... args) { (static_cast<C*>(context)->*MEMBER)(args...); }
+
+    C* mObject;
+};
+
+namespace functor_detail
+{
+template <class M> struct MEMBER_TRAITS;
+template <class B, class R, class... A> struct MEMBER_TRAITS<R (B::*)(A...)>
+{
+    using BASE = B;
+    using SIGNATURE = R(A...);
+};
+} // namespace functor_detail
 
 // A new MEMBER_FUNCTOR for (object, member) as its interface, or null when no
 // memory is left. The member may belong to a base class of the object's class.
@@ -69,6 +125,16 @@ IFUNCTOR<R(A...)>* MakeMemberFunctor(C* object, R (B::*member)(A...))
 {
     static_assert(std::is_base_of_v<B, C>);
     return new (std::nothrow) MEMBER_FUNCTOR<C, R(A...)>(object, member);
+}
+
+// The same with the member as a template argument (MakeMemberFunctor<&C::OnEvent>(this)):
+// prefer it where the member is known, as it costs a delivery one indirect call less.
+template <auto MEMBER, class C>
+IFUNCTOR<typename functor_detail::MEMBER_TRAITS<decltype(MEMBER)>::SIGNATURE>* MakeMemberFunctor(C* object)
+{
+    using TRAITS = functor_detail::MEMBER_TRAITS<decltype(MEMBER)>;
+    static_assert(std::is_base_of_v<typename TRAITS::BASE, C>);
+    return new (std::nothrow) BOUND_MEMBER_FUNCTOR<C, MEMBER, typename TRAITS::SIGNATURE>(object);
 }
 
 // FUNCTOR_BASE bound to an object's member taking nothing and returning int
