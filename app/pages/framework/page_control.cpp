@@ -160,8 +160,16 @@ public:
         return mOwner->CPageControl::OnEvent(type, p1, p2);
     }
     bool IsBoundTo(const void* object) const override { return object == mOwner; }
+    // Every page subscribes through this functor: the hub calls the
+    // controller straight, one indirect call a delivery.
+    DIRECT_CALL GetDirectCall() override { return {&Call, mOwner}; }
 
 private:
+    static void Call(void* owner, ZEVEventType type, intptr_t p1, uintptr_t p2)
+    {
+        static_cast<CPageControl*>(owner)->CPageControl::OnEvent(type, p1, p2);
+    }
+
     CPageControl* mOwner;
 };
 
