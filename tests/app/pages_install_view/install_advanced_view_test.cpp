@@ -211,6 +211,57 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     EXPECT_EQ(flatAfterCells, colouredAfterCells);
 }
 
+// A list long enough for the scroll bar while its groups are open: closing them takes the bar away, and
+// the columns take its width back before the list is drawn again (and give it up when they open).
+TEST_F(AdvancedViewLook, ColumnsFillTheListWhenItsScrollBarGoesOrComes)
+{
+    BuildContent(
+        [&]
+        {
+            for (int i = 0; i < 14; ++i)
+            {
+                const std::u16string name = u"Map " + std::u16string(1, char16_t(u'A' + i));
+                Add({.id = name, .region = 1, .current = 0, .category = u"Maps", .type = u"x-map"})
+                    ->display_name = name;
+            }
+        });
+    CInstallAdvancedView dialog;
+    auto* control = new STEPPED_ADVANCED(dialog.GetView());
+    struct STATE
+    {
+        bool scrollBar = false;
+        std::vector<int> drawn, shared;
+    } open, closed;
+    control->step = [&]
+    {
+        CInstallAdvancedGrid& grid = dialog.GetInstallGrid();
+        auto take = [&](STATE& state)
+        {
+            Drain();
+            ui_test::RenderWindow(dialog);
+            state.scrollBar = grid.IsVertScrollBarVisible() != FALSE;
+            for (int c = 0; c < grid.GetColumnCount(); ++c)
+                state.drawn.push_back(grid.GetColumnWidth(c));
+            grid.AdjustColumnWidths();
+            for (int c = 0; c < grid.GetColumnCount(); ++c)
+                state.shared.push_back(grid.GetColumnWidth(c));
+        };
+        control->OnCommand(1052, 0); // every group open
+        RunUntil([&] { return grid.GetGroupRowCount() > 0; }, 2000);
+        take(open);
+        control->OnCommand(1052, 0); // every group closed
+        take(closed);
+        ui_test::RenderWindowToPng(dialog, "install_advanced_closed");
+        dialog.GetView()->EndView(0);
+    };
+    dialog.DoModal();
+    EXPECT_TRUE(open.scrollBar);
+    EXPECT_FALSE(closed.scrollBar);
+    EXPECT_FALSE(open.drawn.empty());
+    EXPECT_EQ(open.drawn, open.shared);
+    EXPECT_EQ(closed.drawn, closed.shared);
+}
+
 namespace
 {
 class AdvancedLogLines : public LOG_LINES

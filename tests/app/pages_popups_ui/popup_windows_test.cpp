@@ -2,6 +2,8 @@
 // shows what it was given, and is saved as a PNG for a look; the error
 // report's details toggle and the licence's formatted text on the real window.
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstdlib>
@@ -130,6 +132,15 @@ protected:
     {
         qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(popup.GetDlgItem(id)))->click();
     }
+    // A key typed into the window, as the user types it.
+    static void Type(CWnd& w, Qt::Key key, const QString& text)
+    {
+        QWidget* target = ui_qt::WidgetOf(&w);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &release);
+    }
 
     std::string mName;
     std::string mPng;
@@ -150,10 +161,14 @@ TEST_F(PopupWindows, LicenceShowsTheEnglishTextFormatted)
     EXPECT_FALSE(mPng.empty());
 }
 
+// "Send" reads as the popup's primary action (the accent) while the notes keep Enter as a new line:
+// typing Enter there neither sends nor ends the popup.
 TEST_F(PopupWindows, ErrorReportOpensShortAndTheBoxOpensTheReportPart)
 {
     int shortHeight = 0, longHeight = 0;
-    std::u16string closeCaption;
+    std::u16string closeCaption, notes;
+    QColor sendFill, closeFill;
+    bool openAfterEnter = false;
     OnShown("errorreport", nullptr,
             [&](CMyModalDialog& popup)
             {
@@ -166,11 +181,41 @@ TEST_F(PopupWindows, ErrorReportOpensShortAndTheBoxOpensTheReportPart)
                 longHeight = rect.Height();
                 closeCaption = Text(popup, 1302);
                 EXPECT_TRUE(popup.GetDlgItem(1308)->GetStyle() & WS_VISIBLE);
+
+                Drain();
+                const QImage shot = ui_test::RenderWindow(popup);
+                CRect client;
+                popup.GetClientRect(&client);
+                const qreal scale = qreal(shot.width()) / client.Width();
+                // A point inside the button, off its caption and its focus frame.
+                auto fill = [&](int id)
+                {
+                    CRect r;
+                    popup.GetDlgItem(id)->GetWindowRect(&r);
+                    popup.ScreenToClient(&r);
+                    return QColor(
+                        shot.pixel(int((r.left + 10) * scale), int((r.top + r.Height() / 2) * scale)));
+                };
+                sendFill = fill(1308);
+                closeFill = fill(1302);
+
+                CWnd* edit = popup.GetDlgItem(1305);
+                edit->SetFocus();
+                Type(*edit, Qt::Key_A, "a");
+                Type(*edit, Qt::Key_Return, "\r");
+                Type(*edit, Qt::Key_B, "b");
+                Drain();
+                notes = Text(popup, 1305);
+                openAfterEnter = CWnd::IsWindowHandle(popup.GetSafeHwnd()) && popup.IsWindowVisible();
             });
     ZEVSTATUS status(ZEVSTATUS_SYSTEM_INFO);
     EXPECT_EQ(RunErrorReportPopup(nullptr, u"The map could not be copied.", &status), 7);
     EXPECT_EQ(longHeight - shortHeight, 210);
     EXPECT_EQ(closeCaption, u"Don't send");
+    EXPECT_EQ(sendFill, QColor(0x1F, 0x6F, 0xEB));
+    EXPECT_EQ(closeFill, QColor(Qt::white));
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_EQ(notes, u"a\nb");
     EXPECT_FALSE(mPng.empty());
 }
 
@@ -304,16 +349,23 @@ TEST_F(PopupWindows, ExpiredContentListsTheObjectsAndDeleteRemovesThem)
     port.objects[12] = Content(12, u"Speed cameras", 2400000);
     SetPopupPort(&port);
     int rows = -1;
+    CRect list, client;
     OnShown("cleanexpired", nullptr,
             [&](CMyModalDialog& popup)
             {
                 rows = static_cast<CPopupCleanExpired&>(popup).GetGrid().GetRowCount();
+                popup.GetClientRect(&client);
+                static_cast<CPopupCleanExpired&>(popup).GetGrid().GetWindowRect(&list);
+                popup.ScreenToClient(&list);
                 // Escape does nothing.
                 popup.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             });
     const std::list<uint32_t> expired{11, 12};
     EXPECT_EQ(RunCleanExpiredPopup(nullptr, expired), 7);
     EXPECT_EQ(rows, 2);
+    // The list keeps the popup's 16 px margin on both sides.
+    EXPECT_EQ(list.left, 16);
+    EXPECT_EQ(list.right, client.right - 16);
     EXPECT_FALSE(mPng.empty());
 
     SetPopupShownHook([](CMyModalDialog& popup, const char*)
