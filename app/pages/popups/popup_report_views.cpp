@@ -49,7 +49,9 @@ const DialogTemplateRegistrar
                    u"Microsoft Sans Serif",
                    8,
                    {
-                       {1343, u"Button", u"{:Send:}", 77, 175, 90, 22, kButton},
+                       // Send is the question's answer: the default button, drawn with the accent.
+                       {1343, u"Button", u"{:Send:}", 77, 175, 90, 22,
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
                        {1344, u"Button", u"{:Cancel:}", 192, 175, 90, 22, kButton},
                        {1348, u"Static", u"", 8, 3, 40, 40, kStatic | SS_OWNERDRAW},
                        {1342, u"Static", u"", 47, 29, 266, 160, kStatic | SS_OWNERDRAW},

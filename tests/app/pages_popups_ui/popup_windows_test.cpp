@@ -132,6 +132,18 @@ protected:
     {
         qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(popup.GetDlgItem(id)))->click();
     }
+    // The colour of a point inside the button, off its caption and its focus frame, as drawn.
+    static QColor ButtonFill(CMyModalDialog& popup, int id)
+    {
+        Drain();
+        const QImage shot = ui_test::RenderWindow(popup);
+        CRect client, r;
+        popup.GetClientRect(&client);
+        popup.GetDlgItem(id)->GetWindowRect(&r);
+        popup.ScreenToClient(&r);
+        const qreal scale = qreal(shot.width()) / client.Width();
+        return QColor(shot.pixel(int((r.left + 10) * scale), int((r.top + r.Height() / 2) * scale)));
+    }
     // A key typed into the window, as the user types it.
     static void Type(CWnd& w, Qt::Key key, const QString& text)
     {
@@ -182,22 +194,8 @@ TEST_F(PopupWindows, ErrorReportOpensShortAndTheBoxOpensTheReportPart)
                 closeCaption = Text(popup, 1302);
                 EXPECT_TRUE(popup.GetDlgItem(1308)->GetStyle() & WS_VISIBLE);
 
-                Drain();
-                const QImage shot = ui_test::RenderWindow(popup);
-                CRect client;
-                popup.GetClientRect(&client);
-                const qreal scale = qreal(shot.width()) / client.Width();
-                // A point inside the button, off its caption and its focus frame.
-                auto fill = [&](int id)
-                {
-                    CRect r;
-                    popup.GetDlgItem(id)->GetWindowRect(&r);
-                    popup.ScreenToClient(&r);
-                    return QColor(
-                        shot.pixel(int((r.left + 10) * scale), int((r.top + r.Height() / 2) * scale)));
-                };
-                sendFill = fill(1308);
-                closeFill = fill(1302);
+                sendFill = ButtonFill(popup, 1308);
+                closeFill = ButtonFill(popup, 1302);
 
                 CWnd* edit = popup.GetDlgItem(1305);
                 edit->SetFocus();
@@ -280,27 +278,37 @@ TEST_F(PopupWindows, AboutShowsTheProgramAndConfigurationVersions)
 
 TEST_F(PopupWindows, SelfUpdateAndIssueReportOpen)
 {
+    // Each with its primary button (0: none), drawn with the accent.
     const struct
     {
         const char* name;
         std::function<int()> run;
+        int primary;
     } popups[] = {
-        {"selfupdate", [] { return RunSelfUpdatePopup(nullptr); }},
+        {"selfupdate", [] { return RunSelfUpdatePopup(nullptr); }, 0},
         {"issuereport",
          []
          {
              static ZEVSTATUS status(ZEVSTATUS_SYSTEM_INFO);
              return RunIssueReportPopup(nullptr, &status);
-         }},
+         },
+         1343},
     };
     for (const auto& popup : popups)
     {
         SCOPED_TRACE(popup.name);
         mPng.clear();
-        OnShown(popup.name, nullptr);
+        QColor primaryFill(0x1F, 0x6F, 0xEB);
+        OnShown(popup.name, nullptr,
+                [&](CMyModalDialog& window)
+                {
+                    if (popup.primary != 0)
+                        primaryFill = ButtonFill(window, popup.primary);
+                });
         EXPECT_EQ(popup.run(), 7);
         EXPECT_EQ(mName, popup.name);
         EXPECT_FALSE(mPng.empty());
+        EXPECT_EQ(primaryFill, QColor(0x1F, 0x6F, 0xEB));
     }
 }
 TEST_F(PopupWindows, VinPopupWarnsInRedUntilTheValuesPassThenEndsWithThem)
