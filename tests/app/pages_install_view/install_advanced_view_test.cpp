@@ -126,15 +126,22 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     bool expiredHasButton = true, expiredEditable = true;
     int openStep = 0, expectedOpenStep = 1, detailsOpenStep = 0, openedAt = -1, closeStep = 0;
     int listStart = -1, colouredAfterCells = 0, flatAfterCells = 0;
+    CRect listRect, cancelRect, applyRect, pageRect;
     control->step = [&]
     {
         CInstallAdvancedGrid& grid = dialog.GetInstallGrid();
+        auto rectOf = [&](CWnd* wnd)
         {
             CRect rect;
-            grid.GetWindowRect(&rect);
+            wnd->GetWindowRect(&rect);
             dialog.ScreenToClient(&rect);
-            listStart = rect.left;
-        }
+            return rect;
+        };
+        listRect = rectOf(&grid);
+        listStart = listRect.left;
+        cancelRect = rectOf(dialog.GetDlgItem(IDCANCEL));
+        applyRect = rectOf(dialog.GetDlgItem(IDOK));
+        dialog.GetClientRect(&pageRect);
         control->OnCommand(1052, 0); // expand every group
         RunUntil([&] { return grid.GetGroupRowCount() > 0 && grid.GetGroupRow(0)->HasGroupButton(); }, 2000);
         groups = grid.GetGroupRowCount();
@@ -206,6 +213,11 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     EXPECT_EQ(openStep, expectedOpenStep);
     EXPECT_EQ(detailsOpenStep, expectedOpenStep);
     EXPECT_EQ(openedAt, listStart); // the details end where the list was
+    // The list on the page margin, Cancel and Apply at its edges.
+    EXPECT_EQ(listRect.left, 16);
+    EXPECT_EQ(listRect.right, pageRect.right - 16);
+    EXPECT_EQ(cancelRect.left, listRect.left);
+    EXPECT_EQ(applyRect.right, listRect.right);
     EXPECT_EQ(closeStep, 90);
     EXPECT_GT(colouredAfterCells, 0);
     EXPECT_EQ(flatAfterCells, colouredAfterCells);
