@@ -357,10 +357,12 @@ TEST_F(PopupWindows, ExpiredContentListsTheObjectsAndDeleteRemovesThem)
     port.objects[12] = Content(12, u"Speed cameras", 2400000);
     SetPopupPort(&port);
     int rows = -1;
-    CRect list, client;
+    CRect list, client, button;
     OnShown("cleanexpired", nullptr,
             [&](CMyModalDialog& popup)
             {
+                popup.GetDlgItem(1051)->GetWindowRect(&button);
+                popup.ScreenToClient(&button);
                 rows = static_cast<CPopupCleanExpired&>(popup).GetGrid().GetRowCount();
                 popup.GetClientRect(&client);
                 static_cast<CPopupCleanExpired&>(popup).GetGrid().GetWindowRect(&list);
@@ -374,6 +376,7 @@ TEST_F(PopupWindows, ExpiredContentListsTheObjectsAndDeleteRemovesThem)
     // The list keeps the popup's 16 px margin on both sides.
     EXPECT_EQ(list.left, 16);
     EXPECT_EQ(list.right, client.right - 16);
+    EXPECT_EQ(button.top - list.bottom, 16);
     EXPECT_FALSE(mPng.empty());
 
     SetPopupShownHook([](CMyModalDialog& popup, const char*)
