@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -227,11 +228,19 @@ TEST_F(PopupWindows, AboutShowsTheProgramAndConfigurationVersions)
     std::u16string version, configuration;
     // Each label and its value: the middle of their text's ink, in pixels of the picture.
     std::vector<std::pair<double, double>> rows;
+    // The update panel, the line under it, License and Close.
+    std::map<int, CRect> aligned;
     OnShown("about", nullptr,
             [&](CMyModalDialog& popup)
             {
                 version = Text(popup, 1287);
                 configuration = Text(popup, 1289);
+                for (int id : {1053, 1284, 1052, 1051})
+                {
+                    CRect& r = aligned[id];
+                    popup.GetDlgItem(id)->GetWindowRect(&r);
+                    popup.ScreenToClient(&r);
+                }
                 Drain();
                 const QImage shot = ui_test::RenderWindow(popup);
                 CRect client;
@@ -273,6 +282,11 @@ TEST_F(PopupWindows, AboutShowsTheProgramAndConfigurationVersions)
     g_pMainAppControl = nullptr;
     EXPECT_EQ(version, GetBuildVersion().wideText);
     EXPECT_EQ(configuration, u"1.0d"); // the account's version until the service sends its own
+    // The line under the update panel is centred on it; License and Close end where it ends.
+    EXPECT_EQ(aligned[1284].left, aligned[1053].left);
+    EXPECT_EQ(aligned[1284].right, aligned[1053].right);
+    EXPECT_EQ(aligned[1052].left, aligned[1053].left);
+    EXPECT_EQ(aligned[1051].right, aligned[1053].right);
     EXPECT_FALSE(mPng.empty());
 }
 
