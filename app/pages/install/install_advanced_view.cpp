@@ -667,7 +667,7 @@ BOOL CInstallAdvancedView::OnInitDialog()
                                    &m_byTypeRadio, &m_byRegionRadio})
         TranslateWindowText(*button);
     // Cancel and Apply end where the list ends, as on the other install pages (the template left them
-    // at no edge of anything).
+    // at no edge of anything); the expand button above the list starts where it starts.
     const auto moveTo = [this](CWnd& button, int left, int right)
     {
         CRect r;
@@ -678,6 +678,7 @@ BOOL CInstallAdvancedView::OnInitDialog()
     };
     moveTo(m_cancelButton, listRect.left, 0);
     moveTo(m_applyButton, -1, listRect.right);
+    moveTo(m_expandButton, listRect.left, 0);
     view.AddToResizer(&m_cancelButton, 9, 21);
     view.AddToResizer(&m_applyButton, 10, 21);
     for (CPelloraButton* button : {&m_byCountryRadio, &m_byTypeRadio, &m_byRegionRadio})

@@ -126,7 +126,7 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     bool expiredHasButton = true, expiredEditable = true;
     int openStep = 0, expectedOpenStep = 1, detailsOpenStep = 0, openedAt = -1, closeStep = 0;
     int listStart = -1, colouredAfterCells = 0, flatAfterCells = 0;
-    CRect listRect, cancelRect, applyRect, pageRect;
+    CRect listRect, cancelRect, applyRect, expandRect, pageRect;
     control->step = [&]
     {
         CInstallAdvancedGrid& grid = dialog.GetInstallGrid();
@@ -141,6 +141,7 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
         listStart = listRect.left;
         cancelRect = rectOf(dialog.GetDlgItem(IDCANCEL));
         applyRect = rectOf(dialog.GetDlgItem(IDOK));
+        expandRect = rectOf(dialog.GetDlgItem(1052));
         dialog.GetClientRect(&pageRect);
         control->OnCommand(1052, 0); // expand every group
         RunUntil([&] { return grid.GetGroupRowCount() > 0 && grid.GetGroupRow(0)->HasGroupButton(); }, 2000);
@@ -218,6 +219,7 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     EXPECT_EQ(listRect.right, pageRect.right - 16);
     EXPECT_EQ(cancelRect.left, listRect.left);
     EXPECT_EQ(applyRect.right, listRect.right);
+    EXPECT_EQ(expandRect.left, listRect.left);
     EXPECT_EQ(closeStep, 90);
     EXPECT_GT(colouredAfterCells, 0);
     EXPECT_EQ(flatAfterCells, colouredAfterCells);
