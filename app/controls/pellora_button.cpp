@@ -207,7 +207,7 @@ void CPelloraButton::Paint(CDC* dc, const CRect& rect)
     // Check boxes get no hover highlight.
     info.highlighted = IsHighlighted() && !IsCheckBox();
     info.checked = IsChecked();
-    info.defaultButton = IsDefaultButton();
+    info.defaultButton = IsDefaultButton() || m_bPrimaryLook;
     info.checkState = info.checked ? 1 : 0;
     info.disabled = !IsWindowEnabled();
     info.textRenderer = m_pTextRenderer;

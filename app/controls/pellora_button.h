@@ -41,6 +41,10 @@ public:
     bool IsEnableLocked() const { return m_bEnableLocked; }
     // Check path: draw over the button's own pixels, not the parent's background.
     void SetOwnBackground(bool ownBackground) { m_bOwnBackground = ownBackground; }
+    // Drawn as its window's primary action (filled with the accent) without being the default button:
+    // Enter keeps going where it went, for a window whose text field takes Enter itself.
+    void SetPrimaryLook(bool primary) { m_bPrimaryLook = primary; }
+    bool HasPrimaryLook() const { return m_bPrimaryLook; }
     // Icon placement: offsets from the button rectangle, icon-to-caption gap,
     // caption bottom inset (the second argument is not used).
     void SetColors(int iconOffsetY, int unused, int iconOffsetX, int iconTextGap, int textBottomInset);
@@ -91,6 +95,7 @@ private:
     CBCGPToolBarImages m_checkedStrip;
     CBCGPToolBarImages m_iconStrip;
     bool m_bOwnBackground = false;
+    bool m_bPrimaryLook = false;
     bool m_bUseStateFrames = true;
     int m_nIconBaseFrame = 0;
     CPelloraTextRenderer* m_pTextRenderer;

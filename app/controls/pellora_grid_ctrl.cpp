@@ -97,6 +97,7 @@ BEGIN_MESSAGE_MAP(CPelloraGridCtrl, CBCGPGridCtrl)
 ON_WM_CREATE()
 ON_WM_DESTROY()
 ON_WM_SIZE()
+ON_WM_PAINT()
 ON_WM_TIMER()
 ON_WM_LBUTTONDOWN()
 ON_WM_MOUSEMOVE()
@@ -247,6 +248,23 @@ void CPelloraGridCtrl::OnSize(UINT type, int cx, int cy)
     AdjustColumnWidths(cx, cy);
 }
 
+// Rows that come or go (a group opened or closed, rows added or removed) show or hide the vertical scroll
+// bar only when the grid lays its rows out again, which may be just before it paints: the columns take
+// the width the bar gave up, or give it back, before anything is drawn.
+void CPelloraGridCtrl::OnPaint()
+{
+    if (!m_columnWidths.empty() && HasVertScrollBar() != m_sharedWithScrollBar)
+        AdjustColumnWidths();
+    CBCGPGridCtrl::OnPaint();
+}
+
+bool CPelloraGridCtrl::HasVertScrollBar() const
+{
+    // Brings the rows' layout, and with it the scroll bar's presence, up to date.
+    GetVisibleRowCount();
+    return IsVertScrollBarVisible() && GetVertScrollBarRect().Width() > 0;
+}
+
 void CPelloraGridCtrl::Place(int x, int y, int cx, int cy)
 {
     SetWindowPos(&wndTop, x, y, cx, cy, SWP_NOACTIVATE);
@@ -282,10 +300,9 @@ void CPelloraGridCtrl::AdjustColumnWidths(int width, int height)
     const int count = GetColumnCount();
     if (count == 0)
         return;
-    // Brings the rows' layout, and with it the scroll bar's presence, up to date.
-    GetVisibleRowCount();
+    m_sharedWithScrollBar = HasVertScrollBar();
     int reserved = GetListLeftMargin() + (IsGrouping() ? 30 : 1);
-    if (IsVertScrollBarVisible() && GetVertScrollBarRect().Width() > 0)
+    if (m_sharedWithScrollBar)
         reserved += 18;
 
     int lockedSum = 0, storedSum = 0, variableCount = 0;

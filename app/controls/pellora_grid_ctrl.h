@@ -81,6 +81,7 @@ protected:
     int OnCreate(LPCREATESTRUCT cs);
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
+    void OnPaint();
     void OnTimer(UINT_PTR id);
     void OnLButtonDown(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
@@ -90,9 +91,11 @@ protected:
 private:
     void LoadLayout();
     CBCGPGridItem* ItemUnderCursor(CPoint* clientPoint) const;
+    bool HasVertScrollBar() const;
 
     std::vector<int> m_columnWidths;
     int m_leftMargin = 3;
+    bool m_sharedWithScrollBar = false;   // the bar's presence the columns' widths were last shared for
     CBCGPGridItem* m_hoverItem = nullptr; // only compared, never dereferenced
     CPoint m_hoverPoint;
     BOOL m_tooltipArmed = FALSE;

@@ -32,6 +32,34 @@ void CPelloraLabel::SetText(const std::u16string& text, int textMode)
     SetText(CString(text.c_str(), int(text.size())), textMode);
 }
 
+int CPelloraLabel::GetTextHeight()
+{
+    CRect client;
+    GetClientRect(&client);
+    CString text;
+    GetWindowText(text);
+    m_pTextRenderer->SetText(text.c_str(), m_nTextMode);
+    const std::u16string& shown = m_pTextRenderer->GetDisplayText();
+    CFont* font = m_pTextRenderer->GetFont() != nullptr ? m_pTextRenderer->GetFont() : GetFont();
+    CDC* dc = GetDC();
+    if (dc == nullptr || font == nullptr)
+    {
+        if (dc != nullptr)
+            ReleaseDC(dc);
+        return client.Height();
+    }
+    CFont* old = dc->SelectObject(font);
+    const CRect& margins = m_pTextRenderer->GetMargins();
+    CRect measured(0, 0, client.Width() - margins.left - margins.right, 0);
+    CString whole(shown.c_str(), int(shown.size()));
+    WrapAtBreakMarks(dc, measured.Width(), whole, false);
+    const int height =
+        whole.IsEmpty() ? 0 : dc->DrawText(whole, &measured, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    dc->SelectObject(old);
+    ReleaseDC(dc);
+    return height + margins.top + margins.bottom;
+}
+
 void CPelloraLabel::DrawItem(LPDRAWITEMSTRUCT dis)
 {
     CDC* dc = CDC::FromHandle(dis->hDC);

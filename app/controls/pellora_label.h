@@ -27,6 +27,9 @@ public:
     int GetTextMode() const { return m_nTextMode; }
     // The caption renderer, for the owner to style (font, colour, placement).
     CPelloraTextRenderer* GetTextRenderer() const { return m_pTextRenderer; }
+    // The height the text takes at the label's width as the renderer draws it, its margins included;
+    // the label's own height when it cannot be measured.
+    int GetTextHeight();
 
     void DrawItem(LPDRAWITEMSTRUCT dis) override;
 

@@ -38,6 +38,11 @@ const DialogTemplateRegistrar s_template(
 constexpr int kItemIds[] = {CPopupMakeBackup::IDC_YES, CPopupMakeBackup::IDC_NO, CPopupMakeBackup::IDC_CANCEL,
                             CPopupMakeBackup::IDC_TEXT};
 using R = CDlgItemResizer;
+// Sized to the question as the message boxes are: the buttons 16 px under the text on the 8 px grid,
+// 16 px from the popup's sides and bottom.
+constexpr int kGrid = 8;
+constexpr int kButtonGap = 16;
+constexpr int kMargin = 16;
 } // namespace
 
 class CPopupMakeBackup::VIEW_PART final : public CMyModalDialog::CViewPart
@@ -88,10 +93,57 @@ BOOL CPopupMakeBackup::OnInitDialog()
     view.RegisterInfoText(&m_text, 20, 1, R::kLeft | R::kTop, CDlgControlHandler::kSkinColour, 1, nullptr,
                           21);
     view.GetResizer().Relayout(this);
+    FitToText();
     StartControl();
     if (IControls* control = view.GetControl())
         control->OnViewCreated();
     return TRUE;
+}
+
+// The template leaves room for a text three times as long under the question; the popup takes the
+// height its text needs, resized about its centre so that it stays where it was placed.
+void CPopupMakeBackup::FitToText()
+{
+    if (!IsPopupWindow())
+        return;
+    auto rectOf = [this](CWnd& control)
+    {
+        CRect r;
+        control.GetWindowRect(&r);
+        ScreenToClient(&r);
+        return r;
+    };
+    CRect text = rectOf(m_text);
+    const int textHeight = m_text.GetTextHeight();
+    if (textHeight <= 0)
+        return;
+    text.bottom = text.top + textHeight;
+    m_text.MoveWindow(&text, FALSE);
+    const int buttonTop = (text.bottom + kButtonGap + kGrid - 1) / kGrid * kGrid;
+    const int height = buttonTop + rectOf(m_yes).Height() + kMargin;
+
+    CRect window, client;
+    GetWindowRect(&window);
+    GetClientRect(&client);
+    const int frame = window.Height() - client.Height();
+    SetWindowPos(nullptr, window.left, window.top + (client.Height() - height) / 2, window.Width(),
+                 height + frame, SWP_NOZORDER | SWP_NOACTIVATE);
+    // Yes at the left margin, Cancel at the right one, No between them; the resizer keeps them there,
+    // measured at this size.
+    CDlgItemResizer& resizer = GetViewPart().GetResizer();
+    resizer.SetReferenceSize(CSize(client.Width(), height));
+    const auto place = [&](CPelloraButton& button, int left, int anchors)
+    {
+        CRect r = rectOf(button);
+        r.OffsetRect(left - r.left, buttonTop - r.top);
+        button.MoveWindow(&r, FALSE);
+        resizer.UpdateItem(&button, anchors, 21);
+    };
+    place(m_yes, kMargin, R::kLeft | R::kBottom);
+    place(m_no, (client.Width() - rectOf(m_no).Width()) / 2, R::kCentre | R::kBottom);
+    place(m_cancel, client.Width() - kMargin - rectOf(m_cancel).Width(), R::kRight | R::kBottom);
+    resizer.UpdateItem(&m_text, R::kLeft | R::kTop, 21);
+    Invalidate(TRUE);
 }
 
 void CPopupMakeBackup::SendCommand(int id)

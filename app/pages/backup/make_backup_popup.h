@@ -35,6 +35,7 @@ protected:
 private:
     class VIEW_PART;
     void SendCommand(int id);
+    void FitToText();
 
     CPelloraButton m_yes, m_no, m_cancel;
     CPelloraLabel m_text;

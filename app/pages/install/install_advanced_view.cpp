@@ -42,6 +42,8 @@ enum : int
 };
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+// The look's page margin.
+constexpr int kPageMargin = 16;
 const DialogTemplateRegistrar s_template(
     {CInstallAdvancedView::IDD,
      504,
@@ -642,8 +644,8 @@ BOOL CInstallAdvancedView::OnInitDialog()
 
     CRect client;
     GetClientRect(&client);
-    // The lists fill the space between the radio buttons and the space texts.
-    const CRect listRect(10, 120, client.right - 10, client.bottom - 150);
+    // The lists fill the space between the radio buttons and the space texts, on the page margin.
+    const CRect listRect(kPageMargin, 120, client.right - kPageMargin, client.bottom - 150);
     m_installGrid.Create(WS_CHILD | WS_VISIBLE, listRect, this, IDC_INSTALL_LIST);
     MakeColumns(m_installGrid, kInstallColumns, std::size(kInstallColumns));
     m_detailsGrid.Create(WS_CHILD | WS_VISIBLE, listRect, this, IDC_DETAILS_LIST);
@@ -664,6 +666,19 @@ BOOL CInstallAdvancedView::OnInitDialog()
     for (CPelloraButton* button : {&m_cancelButton, &m_applyButton, &m_closeDetailsButton, &m_byCountryRadio,
                                    &m_byTypeRadio, &m_byRegionRadio})
         TranslateWindowText(*button);
+    // Cancel and Apply end where the list ends, as on the other install pages (the template left them
+    // at no edge of anything); the expand button above the list starts where it starts.
+    const auto moveTo = [this](CWnd& button, int left, int right)
+    {
+        CRect r;
+        button.GetWindowRect(&r);
+        ScreenToClient(&r);
+        r.OffsetRect((left >= 0 ? left : right - r.Width()) - r.left, 0);
+        button.MoveWindow(&r, FALSE);
+    };
+    moveTo(m_cancelButton, listRect.left, 0);
+    moveTo(m_applyButton, -1, listRect.right);
+    moveTo(m_expandButton, listRect.left, 0);
     view.AddToResizer(&m_cancelButton, 9, 21);
     view.AddToResizer(&m_applyButton, 10, 21);
     for (CPelloraButton* button : {&m_byCountryRadio, &m_byTypeRadio, &m_byRegionRadio})

@@ -9,6 +9,7 @@
 #include "pages/device/map_page.h"
 #include "pages/device/package_row.h"
 #include "pages/framework/framework_statics.h"
+#include "pages/framework/item_resizer.h"
 #include "pages/install/callback_button_item.h"
 #include "shell/main_app_control.h"
 #include "skin/skin_resources.h"
@@ -229,6 +230,7 @@ BOOL CInstallSWUpdateView::OnInitDialog()
     }
     m_warning.Setup(Controls(), SkinColor("nofit_warning", RGB(255, 0, 0)), COLORREF(-1), false, true);
     view.AddToResizer(&m_warning, 3, 21);
+    AlignButtonsWithTheLists();
     view.GetResizer().Relayout(this);
 
     CRect client;
@@ -244,6 +246,36 @@ BOOL CInstallSWUpdateView::OnInitDialog()
     if (IControls* control = Controls())
         control->OnViewCreated();
     return TRUE;
+}
+
+// The buttons' row ends where the lists end, on the page margin (the template put them a few pixels
+// inside): Cancel at the left edge, Install and Hide details at the right one, More in the middle. They
+// are placed in the template's size, which the resizer measures from, and keep their edges as the page
+// grows.
+void CInstallSWUpdateView::AlignButtonsWithTheLists()
+{
+    CDlgItemResizer& resizer = GetViewPart().GetResizer();
+    const CSize page = resizer.GetReferenceSize();
+    const auto place = [&](CPelloraButton& button, int left, int anchors)
+    {
+        CRect r;
+        button.GetWindowRect(&r);
+        ScreenToClient(&r);
+        r.OffsetRect(left - r.left, 0);
+        button.MoveWindow(&r, FALSE);
+        resizer.UpdateItem(&button, anchors, 21);
+    };
+    const auto width = [this](CWnd& wnd)
+    {
+        CRect r;
+        wnd.GetWindowRect(&r);
+        return r.Width();
+    };
+    using R = CDlgItemResizer;
+    place(m_cancel, kListMargin, R::kLeft | R::kTop);
+    place(m_more, (page.cx - width(m_more)) / 2, R::kCentre | R::kTop);
+    place(m_install, page.cx - kListMargin - width(m_install), R::kRight | R::kTop);
+    place(m_hideDetails, page.cx - kListMargin - width(m_hideDetails), R::kRight | R::kTop);
 }
 
 int CInstallSWUpdateView::LeftOf(CWnd& wnd)

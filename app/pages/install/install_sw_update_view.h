@@ -76,6 +76,7 @@ private:
     void MoveItems(std::initializer_list<CWnd*> items, int dx);
     bool StartSlide(bool open);
     bool SlideStep();
+    void AlignButtonsWithTheLists();
 
     CPelloraButton m_install;
     CPelloraButton m_more;

@@ -105,6 +105,7 @@ BOOL CPopupAbout::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     AlignValueRows();
+    AlignWithTheUpdatePanel();
     CViewPart& view = GetViewPart();
     SetPopupTitle(*this, u"{:About Quorvex Pellora:}");
     view.RegisterEdit(&m_picture, SkinFrames("about_pellora"), SkinImage("about_pellora"), 0x09, 21, true);
@@ -154,6 +155,26 @@ void CPopupAbout::AlignValueRows()
         row.label.MoveWindow(&label, FALSE);
         row.value.MoveWindow(&value, FALSE);
     }
+}
+
+// The line under the update panel is centred on the panel and Close ends where the panel ends (the
+// template set the line 15 units further right, past the popup's edge, and Close 15 units short).
+void CPopupAbout::AlignWithTheUpdatePanel()
+{
+    auto rectOf = [this](CWnd& control)
+    {
+        CRect r;
+        control.GetWindowRect(&r);
+        ScreenToClient(&r);
+        return r;
+    };
+    const CRect panel = rectOf(m_updateNote);
+    CRect notice = rectOf(m_notice), close = rectOf(m_close);
+    notice.left = panel.left;
+    notice.right = panel.right;
+    close.OffsetRect(panel.right - close.right, 0);
+    m_notice.MoveWindow(&notice, FALSE);
+    m_close.MoveWindow(&close, FALSE);
 }
 
 void CPopupAbout::Send(int id)

@@ -37,6 +37,7 @@ protected:
 private:
     void Send(int id);
     void AlignValueRows();
+    void AlignWithTheUpdatePanel();
     CPelloraImageStatic m_picture;
     CAboutLabel m_labels[5]; // 1286 to 1290
     CPelloraButton m_server;

@@ -9,6 +9,9 @@ using namespace popup_view;
 
 namespace
 {
+constexpr int kListMargin = 16;
+constexpr int kButtonGap = 16;
+
 const DialogTemplateRegistrar
     s_cleanExpired({CPopupCleanExpired::IDD,
                     381,
@@ -77,8 +80,18 @@ BOOL CPopupCleanExpired::OnInitDialog()
         {u"Size", 50, 1, 2, 2},
         {nullptr, 0, 0, 0, 0},
     };
+    // The list on the popup's margin of the look's grid (the template's 5 px put it on the border).
     view.RegisterGrid(this, &m_grid, columns, PopupCleanExpiredControl::kListId, true, true, 160, 70, true, 0,
-                      27, false, 0, 5);
+                      27, false, 0, kListMargin);
+    // The list ends a grid gap above Delete (the template left it 9 px off the button).
+    CRect list, button;
+    m_grid.GetWindowRect(&list);
+    ScreenToClient(&list);
+    m_delete.GetWindowRect(&button);
+    ScreenToClient(&button);
+    list.bottom = button.top - kButtonGap;
+    m_grid.MoveWindow(&list, FALSE);
+    view.GetResizer().UpdateItem(&m_grid, 27, 21);
     StartPopup(*this, "cleanexpired");
     return TRUE;
 }

@@ -31,8 +31,9 @@ const DialogTemplateRegistrar s_errorReport(
          {1299, u"Static", u"ERROR MESSAGE", 20, 50, 320, 89, kStatic | SS_CENTER | SS_CENTERIMAGE},
          {1303, u"Button", u"{:Send error report:}", 20, 140, 320, 20,
           WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX | BS_PUSHLIKE},
+         // The notes take Enter as a new line; it never sends or closes the popup.
          {1305, u"Edit", u"", 20, 168, 320, 70,
-          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOHSCROLL},
+          WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_MULTILINE | ES_AUTOHSCROLL | ES_WANTRETURN},
          {1307, u"Static", u"STATUS", 20, 245, 320, 16, kStatic | SS_CENTER},
          {1304, u"msctls_progress32", u"", 20, 261, 320, 14, kStatic | WS_BORDER},
          {1310, u"Static", u"", 20, 287, 100, 27, WS_CHILD | SS_CENTER},
@@ -48,7 +49,9 @@ const DialogTemplateRegistrar
                    u"Microsoft Sans Serif",
                    8,
                    {
-                       {1343, u"Button", u"{:Send:}", 77, 175, 90, 22, kButton},
+                       // Send is the question's answer: the default button, drawn with the accent.
+                       {1343, u"Button", u"{:Send:}", 77, 175, 90, 22,
+                        WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
                        {1344, u"Button", u"{:Cancel:}", 192, 175, 90, 22, kButton},
                        {1348, u"Static", u"", 8, 3, 40, 40, kStatic | SS_OWNERDRAW},
                        {1342, u"Static", u"", 47, 29, 266, 160, kStatic | SS_OWNERDRAW},
@@ -189,6 +192,9 @@ BOOL CPopupErrorReport::OnInitDialog()
         m_notes.SetFont(g_SkinResources->infofont);
     m_status.SetText(T(u"{:Please enter your additional notes:}"), 1);
     m_send.SetWindowText(T(u"Send").c_str());
+    // "Send" is the popup's primary action, drawn so; it is not the default button, so Enter in the
+    // notes stays a new line.
+    m_send.SetPrimaryLook(true);
     StartController(*this);
     ToggleDetails();
     Shown(*this, "errorreport");

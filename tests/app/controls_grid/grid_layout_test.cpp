@@ -2,6 +2,7 @@
 #include "grid_fixture.h"
 
 #include "baselib/debugtools/assert.h"
+#include "ui_render.h"
 
 namespace
 {
@@ -76,6 +77,36 @@ TEST_F(SkinnedGridTest, ResizingRecomputesFromTheRegisteredWidths)
     grid.MoveWindow(0, 0, 604, 300);
     EXPECT_EQ(250, grid.GetColumnWidth(0));
     EXPECT_EQ(350, grid.GetColumnWidth(1));
+}
+
+// Groups that open or close make the scroll bar come or go when the rows are laid out again, at the
+// latest before the grid paints: the columns fill the width the bar leaves them either way.
+TEST_F(SkinnedGridTest, ColumnsFillTheWidthWhenTheScrollBarComesOrGoes)
+{
+    CPelloraGridCtrl grid;
+    MakeGrid(grid, {100, 200});
+    for (int i = 0; i < 40; ++i)
+        AddRow(grid, {u"a", u"b"});
+    grid.InsertGroupColumn(0, 0);
+    grid.ExpandAll(TRUE);
+    grid.AdjustColumnWidths();
+    ASSERT_TRUE(grid.IsVertScrollBarVisible());
+    // Grouping reserves 33, the bar 18 more: (600 - 51 - 300) / 2 = 124.
+    EXPECT_EQ(224, grid.GetColumnWidth(0));
+    EXPECT_EQ(324, grid.GetColumnWidth(1));
+
+    grid.ExpandAll(FALSE);
+    ui_test::RenderWindow(grid);
+    EXPECT_FALSE(grid.IsVertScrollBarVisible());
+    // (600 - 33 - 300) / 2 = 133.
+    EXPECT_EQ(233, grid.GetColumnWidth(0));
+    EXPECT_EQ(333, grid.GetColumnWidth(1));
+
+    grid.ExpandAll(TRUE);
+    ui_test::RenderWindow(grid);
+    EXPECT_TRUE(grid.IsVertScrollBarVisible());
+    EXPECT_EQ(224, grid.GetColumnWidth(0));
+    EXPECT_EQ(324, grid.GetColumnWidth(1));
 }
 
 TEST_F(SkinnedGridTest, AllColumnsLockedIsReportedAndChangesNothing)

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -173,16 +174,60 @@ TEST_F(BackupWizardPopup, TheQuestionAnswersByItsButtons)
         CPopupMakeBackup popup;
         auto* control = new STEPPED_QUESTION(popup.GetView(), &plan);
         std::string png;
+        CRect client, text, yes, no, cancel;
+        int inkBottom = -1;
+        auto rectOf = [&](int item)
+        {
+            CRect r;
+            popup.GetDlgItem(item)->GetWindowRect(&r);
+            popup.ScreenToClient(&r);
+            return r;
+        };
         control->step = [&]
         {
             for (int i = 0; i < 5; ++i)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             if (id == CPopupMakeBackup::IDC_YES)
+            {
                 png = ui_test::RenderWindowToPng(popup, "make_backup_question");
+                popup.GetClientRect(&client);
+                text = rectOf(CPopupMakeBackup::IDC_TEXT);
+                yes = rectOf(CPopupMakeBackup::IDC_YES);
+                no = rectOf(CPopupMakeBackup::IDC_NO);
+                cancel = rectOf(CPopupMakeBackup::IDC_CANCEL);
+                // The lowest row of the question's ink, in the popup's pixels.
+                const QImage shot = ui_test::RenderWindow(popup);
+                const qreal scale = qreal(shot.width()) / client.Width();
+                const QColor ground =
+                    shot.pixelColor(int((text.left + 2) * scale), int((text.top + 2) * scale));
+                for (int y = int(text.top * scale); y < int(yes.top * scale); ++y)
+                    for (int x = int(text.left * scale); x < int(text.right * scale); ++x)
+                        if (std::abs(shot.pixelColor(x, y).lightness() - ground.lightness()) > 80)
+                        {
+                            inkBottom = int(y / scale);
+                            break;
+                        }
+            }
             Click(popup, id);
         };
         EXPECT_EQ(result, popup.DoModal());
         EXPECT_EQ(png.empty(), id != CPopupMakeBackup::IDC_YES);
+        if (id != CPopupMakeBackup::IDC_YES)
+            continue;
+        // Sized to its question as a message box is: the text as high as its lines, the buttons 16 px
+        // under it on the 8 px grid, 16 px from the sides and the bottom.
+        EXPECT_GT(inkBottom, text.top);
+        EXPECT_LE(inkBottom, text.bottom);
+        EXPECT_GE(inkBottom, text.bottom - 8);
+        EXPECT_GE(yes.top - text.bottom, 16);
+        EXPECT_LT(yes.top - text.bottom, 16 + 8);
+        EXPECT_EQ(yes.top % 8, 0);
+        EXPECT_EQ(client.bottom - yes.bottom, 16);
+        EXPECT_EQ(yes.left, 16);
+        EXPECT_EQ(cancel.right, client.right - 16);
+        EXPECT_NEAR(no.CenterPoint().x, client.CenterPoint().x, 1);
+        EXPECT_EQ(no.top, yes.top);
+        EXPECT_EQ(cancel.top, yes.top);
     }
 }
 

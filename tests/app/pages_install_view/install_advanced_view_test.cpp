@@ -126,15 +126,23 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     bool expiredHasButton = true, expiredEditable = true;
     int openStep = 0, expectedOpenStep = 1, detailsOpenStep = 0, openedAt = -1, closeStep = 0;
     int listStart = -1, colouredAfterCells = 0, flatAfterCells = 0;
+    CRect listRect, cancelRect, applyRect, expandRect, pageRect;
     control->step = [&]
     {
         CInstallAdvancedGrid& grid = dialog.GetInstallGrid();
+        auto rectOf = [&](CWnd* wnd)
         {
             CRect rect;
-            grid.GetWindowRect(&rect);
+            wnd->GetWindowRect(&rect);
             dialog.ScreenToClient(&rect);
-            listStart = rect.left;
-        }
+            return rect;
+        };
+        listRect = rectOf(&grid);
+        listStart = listRect.left;
+        cancelRect = rectOf(dialog.GetDlgItem(IDCANCEL));
+        applyRect = rectOf(dialog.GetDlgItem(IDOK));
+        expandRect = rectOf(dialog.GetDlgItem(1052));
+        dialog.GetClientRect(&pageRect);
         control->OnCommand(1052, 0); // expand every group
         RunUntil([&] { return grid.GetGroupRowCount() > 0 && grid.GetGroupRow(0)->HasGroupButton(); }, 2000);
         groups = grid.GetGroupRowCount();
@@ -206,9 +214,66 @@ TEST_F(AdvancedViewLook, GroupedListWithGroupButtonsInTheDefaultSkin)
     EXPECT_EQ(openStep, expectedOpenStep);
     EXPECT_EQ(detailsOpenStep, expectedOpenStep);
     EXPECT_EQ(openedAt, listStart); // the details end where the list was
+    // The list on the page margin, Cancel and Apply at its edges.
+    EXPECT_EQ(listRect.left, 16);
+    EXPECT_EQ(listRect.right, pageRect.right - 16);
+    EXPECT_EQ(cancelRect.left, listRect.left);
+    EXPECT_EQ(applyRect.right, listRect.right);
+    EXPECT_EQ(expandRect.left, listRect.left);
     EXPECT_EQ(closeStep, 90);
     EXPECT_GT(colouredAfterCells, 0);
     EXPECT_EQ(flatAfterCells, colouredAfterCells);
+}
+
+// A list long enough for the scroll bar while its groups are open: closing them takes the bar away, and
+// the columns take its width back before the list is drawn again (and give it up when they open).
+TEST_F(AdvancedViewLook, ColumnsFillTheListWhenItsScrollBarGoesOrComes)
+{
+    BuildContent(
+        [&]
+        {
+            for (int i = 0; i < 14; ++i)
+            {
+                const std::u16string name = u"Map " + std::u16string(1, char16_t(u'A' + i));
+                Add({.id = name, .region = 1, .current = 0, .category = u"Maps", .type = u"x-map"})
+                    ->display_name = name;
+            }
+        });
+    CInstallAdvancedView dialog;
+    auto* control = new STEPPED_ADVANCED(dialog.GetView());
+    struct STATE
+    {
+        bool scrollBar = false;
+        std::vector<int> drawn, shared;
+    } open, closed;
+    control->step = [&]
+    {
+        CInstallAdvancedGrid& grid = dialog.GetInstallGrid();
+        auto take = [&](STATE& state)
+        {
+            Drain();
+            ui_test::RenderWindow(dialog);
+            state.scrollBar = grid.IsVertScrollBarVisible() != FALSE;
+            for (int c = 0; c < grid.GetColumnCount(); ++c)
+                state.drawn.push_back(grid.GetColumnWidth(c));
+            grid.AdjustColumnWidths();
+            for (int c = 0; c < grid.GetColumnCount(); ++c)
+                state.shared.push_back(grid.GetColumnWidth(c));
+        };
+        control->OnCommand(1052, 0); // every group open
+        RunUntil([&] { return grid.GetGroupRowCount() > 0; }, 2000);
+        take(open);
+        control->OnCommand(1052, 0); // every group closed
+        take(closed);
+        ui_test::RenderWindowToPng(dialog, "install_advanced_closed");
+        dialog.GetView()->EndView(0);
+    };
+    dialog.DoModal();
+    EXPECT_TRUE(open.scrollBar);
+    EXPECT_FALSE(closed.scrollBar);
+    EXPECT_FALSE(open.drawn.empty());
+    EXPECT_EQ(open.drawn, open.shared);
+    EXPECT_EQ(closed.drawn, closed.shared);
 }
 
 namespace

@@ -397,8 +397,22 @@ TEST_F(InstallMoreViewLook, SystemUpdatePageListsTheGroupSlidesAndTakesEscapeOnl
     bool refusedWhileSliding = false, escapeIgnored = false, installEnabled = false;
     COLORREF groupColour = 0;
     CImageItem* softwarePicture = nullptr;
+    auto rectOf = [&](CWnd* wnd)
+    {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        dialog.ScreenToClient(&r);
+        return r;
+    };
+    // The lists' edges and the buttons' under them, on the page and with the details in.
+    CRect groupsRect, cancelRect, moreRect, installRect, detailsRect, hideRect, client;
     control->step = [&]
     {
+        dialog.GetClientRect(&client);
+        groupsRect = rectOf(&dialog.GetGroupList());
+        cancelRect = rectOf(dialog.GetDlgItem(CInstallSWUpdateView::IDC_CANCEL));
+        moreRect = rectOf(dialog.GetDlgItem(CInstallSWUpdateView::IDC_MORE));
+        installRect = rectOf(dialog.GetDlgItem(CInstallSWUpdateView::IDC_INSTALL));
         CBackgroundJobs::GetInstance().WaitForIdle(10000);
         control->OnSpaceCalculated(ZEVSTATUS());
         Drain();
@@ -423,6 +437,8 @@ TEST_F(InstallMoreViewLook, SystemUpdatePageListsTheGroupSlidesAndTakesEscapeOnl
         {
         }
         restLeft = dialog.LeftOf(dialog.GetDetailsList());
+        detailsRect = rectOf(&dialog.GetDetailsList());
+        hideRect = rectOf(dialog.GetDlgItem(CInstallSWUpdateView::IDC_HIDE_DETAILS));
         Drain();
         detailsPng = ui_test::RenderWindowToPng(dialog, "install_system_update_details");
 
@@ -451,6 +467,13 @@ TEST_F(InstallMoreViewLook, SystemUpdatePageListsTheGroupSlidesAndTakesEscapeOnl
     ASSERT_NE(softwarePicture, nullptr);
     EXPECT_EQ(softwarePicture->GetFrameIndex(), CMainAppControl::GetIconTypeIdx(u"x-software"));
     EXPECT_EQ(dialog.GetHomeLeft(), 16);
+    // The buttons' row ends where the lists end: on the page margin.
+    EXPECT_EQ(groupsRect.right, client.right - 16);
+    EXPECT_EQ(cancelRect.left, groupsRect.left);
+    EXPECT_EQ(installRect.right, groupsRect.right);
+    EXPECT_NEAR(moreRect.CenterPoint().x, client.CenterPoint().x, 1);
+    EXPECT_EQ(detailsRect.right, client.right - 16);
+    EXPECT_EQ(hideRect.right, detailsRect.right);
     EXPECT_TRUE(escapeIgnored);
     EXPECT_EQ(mModel->GetInstallRoundMode(), 1); // the optional update's Cancel went to the second round
     EXPECT_EQ(control->exits, 0);

@@ -2,10 +2,13 @@
 // shows what it was given, and is saved as a PNG for a look; the error
 // report's details toggle and the licence's formatted text on the real window.
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -130,6 +133,27 @@ protected:
     {
         qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(popup.GetDlgItem(id)))->click();
     }
+    // The colour of a point inside the button, off its caption and its focus frame, as drawn.
+    static QColor ButtonFill(CMyModalDialog& popup, int id)
+    {
+        Drain();
+        const QImage shot = ui_test::RenderWindow(popup);
+        CRect client, r;
+        popup.GetClientRect(&client);
+        popup.GetDlgItem(id)->GetWindowRect(&r);
+        popup.ScreenToClient(&r);
+        const qreal scale = qreal(shot.width()) / client.Width();
+        return QColor(shot.pixel(int((r.left + 10) * scale), int((r.top + r.Height() / 2) * scale)));
+    }
+    // A key typed into the window, as the user types it.
+    static void Type(CWnd& w, Qt::Key key, const QString& text)
+    {
+        QWidget* target = ui_qt::WidgetOf(&w);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(target, &release);
+    }
 
     std::string mName;
     std::string mPng;
@@ -150,10 +174,14 @@ TEST_F(PopupWindows, LicenceShowsTheEnglishTextFormatted)
     EXPECT_FALSE(mPng.empty());
 }
 
+// "Send" reads as the popup's primary action (the accent) while the notes keep Enter as a new line:
+// typing Enter there neither sends nor ends the popup.
 TEST_F(PopupWindows, ErrorReportOpensShortAndTheBoxOpensTheReportPart)
 {
     int shortHeight = 0, longHeight = 0;
-    std::u16string closeCaption;
+    std::u16string closeCaption, notes;
+    QColor sendFill, closeFill;
+    bool openAfterEnter = false;
     OnShown("errorreport", nullptr,
             [&](CMyModalDialog& popup)
             {
@@ -166,11 +194,27 @@ TEST_F(PopupWindows, ErrorReportOpensShortAndTheBoxOpensTheReportPart)
                 longHeight = rect.Height();
                 closeCaption = Text(popup, 1302);
                 EXPECT_TRUE(popup.GetDlgItem(1308)->GetStyle() & WS_VISIBLE);
+
+                sendFill = ButtonFill(popup, 1308);
+                closeFill = ButtonFill(popup, 1302);
+
+                CWnd* edit = popup.GetDlgItem(1305);
+                edit->SetFocus();
+                Type(*edit, Qt::Key_A, "a");
+                Type(*edit, Qt::Key_Return, "\r");
+                Type(*edit, Qt::Key_B, "b");
+                Drain();
+                notes = Text(popup, 1305);
+                openAfterEnter = CWnd::IsWindowHandle(popup.GetSafeHwnd()) && popup.IsWindowVisible();
             });
     ZEVSTATUS status(ZEVSTATUS_SYSTEM_INFO);
     EXPECT_EQ(RunErrorReportPopup(nullptr, u"The map could not be copied.", &status), 7);
     EXPECT_EQ(longHeight - shortHeight, 210);
     EXPECT_EQ(closeCaption, u"Don't send");
+    EXPECT_EQ(sendFill, QColor(0x1F, 0x6F, 0xEB));
+    EXPECT_EQ(closeFill, QColor(Qt::white));
+    EXPECT_TRUE(openAfterEnter);
+    EXPECT_EQ(notes, u"a\nb");
     EXPECT_FALSE(mPng.empty());
 }
 
@@ -184,11 +228,19 @@ TEST_F(PopupWindows, AboutShowsTheProgramAndConfigurationVersions)
     std::u16string version, configuration;
     // Each label and its value: the middle of their text's ink, in pixels of the picture.
     std::vector<std::pair<double, double>> rows;
+    // The update panel, the line under it, License and Close.
+    std::map<int, CRect> aligned;
     OnShown("about", nullptr,
             [&](CMyModalDialog& popup)
             {
                 version = Text(popup, 1287);
                 configuration = Text(popup, 1289);
+                for (int id : {1053, 1284, 1052, 1051})
+                {
+                    CRect& r = aligned[id];
+                    popup.GetDlgItem(id)->GetWindowRect(&r);
+                    popup.ScreenToClient(&r);
+                }
                 Drain();
                 const QImage shot = ui_test::RenderWindow(popup);
                 CRect client;
@@ -230,32 +282,47 @@ TEST_F(PopupWindows, AboutShowsTheProgramAndConfigurationVersions)
     g_pMainAppControl = nullptr;
     EXPECT_EQ(version, GetBuildVersion().wideText);
     EXPECT_EQ(configuration, u"1.0d"); // the account's version until the service sends its own
+    // The line under the update panel is centred on it; License and Close end where it ends.
+    EXPECT_EQ(aligned[1284].left, aligned[1053].left);
+    EXPECT_EQ(aligned[1284].right, aligned[1053].right);
+    EXPECT_EQ(aligned[1052].left, aligned[1053].left);
+    EXPECT_EQ(aligned[1051].right, aligned[1053].right);
     EXPECT_FALSE(mPng.empty());
 }
 
 TEST_F(PopupWindows, SelfUpdateAndIssueReportOpen)
 {
+    // Each with its primary button (0: none), drawn with the accent.
     const struct
     {
         const char* name;
         std::function<int()> run;
+        int primary;
     } popups[] = {
-        {"selfupdate", [] { return RunSelfUpdatePopup(nullptr); }},
+        {"selfupdate", [] { return RunSelfUpdatePopup(nullptr); }, 0},
         {"issuereport",
          []
          {
              static ZEVSTATUS status(ZEVSTATUS_SYSTEM_INFO);
              return RunIssueReportPopup(nullptr, &status);
-         }},
+         },
+         1343},
     };
     for (const auto& popup : popups)
     {
         SCOPED_TRACE(popup.name);
         mPng.clear();
-        OnShown(popup.name, nullptr);
+        QColor primaryFill(0x1F, 0x6F, 0xEB);
+        OnShown(popup.name, nullptr,
+                [&](CMyModalDialog& window)
+                {
+                    if (popup.primary != 0)
+                        primaryFill = ButtonFill(window, popup.primary);
+                });
         EXPECT_EQ(popup.run(), 7);
         EXPECT_EQ(mName, popup.name);
         EXPECT_FALSE(mPng.empty());
+        EXPECT_EQ(primaryFill, QColor(0x1F, 0x6F, 0xEB));
     }
 }
 TEST_F(PopupWindows, VinPopupWarnsInRedUntilTheValuesPassThenEndsWithThem)
@@ -304,16 +371,26 @@ TEST_F(PopupWindows, ExpiredContentListsTheObjectsAndDeleteRemovesThem)
     port.objects[12] = Content(12, u"Speed cameras", 2400000);
     SetPopupPort(&port);
     int rows = -1;
+    CRect list, client, button;
     OnShown("cleanexpired", nullptr,
             [&](CMyModalDialog& popup)
             {
+                popup.GetDlgItem(1051)->GetWindowRect(&button);
+                popup.ScreenToClient(&button);
                 rows = static_cast<CPopupCleanExpired&>(popup).GetGrid().GetRowCount();
+                popup.GetClientRect(&client);
+                static_cast<CPopupCleanExpired&>(popup).GetGrid().GetWindowRect(&list);
+                popup.ScreenToClient(&list);
                 // Escape does nothing.
                 popup.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
             });
     const std::list<uint32_t> expired{11, 12};
     EXPECT_EQ(RunCleanExpiredPopup(nullptr, expired), 7);
     EXPECT_EQ(rows, 2);
+    // The list keeps the popup's 16 px margin on both sides.
+    EXPECT_EQ(list.left, 16);
+    EXPECT_EQ(list.right, client.right - 16);
+    EXPECT_EQ(button.top - list.bottom, 16);
     EXPECT_FALSE(mPng.empty());
 
     SetPopupShownHook([](CMyModalDialog& popup, const char*)
