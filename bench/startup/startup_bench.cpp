@@ -141,6 +141,17 @@ public:
         };
         if (const char* temp = std::getenv("TMPDIR"))
             env.push_back(std::string("TMPDIR=") + temp);
+        // QUORVEX_STARTUP_LOG=<folder>: each run's standard error goes to a file
+        // there, and the probe names what it paints, for reading a start's steps.
+        const char* log = std::getenv("QUORVEX_STARTUP_LOG");
+        std::string logFile;
+        if (log != nullptr && *log != 0)
+        {
+            env.push_back("QUORVEX_PROBE_TELL=1");
+            logFile = (fs::path(log) / (fs::path(program).filename().string() + "-" + std::to_string(++mRuns) +
+                                        ".log"))
+                          .string();
+        }
         std::vector<char*> envp;
         for (std::string& line : env)
             envp.push_back(line.data());
@@ -156,7 +167,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.empty() ? "/dev/null" : logFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         // A group of its own, so that its browser helpers end with it.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -201,6 +213,8 @@ public:
         std::map<std::string, double> at;
         std::istringstream lines(said);
         const long long origin = std::chrono::nanoseconds(start.time_since_epoch()).count();
+        if (!logFile.empty())
+            std::ofstream(logFile, std::ios::app) << "spawned " << origin << "\n" << said;
         std::string line;
         // The program may print lines of its own.
         while (std::getline(lines, line))
@@ -236,6 +250,7 @@ public:
 
 private:
     TempDir mDir{"quorvex-startup"};
+    int mRuns = 0;
 };
 
 void BM_StartUpAgainstBareWindow(benchmark::State& state)

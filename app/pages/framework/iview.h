@@ -279,6 +279,8 @@ public:
     virtual void OnViewCreated() { PAGE_IFACE_UNSUPPORTED(); }
     // Drains the event queue; the view's drain timer calls it.
     virtual void ProcessEvents() { PAGE_IFACE_UNSUPPORTED(); }
+    // The view has started its drain timer: from now on its queue may be drained at any turn of the loop.
+    virtual void OnDrainStarted() {}
     virtual void OnViewActivated() { PAGE_IFACE_UNSUPPORTED(); }
 };
 

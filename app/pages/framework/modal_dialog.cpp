@@ -163,7 +163,10 @@ void CMyModalDialog::StartControl(IControls*)
     CWnd::SetTimer(TIMER_PROCESS_EVENTS, 200);
     CWnd::SetTimer(TIMER_SHOW_TOOLTIPS, 500);
     if (IControls* control = m_viewPart->GetControl())
+    {
         control->RegisterItemIDs();
+        control->OnDrainStarted();
+    }
 }
 
 void CMyModalDialog::OnTimer(UINT_PTR id)
@@ -420,7 +423,10 @@ void CMyModelessDialog::StartControl(IControls*)
 {
     CWnd::SetTimer(TIMER_PROCESS_EVENTS, 200);
     if (IControls* control = m_viewPart.GetControl())
+    {
         control->RegisterItemIDs();
+        control->OnDrainStarted();
+    }
 }
 
 CDC* CMyModelessDialog::GetBackgroundDC(BOOL force, CDC* target, CRect area)

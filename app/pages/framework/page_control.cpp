@@ -362,6 +362,21 @@ void CPageControl::WakeDrain()
         wake(window);
 }
 
+void CPageControl::OnDrainStarted()
+{
+    if (mView == nullptr)
+        return;
+    mDrainWindow.store(mView->GetDrainWindow());
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> hold(mEventLock);
+        queued = !mEventQueue.empty();
+    }
+    // An event queued after the window was stored wakes the drain itself; one wake-up for both.
+    if (queued)
+        WakeDrain();
+}
+
 void CPageControl::SetDrainWake(void (*wake)(uintptr_t window))
 {
     DrainWake().store(wake);

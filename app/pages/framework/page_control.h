@@ -3,9 +3,10 @@
 // It subscribes to the page events on a hub set of its own, copies each
 // event's payload and queues it on whatever thread delivers it, and, when the
 // view's drain timer calls ProcessEvents on the UI thread, hands each queued
-// event to one named handler. Once its view drained it, an event that finds
-// no wake-up on its way posts the drain timer's message to the view's window,
-// so the event need not wait for the next tick. The base handlers do nothing
+// event to one named handler. Once its view started its drain timer (or
+// drained it), an event that finds no wake-up on its way posts the drain
+// timer's message to the view's window, so the event need not wait for the
+// next tick; the events queued before that start wake it as it starts. The base handlers do nothing
 // except free the payload copies they receive; a controller that overrides
 // such a handler takes the payload over (frees it, or passes it on with its
 // ownership).
@@ -88,6 +89,9 @@ public:
     void OnViewCreated() override {}
     // Dispatches every queued event, those queued meanwhile included; UI thread.
     void ProcessEvents() override;
+    // Learns the view's window: the events queued so far, and each later one,
+    // wake the drain from the loop instead of waiting for its first tick; UI thread.
+    void OnDrainStarted() override;
 
     // The hub callback: copies the payload and queues the event; any thread.
     // Always succeeds.
@@ -159,7 +163,7 @@ private:
     std::map<int, int> mCtrlItemIDMap;
     std::map<int, int> mUIItemIDMap;
     std::shared_ptr<bool> mAlive; // false once destruction has begun
-    // The view's window, known from its first drain on (0: none, or a view that only polls).
+    // The view's window, known from its drain's start on (0: none, or a view that only polls).
     std::atomic<uintptr_t> mDrainWindow{0};
     // A wake-up is on its way and no drain has begun since.
     std::atomic<bool> mWakePosted{false};

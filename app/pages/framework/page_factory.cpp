@@ -128,6 +128,7 @@ void CNotAvailableView::StartControl()
         return;
     SetTimer(int(kDrainTimer), 200);
     control->RegisterItemIDs();
+    control->OnDrainStarted();
     control->OnViewCreated();
 }
 

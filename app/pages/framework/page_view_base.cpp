@@ -95,7 +95,10 @@ void CPageViewBase::StartControl(IControls*)
 {
     SetTimer(TIMER_PROCESS_EVENTS, 200);
     if (IControls* control = m_viewPart->GetControl())
+    {
         control->RegisterItemIDs();
+        control->OnDrainStarted();
+    }
 }
 
 void CPageViewBase::OnTimer(UINT_PTR id)

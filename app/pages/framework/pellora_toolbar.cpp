@@ -118,7 +118,10 @@ void CPelloraToolbar::StartControl()
     if (IsWindow())
         SetTimer(kDrainTimer, 200);
     if (IControls* control = m_viewPart.GetControl())
+    {
         control->RegisterItemIDs();
+        control->OnDrainStarted();
+    }
 }
 
 void CPelloraToolbar::OnTimer(UINT_PTR id)

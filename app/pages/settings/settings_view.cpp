@@ -565,7 +565,10 @@ void CMyPropertyPageBase::StartPageControl()
 {
     SetTimer(kDrainTimer, 200, nullptr);
     if (IControls* control = Control())
+    {
         control->RegisterItemIDs();
+        control->OnDrainStarted();
+    }
 }
 
 void CMyPropertyPageBase::OnTimer(UINT_PTR id)

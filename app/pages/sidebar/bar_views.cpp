@@ -41,6 +41,8 @@ class CTopToolbar::VIEW_PART final : public IView
 {
 public:
     explicit VIEW_PART(CTopToolbar* owner) : mOwner(owner) {}
+    // The drain timer's message reaches the bar itself.
+    uintptr_t GetDrainWindow() override { return reinterpret_cast<uintptr_t>(mOwner->GetSafeHwnd()); }
     int GetControlId(int index) override
     {
         if (!ASSERT_AS(index >= 0 && index < 4, "0"))
@@ -123,6 +125,7 @@ BOOL CTopToolbar::CreateBar(CWnd* parent, UINT id)
     if (IControls* control = m_view->GetControl())
     {
         control->RegisterItemIDs();
+        control->OnDrainStarted();
         control->OnViewCreated();
     }
     return TRUE;
@@ -189,6 +192,7 @@ class CStatusLine::VIEW_PART final : public IView
 {
 public:
     explicit VIEW_PART(CStatusLine* owner) : mOwner(owner) {}
+    uintptr_t GetDrainWindow() override { return reinterpret_cast<uintptr_t>(mOwner->GetSafeHwnd()); }
     int GetControlId(int index) override
     {
         switch (index)
@@ -300,6 +304,7 @@ BOOL CStatusLine::CreateBar(CWnd* parent, UINT id)
     if (IControls* control = m_view->GetControl())
     {
         control->RegisterItemIDs();
+        control->OnDrainStarted();
         control->OnViewCreated();
     }
     return TRUE;

@@ -306,7 +306,10 @@ void CWebViewS::StartPage()
     SetTimer(kRequestTimer, 200);
     m_started = true;
     if (IControls* control = m_viewPart->GetControl())
+    {
+        control->OnDrainStarted();
         control->OnViewCreated();
+    }
     PostSend();
 }
 

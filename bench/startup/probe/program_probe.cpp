@@ -6,10 +6,12 @@
 // it names on standard error what was painted.
 #include <chrono>
 #include <cstdio>
+#include <typeinfo>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -49,12 +51,20 @@ protected:
         if (!mSeen || !widget->window()->isVisible())
             return false;
         if (mTell)
-            std::fprintf(stderr, "paint %s in [%s] %dx%d %lld\n", widget->metaObject()->className(),
+        {
+            const QRect area = static_cast<QPaintEvent*>(event)->rect();
+            const QPoint at = widget->mapTo(widget->window(), area.topLeft());
+            // The window object's own class names the popup: their widgets are all plain QWidgets.
+            const CWnd* window = ui_qt::WindowOf(widget->window());
+            std::fprintf(stderr, "paint %s at %d,%d %dx%d in %s [%s] %dx%d %lld\n", widget->metaObject()->className(),
+                         at.x(), at.y(), area.width(), area.height(),
+                         window != nullptr ? typeid(*window).name() : "-",
                          widget->window()->windowTitle().toUtf8().constData(), widget->window()->width(),
                          widget->window()->height(),
                          static_cast<long long>(std::chrono::nanoseconds(
                                                     std::chrono::steady_clock::now().time_since_epoch())
                                                     .count()));
+        }
         if (!mChangePending)
         {
             mChangePending = true;

@@ -742,16 +742,22 @@ std::vector<uintptr_t> Wakes()
     return std::exchange(g_wakes, {});
 }
 
-TEST(PageControlQueue, AnEventWakesTheDrainOnceTheViewDrainedNotAtItsNextTick)
+TEST(PageControlQueue, AnEventWakesTheDrainOnceTheViewStartedItNotAtItsNextTick)
 {
     CPageControl::SetDrainWake(&RecordWake);
     Wakes();
     auto* view = new WINDOW_VIEW; // owns the controller
     RECORDING_CONTROL& control = *new RECORDING_CONTROL(view);
-    // Before its first drain the view has not started its controller: the event waits for the tick.
-    EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 1).Fire();
+    // Before the view started its drain no handler may run: the events wait.
+    EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 1).Add(ZEV_EVENT_REFRESH, 2).Fire();
+    EXPECT_TRUE(Wakes().empty());
+    // Its start wakes the drain for what waits, once, not at the first tick.
+    control.OnDrainStarted();
+    EXPECT_EQ(Wakes(), std::vector<uintptr_t>{77});
+    EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 3).Fire();
     EXPECT_TRUE(Wakes().empty());
     control.ProcessEvents();
+    EXPECT_EQ(control.Handled().size(), 3u);
 
     // From a producer thread: one wake-up for the burst, to the view's window.
     std::thread(
@@ -763,15 +769,17 @@ TEST(PageControlQueue, AnEventWakesTheDrainOnceTheViewDrainedNotAtItsNextTick)
         .join();
     EXPECT_EQ(Wakes(), std::vector<uintptr_t>{77});
     control.ProcessEvents();
-    EXPECT_EQ(control.Handled().size(), 5u);
+    EXPECT_EQ(control.Handled().size(), 7u);
     // The drain took the burst: the next event wakes it again.
     EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 6).Fire();
     EXPECT_EQ(Wakes(), std::vector<uintptr_t>{77});
 
-    // A view that drains on its timer alone is never posted to.
+    // A view that drains on its timer alone is never posted to, started or not.
     PAGE polled;
+    EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 8).Fire(); // the first view's wake-up is on its way already
+    polled.control->OnDrainStarted();
+    EXPECT_TRUE(Wakes().empty());
     polled.control->ProcessEvents();
-    Wakes();
     control.ProcessEvents();
     EVENT_SCRIPT().Add(ZEV_EVENT_REFRESH, 7).Fire();
     EXPECT_EQ(Wakes(), std::vector<uintptr_t>{77});
