@@ -362,14 +362,17 @@ bool CMainAppControl::HasPendingOperations()
 
 void CMainAppControl::SetUrlToOpen(const std::u16string& url)
 {
-    std::lock_guard<std::mutex> lock(mUrlLock);
-    mUrlToOpen = url;
+    mUrlsToOpen.Store(url);
 }
 
 std::u16string CMainAppControl::GetUrlToOpen() const
 {
-    std::lock_guard<std::mutex> lock(mUrlLock);
-    return mUrlToOpen;
+    return mUrlsToOpen.Newest();
+}
+
+bool CMainAppControl::TakeUrlToOpen(std::u16string& url)
+{
+    return mUrlsToOpen.Take(url);
 }
 
 void CMainAppControl::SetForceExit()

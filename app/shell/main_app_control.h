@@ -22,6 +22,7 @@
 #include "baselib/events/zev_events.h"
 #include "baselib/records/zevobject.h"
 #include "baselib/status/zevstatus.h"
+#include "pages/framework/urls_to_open.h"
 
 // The first word of ZEV_EVENT_SELF_UPDATE_AVAILABLE, made on the heap; the one
 // receiver that takes it over deletes it.
@@ -84,9 +85,16 @@ public:
     int WaitForPendingOperations(bool wait);
     bool HasPendingOperations();
 
-    // --- shared state (UI thread) ---------------------------------------------
+    // --- links to open (any thread) -------------------------------------------
+    // Queues a link for the ZEV_EVENT_OPEN_URL the caller fires next; each such
+    // event takes one, oldest first, so links sent in one drain all open.
     void SetUrlToOpen(const std::u16string& url);
+    // A copy of the newest link not yet taken (empty when none).
     std::u16string GetUrlToOpen() const;
+    // The oldest link not yet taken, removed; false when none is pending.
+    bool TakeUrlToOpen(std::u16string& url);
+
+    // --- shared state (UI thread) ---------------------------------------------
     void SetForceExit();
     bool IsForceExit() const;
     const uint32_t& GetVersionNumber() const { return mVersionNumber; }
@@ -277,8 +285,7 @@ private:
     uint64_t mListedGeneration = 0;
     std::mutex mPendingLock;
     int32_t mPendingOperations = 0;
-    mutable std::mutex mUrlLock;
-    std::u16string mUrlToOpen;
+    CUrlsToOpen mUrlsToOpen;
     std::unique_ptr<ZEV_EVENT_HUB> mHub;
     std::atomic<uint32_t> mSoftwareUpdated{0};
     std::atomic<bool> mPotentialSoftwareNotice{false};

@@ -47,6 +47,10 @@ public:
     {
         return g_pMainAppControl != nullptr ? g_pMainAppControl->GetUrlToOpen() : std::u16string();
     }
+    bool TakeUrlToOpen(std::u16string& url) override
+    {
+        return g_pMainAppControl != nullptr && g_pMainAppControl->TakeUrlToOpen(url);
+    }
 };
 
 CControllerUrlStore& UrlStore()

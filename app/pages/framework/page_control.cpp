@@ -11,6 +11,7 @@
 #include "backend/zevr_install.h"
 #include "baselib/debugtools/debug_logger.h"
 #include "baselib/text/wide_text.h"
+#include "pages/framework/urls_to_open.h"
 
 namespace
 {
@@ -18,20 +19,12 @@ namespace
 class BUILT_IN_PAGE_HOST final : public IPageHost
 {
 public:
-    void SetUrlToOpen(const std::u16string& url) override
-    {
-        std::lock_guard<std::mutex> hold(mLock);
-        mUrl = url;
-    }
-    std::u16string GetUrlToOpen() const override
-    {
-        std::lock_guard<std::mutex> hold(mLock);
-        return mUrl;
-    }
+    void SetUrlToOpen(const std::u16string& url) override { mUrls.Store(url); }
+    std::u16string GetUrlToOpen() const override { return mUrls.Newest(); }
+    bool TakeUrlToOpen(std::u16string& url) override { return mUrls.Take(url); }
 
 private:
-    mutable std::mutex mLock;
-    std::u16string mUrl;
+    CUrlsToOpen mUrls;
 };
 
 BUILT_IN_PAGE_HOST& BuiltInHost()
@@ -265,6 +258,9 @@ ZEVSTATUS CPageControl::OnEvent(ZEVEventType type, intptr_t p1, uintptr_t p2)
         event.param1 = intptr_t(CopyRecord<WSTRING>(first));
         event.param2 = CopyRecord<WSTRING>(p2);
         break;
+    case ZEV_EVENT_OPEN_URL_INTERNAL:
+        event.param2 = CopyWideTextToString(p2);
+        break;
     default:
         break;
     }
@@ -348,6 +344,9 @@ void CPageControl::FreePayload(const PAGE_EVENT& event)
     case ZEV_EVENT_VINDOP_REQUEST:
         delete As<WSTRING>(first);
         delete As<WSTRING>(second);
+        break;
+    case ZEV_EVENT_OPEN_URL_INTERNAL:
+        delete As<std::u16string>(second);
         break;
     default:
         break;
@@ -739,8 +738,15 @@ void CPageControl::DispatchEvent(const PAGE_EVENT& e)
         OnImportRequest();
         break;
     case ZEV_EVENT_OPEN_URL_INTERNAL:
-        // The URL does not travel with the event: the document keeps it.
-        OnOpenUrlInternal(WSTRING(GetMainAppControl()->GetUrlToOpen().c_str()));
+        // The link travels with the event (the side bar took it for this one
+        // event); every page hears it, so none may take it from a shared
+        // store. An event without a link opens nothing.
+        if (const std::u16string* link = As<std::u16string>(p2))
+        {
+            const WSTRING url(link->c_str());
+            delete link;
+            OnOpenUrlInternal(url);
+        }
         break;
     case ZEV_EVENT_SHOW_HOME_PAGE:
         OnShowHomePage();

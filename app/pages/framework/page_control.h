@@ -45,14 +45,18 @@ struct PAGE_EVENT
     bool reconnect = false;
 };
 
-// What the page framework needs of the document-level controller: the URL that
-// the next ZEV_EVENT_OPEN_URL or ZEV_EVENT_OPEN_URL_INTERNAL handler opens.
+// What the page framework needs of the document-level controller: the links
+// that the handlers of ZEV_EVENT_OPEN_URL take, one an event, oldest first.
 class IPageHost
 {
 public:
     virtual ~IPageHost() = default;
+    // Queues a link (an empty one is none); the event that follows takes it.
     virtual void SetUrlToOpen(const std::u16string& url) = 0;
+    // A copy of the newest link not yet taken (empty when none).
     virtual std::u16string GetUrlToOpen() const = 0;
+    // The oldest link not yet taken, removed; false when none is pending.
+    virtual bool TakeUrlToOpen(std::u16string& url) = 0;
 };
 
 // The parameter lists of the handler shapes of page_handlers.def.

@@ -517,9 +517,15 @@ void CSideBarControl::OnRunOnUIThread(intptr_t p1, uintptr_t)
 
 void CSideBarControl::OnOpenUrl(intptr_t p1, uintptr_t p2)
 {
+    // Each event that opens a link takes the oldest one stored (the senders
+    // store, then fire): links sent before this drain all open, in order.
+    std::u16string url;
     if (p1 == 0)
     {
-        mHost->OpenExternalUrl(mHost->GetUrlToOpen());
+        if (mHost->TakeUrlToOpen(url))
+            mHost->OpenExternalUrl(url);
+        else
+            DebugLog({"main", 2, __FILE__}, "An open-link event came without a link.");
         return;
     }
     if (p1 == 2)
@@ -544,7 +550,12 @@ void CSideBarControl::OnOpenUrl(intptr_t p1, uintptr_t p2)
         Fire(ZEV_EVENT_SHOW_PROFILE_PAGE);
         break;
     default:
-        Fire(ZEV_EVENT_OPEN_URL_INTERNAL);
+        // The home page hears this with every other page: the link goes
+        // with the event rather than back into the shared store.
+        if (mHost->TakeUrlToOpen(url))
+            ZEVR_FireEvent2(nullptr, ZEV_EVENT_OPEN_URL_INTERNAL, 0, uintptr_t(url.c_str()));
+        else
+            DebugLog({"main", 2, __FILE__}, "An open-link event came without a link.");
         break;
     }
 }

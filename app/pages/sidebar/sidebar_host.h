@@ -98,7 +98,8 @@ public:
     virtual std::u16string GetStartupSkinFile() = 0;
     virtual bool FileExists(const std::u16string& path) = 0;
     virtual void SwitchSkin(const std::u16string& file) = 0;
-    virtual std::u16string GetUrlToOpen() = 0;
+    // The oldest link a sender stored for an open event, removed; false when none.
+    virtual bool TakeUrlToOpen(std::u16string& url) = 0;
     virtual std::u16string GetPostInstallInstruction() = 0;
 
     // --- message boxes (modal; their results)

@@ -300,9 +300,9 @@ void CSideBarShellHost::SwitchSkin(const std::u16string& file)
     DebugLog({"main", 3, __FILE__}, "Start-up skin: %ls", file.c_str());
 }
 
-std::u16string CSideBarShellHost::GetUrlToOpen()
+bool CSideBarShellHost::TakeUrlToOpen(std::u16string& url)
 {
-    return CPageControl::GetMainAppControl()->GetUrlToOpen();
+    return CPageControl::GetMainAppControl()->TakeUrlToOpen(url);
 }
 
 std::u16string CSideBarShellHost::GetPostInstallInstruction()

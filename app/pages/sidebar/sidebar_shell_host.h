@@ -48,7 +48,7 @@ public:
     std::u16string GetStartupSkinFile() override;
     bool FileExists(const std::u16string& path) override;
     void SwitchSkin(const std::u16string& file) override;
-    std::u16string GetUrlToOpen() override;
+    bool TakeUrlToOpen(std::u16string& url) override;
     std::u16string GetPostInstallInstruction() override;
 
     int ShowInfoMessage(const std::u16string& title, const std::u16string& text, bool links,

@@ -15,6 +15,7 @@
 #include "backend/zevr_config.h"
 #include "event_script.h"
 #include "pages/framework/page_control.h"
+#include "pages/framework/urls_to_open.h"
 #include "recording_view.h"
 #include "temp_dir.h"
 
@@ -394,14 +395,60 @@ TEST(PageControlDispatch, DvdDirectionComesFromTheCountSeenAtDelivery)
                                         "OnDvdChanged(2, 0)"}));
 }
 
-TEST(PageControlDispatch, OpenUrlInternalPassesTheStoredUrl)
+// Every page hears the inside-open event: each gets the link it carries, once,
+// and none takes the links stored for the side bar's open events.
+TEST(PageControlDispatch, OpenUrlInternalOpensTheLinkItCarriesOnEveryPage)
 {
-    PAGE page;
-    CPageControl::GetMainAppControl()->SetUrlToOpen(u"https://example.org/p");
-    EVENT_SCRIPT().Add(ZEV_EVENT_OPEN_URL_INTERNAL, 5).Run(*page.control);
-    EXPECT_EQ(page.control->Handled(),
-              (std::vector<std::string>{"OnOpenUrlInternal(\"https://example.org/p\")"}));
-    CPageControl::GetMainAppControl()->SetUrlToOpen(u"");
+    IPageHost* store = CPageControl::GetMainAppControl();
+    std::u16string left;
+    while (store->TakeUrlToOpen(left))
+    {
+    }
+    PAGE first, second;
+    store->SetUrlToOpen(u"https://example.org/outside");
+    const std::u16string one = u"https://example.org/p", two = u"https://example.org/q";
+    EVENT_SCRIPT()
+        .Add(ZEV_EVENT_OPEN_URL_INTERNAL, 0, uintptr_t(one.c_str()))
+        .Add(ZEV_EVENT_OPEN_URL_INTERNAL, 5) // no link: nothing opens
+        .Add(ZEV_EVENT_OPEN_URL_INTERNAL, 0, uintptr_t(two.c_str()))
+        .Fire();
+    first.control->ProcessEvents();
+    second.control->ProcessEvents();
+    const std::vector<std::string> expected = {"OnOpenUrlInternal(\"https://example.org/p\")",
+                                               "OnOpenUrlInternal(\"https://example.org/q\")"};
+    EXPECT_EQ(first.control->Handled(), expected);
+    EXPECT_EQ(second.control->Handled(), expected);
+    ASSERT_TRUE(store->TakeUrlToOpen(left));
+    EXPECT_EQ(left, u"https://example.org/outside");
+}
+
+// Links queue in the order stored; an empty one is none; a pile nobody takes
+// keeps only the newest ones.
+TEST(PageControlUrls, StoredLinksAreTakenOnceOldestFirst)
+{
+    CUrlsToOpen urls;
+    std::u16string url = u"untouched";
+    EXPECT_FALSE(urls.Take(url));
+    EXPECT_EQ(url, u"untouched");
+    urls.Store(u"https://a/");
+    urls.Store(u"");
+    urls.Store(u"https://b/");
+    EXPECT_EQ(urls.Newest(), u"https://b/");
+    ASSERT_TRUE(urls.Take(url));
+    EXPECT_EQ(url, u"https://a/");
+    ASSERT_TRUE(urls.Take(url));
+    EXPECT_EQ(url, u"https://b/");
+    EXPECT_FALSE(urls.Take(url));
+    EXPECT_EQ(urls.Newest(), u"");
+
+    for (size_t i = 0; i < CUrlsToOpen::kMaxPending + 3; ++i)
+        urls.Store(u"https://x/" + std::u16string(1, char16_t(u'a' + i)));
+    std::vector<std::u16string> taken;
+    while (urls.Take(url))
+        taken.push_back(url);
+    ASSERT_EQ(taken.size(), CUrlsToOpen::kMaxPending);
+    EXPECT_EQ(taken.front(), u"https://x/d");
+    EXPECT_EQ(taken.back(), u"https://x/" + std::u16string(1, char16_t(u'a' + CUrlsToOpen::kMaxPending + 2)));
 }
 
 // Records whether each device event came during the program's own reconnect.
@@ -821,7 +868,10 @@ protected:
         mOldRuntime = old != nullptr ? old : "";
         ::setenv("QUORVEX_RUNTIME_DIR", mTemp->Path().c_str(), 1);
         ZEVR_LoadConfig();
-        CPageControl::GetMainAppControl()->SetUrlToOpen(u"");
+        std::u16string left;
+        while (CPageControl::GetMainAppControl()->TakeUrlToOpen(left))
+        {
+        }
     }
     void TearDown() override
     {
@@ -841,6 +891,11 @@ TEST_F(PageControlOpenUrl, AResolvedWebAddressIsStoredAndAnnounced)
     page.control->OpenUrl(0, u"shop", true, false);
     page.control->OpenUrl(0, u"shop", false, true);
     EXPECT_EQ(CPageControl::GetMainAppControl()->GetUrlToOpen(), u"https://shop.example.org/start");
+    // One link for each event.
+    std::u16string url;
+    EXPECT_TRUE(CPageControl::GetMainAppControl()->TakeUrlToOpen(url));
+    EXPECT_TRUE(CPageControl::GetMainAppControl()->TakeUrlToOpen(url));
+    EXPECT_FALSE(CPageControl::GetMainAppControl()->TakeUrlToOpen(url));
     page.control->ProcessEvents();
     EXPECT_EQ(page.control->Handled(), (std::vector<std::string>{"OnOpenUrl(2, 0)", "OnOpenUrl(0, 0)"}));
     EXPECT_EQ(page.view->Calls(), (std::vector<std::string>{"EndView(0)"}));

@@ -2,10 +2,12 @@
 // A side-bar host for the controller's tests: records every call as one line
 // ("ShowInfoMessage(\"Info\", ...)"), answers from numbers and texts the test
 // sets per operation, and translates every key to itself.
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "pages/framework/page_control.h"
 #include "pages/sidebar/sidebar_host.h"
 #include "recording_view.h"
 
@@ -19,7 +21,9 @@ public:
     SIDEBAR_DRIVE_MAP freeSpace, totalSpace;
     std::vector<std::u16string> bought;
     bool checkBoxTicked = false; // what the user leaves in a box's check box
-    std::u16string urlToOpen, downloadUrl, startupSkin;
+    std::u16string downloadUrl, startupSkin;
+    std::deque<std::u16string> urlsToOpen; // taken front first
+    bool sharedStore = false;              // take from the pages' store instead
     // The vehicle-number check: the connection data, what the user does in
     // each run of the popup (an exhausted script leaves the program), and the
     // answers of the confirmation boxes in order (then numbers["ShowMessageWithCheckbox"]).
@@ -45,7 +49,7 @@ public:
     std::vector<std::string> Actions() const
     {
         static const char* queries[] = {"GetConfigBool",       "GetDeviceConnected", "IsQuenlo",
-                                        "GetUrlToOpen",        "FileExists",         "GetStartupSkinFile",
+                                        "TakeUrlToOpen",        "FileExists",         "GetStartupSkinFile",
                                         "IsReconnectingDevice"};
         std::vector<std::string> out;
         for (const std::string& line : calls)
@@ -147,10 +151,16 @@ public:
         return N("FileExists") != 0;
     }
     void SwitchSkin(const std::u16string& file) override { Log("SwitchSkin", file); }
-    std::u16string GetUrlToOpen() override
+    bool TakeUrlToOpen(std::u16string& url) override
     {
-        Log("GetUrlToOpen");
-        return urlToOpen;
+        Log("TakeUrlToOpen");
+        if (sharedStore)
+            return CPageControl::GetMainAppControl()->TakeUrlToOpen(url);
+        if (urlsToOpen.empty())
+            return false;
+        url = urlsToOpen.front();
+        urlsToOpen.pop_front();
+        return true;
     }
     std::u16string GetPostInstallInstruction() override { return u"post-install"; }
 

@@ -38,6 +38,12 @@ public:
         std::lock_guard<std::mutex> hold(mLock);
         return mFired;
     }
+    // The links the ZEV_EVENT_OPEN_URL_INTERNAL events carried, in order.
+    std::vector<std::u16string> Links()
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        return mLinks;
+    }
     size_t Count(ZEVEventType id)
     {
         size_t n = 0;
@@ -51,10 +57,12 @@ private:
     {
         EVENT_SINK* sink;
         explicit FUNCTOR(EVENT_SINK* s) : sink(s) {}
-        ZEVSTATUS Invoke(ZEVEventType id, intptr_t first, uintptr_t) override
+        ZEVSTATUS Invoke(ZEVEventType id, intptr_t first, uintptr_t second) override
         {
             std::lock_guard<std::mutex> hold(sink->mLock);
             sink->mFired.emplace_back(id, first);
+            if (id == ZEV_EVENT_OPEN_URL_INTERNAL && second != 0)
+                sink->mLinks.emplace_back(reinterpret_cast<const char16_t*>(second));
             return ZEVSTATUS(0);
         }
         bool IsBoundTo(const void* object) const override { return object == sink; }
@@ -63,6 +71,16 @@ private:
     FUNCTOR mFunctor{this};
     std::mutex mLock;
     std::vector<std::pair<ZEVEventType, intptr_t>> mFired;
+    std::vector<std::u16string> mLinks;
+};
+
+// A page that records the links it is asked to show inside.
+class HOME_PAGE final : public CPageControl
+{
+public:
+    explicit HOME_PAGE(IView* view) : CPageControl(view) {}
+    void OnOpenUrlInternal(const WSTRING& url) override { opened.emplace_back(url.c_str()); }
+    std::vector<std::u16string> opened;
 };
 
 const std::vector<ZEVEventType> kFired = {ZEV_EVENT_UI_READY,
@@ -547,7 +565,7 @@ TEST_F(SideBarControl, PageButtonsSwitchAndReloadTheWebPageShown)
 
 TEST_F(SideBarControl, UrlsOpenOutsideOrRouteToTheirPage)
 {
-    host->urlToOpen = u"https://example.org/";
+    host->urlsToOpen = {u"https://example.org/", u"https://example.org/inside"};
     Run(ZEV_EVENT_OPEN_URL, 0, 0);
     EXPECT_EQ(host->CallsOf("OpenExternalUrl"),
               std::vector<std::string>{"OpenExternalUrl(\"https://example.org/\")"});
@@ -563,10 +581,75 @@ TEST_F(SideBarControl, UrlsOpenOutsideOrRouteToTheirPage)
                                                               {ZEV_EVENT_SHOW_PROFILE_PAGE, 0},
                                                               {ZEV_EVENT_OPEN_URL_INTERNAL, 0}}));
 
+    EXPECT_EQ(sink.Links(), std::vector<std::u16string>{u"https://example.org/inside"});
+    EXPECT_TRUE(host->urlsToOpen.empty());
+
     Run(EVENT_SCRIPT().Add(ZEV_EVENT_RIGHTS_UPDATED, 7).Add(ZEV_EVENT_RIGHTS_UPDATED, 4));
     EXPECT_EQ(sink.Count(ZEV_EVENT_REFRESH_RIGHTS), 1u);
     EXPECT_EQ(host->CallsOf("SwitchToView").back(), "SwitchToView(3, false, -1, false)");
     EXPECT_EQ(view->CallsOf("SetMode").back(), "SetMode(0, 3)");
+}
+
+// Senders store a link in the shared store and fire at once, on the UI thread;
+// the side bar hears the events only at its next drain.
+TEST_F(SideBarControl, LinksSentWithinOneDrainEachOpenOnceInOrder)
+{
+    host->sharedStore = true;
+    IPageHost* store = CPageControl::GetMainAppControl();
+    std::u16string left;
+    while (store->TakeUrlToOpen(left))
+    {
+    }
+    // A page that hears the inside links after the side bar passed them on.
+    HOME_PAGE home(nullptr);
+    struct SENT
+    {
+        intptr_t kind;
+        std::u16string url;
+    };
+    const std::vector<std::vector<SENT>> cases = {
+        {{0, u"https://a.example/"}, {0, u"https://b.example/"}},
+        {{0, u"https://a.example/"}, {0, u"https://b.example/"}, {0, u"https://c.example/"}},
+        {{0, u"https://a.example/"}, {2, u"https://in.example/1"}, {0, u"https://c.example/"},
+         {2, u"https://in.example/2"}},
+    };
+    size_t insideSeen = 0;
+    for (const std::vector<SENT>& sent : cases)
+    {
+        SCOPED_TRACE(sent.size());
+        host->calls.clear();
+        home.opened.clear();
+        std::vector<std::string> outside;
+        std::vector<std::u16string> inside;
+        for (const SENT& link : sent)
+        {
+            store->SetUrlToOpen(link.url);
+            ZEVR_FireEvent(nullptr, ZEV_EVENT_OPEN_URL, link.kind, nullptr);
+            if (link.kind == 0)
+                outside.push_back("OpenExternalUrl(\"" + std::string(link.url.begin(), link.url.end()) + "\")");
+            else
+                inside.push_back(link.url);
+        }
+        control->ProcessEvents();
+        home.ProcessEvents();
+        EXPECT_EQ(host->CallsOf("OpenExternalUrl"), outside);
+        const std::vector<std::u16string> links = sink.Links();
+        EXPECT_EQ(std::vector<std::u16string>(links.begin() + long(insideSeen), links.end()), inside);
+        insideSeen = links.size();
+        EXPECT_EQ(home.opened, inside);
+        EXPECT_EQ(store->GetUrlToOpen(), u"");
+    }
+
+    // An event without a link of its own opens nothing, neither empty nor the last one.
+    host->calls.clear();
+    home.opened.clear();
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_OPEN_URL, 0, nullptr);
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_OPEN_URL, 2, nullptr);
+    control->ProcessEvents();
+    home.ProcessEvents();
+    EXPECT_TRUE(host->CallsOf("OpenExternalUrl").empty());
+    EXPECT_EQ(sink.Links().size(), insideSeen);
+    EXPECT_TRUE(home.opened.empty());
 }
 
 TEST_F(SideBarControl, IncompatibleDeviceLinksOnlyAPlainWebAddress)

@@ -176,12 +176,11 @@ TEST_F(WebControls, HomeOpensNamedPagesAndStoredAddressesOnlyOnline)
 {
     std::unique_ptr<REQUEST_VIEW> view(new REQUEST_VIEW);
     auto* home = new HomeWebControl(view.get());
-    auto* store = CPageControl::GetMainAppControl();
-    store->SetUrlToOpen(u"http://shop/plOffer?id=3");
+    const std::u16string offer = u"http://shop/plOffer?id=3";
 
     // Offline: every page and address gives the local home page.
     Run(*home, EVENT_SCRIPT()
-                   .Add(ZEV_EVENT_OPEN_URL_INTERNAL)
+                   .Add(ZEV_EVENT_OPEN_URL_INTERNAL, 0, uintptr_t(offer.c_str()))
                    .Add(ZEV_EVENT_SHOW_HOME_PAGE)
                    .Add(ZEV_EVENT_SHOW_PROFILE_PAGE));
     EXPECT_EQ(view->Take(), (std::vector<std::string>{kLocalHome, kLocalHome, kLocalHome}));
@@ -189,14 +188,13 @@ TEST_F(WebControls, HomeOpensNamedPagesAndStoredAddressesOnlyOnline)
     port.internet = 2;
     port.pages.erase("plProfile"); // a page the service has no address for
     Run(*home, EVENT_SCRIPT()
-                   .Add(ZEV_EVENT_OPEN_URL_INTERNAL)
+                   .Add(ZEV_EVENT_OPEN_URL_INTERNAL, 0, uintptr_t(offer.c_str()))
                    .Add(ZEV_EVENT_SHOW_HOME_PAGE)
                    .Add(ZEV_EVENT_SHOW_PROFILE_PAGE)
                    .Add(ZEV_EVENT_LANGUAGE_CHANGED));
     // An address from elsewhere may do anything at the service; the named pages are only shown.
     EXPECT_EQ(view->Take(), (std::vector<std::string>{"!http://shop/plOffer?id=3", "http://shop/plNewCover",
                                                       kLocalHome, "http://shop/plNewCover"}));
-    store->SetUrlToOpen(u"");
 }
 
 TEST_F(WebControls, HomeHandsTheDeviceToTheSessionAndLogsOutWithItsChannel)

@@ -69,7 +69,10 @@ TEST_F(ShellViews, PagesKeepTheirUrlInTheDocumentControllerWhileTheDocumentLives
     EXPECT_EQ(g_pMainDoc, nullptr);
     CPageControl::GetMainAppControl()->SetUrlToOpen(u"https://example.org/other");
     EXPECT_EQ(g_pMainAppControl->GetUrlToOpen(), u"https://example.org/page");
-    g_pMainAppControl->SetUrlToOpen(u"");
+    std::u16string url;
+    EXPECT_TRUE(g_pMainAppControl->TakeUrlToOpen(url));
+    EXPECT_EQ(url, u"https://example.org/page");
+    EXPECT_FALSE(g_pMainAppControl->TakeUrlToOpen(url));
 }
 
 TEST_F(ShellViews, EveryMainViewSwitchesInWithItsWidgetVisibleAndOnlyTransferLocks)

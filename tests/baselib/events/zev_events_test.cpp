@@ -94,6 +94,7 @@ TEST(EventVocabulary, CopiedPayloadsAreExactlyTheListedOnes)
         {ZEV_EVENT_IMPORT_PROGRESS, 1},
         {ZEV_EVENT_VINDOP_REQUEST, 1},
         {ZEV_EVENT_VINDOP_REQUEST, 2},
+        {ZEV_EVENT_OPEN_URL_INTERNAL, 2},
     };
     std::set<std::pair<ZEVEventType, int>> copied;
     auto [rows, count] = Table();
