@@ -265,7 +265,7 @@ void CInstallSWUpdateView::AlignButtonsWithTheLists()
         button.MoveWindow(&r, FALSE);
         resizer.UpdateItem(&button, anchors, 21);
     };
-    const auto width = [this](CWnd& wnd)
+    const auto width = [](CWnd& wnd)
     {
         CRect r;
         wnd.GetWindowRect(&r);
