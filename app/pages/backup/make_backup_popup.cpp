@@ -106,21 +106,14 @@ void CPopupMakeBackup::FitToText()
 {
     if (!IsPopupWindow())
         return;
-    auto rectOf = [this](CWnd& control)
-    {
-        CRect r;
-        control.GetWindowRect(&r);
-        ScreenToClient(&r);
-        return r;
-    };
-    CRect text = rectOf(m_text);
+    CRect text = RectInParent(&m_text, this);
     const int textHeight = m_text.GetTextHeight();
     if (textHeight <= 0)
         return;
     text.bottom = text.top + textHeight;
     m_text.MoveWindow(&text, FALSE);
     const int buttonTop = (text.bottom + kButtonGap + kGrid - 1) / kGrid * kGrid;
-    const int height = buttonTop + rectOf(m_yes).Height() + kMargin;
+    const int height = buttonTop + RectInParent(&m_yes, this).Height() + kMargin;
 
     CRect window, client;
     GetWindowRect(&window);
@@ -134,14 +127,14 @@ void CPopupMakeBackup::FitToText()
     resizer.SetReferenceSize(CSize(client.Width(), height));
     const auto place = [&](CPelloraButton& button, int left, int anchors)
     {
-        CRect r = rectOf(button);
+        CRect r = RectInParent(&button, this);
         r.OffsetRect(left - r.left, buttonTop - r.top);
         button.MoveWindow(&r, FALSE);
         resizer.UpdateItem(&button, anchors, 21);
     };
     place(m_yes, kMargin, R::kLeft | R::kBottom);
-    place(m_no, (client.Width() - rectOf(m_no).Width()) / 2, R::kCentre | R::kBottom);
-    place(m_cancel, client.Width() - kMargin - rectOf(m_cancel).Width(), R::kRight | R::kBottom);
+    place(m_no, (client.Width() - RectInParent(&m_no, this).Width()) / 2, R::kCentre | R::kBottom);
+    place(m_cancel, client.Width() - kMargin - RectInParent(&m_cancel, this).Width(), R::kRight | R::kBottom);
     resizer.UpdateItem(&m_text, R::kLeft | R::kTop, 21);
     Invalidate(TRUE);
 }

@@ -3,9 +3,6 @@
 #include "baselib/debugtools/assert.h"
 #include "ui/afx.h"
 
-namespace
-{
-// The control's window rectangle in its parent's client coordinates.
 CRect RectInParent(CWnd* control, CWnd* parent)
 {
     CRect r;
@@ -13,6 +10,9 @@ CRect RectInParent(CWnd* control, CWnd* parent)
     parent->ScreenToClient(&r);
     return r;
 }
+
+namespace
+{
 
 bool TemplateSizeInPixels(int templateId, SIZE* out)
 {

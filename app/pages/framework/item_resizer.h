@@ -11,6 +11,9 @@
 
 class CWnd;
 
+// The control's window rectangle in its parent's client coordinates.
+CRect RectInParent(CWnd* control, CWnd* parent);
+
 class CDlgItemResizer
 {
 public:

@@ -11,6 +11,7 @@
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
 #include "ui/accessible.h"
+#include "pages/framework/item_resizer.h"
 #include "ui/afx.h"
 
 namespace
@@ -296,14 +297,7 @@ void CMessageDialog::FitToText()
 {
     if (!IsPopupWindow())
         return;
-    auto rectOf = [this](CWnd& control)
-    {
-        CRect r;
-        control.GetWindowRect(&r);
-        ScreenToClient(&r);
-        return r;
-    };
-    CRect text = rectOf(m_messageText);
+    CRect text = RectInParent(&m_messageText, this);
     m_textHeight = -1;
     m_messageText.SetEventMask(m_messageText.GetEventMask() | ENM_REQUESTRESIZE);
     m_messageText.RequestResize();
@@ -313,8 +307,8 @@ void CMessageDialog::FitToText()
     CPelloraButton* buttons[] = {&m_okButton, &m_yesButton, &m_noButton, &m_copyButton};
     const bool anyButton = (m_buttonMask & (BUTTON_OK | BUTTON_YES | BUTTON_NO | BUTTON_COPY)) != 0;
     const bool checkShown = !m_settingName.IsEmpty();
-    const int checkHeight = rectOf(m_checkBox).Height();
-    const int buttonHeight = rectOf(m_okButton).Height();
+    const int checkHeight = RectInParent(&m_checkBox, this).Height();
+    const int buttonHeight = RectInParent(&m_okButton, this).Height();
     // Below the text: the check box, the buttons and the margins.
     int below = kBottomMargin;
     if (checkShown)
@@ -347,7 +341,7 @@ void CMessageDialog::FitToText()
     int y = text.bottom;
     if (checkShown)
     {
-        CRect check = rectOf(m_checkBox);
+        CRect check = RectInParent(&m_checkBox, this);
         check.OffsetRect(0, y + kCheckBoxGap - check.top);
         m_checkBox.MoveWindow(&check, FALSE);
         y = check.bottom;
@@ -369,7 +363,7 @@ void CMessageDialog::FitToText()
     resizer.SetReferenceSize(CSize(client.Width(), height));
     for (CPelloraButton* button : buttons)
     {
-        CRect r = rectOf(*button);
+        CRect r = RectInParent(button, this);
         r.OffsetRect(0, buttonTop - r.top);
         button->MoveWindow(&r, FALSE);
         resizer.UpdateItem(button, button == &m_copyButton ? 0x91 : 0x90, 21);

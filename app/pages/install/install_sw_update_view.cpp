@@ -258,19 +258,12 @@ void CInstallSWUpdateView::AlignButtonsWithTheLists()
     const CSize page = resizer.GetReferenceSize();
     const auto place = [&](CPelloraButton& button, int left, int anchors)
     {
-        CRect r;
-        button.GetWindowRect(&r);
-        ScreenToClient(&r);
+        CRect r = RectInParent(&button, this);
         r.OffsetRect(left - r.left, 0);
         button.MoveWindow(&r, FALSE);
         resizer.UpdateItem(&button, anchors, 21);
     };
-    const auto width = [](CWnd& wnd)
-    {
-        CRect r;
-        wnd.GetWindowRect(&r);
-        return r.Width();
-    };
+    const auto width = [this](CWnd& wnd) { return RectInParent(&wnd, this).Width(); };
     using R = CDlgItemResizer;
     place(m_cancel, kListMargin, R::kLeft | R::kTop);
     place(m_more, (page.cx - width(m_more)) / 2, R::kCentre | R::kTop);

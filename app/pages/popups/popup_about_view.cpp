@@ -4,6 +4,7 @@
 #include "pages/popups/popup_port.h"
 #include "pages/popups/popup_view_base.h"
 #include "skin/skin_resources.h"
+#include "pages/framework/item_resizer.h"
 #include "ui/afx.h"
 
 using namespace popup_view;
@@ -138,17 +139,10 @@ void CPopupAbout::AlignValueRows()
         CWnd& label;
         CWnd& value;
     } rows[] = {{m_labels[0], m_labels[1]}, {m_labels[2], m_labels[3]}, {m_labels[4], m_server}};
-    auto rectOf = [this](CWnd& control)
-    {
-        CRect r;
-        control.GetWindowRect(&r);
-        ScreenToClient(&r);
-        return r;
-    };
-    const int height = rectOf(m_labels[0]).Height();
+    const int height = RectInParent(&m_labels[0], this).Height();
     for (const Row& row : rows)
     {
-        CRect label = rectOf(row.label), value = rectOf(row.value);
+        CRect label = RectInParent(&row.label, this), value = RectInParent(&row.value, this);
         label.bottom = label.top + height;
         value.top = label.top;
         value.bottom = label.bottom;
@@ -161,15 +155,8 @@ void CPopupAbout::AlignValueRows()
 // template set the line 15 units further right, past the popup's edge, and Close 15 units short).
 void CPopupAbout::AlignWithTheUpdatePanel()
 {
-    auto rectOf = [this](CWnd& control)
-    {
-        CRect r;
-        control.GetWindowRect(&r);
-        ScreenToClient(&r);
-        return r;
-    };
-    const CRect panel = rectOf(m_updateNote);
-    CRect notice = rectOf(m_notice), close = rectOf(m_close);
+    const CRect panel = RectInParent(&m_updateNote, this);
+    CRect notice = RectInParent(&m_notice, this), close = RectInParent(&m_close, this);
     notice.left = panel.left;
     notice.right = panel.right;
     close.OffsetRect(panel.right - close.right, 0);
