@@ -4,6 +4,7 @@
 
 #include "baselib/debugtools/debug_logger.h"
 #include "controls/pellora_image_static.h"
+#include "pages/framework/item_resizer.h"
 #include "pages/popups/popup_view_base.h"
 #include "pages/popups/report_controls.h"
 #include "skin/skin_resources.h"
@@ -215,8 +216,26 @@ void CPopupErrorReport::ToggleDetails()
                  SWP_NOZORDER);
     m_send.ShowWindow(m_detailsShown ? SW_SHOW : SW_HIDE);
     m_notes.ShowWindow(m_detailsShown ? SW_SHOW : SW_HIDE);
+    CenterButtons();
     m_close.SetWindowText(T(m_detailsShown ? u"Don't send" : u"Close").c_str());
     (m_detailsShown ? static_cast<CWnd&>(m_notes) : static_cast<CWnd&>(m_close)).SetFocus();
+}
+
+// Close alone, or Close and Send as a pair, centred like the other popups' buttons (the template
+// centres Close alone and leaves the pair at the right).
+void CPopupErrorReport::CenterButtons()
+{
+    CRect client;
+    GetClientRect(&client);
+    CRect close = RectInParent(&m_close, this), send = RectInParent(&m_send, this);
+    if (m_buttonGap < 0)
+        m_buttonGap = send.left - close.right;
+    const int width = close.Width() + (m_detailsShown ? m_buttonGap + send.Width() : 0);
+    close.OffsetRect((client.Width() - width) / 2 - close.left, 0);
+    send.OffsetRect(close.right + m_buttonGap - send.left, 0);
+    m_close.MoveWindow(&close, FALSE);
+    m_send.MoveWindow(&send, FALSE);
+    Invalidate();
 }
 
 void CPopupErrorReport::OnCheck()

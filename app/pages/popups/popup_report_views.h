@@ -25,6 +25,7 @@ protected:
     void OnCloseButton();
     void OnSend();
     void OnCheck();
+    void CenterButtons();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -41,6 +42,7 @@ private:
     CPelloraLabel m_status;
     CEdit m_notes;
     int m_detailsShown = 1;
+    int m_buttonGap = -1; // between Close and Send, as the template sets them
 };
 
 class CPopupIssueReport : public CMyModalDialog

@@ -185,13 +185,26 @@ TEST_F(PopupWindows, ErrorReportOpensShortAndTheBoxOpensTheReportPart)
     OnShown("errorreport", nullptr,
             [&](CMyModalDialog& popup)
             {
+                // Close alone, then Close and Send as a pair, each centred in the popup.
+                const auto centreOffset = [&popup](int left, int right)
+                {
+                    CRect client, a, b;
+                    popup.GetClientRect(&client);
+                    popup.GetDlgItem(left)->GetWindowRect(&a);
+                    popup.GetDlgItem(right)->GetWindowRect(&b);
+                    popup.ScreenToClient(&a);
+                    popup.ScreenToClient(&b);
+                    return (a.left + b.right) - client.Width();
+                };
                 CRect rect;
                 popup.GetWindowRect(&rect);
                 shortHeight = rect.Height();
                 EXPECT_FALSE(popup.GetDlgItem(1308)->GetStyle() & WS_VISIBLE);
+                EXPECT_LE(std::abs(centreOffset(1302, 1302)), 1);
                 Click(popup, 1303);
                 popup.GetWindowRect(&rect);
                 longHeight = rect.Height();
+                EXPECT_LE(std::abs(centreOffset(1302, 1308)), 1);
                 closeCaption = Text(popup, 1302);
                 EXPECT_TRUE(popup.GetDlgItem(1308)->GetStyle() & WS_VISIBLE);
 
