@@ -33,11 +33,13 @@
 #include "skin/skin_resources.h"
 #include "ui/htmlview.h"
 #include "ui/kit.h"
+#include "win32/registry_store.h"
 #include "win32/utf8.h"
 
 // The base library's box (baselib/platform/platform.h, whose result names clash with the window layer's).
 int PlatformMessageBox(const char16_t* text, const char16_t* caption, unsigned type);
 void SetMessageBoxReplacement(int (*replacement)(const char16_t*, const char16_t*, unsigned));
+constexpr unsigned kBoxWarning = 0x30; // its MB_ICONWARNING
 
 namespace
 {
@@ -139,6 +141,10 @@ BOOL CVellicorApp::InitApplication()
     const int debugMultiple = g_pMainSupport->LoadBackEndConfig();
     if (!MayRun(debugMultiple))
         return FALSE;
+    // A settings store that is no database would refuse every write, so the
+    // licence would be asked at every start: it is kept aside and the program
+    // starts on fresh settings, and says so once it speaks the user's language.
+    const std::string setAside = win32::RegistryStoreSetAsideIfUnreadable();
     // The browser's start is the start's longest wait (the UI thread waits for
     // its helper processes), so it comes first, as in a bare browser window; a
     // worker meanwhile reads the font list, finishes the back end's start
@@ -162,6 +168,14 @@ BOOL CVellicorApp::InitApplication()
     CHtmlView::StartBrowser();
     warmUp.join();
     Localization::GetInstance().InstallToolkitTranslation();
+    if (!setAside.empty())
+    {
+        const std::u16string text =
+            std::u16string(CMainAppControl::TranslateText(u"The program's settings could not be read, so it starts "
+                                                          u"with fresh settings. The unreadable file was kept as:")) +
+            u"\n" + utf::ToUtf16(setAside.data(), setAside.size());
+        PlatformMessageBox(text.c_str(), CMainAppControl::TranslateText(u"Warning"), kBoxWarning);
+    }
     return TRUE;
 }
 

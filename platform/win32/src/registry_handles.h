@@ -37,6 +37,8 @@ public:
     LONG Resolve(HKEY key, KeyObject& target, Database*& db);
     HKEY NewHandle(bool machine, int64_t id, REGSAM access);
     LONG CloseHandle(HKEY key);
+    // See win32::RegistryStoreSetAsideIfUnreadable.
+    std::string SetAsideUnreadableUser();
 
 private:
     LONG EnsureUser();

@@ -13,7 +13,10 @@ LONG Database::OpenFile(const std::string& file, const std::function<bool(Databa
     {
         bool busy = false;
         if (TryOpenFile(file, setUp, busy))
+        {
+            m_openError = SQLITE_OK;
             return ERROR_SUCCESS;
+        }
         if (!busy)
             return ERROR_BADDB;
         ::usleep(20000);
@@ -64,6 +67,7 @@ bool Database::TryOpenFile(const std::string& file, const std::function<bool(Dat
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK)
     {
+        m_openError = rc & 0xFF;
         sqlite3_close(db);
         return false;
     }
@@ -72,6 +76,7 @@ bool Database::TryOpenFile(const std::string& file, const std::function<bool(Dat
     const auto failed = [this, &busy]
     {
         int primary = sqlite3_extended_errcode(m_db) & 0xFF;
+        m_openError = primary;
         busy = primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
         Close();
         return false;

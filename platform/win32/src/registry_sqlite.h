@@ -31,6 +31,8 @@ public:
     // the same moment makes the set-up busy for a while; it is tried again for
     // up to 10 s. ERROR_SUCCESS or ERROR_BADDB.
     LONG OpenFile(const std::string& file, const std::function<bool(Database&)>& setUp);
+    // SQLite's primary code for the last OpenFile that failed (SQLITE_OK after one that worked).
+    int OpenError() const { return m_openError; }
     // An empty in-memory database after setUp.
     LONG OpenMemory(const std::function<bool(Database&)>& setUp);
     void Close();
@@ -46,6 +48,7 @@ private:
     bool TryOpenFile(const std::string& file, const std::function<bool(Database&)>& setUp, bool& busy);
 
     sqlite3* m_db = nullptr;
+    int m_openError = SQLITE_OK;
     std::unordered_map<const char*, sqlite3_stmt*> m_statements;
 };
 

@@ -8,6 +8,7 @@
 
 #include "win32/registry_store.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -112,6 +113,28 @@ LONG Store::EnsureUser()
     return m_user.OpenFile(file, SetUpTables);
 }
 
+std::string Store::SetAsideUnreadableUser()
+{
+    if (EnsureUser() == ERROR_SUCCESS)
+        return {};
+    // Only a file SQLite reads as no database or a damaged one: a busy or
+    // unreachable store is no reason to move the user's settings.
+    const int error = m_user.OpenError();
+    if (error != SQLITE_NOTADB && error != SQLITE_CORRUPT)
+        return {};
+    const std::string file = UserFile();
+    std::string kept = file + ".unreadable";
+    struct stat info;
+    for (int n = 2; ::lstat(kept.c_str(), &info) == 0 && n < 1000; ++n)
+        kept = file + ".unreadable-" + std::to_string(n);
+    if (::rename(file.c_str(), kept.c_str()) != 0)
+        return {};
+    // The journal belongs to the file it was written for.
+    for (const char* suffix : {"-wal", "-shm"})
+        ::rename((file + suffix).c_str(), (kept + suffix).c_str());
+    return EnsureUser() == ERROR_SUCCESS ? kept : std::string();
+}
+
 LONG Store::EnsureMachine()
 {
     if (m_machineLoaded)
@@ -151,6 +174,13 @@ std::string RegistryStoreFile()
     win32_registry::Store& store = win32_registry::TheStore();
     std::lock_guard<std::mutex> lock(store.mutex);
     return store.UserFile();
+}
+
+std::string RegistryStoreSetAsideIfUnreadable()
+{
+    win32_registry::Store& store = win32_registry::TheStore();
+    std::lock_guard<std::mutex> lock(store.mutex);
+    return store.SetAsideUnreadableUser();
 }
 
 void RegistryStoreReopen()

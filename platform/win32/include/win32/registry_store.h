@@ -16,6 +16,14 @@ namespace win32
 // The per-user database file the store uses (or will use on first access).
 std::string RegistryStoreFile();
 
+// When the per-user database is a file that is no database or a damaged one,
+// renames it (with its journal) to "<file>.unreadable" ("-2", "-3"... when
+// taken) and starts an empty store in its place; returns the name it was kept
+// under, empty when the store opened or was left as it is. Every registry
+// call on the user's root fails with ERROR_BADDB on such a file until this
+// runs, so no handle to it can be open.
+std::string RegistryStoreSetAsideIfUnreadable();
+
 // Closes the store and forgets the machine root, so the next registry call
 // reads the environment again. Handles opened before become invalid.
 void RegistryStoreReopen();

@@ -333,6 +333,71 @@ TEST_F(RegistryStore, ValuesPersistAndACorruptFileIsReportedNotReplaced)
     EXPECT_EQ(content, std::string(8192, 'x'));
 }
 
+// Set aside only a file that is no database: kept byte for byte under a free
+// name, and an empty store that keeps what is written next in its place. A
+// store that opens, or one that cannot be reached, stays where it is.
+TEST_F(RegistryStore, AnUnreadableFileIsKeptAsideAndAFreshStoreTakesItsPlace)
+{
+    auto read = [](const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    HKEY key = Create(u"Software\\Keep");
+    SetDword(key, u"v", 7);
+    RegCloseKey(key);
+    EXPECT_EQ(win32::RegistryStoreSetAsideIfUnreadable(), "");
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Keep", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    const std::string file = Dir() + "/settings.sqlite3";
+    ::setenv("QUORVEX_REGISTRY_FILE", file.c_str(), 1);
+    const std::string keptAs[] = {file + ".unreadable", file + ".unreadable-2"};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        if (i == 0)
+            std::ofstream(file, std::ios::binary) << std::string(8192, 'x');
+        else
+        {
+            // A store of the right format whose first page (the table list) is damaged.
+            key = Create(u"Software\\Lost");
+            RegCloseKey(key);
+            win32::RegistryStoreReopen();
+            std::fstream damage(file, std::ios::binary | std::ios::in | std::ios::out);
+            damage.seekp(100);
+            damage << std::string(400, '\xff');
+        }
+        const std::string garbage = read(file);
+        win32::RegistryStoreReopen();
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software", 0, KEY_READ, &key), ERROR_BADDB);
+        EXPECT_EQ(win32::RegistryStoreSetAsideIfUnreadable(), keptAs[i]);
+        EXPECT_TRUE(read(keptAs[i]) == garbage) << "the kept file differs from the unreadable one";
+        key = Create(u"Software\\Fresh");
+        EXPECT_EQ(SetDword(key, u"n", DWORD(i)), ERROR_SUCCESS);
+        RegCloseKey(key);
+        win32::RegistryStoreReopen();
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Fresh", 0, KEY_READ, &key), ERROR_SUCCESS);
+        DWORD value = 99, size = 4;
+        EXPECT_EQ(RegQueryValueExW(key, u"n", nullptr, nullptr, (BYTE*)&value, &size), ERROR_SUCCESS);
+        EXPECT_EQ(value, DWORD(i));
+        RegCloseKey(key);
+        EXPECT_EQ(win32::RegistryStoreSetAsideIfUnreadable(), "");
+        win32::RegistryStoreReopen();
+        ::unlink(file.c_str());
+        ::unlink((file + "-wal").c_str());
+        ::unlink((file + "-shm").c_str());
+    }
+
+    // Under a plain file where a folder should be: no store, and nothing moved.
+    const std::string blocker = Dir() + "/blocker";
+    std::ofstream(blocker) << "a file";
+    ::setenv("QUORVEX_REGISTRY_FILE", (blocker + "/user.sqlite3").c_str(), 1);
+    win32::RegistryStoreReopen();
+    EXPECT_EQ(win32::RegistryStoreSetAsideIfUnreadable(), "");
+    EXPECT_EQ(read(blocker), "a file");
+}
+
 // A writer killed in the middle of its writes leaves a store that opens and
 // holds every value it reported as committed.
 TEST_F(RegistryStore, KilledWriterLosesNoCommittedValue)
