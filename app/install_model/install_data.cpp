@@ -502,6 +502,12 @@ std::vector<INSTALL_ITEM*> CInstallData::GetItems()
     return m_items;
 }
 
+std::shared_ptr<const void> CInstallData::HoldItems()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_itemLock);
+    return m_itemsHolder;
+}
+
 std::vector<REGION_GROUP*> CInstallData::GetRegions(bool withUpdates)
 {
     if (!ASSERT_AS(m_itemsReady != 0, "m_itemsReady"))

@@ -90,13 +90,24 @@ void CInstallData::CalculateSpace()
         m_spacePending = true;
         m_pendingSince = std::chrono::steady_clock::now();
     }
-    // The item lock keeps a collection from refilling the vector while the
-    // back end reads the choices.
     std::lock_guard<std::recursive_mutex> calculation(m_calculationLock);
-    std::lock_guard<std::recursive_mutex> items(m_itemLock);
+    // The back end reads copies of the records taken under the item lock: the
+    // UI thread never waits for a calculation to change a choice, and the
+    // calculation sees one set of choices however they change meanwhile.
+    std::vector<INSTALL_ITEM> choices;
+    {
+        std::lock_guard<std::recursive_mutex> items(m_itemLock);
+        choices.reserve(m_items.size());
+        for (const INSTALL_ITEM* item : m_items)
+            choices.push_back(*item);
+    }
+    std::vector<INSTALL_ITEM*> copies;
+    copies.reserve(choices.size());
+    for (INSTALL_ITEM& item : choices)
+        copies.push_back(&item);
     ++m_calculationCount;
     if (m_installManager != nullptr)
-        m_installManager->CalculateSizes(m_items);
+        m_installManager->CalculateSizes(copies);
 }
 
 void CInstallData::DropSpaceRequests()

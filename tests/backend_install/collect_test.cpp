@@ -1,6 +1,7 @@
 #include "install_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "install/catalogue.h"
 
@@ -113,6 +114,49 @@ TEST_F(InstallFixture, SizesOfAChoiceAndTheDownloadCache)
     EXPECT_EQ(device.m_contentSize, int64_t(mManager->GetReservedSize()));
     EXPECT_GT(device.m_contentSize, onDevice);
     EXPECT_EQ(device.m_itemCount, 2u);
+}
+
+// The install model hands over copies of the records (its snapshot of the
+// choices): they count as the records do; a copy naming other content, or
+// with other versions, counts as nothing.
+TEST_F(InstallFixture, CopiesOfTheRecordsCountAsTheRecords)
+{
+    Start();
+    Choose({{u"map_western_europe", INSTALL_ACTION_LATEST}, {u"voice_deu_male", INSTALL_ACTION_LATEST}});
+    auto planned = [&](const std::vector<INSTALL_ITEM*>& items)
+    {
+        mManager->CalculateSizes(items);
+        std::list<_DRIVESIZEDETAILS> sizes;
+        mManager->GetSizes(sizes);
+        return sizes.empty() ? std::make_pair(int64_t(-1), 0u)
+                             : std::make_pair(sizes.front().m_addedSize, sizes.front().m_itemCount);
+    };
+    const auto fromRecords = planned(mItems);
+    ASSERT_EQ(fromRecords.second, 2u);
+
+    const std::vector<std::pair<const char*, std::function<void(INSTALL_ITEM&)>>> cases = {
+        {"unchanged copies", [](INSTALL_ITEM&) {}},
+        {"other content", [](INSTALL_ITEM& copy) { copy.removal_key = u"other"; }},
+        {"other versions", [](INSTALL_ITEM& copy) { copy.versions.pop_back(); }},
+    };
+    for (const auto& [name, change] : cases)
+    {
+        std::vector<INSTALL_ITEM> copies;
+        for (const INSTALL_ITEM* item : mItems)
+            copies.push_back(*item);
+        std::vector<INSTALL_ITEM*> pointers;
+        for (INSTALL_ITEM& copy : copies)
+        {
+            if (copy.removal_key == u"voice_deu_male")
+                change(copy);
+            pointers.push_back(&copy);
+        }
+        const auto fromCopies = planned(pointers);
+        if (std::string(name) == "unchanged copies")
+            EXPECT_EQ(fromCopies, fromRecords) << name;
+        else
+            EXPECT_EQ(fromCopies.second, 1u) << name;
+    }
 }
 
 // A service of the test's own: documents written by hand.

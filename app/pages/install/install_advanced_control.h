@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,9 @@ private:
     bool FirstRound();
 
     std::vector<INSTALL_ITEM*> m_items;
+    // Keeps the records of m_items alive while the page shows them: the
+    // model keeps a replaced set only until the next one replaces it.
+    std::shared_ptr<const void> m_itemsHold;
     std::map<uint32_t, std::u16string> m_regionGroupNames;
     std::map<uint32_t, std::u16string> m_nameGroupNames;
     std::map<uint32_t, std::u16string> m_categoryGroupNames;

@@ -130,6 +130,9 @@ private:
     MAP_DESC m_mapDesc;
     std::map<uint32_t, std::unique_ptr<HOTSPOT>> m_hotspots;
     std::vector<INSTALL_ITEM*> m_items;
+    // Keeps the records of m_items alive while the page shows them: the
+    // model keeps a replaced set only until the next one replaces it.
+    std::shared_ptr<const void> m_itemsHold;
     uint64_t m_reservedSize = 0;
     std::atomic<int> m_setupDone{0};
     int m_initDone = 0;

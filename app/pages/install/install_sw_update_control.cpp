@@ -103,6 +103,7 @@ void InstallSWUpdateControl::BuildDecision()
     ASSERT_AS(g_InstallData->GetItemsReady(), "g_InstallData->GetItemsReady()");
     g_InstallData->SetInstallRoundMode(0);
     m_items = g_InstallData->GetItems();
+    m_itemsHold = g_InstallData->HoldItems();
 
     const int list = GetUIItemID(ITEM_GROUPS);
     view->BeginFillList(list);

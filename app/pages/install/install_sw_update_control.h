@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ private:
     bool IsMandatory() const;
 
     std::vector<INSTALL_ITEM*> m_items;
+    // Keeps the records of m_items alive while the page shows them: the
+    // model keeps a replaced set only until the next one replaces it.
+    std::shared_ptr<const void> m_itemsHold;
     int m_spaceProblem = SPACE_OK;
     bool m_sizesArrived = false;
 };

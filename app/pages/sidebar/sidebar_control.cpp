@@ -387,8 +387,12 @@ void CSideBarControl::OnIncompatibleDevice(intptr_t)
 
 void CSideBarControl::OnItemsReady()
 {
-    bool hasRegions = false;
-    if (!ASSERT_AS(mHost->BuildItemModel(hasRegions), "g_InstallData"))
+    bool built = false, hasRegions = false;
+    if (!ASSERT_AS(mHost->BuildItemModel(built, hasRegions), "g_InstallData"))
+        return;
+    // A model still waiting for its collection knows no regions yet: "Device"
+    // now would flip to "Updates" when it tells again, once built.
+    if (!built)
         return;
     SetCaption(SIDEBAR_ITEM_DEVICE, hasRegions ? u"{:^Updates^:}" : u"{:Device:}");
 }

@@ -80,8 +80,10 @@ public:
     virtual bool HasNoBackups() = 0;
     virtual bool CheckBackupSpace() = 0;
 
-    // --- install model: false without one; regions: whether it offers any
-    virtual bool BuildItemModel(bool& hasRegions) = 0;
+    // --- install model: false without one; built: false while the model
+    // waits for its collection (it tells again once built); regions: whether
+    // the built model offers any
+    virtual bool BuildItemModel(bool& built, bool& hasRegions) = 0;
 
     // --- document controller
     virtual bool GetDeviceConnected() = 0;

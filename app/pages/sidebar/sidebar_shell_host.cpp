@@ -212,14 +212,15 @@ bool CSideBarShellHost::CheckBackupSpace()
     return manager != nullptr && manager->CheckBackupSpace();
 }
 
-bool CSideBarShellHost::BuildItemModel(bool& hasRegions)
+bool CSideBarShellHost::BuildItemModel(bool& built, bool& hasRegions)
 {
     if (g_InstallData == nullptr)
         return false;
     g_InstallData->BuildItemModel();
     // Before the collection is handed over nothing is built; the model tells
     // again once it is.
-    hasRegions = g_InstallData->GetItemsReady() && !g_InstallData->GetRegions(true).empty();
+    built = g_InstallData->GetItemsReady();
+    hasRegions = built && !g_InstallData->GetRegions(true).empty();
     return true;
 }
 

@@ -32,7 +32,7 @@ public:
     bool IsReconnectingDevice() override;
     bool HasNoBackups() override;
     bool CheckBackupSpace() override;
-    bool BuildItemModel(bool& hasRegions) override;
+    bool BuildItemModel(bool& built, bool& hasRegions) override;
 
     bool GetDeviceConnected() override;
     void SetDeviceConnected(bool connected) override;

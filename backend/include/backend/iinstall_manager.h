@@ -30,7 +30,9 @@ public:
     // receivers call it in turn, so it never sends the table itself.
     virtual void PrepareRegions() = 0;
     // Calculates the sizes of the items' current choices, then fires
-    // ZEV_EVENT_SPACE_CALCULATED with the status code.
+    // ZEV_EVENT_SPACE_CALCULATED with the status code. The items may be
+    // copies of the last collection's records (the caller's snapshot of the
+    // choices); they are read during the call only.
     virtual void CalculateSizes(const std::vector<INSTALL_ITEM*>& items) = 0;
     // The sizes of the last calculation.
     virtual void GetSizes(std::list<_DRIVESIZEDETAILS>& sizes) = 0;

@@ -195,6 +195,8 @@ private:
 
     // The version index an item's choice asks for, -1 for none.
     static int TargetOf(const INSTALL_ITEM& item);
+    // A record of the collection, or a copy of one.
+    static bool IsRecordOf(const COLLECTION& collection, const INSTALL_ITEM& chosen);
 
     // The steps of the items' choices: installs first, removals after them.
     std::vector<PLANNED> MakePlan(const COLLECTION& collection, const std::vector<INSTALL_ITEM*>& items);

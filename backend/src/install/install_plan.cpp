@@ -28,14 +28,33 @@ int INSTALL_MANAGER::TargetOf(const INSTALL_ITEM& item)
     }
 }
 
+// A record of the collection, or a copy of one (a calculation reads a
+// snapshot of the choices): the same content with the same versions.
+bool INSTALL_MANAGER::IsRecordOf(const COLLECTION& collection, const INSTALL_ITEM& chosen)
+{
+    if (chosen.handle == 0 || chosen.handle > collection.items.size())
+        return false;
+    const INSTALL_ITEM& record = *collection.items[chosen.handle - 1];
+    if (&record == &chosen)
+        return true;
+    if (record.removal_key != chosen.removal_key || record.versions.size() != chosen.versions.size() ||
+        record.current_version != chosen.current_version)
+        return false;
+    for (size_t i = 0; i < record.versions.size(); ++i)
+    {
+        if (record.versions[i].m_softwareKey != chosen.versions[i].m_softwareKey)
+            return false;
+    }
+    return true;
+}
+
 std::vector<PLANNED> INSTALL_MANAGER::MakePlan(const COLLECTION& collection, const std::vector<INSTALL_ITEM*>& items)
 {
     std::vector<PLANNED> installs, removals;
     for (const INSTALL_ITEM* chosen : items)
     {
-        if (chosen == nullptr || chosen->handle == 0 || chosen->handle > collection.items.size() ||
-            collection.items[chosen->handle - 1].get() != chosen)
-            continue; // not a record of this collection
+        if (chosen == nullptr || !IsRecordOf(collection, *chosen))
+            continue;
         const ITEM_INFO& info = collection.info[chosen->handle - 1];
         int target = TargetOf(*chosen);
         if (target == chosen->current_version)

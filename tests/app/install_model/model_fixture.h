@@ -46,6 +46,8 @@ public:
             std::lock_guard<std::mutex> lock(mLock);
             calculations.push_back(actions);
         }
+        if (whileCalculating)
+            whileCalculating(items);
         ZEVR_FireEvent(nullptr, ZEV_EVENT_SPACE_CALCULATED, 0, nullptr);
     }
     void GetSizes(std::list<_DRIVESIZEDETAILS>& out) override { out = sizes; }
@@ -70,6 +72,8 @@ public:
 
     std::vector<std::unique_ptr<INSTALL_ITEM>> records;
     std::vector<std::vector<uint32_t>> calculations;
+    // Runs inside the calculation, on its thread (a slow back end).
+    std::function<void(const std::vector<INSTALL_ITEM*>&)> whileCalculating;
     std::vector<bool> installs;
     std::list<_DRIVESIZEDETAILS> sizes = {_DRIVESIZEDETAILS{}}; // what GetSizes answers
     uint64_t reservedSize = 0;                                   // what GetReservedSize answers
@@ -179,6 +183,65 @@ inline VERSION_DEF Version(uint32_t index, uint32_t contentId, int64_t timestamp
     version.m_label = u"v" + std::u16string(1, char16_t(u'0' + index));
     return version;
 }
+
+// Makes new records for every collection and frees the ones before, as the
+// back end does.
+class RENEWING_INSTALL_MANAGER final : public IInstallManager
+{
+public:
+    struct OFFER
+    {
+        std::u16string id;
+        uint32_t region;
+    };
+    using RECORDS = std::vector<std::unique_ptr<INSTALL_ITEM>>;
+
+    void GetInstallItems(std::vector<INSTALL_ITEM*>& items, uint32_t* word, bool) override
+    {
+        auto records = std::make_shared<RECORDS>();
+        for (const OFFER& offer : offers)
+        {
+            auto item = std::make_unique<INSTALL_ITEM>();
+            item->handle = records->size() + 1;
+            item->region_key = offer.region;
+            item->raw_name = item->name = item->removal_key = offer.id;
+            item->category = u"maps";
+            item->content_type = u"x-map";
+            item->versions = {Version(0, 1, 10), Version(1, 1, 20)};
+            item->current_version = 0; // on the device, an update offered
+            records->push_back(std::move(item));
+        }
+        items.clear();
+        for (auto& item : *records)
+            items.push_back(item.get());
+        if (word != nullptr)
+            *word = uint32_t(items.size());
+        // The records of the previous collection end here, unless held.
+        mRecords = records;
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_ITEMS_READY, 0, nullptr);
+    }
+    std::shared_ptr<const void> HoldInstallItems() override { return mRecords; }
+    void Prepare(int) override {}
+    void PrepareRegions() override {}
+    void CalculateSizes(const std::vector<INSTALL_ITEM*>&) override {}
+    void GetSizes(std::list<_DRIVESIZEDETAILS>&) override {}
+    uint64_t GetReservedSize() override { return 0; }
+    int64_t StartInstall(const std::vector<INSTALL_ITEM*>&, bool) override { return 0; }
+    void PauseInstall(bool) override {}
+    void CancelInstall() override {}
+    const REGION_OUTLINES* GetRegionDefinitions() override { return nullptr; }
+    bool IsMultiRoundInstall() override { return false; }
+    bool IsFirstRoundPending() override { return false; }
+    bool IsSystemUpdateOnly() override { return false; }
+
+    // The records of the last collection, to see when they end.
+    std::weak_ptr<const void> Newest() const { return mRecords; }
+
+    std::vector<OFFER> offers;
+
+private:
+    std::shared_ptr<RECORDS> mRecords;
+};
 
 struct ITEM_SETUP
 {

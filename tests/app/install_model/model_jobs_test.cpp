@@ -2,6 +2,7 @@
 // manager: a result nobody fetches, the system-software report, flagged items
 // and the defaults checks.
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "baselib/debugtools/assert.h"
@@ -75,6 +76,43 @@ TEST_F(ModelFixture, UnfetchedSpaceResultDoesNotBlockTheNextRequestForEver)
     EXPECT_TRUE(mModel->GetSizes(&waiting, sizes));
     EXPECT_EQ(sizes.size(), 1u);
     EXPECT_TRUE(CBackgroundJobs::GetInstance().WaitForIdle(10000));
+}
+
+// The UI thread never waits for a calculation: a choice changed while the
+// back end calculates goes through at once, and the calculation goes on with
+// the choices as they were when it started.
+TEST_F(ModelFixture, ChoicesChangeWhileTheBackEndCalculates)
+{
+    INSTALL_ITEM* item = Add(ITEM_SETUP{u"a"});
+    Build();
+    const uint32_t before = item->action;
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    bool releasedByTheTest = false;
+    std::vector<uint32_t> readAtTheEnd;
+    mManager.whileCalculating = [&](const std::vector<INSTALL_ITEM*>& items)
+    {
+        entered.set_value();
+        // A back end still calculating when the choice is made; it gives up
+        // after a while so a model that makes the choice wait does not hang.
+        releasedByTheTest = released.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        for (const INSTALL_ITEM* chosen : items)
+            readAtTheEnd.push_back(chosen->action);
+    };
+    int page = 0;
+    mModel->RequestSpaceCalculation(&page);
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+
+    mModel->SetItemAction(*item, L(u"Don't install")); // takes the item lock on the UI thread
+    EXPECT_FALSE(mModel->GetItems().empty());
+    release.set_value();
+    ASSERT_TRUE(CBackgroundJobs::GetInstance().WaitForIdle(10000));
+
+    EXPECT_TRUE(releasedByTheTest) << "the choice waited for the calculation";
+    EXPECT_NE(item->action, before);
+    EXPECT_EQ(readAtTheEnd, std::vector<uint32_t>{before}) << "one set of choices for the whole calculation";
+    std::list<_DRIVESIZEDETAILS> sizes;
+    mModel->GetSizes(&page, sizes);
 }
 
 // At the program's end the jobs are joined: one waiting for a fetch that

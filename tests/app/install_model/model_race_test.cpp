@@ -11,60 +11,6 @@
 namespace
 {
 
-class RENEWING_INSTALL_MANAGER final : public IInstallManager
-{
-public:
-    struct OFFER
-    {
-        std::u16string id;
-        uint32_t region;
-    };
-    using RECORDS = std::vector<std::unique_ptr<INSTALL_ITEM>>;
-
-    void GetInstallItems(std::vector<INSTALL_ITEM*>& items, uint32_t* word, bool) override
-    {
-        auto records = std::make_shared<RECORDS>();
-        for (const OFFER& offer : offers)
-        {
-            auto item = std::make_unique<INSTALL_ITEM>();
-            item->handle = records->size() + 1;
-            item->region_key = offer.region;
-            item->raw_name = item->name = item->removal_key = offer.id;
-            item->category = u"maps";
-            item->content_type = u"x-map";
-            item->versions = {Version(0, 1, 10), Version(1, 1, 20)};
-            item->current_version = 0; // on the device, an update offered
-            records->push_back(std::move(item));
-        }
-        items.clear();
-        for (auto& item : *records)
-            items.push_back(item.get());
-        if (word != nullptr)
-            *word = uint32_t(items.size());
-        // The records of the previous collection end here.
-        mRecords = records;
-        ZEVR_FireEvent(nullptr, ZEV_EVENT_ITEMS_READY, 0, nullptr);
-    }
-    std::shared_ptr<const void> HoldInstallItems() override { return mRecords; }
-    void Prepare(int) override {}
-    void PrepareRegions() override {}
-    void CalculateSizes(const std::vector<INSTALL_ITEM*>&) override {}
-    void GetSizes(std::list<_DRIVESIZEDETAILS>&) override {}
-    uint64_t GetReservedSize() override { return 0; }
-    int64_t StartInstall(const std::vector<INSTALL_ITEM*>&, bool) override { return 0; }
-    void PauseInstall(bool) override {}
-    void CancelInstall() override {}
-    const REGION_OUTLINES* GetRegionDefinitions() override { return nullptr; }
-    bool IsMultiRoundInstall() override { return false; }
-    bool IsFirstRoundPending() override { return false; }
-    bool IsSystemUpdateOnly() override { return false; }
-
-    std::vector<OFFER> offers;
-
-private:
-    std::shared_ptr<RECORDS> mRecords;
-};
-
 // Counts the deliveries of the event it is subscribed to.
 class EVENT_COUNTER final : public ZEV_EVENT_FUNCTOR
 {

@@ -116,8 +116,9 @@ public:
     bool IsReconnectingDevice() override { return Q("IsReconnectingDevice"); }
     bool HasNoBackups() override { return N("HasNoBackups") != 0; }
     bool CheckBackupSpace() override { return N("CheckBackupSpace") != 0; }
-    bool BuildItemModel(bool& hasRegions) override
+    bool BuildItemModel(bool& built, bool& hasRegions) override
     {
+        built = N("NotBuilt") == 0;
         hasRegions = N("HasRegions") != 0;
         return N("BuildItemModel") != 0;
     }

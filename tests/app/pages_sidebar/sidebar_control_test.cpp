@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "backend/zevr_events.h"
+#include "baselib/debugtools/assert.h"
 #include "event_script.h"
 #include "pages/framework/modal_counter.h"
 #include "pages/sidebar/sidebar_control.h"
@@ -707,4 +708,33 @@ TEST_F(SideBarControl, ButtonStatesFollowBackupsLoginAndCaptions)
                                         "SetItemText(1003, \"Backup\")", "EnableItem(1001, true)",
                                         "EnableItem(1002, true)", "EnableItem(1002, false)",
                                         "EnableItem(1001, false)", "SetItemText(1002, \"{:^Updates^:}\")"}));
+}
+
+// The Device caption follows the built model only: a ready event that finds
+// the model still waiting for its collection leaves the caption alone (the
+// model tells again once built), and so does a missing model.
+TEST_F(SideBarControl, DeviceCaptionWaitsForTheBuiltModel)
+{
+    struct CASE
+    {
+        int model, notBuilt, regions;
+        std::vector<std::string> captions;
+    };
+    const CASE cases[] = {
+        {1, 1, 0, {}},
+        {1, 1, 1, {}},
+        {1, 0, 1, {"SetItemText(1002, \"{:^Updates^:}\")"}},
+        {1, 0, 0, {"SetItemText(1002, \"{:Device:}\")"}},
+        {0, 0, 1, {}},
+    };
+    ASSERTION_CAPTURE failed;
+    for (const CASE& c : cases)
+    {
+        host->numbers["BuildItemModel"] = c.model;
+        host->numbers["NotBuilt"] = c.notBuilt;
+        host->numbers["HasRegions"] = c.regions;
+        view->ClearCalls();
+        Run(ZEV_EVENT_ITEMS_READY);
+        EXPECT_EQ(view->CallsOf("SetItemText"), c.captions) << c.model << c.notBuilt << c.regions;
+    }
 }
