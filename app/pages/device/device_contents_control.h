@@ -174,6 +174,9 @@ private:
     bool m_systemUpdateShown = false;
     int m_netConnected = 0;
     std::vector<INSTALL_ITEM*> m_items;
+    // Keeps the records of m_items alive while the page shows them: the
+    // model keeps a replaced set only until the next one replaces it.
+    std::shared_ptr<const void> m_itemsHold;
     int32_t m_ContentListChangingCounter = 0;
     std::u16string m_infoTextKey;
     std::u16string m_statusTextKey;

@@ -476,3 +476,24 @@ TEST_F(DeviceContentsFixture, ReadyEventAheadOfTheHandOverNeitherWaitsNorShowsNo
     EXPECT_EQ(LastTitle(), "SetTitleText(\"New contents available\")");
     EXPECT_EQ(mView->CallsOf("AddListItem").size(), 1u);
 }
+
+// The page reads the records it filled its lists from when the user opens a
+// region's details: they stay alive while the page shows them, however many
+// collections replace them in the model.
+TEST_F(DeviceContentsFixture, TheShownRecordsOutliveLaterCollections)
+{
+    Add(1, 0);
+    mManager.renew = true;
+    const EVENT_SCRIPT gate = GateEvents();
+    Run(gate);
+    ASSERT_EQ(mView->CallsOf("AddListItem").size(), 1u);
+    const std::weak_ptr<const void> shown = mManager.held;
+    for (int i = 0; i < 2; ++i)
+    {
+        mModel->CollectItems();
+        mQueue.Drain(); // the hand-over; the page has not drained its events since
+    }
+    EXPECT_FALSE(shown.expired()) << "the page still points into that set";
+    mPage->ShowRegionDetails(1); // reads freed records without the hold (AddressSanitizer sees it)
+    EXPECT_EQ(mView->CallsOf("AddListItem").size(), 2u) << "the region's package row";
+}

@@ -28,14 +28,29 @@ public:
     void GetInstallItems(std::vector<INSTALL_ITEM*>& items, uint32_t* word, bool) override
     {
         items.clear();
-        for (auto& item : records)
-            items.push_back(item.get());
+        if (renew)
+        {
+            // As the back end: each collection's records are fresh copies, and
+            // the previous ones end here unless someone holds them.
+            auto set = std::make_shared<std::vector<std::unique_ptr<INSTALL_ITEM>>>();
+            for (auto& item : records)
+                set->push_back(std::make_unique<INSTALL_ITEM>(*item));
+            for (auto& item : *set)
+                items.push_back(item.get());
+            held = set;
+        }
+        else
+        {
+            for (auto& item : records)
+                items.push_back(item.get());
+        }
         if (word != nullptr)
             *word = uint32_t(items.size());
         ZEVR_FireEvent(nullptr, ZEV_EVENT_ITEMS_READY, 0, nullptr);
         if (afterReady)
             afterReady();
     }
+    std::shared_ptr<const void> HoldInstallItems() override { return held; }
     void Prepare(int) override {}
     void PrepareRegions() override {}
     void CalculateSizes(const std::vector<INSTALL_ITEM*>&) override
@@ -78,6 +93,9 @@ public:
     }
 
     std::vector<std::unique_ptr<INSTALL_ITEM>> records;
+    // Each collection hands out copies of the records, held as the last set.
+    bool renew = false;
+    std::shared_ptr<std::vector<std::unique_ptr<INSTALL_ITEM>>> held;
     // Runs on the collection's thread after the ready event, before the call returns.
     std::function<void()> afterReady;
     bool multiRound = false;
