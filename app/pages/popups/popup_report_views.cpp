@@ -73,6 +73,15 @@ void SetProgressBar(CProgressCtrl& bar, uint64_t total, uint64_t done)
     bar.ShowWindow(total == 0 ? SW_HIDE : SW_SHOW);
 }
 
+// Taller or shorter by change pixels, its centre kept.
+void ResizeAboutCentre(CWnd& popup, int change)
+{
+    CRect window;
+    popup.GetWindowRect(&window);
+    popup.SetWindowPos(nullptr, window.left, window.top - change / 2, window.Width(), window.Height() + change,
+                       SWP_NOZORDER);
+}
+
 // The report popups' view part: its labels and the upload's bar.
 class CUploadViewPart : public CLabelViewPart
 {
@@ -209,12 +218,8 @@ void CPopupErrorReport::ToggleDetails()
     if (checked == m_detailsShown)
         m_check.SetCheck(m_detailsShown ? 0 : 1);
     m_detailsShown = m_check.GetCheck() != 0 ? 1 : 0;
-    CRect window;
-    GetWindowRect(&window);
-    const int change = m_detailsShown ? 210 : -210;
     // It grows and shrinks about its centre, so it stays centred on the frame.
-    SetWindowPos(nullptr, window.left, window.top - change / 2, window.Width(), window.Height() + change,
-                 SWP_NOZORDER);
+    ResizeAboutCentre(*this, m_detailsShown ? 210 : -210);
     m_send.ShowWindow(m_detailsShown ? SW_SHOW : SW_HIDE);
     m_notes.ShowWindow(m_detailsShown ? SW_SHOW : SW_HIDE);
     CenterButtons();
@@ -336,23 +341,15 @@ void CPopupIssueReport::HideUploadBand()
                 buttons = RectInParent(&m_send, this);
     m_uploadBand = status.bottom - message.bottom;
     m_status.ShowWindow(SW_HIDE);
-    ResizeKeepingCentre(message.bottom + kBandGap - buttons.top);
+    ResizeAboutCentre(*this, message.bottom + kBandGap - buttons.top);
 }
 
+// The buttons follow the bottom edge; the popup stays centred where it stands.
 void CPopupIssueReport::ShowUploadBand()
 {
     if (m_uploadBand <= 0)
         return;
-    ResizeKeepingCentre(std::exchange(m_uploadBand, 0));
-}
-
-// The buttons follow the bottom edge; the popup stays centred where it stands.
-void CPopupIssueReport::ResizeKeepingCentre(int change)
-{
-    CRect window;
-    GetWindowRect(&window);
-    SetWindowPos(nullptr, window.left, window.top - change / 2, window.Width(), window.Height() + change,
-                 SWP_NOZORDER);
+    ResizeAboutCentre(*this, std::exchange(m_uploadBand, 0));
 }
 
 void CPopupIssueReport::OnCancelButton()

@@ -59,7 +59,6 @@ protected:
     void OnSend();
     void HideUploadBand();
     void ShowUploadBand();
-    void ResizeKeepingCentre(int change);
     DECLARE_MESSAGE_MAP()
 
 private:
