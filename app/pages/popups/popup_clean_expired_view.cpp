@@ -113,7 +113,7 @@ void CPopupCleanExpired::FitListToRows()
     if (list.bottom <= top)
         return;
     const int rows = std::max(1, m_grid.GetRowCount());
-    const int wanted = m_grid.GetHeaderHeight() + rows * m_grid.GetRowHeight() + 2; // and its border
+    const int wanted = m_grid.GetHeaderHeight() + rows * m_grid.GetRowHeight();
     const int shrink = list.bottom - top - std::min(wanted, list.bottom - top);
     list.top = top;
     m_grid.MoveWindow(&list, FALSE);

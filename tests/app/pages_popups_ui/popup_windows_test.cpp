@@ -482,7 +482,7 @@ TEST_F(PopupWindows, ExpiredContentListsTheObjectsAndDeleteRemovesThem)
     // No empty space: the list starts a grid gap under the message and is as high as its two rows, and
     // the popup ends where the template ends it under Delete.
     EXPECT_EQ(list.top - message.bottom, 16);
-    EXPECT_EQ(list.Height(), headerHeight + 2 * rowHeight + 2);
+    EXPECT_EQ(list.Height(), headerHeight + 2 * rowHeight);
     EXPECT_EQ(client.bottom - button.bottom, DluToPixelsY(359) - DluToPixelsY(321) - DluToPixelsY(22));
     EXPECT_FALSE(mPng.empty());
 
