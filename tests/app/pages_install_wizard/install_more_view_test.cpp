@@ -234,10 +234,13 @@ TEST_F(InstallMoreViewLook, RegionRowsActionsMapAndDetailsSlideInTheDefaultSkin)
         {
             // The action cell is flat: its fill reaches its edges, no raised frame round it.
             const QImage shot = ui_test::RenderWindow(list);
+            CRect listClient;
+            list.GetClientRect(&listClient);
+            const qreal scale = qreal(shot.width()) / listClient.Width(); // 2 at 200 %
+            const auto at = [&](int x, int y) { return shot.pixelColor(int(x * scale), int(y * scale)); };
             const CRect r = western->GetItem(1)->GetRect();
-            const QColor fill = shot.pixelColor(r.left + 6, r.top + 3);
-            actionFlat = shot.pixelColor(r.left + 1, r.top + 1) == fill &&
-                         shot.pixelColor(r.right - 2, r.bottom - 2) == fill;
+            const QColor fill = at(r.left + 6, r.top + 3);
+            actionFlat = at(r.left + 1, r.top + 1) == fill && at(r.right - 2, r.bottom - 2) == fill;
         }
 
         // The information cell opens the region's details: the list slides out to the right, the
