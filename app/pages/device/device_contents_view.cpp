@@ -115,6 +115,30 @@ std::u16string T(const std::u16string& key)
     return text != nullptr ? std::u16string(text) : key;
 }
 
+// A cell listing names: one that does not fit ends after its last whole name, as a list read aloud would,
+// never in the middle of a word; its tooltip shows them all.
+class CNameListItem : public CBCGPGridItem
+{
+public:
+    void OnDrawValue(CDC* dc, CRect rect) override
+    {
+        CRect text = rect;
+        text.DeflateRect(4, 0);
+        const std::u16string label = GetLabel().c_str();
+        if (dc->GetTextExtent(CString(label)).cx <= text.Width())
+            return CBCGPGridItem::OnDrawValue(dc, rect);
+        const std::u16string shown = ElideNameList(label, text.Width(), [dc](const std::u16string& part)
+                                                   { return int(dc->GetTextExtent(CString(part)).cx); });
+        if (shown.empty())
+            return CBCGPGridItem::OnDrawValue(dc, rect);
+        OnFillBackground(dc, rect);
+        if (m_clrText != COLORREF(-1))
+            dc->SetTextColor(m_clrText);
+        m_bValueIsTruncated = TRUE;
+        dc->DrawText(CString(shown), &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    }
+};
+
 // An image cell that hands a click to the controller's list notification.
 class CCallbackButtonItem : public CImageItem
 {
@@ -140,6 +164,22 @@ private:
     int m_kind;
 };
 } // namespace
+
+std::u16string ElideNameList(const std::u16string& names, int width,
+                             const std::function<int(const std::u16string&)>& measure)
+{
+    static const std::u16string kSeparator = u", ";
+    std::vector<size_t> ends; // where each name but the last ends
+    for (size_t at = names.find(kSeparator); at != std::u16string::npos; at = names.find(kSeparator, at + 1))
+        ends.push_back(at);
+    for (auto end = ends.rbegin(); end != ends.rend(); ++end)
+    {
+        const std::u16string shown = names.substr(0, *end) + u", \u2026";
+        if (measure(shown) <= width)
+            return shown;
+    }
+    return {};
+}
 
 // --- the lists ---------------------------------------------------------------------------
 
@@ -522,6 +562,8 @@ void CDeviceContentsView::AddRow(int listId, const void* record)
         const bool checked = region.m_label == T(u"Upgrade") || region.m_label == T(u"Update system");
         row->SetCheck(checked ? 1 : 0);
         row->GetItem(1)->SetValue(_variant_t(CString(region.m_title)), FALSE);
+        for (int column : {2, 3})
+            row->ReplaceItem(column, new CNameListItem);
         row->GetItem(2)->SetValue(_variant_t(CString(region.m_packageNames)), FALSE);
         row->GetItem(3)->SetValue(_variant_t(CString(region.m_changingNames)), FALSE);
         row->ReplaceItem(

@@ -6,6 +6,7 @@
 // messages to the controller. UI thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,11 @@
 #include "controls/visual_manager.h"
 #include "pages/device/imagemap.h"
 #include "pages/framework/page_view_base.h"
+
+// A list of names joined by ", " cut at a whole name to fit width: the names that fit, then ", …"; empty
+// when even the first name does not fit (the cell then cuts it as any other). measure gives a text's width.
+std::u16string ElideNameList(const std::u16string& names, int width,
+                             const std::function<int(const std::u16string&)>& measure);
 
 // The region list: region keys -3 first, then -4, the others, and -1 last.
 class CRegionGridCtrl : public CPelloraGridCtrl

@@ -19,6 +19,7 @@
 namespace
 {
 constexpr DWORD kText = WS_CHILD | WS_VISIBLE;
+constexpr int kListMargin = 16;
 constexpr DWORD kPicture = WS_CHILD | WS_VISIBLE | SS_OWNERDRAW;
 // Template 203: 330 x 290 dialog units.
 const DialogTemplateRegistrar s_template(
@@ -257,8 +258,9 @@ BOOL CPopupImportView::OnInitDialog()
                               SkinColor("text_warning", RGB(255, 0, 0)), 1, nullptr, 21);
 
     // The grid between the heading and the space texts, with a check box per file; grouped by folder.
+    // On the popup's margin, as every popup's list.
     view.RegisterGrid(this, &m_grid, kColumns, IDC_GRID, true, true, 92, 150, true, 0,
-                      R::kLeft | R::kRight | R::kTop | R::kBottom, true, 20, 20);
+                      R::kLeft | R::kRight | R::kTop | R::kBottom, true, 20, kListMargin);
     m_grid.SetControls(view.GetControl());
     m_grid.InsertGroupColumn(0, 0);
     m_grid.SetSortColumn(2, TRUE, FALSE);

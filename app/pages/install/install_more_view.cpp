@@ -10,6 +10,7 @@
 #include "pages/device/map_page.h"
 #include "pages/device/package_row.h"
 #include "pages/framework/framework_statics.h"
+#include "pages/framework/item_resizer.h"
 #include "pages/install/callback_button_item.h"
 #include "pages/install/size_text.h"
 #include "shell/main_app_control.h"
@@ -97,6 +98,8 @@ const GridColumnInfo kDetailsColumns[] = {
     {u"Type", 40, 1, 0, 2}, {u"Available content", 80, 0, 0, 2}, {u"", 40, 1, 0, 2}, {u"", 40, 1, 0, 2},
     {nullptr, 0, 0, 0, 0},
 };
+
+constexpr int kPageMargin = 16;
 
 // Yellow behind the system-software rows.
 constexpr COLORREF kSystemRow = RGB(255, 255, 225);
@@ -502,6 +505,25 @@ BOOL CInstallMoreView::OnInitDialog()
     for (CWnd* item :
          {static_cast<CWnd*>(&m_map), static_cast<CWnd*>(&m_legend), static_cast<CWnd*>(&m_storageBar)})
         view.AddToResizer(item, 9, 21);
+
+    // The right half's lists and the button under them end on the page's margin (the half layout
+    // leaves 10 pixels).
+    SIZE page{0, 0};
+    view.GetResizer().GetTemplateSize(&page);
+    if (page.cx > 0)
+    {
+        for (auto [item, anchors] : {std::pair<CWnd*, int>{&m_regionList, 27}, std::pair<CWnd*, int>{&m_detailsList, 27},
+                                     std::pair<CWnd*, int>{&m_hideDetails, 10}})
+        {
+            CRect r = RectInParent(item, this);
+            if (item == &m_hideDetails)
+                r.OffsetRect(page.cx - kPageMargin - r.right, 0);
+            else
+                r.right = page.cx - kPageMargin;
+            item->MoveWindow(&r, FALSE);
+            view.GetResizer().UpdateItem(item, anchors, 21);
+        }
+    }
 
     view.GetResizer().Relayout(this);
     CRect client;

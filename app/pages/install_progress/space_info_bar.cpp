@@ -245,8 +245,10 @@ void CSpaceInfoBar::DrawItem(LPDRAWITEMSTRUCT dis)
     mem.FillSolidRect(&area, SkinColor("login_background", RGB(215, 235, 242)));
     CRect frame(area.left, area.top, area.right - SPACE_BAR_LAYOUT::kOverflowWidth, area.bottom);
     mem.FillSolidRect(&frame, SkinColor("dialog_background", RGB(240, 251, 255)));
-    CBrush black(RGB(0, 0, 0));
-    mem.FrameRect(&frame, &black);
+    // One frame for the bar while its space is worked out and once it is known: the skin's, black where
+    // the skin names none.
+    CBrush border(SkinColor("spaceinfo_frame", RGB(0, 0, 0)));
+    mem.FrameRect(&frame, &border);
 
     const SPACE_BAR_LAYOUT layout = SPACE_BAR_LAYOUT::Compute(m_summary, area);
     auto paint = [&](const RECT& r, const char* key, COLORREF fallback)

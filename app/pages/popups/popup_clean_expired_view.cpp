@@ -1,6 +1,9 @@
 #include "pages/popups/popup_clean_expired_view.h"
 
+#include <algorithm>
+
 #include "baselib/debugtools/assert.h"
+#include "pages/framework/item_resizer.h"
 #include "pages/popups/clean_expired_control.h"
 #include "pages/popups/popup_view_base.h"
 #include "ui/afx.h"
@@ -39,7 +42,11 @@ public:
     {
     }
     void BeginFillList(int) override {}
-    void EndFillList(int) override { m_popup->m_grid.AdjustColumnWidths(); }
+    void EndFillList(int) override
+    {
+        m_popup->m_grid.AdjustColumnWidths();
+        m_popup->FitListToRows();
+    }
     void AddListItem(int listId, const void* record) override
     {
         if (!ASSERT_AS(listId == PopupCleanExpiredControl::kListId, "listID == 1064") || record == nullptr)
@@ -94,6 +101,27 @@ BOOL CPopupCleanExpired::OnInitDialog()
     view.GetResizer().UpdateItem(&m_grid, 27, 21);
     StartPopup(*this, "cleanexpired");
     return TRUE;
+}
+
+// The list starts a grid gap under the message and is as high as its rows, up to the height the template
+// gives it (more rows scroll); the popup ends as far under Delete as before, keeping its centre.
+void CPopupCleanExpired::FitListToRows()
+{
+    const CRect message = RectInParent(&m_message, this);
+    CRect list = RectInParent(&m_grid, this);
+    const int top = message.bottom + kListMargin;
+    if (list.bottom <= top)
+        return;
+    const int rows = std::max(1, m_grid.GetRowCount());
+    const int wanted = m_grid.GetHeaderHeight() + rows * m_grid.GetRowHeight();
+    const int shrink = list.bottom - top - std::min(wanted, list.bottom - top);
+    list.top = top;
+    m_grid.MoveWindow(&list, FALSE);
+    GetViewPart().GetResizer().UpdateItem(&m_grid, 27, 21);
+    CRect window;
+    GetWindowRect(&window);
+    SetWindowPos(nullptr, window.left, window.top + shrink / 2, window.Width(), window.Height() - shrink,
+                 SWP_NOZORDER);
 }
 
 void CPopupCleanExpired::OnDelete()

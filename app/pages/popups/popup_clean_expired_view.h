@@ -22,6 +22,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     void OnDelete();
+    void FitListToRows();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -1,6 +1,7 @@
 #include "pages/popups/popup_report_views.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "baselib/debugtools/debug_logger.h"
 #include "controls/pellora_image_static.h"
@@ -70,6 +71,15 @@ void SetProgressBar(CProgressCtrl& bar, uint64_t total, uint64_t done)
     bar.SetRange32(0, 1000);
     bar.SetPos(total == 0 ? 0 : int(std::min(done, total) * 1000 / total));
     bar.ShowWindow(total == 0 ? SW_HIDE : SW_SHOW);
+}
+
+// Taller or shorter by change pixels, its centre kept.
+void ResizeAboutCentre(CWnd& popup, int change)
+{
+    CRect window;
+    popup.GetWindowRect(&window);
+    popup.SetWindowPos(nullptr, window.left, window.top - change / 2, window.Width(), window.Height() + change,
+                       SWP_NOZORDER);
 }
 
 // The report popups' view part: its labels and the upload's bar.
@@ -208,12 +218,8 @@ void CPopupErrorReport::ToggleDetails()
     if (checked == m_detailsShown)
         m_check.SetCheck(m_detailsShown ? 0 : 1);
     m_detailsShown = m_check.GetCheck() != 0 ? 1 : 0;
-    CRect window;
-    GetWindowRect(&window);
-    const int change = m_detailsShown ? 210 : -210;
     // It grows and shrinks about its centre, so it stays centred on the frame.
-    SetWindowPos(nullptr, window.left, window.top - change / 2, window.Width(), window.Height() + change,
-                 SWP_NOZORDER);
+    ResizeAboutCentre(*this, m_detailsShown ? 210 : -210);
     m_send.ShowWindow(m_detailsShown ? SW_SHOW : SW_HIDE);
     m_notes.ShowWindow(m_detailsShown ? SW_SHOW : SW_HIDE);
     CenterButtons();
@@ -272,9 +278,26 @@ class CPopupIssueReport::CIssueViewPart : public CUploadViewPart
 {
 public:
     explicit CIssueViewPart(CPopupIssueReport* popup)
-        : CUploadViewPart(popup, IDD, {1344, 1343, 0, 0, 1351, 1350}, popup->m_progress)
+        : CUploadViewPart(popup, IDD, {1344, 1343, 0, 0, 1351, 1350}, popup->m_progress), m_popup(popup)
     {
     }
+    // The upload's status and bar make room for themselves when they first show.
+    void ShowItem(int id, bool show) override
+    {
+        if (show)
+            m_popup->ShowUploadBand();
+        CUploadViewPart::ShowItem(id, show);
+    }
+    void SetProgress(int item, uint64_t total, uint64_t done, uintptr_t data, const char16_t* text, int a,
+                     int b) override
+    {
+        if (total != 0)
+            m_popup->ShowUploadBand();
+        CUploadViewPart::SetProgress(item, total, done, data, text, a, b);
+    }
+
+private:
+    CPopupIssueReport* m_popup;
 };
 
 BEGIN_MESSAGE_MAP(CPopupIssueReport, CMyModalDialog)
@@ -305,8 +328,28 @@ BOOL CPopupIssueReport::OnInitDialog()
     const std::u16string message(m_message.c_str(), size_t(m_message.GetLength()));
     DebugLog({"main", 3, __FILE__}, "User issue dialog says: %ls - %ls", header.c_str(), message.c_str());
     m_status.SetText(std::u16string(), 1);
+    HideUploadBand();
     StartPopup(*this, "issuereport");
     return TRUE;
+}
+
+// Until something is sent the popup is its question and its buttons: the status line and the upload's
+// bar between them take no room.
+void CPopupIssueReport::HideUploadBand()
+{
+    const CRect message = RectInParent(&m_messageLabel, this), status = RectInParent(&m_status, this),
+                buttons = RectInParent(&m_send, this);
+    m_uploadBand = status.bottom - message.bottom;
+    m_status.ShowWindow(SW_HIDE);
+    ResizeAboutCentre(*this, message.bottom + kBandGap - buttons.top);
+}
+
+// The buttons follow the bottom edge; the popup stays centred where it stands.
+void CPopupIssueReport::ShowUploadBand()
+{
+    if (m_uploadBand <= 0)
+        return;
+    ResizeAboutCentre(*this, std::exchange(m_uploadBand, 0));
 }
 
 void CPopupIssueReport::OnCancelButton()

@@ -57,9 +57,12 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     void OnCancelButton();
     void OnSend();
+    void HideUploadBand();
+    void ShowUploadBand();
     DECLARE_MESSAGE_MAP()
 
 private:
+    static constexpr int kBandGap = 16; // the look's gap above the buttons
     class CIssueViewPart;
     friend class CIssueViewPart;
     CPelloraLabel m_messageLabel;
@@ -70,6 +73,7 @@ private:
     CPelloraButton m_send;
     CProgressCtrl m_progress;
     CPelloraLabel m_status;
+    int m_uploadBand = 0; // the height the status and the bar take once shown; 0 once they have it
 };
 
 // The status belongs to the caller and outlives the popup.

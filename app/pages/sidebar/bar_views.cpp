@@ -4,6 +4,7 @@
 
 #include "controls/skin_values.h"
 #include "controls/visual_manager.h"
+#include "shell/main_app_control.h"
 #include "skin/pellora_text_renderer.h"
 #include "skin/skin_resources.h"
 
@@ -245,6 +246,11 @@ public:
         return 0;
     }
     void ReapplySkin() override { mOwner->Invalidate(); }
+    void RetranslateTexts() override
+    {
+        mOwner->TranslateHistoryCaption();
+        mOwner->Invalidate();
+    }
 
 private:
     CStatusLine* mOwner;
@@ -296,6 +302,7 @@ BOOL CStatusLine::CreateBar(CWnd* parent, UINT id)
     m_busy.SetBackgroundColor(SkinColor("dialog_background", RGB(244, 246, 248)), false);
     m_history.Create(u"", WS_CHILD | BS_PUSHBUTTON, CRect(0, 6, 40, 36), this, UINT(ID_STATUS_HISTORY));
     SetupBarButton(m_history, "content_info");
+    TranslateHistoryCaption();
     m_lines[0] = u"{:Initializing.:}";
     m_lines[1] = u"{:Waiting for device.:}";
     Layout();
@@ -308,6 +315,14 @@ BOOL CStatusLine::CreateBar(CWnd* parent, UINT id)
         control->OnViewCreated();
     }
     return TRUE;
+}
+
+// The button is as wide as the toolbar's buttons with captions, so it carries its caption beside the icon
+// as they do, in the language shown.
+void CStatusLine::TranslateHistoryCaption()
+{
+    if (m_history.GetSafeHwnd())
+        m_history.SetWindowText(CMainAppControl::TranslateText(u"{:History:}"));
 }
 
 void CStatusLine::Layout()

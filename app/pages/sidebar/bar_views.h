@@ -60,6 +60,7 @@ public:
     bool IsLoadingBarShown() const;
     CPelloraButton& GetHistoryButton() { return m_history; }
     void Layout();
+    void TranslateHistoryCaption();
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

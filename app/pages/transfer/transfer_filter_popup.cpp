@@ -52,6 +52,7 @@ const GridColumnInfo kColumns[] = {
     {nullptr, 0, 0, 0, 0},
 };
 using R = CDlgItemResizer;
+constexpr int kMargin = 16;
 
 // Through the filter's port, as the controller translates the entries.
 std::u16string T(const std::u16string& key)
@@ -205,11 +206,19 @@ BOOL CPopupFilter::OnInitDialog()
         view.RegisterButton(&radio, R::kLeft | R::kBottom | R::kKeepWidth, nullptr, 21);
     }
     SetRadio(m_radioValue);
-    view.AddToResizer(&m_panel, R::kLeft | R::kRight | R::kBottom, 21);
-    // The list in the place of item 1064: the full width less 5 pixels a side,
-    // between the heading and the grouping panel.
+    // The list in the place of item 1064, between the heading and the grouping panel, on the popup's
+    // margin (the template's 5 pixels a side put it against the border); the panel under it shares
+    // its edges.
     view.RegisterGrid(this, &m_list, kColumns, IDC_LIST, true, true, 50, 140, true, 0,
-                      R::kLeft | R::kRight | R::kTop | R::kBottom, true, 20, 5);
+                      R::kLeft | R::kRight | R::kTop | R::kBottom, true, 20, kMargin);
+    CRect client, panel;
+    GetClientRect(&client);
+    m_panel.GetWindowRect(&panel);
+    ScreenToClient(&panel);
+    panel.left = client.left + kMargin;
+    panel.right = client.right - kMargin;
+    m_panel.MoveWindow(&panel, FALSE);
+    view.AddToResizer(&m_panel, R::kLeft | R::kRight | R::kBottom, 21);
     m_list.SetControls(view.GetControl());
     m_list.InsertGroupColumn(0, 0);
     m_list.SetSortColumn(1, TRUE, FALSE);

@@ -267,3 +267,29 @@ TEST_F(DeviceContentsPage, CustomRegionsTakeTheirColourFromTheSkin)
     EXPECT_EQ(MapStateColour(7), RGB(0x1F, 0x6F, 0xEB));
 }
 } // namespace
+
+namespace
+{
+// A list of names too long for its cell ends after its last whole name that fits with ", …"; a text one
+// character wide per letter shows which.
+TEST(ElideNameList, CutsAfterTheLastWholeNameThatFits)
+{
+    const auto letters = [](const std::u16string& text) { return int(text.size()); };
+    const std::u16string three = u"3D landmarks West, Points of interest West, Safety cameras West";
+    struct CASE
+    {
+        int width;
+        const char16_t* shown;
+    } cases[] = {
+        {int(three.size()) - 1, u"3D landmarks West, Points of interest West, \u2026"},
+        {45, u"3D landmarks West, Points of interest West, \u2026"},
+        {44, u"3D landmarks West, \u2026"},
+        {20, u"3D landmarks West, \u2026"},
+        {19, u""}, // not even the first name: the cell cuts it as any other
+    };
+    for (const CASE& c : cases)
+        EXPECT_EQ(ElideNameList(three, c.width, letters), c.shown) << c.width;
+    EXPECT_EQ(ElideNameList(u"Western Europe Maps", 5, letters), u""); // one name: nothing to cut at
+    EXPECT_EQ(ElideNameList(u"", 5, letters), u"");
+}
+} // namespace

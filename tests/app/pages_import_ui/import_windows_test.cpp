@@ -200,6 +200,7 @@ TEST_F(ImportWindows, FilesByFolderThenTheBatteryPage)
     std::u16string space, forward, notice;
     bool disabledWithNone = false, enabledAgain = false, batteryShown = false, gridHidden = false;
     BATTERY_LAYOUT layout;
+    CRect client, list;
     control->steps = {[&]
                       {
                           Settle();
@@ -210,6 +211,9 @@ TEST_F(ImportWindows, FilesByFolderThenTheBatteryPage)
                           shown = Shown(popup.GetGrid());
                           space = Text(popup, CPopupImportView::IDC_SPACE);
                           forward = Text(popup, IDOK);
+                          popup.GetClientRect(&client);
+                          popup.GetGrid().GetWindowRect(&list);
+                          popup.ScreenToClient(&list);
                           ui_test::RenderWindowToPng(popup, "import_popup");
                           Toggle(popup, 0);
                           Toggle(popup, 1);
@@ -242,6 +246,9 @@ TEST_F(ImportWindows, FilesByFolderThenTheBatteryPage)
               u"Size increment after installation: 4.0 kilobytes.\nRemaining free space on device: 3.0 "
               u"gigabytes.");
     EXPECT_EQ(forward, u"Import");
+    // The list keeps the popup's 16 px margin on both sides.
+    EXPECT_EQ(list.left, 16);
+    EXPECT_EQ(list.right, client.right - 16);
     EXPECT_TRUE(disabledWithNone);
     EXPECT_TRUE(enabledAgain);
     EXPECT_TRUE(batteryShown);

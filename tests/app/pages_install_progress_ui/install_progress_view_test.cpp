@@ -3,11 +3,13 @@
 // details fold, bar calls for other items refused; both saved as PNGs.
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "../pages_install_progress/install_progress_fixture.h"
 #include "../pages_windows/program_fixture.h"
 #include "baselib/debugtools/assert.h"
 #include "controls/grid_items.h"
+#include "controls/skin_values.h"
 #include "pages/install_progress/install_progress_view.h"
 #include "pages/install_progress/popup_retry.h"
 #include "pages/install_progress/space_info_bar.h"
@@ -226,6 +228,54 @@ TEST_F(InstallProgressWindow, TheStorageBarReportsThePartUnderTheMouse)
               u"To get more information, move the mouse over the storage space indicator bar.");
     Drain();
     EXPECT_FALSE(ui_test::RenderWindowToPng(parent, "storage_bar_no_fit").empty());
+}
+
+} // namespace
+
+namespace
+{
+
+// The bar's one-pixel frame as drawn: its left edge, the middle of its top edge and its right edge (the
+// overflow zone's 50 pixels lie beyond it).
+std::vector<QColor> FramePixels(CSpaceInfoBar& bar)
+{
+    Drain();
+    const QImage shot = ui_test::RenderWindow(bar);
+    CRect client;
+    bar.GetClientRect(&client);
+    const qreal scale = qreal(shot.width()) / client.Width();
+    const int right = client.Width() - SPACE_BAR_LAYOUT::kOverflowWidth - 1;
+    const auto at = [&](int x, int y) { return shot.pixelColor(int(x * scale), int(y * scale)); };
+    return {at(0, client.Height() / 2), at(right / 2, 0), at(right, client.Height() / 2)};
+}
+
+TEST_F(InstallProgressWindow, TheStorageBarKeepsTheSkinsFrameWhileItsSpaceIsWorkedOutAndAfter)
+{
+    CWnd parent;
+    ASSERT_TRUE(
+        parent.CreateEx(0, u"StorageBarFrame", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 420, 60), nullptr, 0));
+    CSpaceInfoBar bar;
+    ASSERT_TRUE(bar.Create(u"", WS_CHILD | WS_VISIBLE | SS_OWNERDRAW | SS_NOTIFY, CRect(10, 10, 410, 30),
+                           &parent, 1277));
+    const COLORREF skin = SkinColor("spaceinfo_frame", RGB(0, 0, 0));
+    const QColor frame(GetRValue(skin), GetGValue(skin), GetBValue(skin));
+    // The default skin's panel border, as every framed panel of the look has it.
+    EXPECT_EQ(frame, QColor(0xD5, 0xDB, 0xE1));
+
+    bar.SetSpaceSummary(INSTALL_SIZE_INFO{}); // the total is not known yet
+    for (const QColor& pixel : FramePixels(bar))
+        EXPECT_EQ(pixel, frame) << pixel.name().toStdString();
+    EXPECT_FALSE(ui_test::RenderWindowToPng(parent, "storage_bar_working_out").empty());
+
+    INSTALL_SIZE_INFO summary;
+    summary.m_totalSpace = 1000;
+    summary.m_reservedSpace = 300;
+    summary.m_currentContentSize = 400;
+    summary.m_contentSizeAfterInstall = 500;
+    bar.SetSpaceSummary(summary);
+    for (const QColor& pixel : FramePixels(bar))
+        EXPECT_EQ(pixel, frame) << pixel.name().toStdString();
+    EXPECT_FALSE(ui_test::RenderWindowToPng(parent, "storage_bar_known").empty());
 }
 
 } // namespace

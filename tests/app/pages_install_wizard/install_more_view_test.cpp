@@ -17,6 +17,7 @@
 #include "../install_model/model_fixture.h"
 #include "../pages_windows/program_fixture.h"
 #include "controls/skin_values.h"
+#include "pages/framework/item_resizer.h"
 #include "pages/install/install_more_control.h"
 #include "recording_view.h"
 #include "shell/main_app_control.h"
@@ -181,9 +182,12 @@ TEST_F(InstallMoreViewLook, RegionRowsActionsMapAndDetailsSlideInTheDefaultSkin)
     COLORREF highlighted = 0, cleared = 0, actionBackground = 0;
     int detailsRows = -1, firstRightStep = 0, firstLeftStep = 0, expectedLeftStep = 0, detailsEnd = 0;
     int homeLeft = 0, listEnd = 0, closeFirstStep = 0;
+    CRect client, regionPlace, detailsPlace, hidePlace;
     control->step = [&]
     {
         CRegionListGrid& list = dialog.GetRegionList();
+        dialog.GetClientRect(&client);
+        regionPlace = RectInParent(&list, &dialog);
         // The set-up as its timers run it: the worker reads the device, the list is filled on this thread.
         control->OnTimer(InstallMoreControl::TIMER_START);
         control->JoinSetUp();
@@ -230,10 +234,13 @@ TEST_F(InstallMoreViewLook, RegionRowsActionsMapAndDetailsSlideInTheDefaultSkin)
         {
             // The action cell is flat: its fill reaches its edges, no raised frame round it.
             const QImage shot = ui_test::RenderWindow(list);
+            CRect listClient;
+            list.GetClientRect(&listClient);
+            const qreal scale = qreal(shot.width()) / listClient.Width(); // 2 at 200 %
+            const auto at = [&](int x, int y) { return shot.pixelColor(int(x * scale), int(y * scale)); };
             const CRect r = western->GetItem(1)->GetRect();
-            const QColor fill = shot.pixelColor(r.left + 6, r.top + 3);
-            actionFlat = shot.pixelColor(r.left + 1, r.top + 1) == fill &&
-                         shot.pixelColor(r.right - 2, r.bottom - 2) == fill;
+            const QColor fill = at(r.left + 6, r.top + 3);
+            actionFlat = at(r.left + 1, r.top + 1) == fill && at(r.right - 2, r.bottom - 2) == fill;
         }
 
         // The information cell opens the region's details: the list slides out to the right, the
@@ -251,6 +258,8 @@ TEST_F(InstallMoreViewLook, RegionRowsActionsMapAndDetailsSlideInTheDefaultSkin)
         }
         detailsEnd = Left(dialog, dialog.GetDetailsList());
         listEnd = Left(dialog, list);
+        detailsPlace = RectInParent(&dialog.GetDetailsList(), &dialog);
+        hidePlace = RectInParent(dialog.GetDlgItem(CInstallMoreView::IDC_HIDE_DETAILS), &dialog);
         dialog.GetMap().FinishAnimations();
         Drain();
         detailsPng = ui_test::RenderWindowToPng(dialog, "install_wizard_details");
@@ -283,6 +292,11 @@ TEST_F(InstallMoreViewLook, RegionRowsActionsMapAndDetailsSlideInTheDefaultSkin)
     EXPECT_EQ(detailsEnd, homeLeft);
     EXPECT_EQ(listEnd, homeLeft + dialog.GetSlideDistance());
     EXPECT_LT(closeFirstStep, 0);
+    // The right half's lists, and Hide details under them, end on the page's 16 px margin.
+    EXPECT_EQ(regionPlace.right, client.right - 16);
+    EXPECT_EQ(detailsPlace.right, client.right - 16);
+    EXPECT_EQ(hidePlace.right, client.right - 16);
+    EXPECT_EQ(detailsPlace.left, regionPlace.left);
 }
 
 TEST(RegionListGrid, OrdersSizesLargerFirstAndSpecialKeysAroundTheNames)

@@ -9,18 +9,21 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../pages_windows/program_fixture.h"
 #include "backend/zevr_account.h"
 #include "baselib/records/zevobject.h"
+#include "pages/framework/item_resizer.h"
 #include "pages/popups/popup_port.h"
 #include "pages/popups/popup_views.h"
 #include "pages/popups/vindop_control.h"
 #include "shell/build_version.h"
 #include "shell/main_app_control.h"
 #include "shell/status_history.h"
+#include "ui/dialog.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
 
@@ -51,7 +54,7 @@ public:
     }
     bool UploadErrorReport(const ZEVSTATUS* status, const std::u16string& notes) override
     {
-        return mBase.UploadErrorReport(status, notes);
+        return upload.has_value() ? *upload : mBase.UploadErrorReport(status, notes);
     }
     int ShowMessageBox(int, const std::u16string&, const std::u16string&, int) override { return 1; }
     void SaveSkinForSelfUpdate() override {}
@@ -75,6 +78,7 @@ public:
 
     std::map<uint32_t, _ZEVROBJECT> objects;
     std::vector<std::pair<uint32_t, intptr_t>> fired;
+    std::optional<bool> upload; // the upload's answer; unset: the program's
 
 private:
     POPUP_PORT& mBase;
@@ -101,24 +105,24 @@ protected:
     void TearDown() override { SetPopupShownHook(nullptr); }
 
     // Once the popup named name is up, waits until ready holds (at most 5 s),
-    // runs act, saves the picture and ends the popup with 7.
+    // runs act, saves the picture (popup_<picture>, the popup's name by default) and ends the popup with 7.
     void OnShown(const char* expected, std::function<bool(CMyModalDialog&)> ready,
-                 std::function<void(CMyModalDialog&)> act = nullptr)
+                 std::function<void(CMyModalDialog&)> act = nullptr, const char* picture = nullptr)
     {
+        const std::string png = std::string("popup_") + (picture != nullptr ? picture : expected);
         SetPopupShownHook(
-            [this, expected, ready, act](CMyModalDialog& popup, const char* name)
+            [this, png, ready, act](CMyModalDialog& popup, const char* name)
             {
                 mName = name;
                 QTimer::singleShot(0,
-                                   [this, &popup, expected, ready, act]
+                                   [this, &popup, png, ready, act]
                                    {
                                        RunUntil([&] { return !ready || ready(popup); });
                                        mReady = !ready || ready(popup);
                                        if (act)
                                            act(popup);
                                        Drain();
-                                       mPng = ui_test::RenderWindowToPng(popup,
-                                                                         std::string("popup_") + expected);
+                                       mPng = ui_test::RenderWindowToPng(popup, png);
                                        popup.EndDialog(7);
                                    });
             });
@@ -338,6 +342,74 @@ TEST_F(PopupWindows, SelfUpdateAndIssueReportOpen)
         EXPECT_EQ(primaryFill, QColor(0x1F, 0x6F, 0xEB));
     }
 }
+TEST_F(PopupWindows, IssueReportIsItsQuestionAndButtonsUntilTheUploadShows)
+{
+    CONTENT_PORT port(GetPopupPort());
+    SetPopupPort(&port);
+    struct LOOK
+    {
+        CRect client, message, send, status, bar;
+        bool statusShown = false, barShown = false;
+    };
+    const auto look = [](CMyModalDialog& popup)
+    {
+        LOOK out;
+        popup.GetClientRect(&out.client);
+        out.message = RectInParent(popup.GetDlgItem(1347), &popup);
+        out.send = RectInParent(popup.GetDlgItem(1343), &popup);
+        out.status = RectInParent(popup.GetDlgItem(1351), &popup);
+        out.bar = RectInParent(popup.GetDlgItem(1350), &popup);
+        out.statusShown = popup.GetDlgItem(1351)->IsWindowVisible();
+        out.barShown = popup.GetDlgItem(1350)->IsWindowVisible();
+        return out;
+    };
+    struct CASE
+    {
+        const char* what;
+        bool uploaded;
+    };
+    for (const CASE& c : {CASE{"sent", true}, CASE{"refused", false}})
+    {
+        SCOPED_TRACE(c.what);
+        port.upload = c.uploaded;
+        LOOK before, after;
+        CRect windowBefore, windowAfter;
+        std::u16string status;
+        OnShown("issuereport", nullptr,
+                [&](CMyModalDialog& popup)
+                {
+                    before = look(popup);
+                    popup.GetWindowRect(&windowBefore);
+                    Click(popup, 1343);
+                    Drain();
+                    after = look(popup);
+                    popup.GetWindowRect(&windowAfter);
+                    status = Text(popup, 1351);
+                },
+                c.uploaded ? "issuereport_sent" : "issuereport_refused");
+        static ZEVSTATUS report(ZEVSTATUS_SYSTEM_INFO);
+        EXPECT_EQ(RunIssueReportPopup(nullptr, &report), 7);
+        // Before Send: no room kept for the hidden status and bar, the buttons a grid gap under the message.
+        EXPECT_FALSE(before.statusShown);
+        EXPECT_FALSE(before.barShown);
+        EXPECT_EQ(before.send.top - before.message.bottom, 16);
+        // After: the popup grew about its centre to show the status and the upload's bar above the
+        // buttons, nothing overlapping and nothing outside.
+        EXPECT_TRUE(after.statusShown);
+        EXPECT_TRUE(after.barShown);
+        EXPECT_EQ(status, CMainAppControl::TranslateText(c.uploaded ? u"Device report has been successfully sent. Thank you!"
+                                                                    : u"Failed to upload the device report!"));
+        EXPECT_EQ(after.send.top - after.status.bottom, 16);
+        EXPECT_GE(after.bar.top, after.message.bottom);
+        EXPECT_LE(after.bar.bottom, after.status.top);
+        EXPECT_LE(after.send.bottom, after.client.bottom);
+        EXPECT_EQ(after.client.bottom - after.send.bottom, before.client.bottom - before.send.bottom);
+        EXPECT_NEAR(windowAfter.CenterPoint().y, windowBefore.CenterPoint().y, 1);
+    }
+    EXPECT_FALSE(mPng.empty());
+    SetPopupPort(nullptr);
+}
+
 TEST_F(PopupWindows, VinPopupWarnsInRedUntilTheValuesPassThenEndsWithThem)
 {
     std::u16string warning;
@@ -383,13 +455,16 @@ TEST_F(PopupWindows, ExpiredContentListsTheObjectsAndDeleteRemovesThem)
     port.objects[11] = Content(11, u"Western Europe", 3200000000LL);
     port.objects[12] = Content(12, u"Speed cameras", 2400000);
     SetPopupPort(&port);
-    int rows = -1;
-    CRect list, client, button;
+    int rows = -1, rowHeight = 0, headerHeight = 0;
+    CRect list, client, button, message;
     OnShown("cleanexpired", nullptr,
             [&](CMyModalDialog& popup)
             {
                 popup.GetDlgItem(1051)->GetWindowRect(&button);
                 popup.ScreenToClient(&button);
+                message = RectInParent(popup.GetDlgItem(1238), &popup);
+                rowHeight = static_cast<CPopupCleanExpired&>(popup).GetGrid().GetRowHeight();
+                headerHeight = static_cast<CPopupCleanExpired&>(popup).GetGrid().GetHeaderHeight();
                 rows = static_cast<CPopupCleanExpired&>(popup).GetGrid().GetRowCount();
                 popup.GetClientRect(&client);
                 static_cast<CPopupCleanExpired&>(popup).GetGrid().GetWindowRect(&list);
@@ -404,6 +479,11 @@ TEST_F(PopupWindows, ExpiredContentListsTheObjectsAndDeleteRemovesThem)
     EXPECT_EQ(list.left, 16);
     EXPECT_EQ(list.right, client.right - 16);
     EXPECT_EQ(button.top - list.bottom, 16);
+    // No empty space: the list starts a grid gap under the message and is as high as its two rows, and
+    // the popup ends where the template ends it under Delete.
+    EXPECT_EQ(list.top - message.bottom, 16);
+    EXPECT_EQ(list.Height(), headerHeight + 2 * rowHeight);
+    EXPECT_EQ(client.bottom - button.bottom, DluToPixelsY(359) - DluToPixelsY(321) - DluToPixelsY(22));
     EXPECT_FALSE(mPng.empty());
 
     SetPopupShownHook([](CMyModalDialog& popup, const char*)

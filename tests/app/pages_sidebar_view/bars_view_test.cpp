@@ -104,3 +104,41 @@ TEST_F(Bars, StatusLineDrawsCodesBusyStateAndTheLoadingBar)
     EXPECT_FALSE(bar->IsBusyShown());
     bar->DestroyWindow();
 }
+
+TEST_F(Bars, StatusLineHistoryButtonCarriesItsCaptionBesideItsIcon)
+{
+    ASSERT_TRUE(parent.Make(1000, 60));
+    auto bar = std::make_unique<CStatusLine>();
+    new StatusLineControl(bar->GetView(), std::make_unique<BAR_HOST>());
+    ASSERT_TRUE(bar->CreateBar(&parent, 0xE905));
+    IView* view = bar->GetView();
+    view->ShowItem(view->GetControlId(STATUS_ITEM_HISTORY), true);
+    CPelloraButton& history = bar->GetHistoryButton();
+    ASSERT_TRUE(history.IsWindowVisible());
+    CString caption;
+    history.GetWindowText(caption);
+    EXPECT_EQ(std::u16string(caption.c_str()), CMainAppControl::TranslateText(u"{:History:}"));
+    EXPECT_EQ(std::u16string(caption.c_str()), u"History");
+
+    // Its place at the bar's right; the caption is drawn in the part the icon leaves, inside the button.
+    CRect client;
+    bar->GetClientRect(&client);
+    const CRect place = Place(*bar, history);
+    EXPECT_EQ(place.left, client.right - 147);
+    EXPECT_EQ(place.Width(), 105);
+    const QImage shot = ui_test::RenderWindow(*bar);
+    const qreal scale = qreal(shot.width()) / client.Width();
+    const QColor fill = shot.pixelColor(int((place.right - 4) * scale), int(place.CenterPoint().y * scale));
+    int inked = 0;
+    for (int x = int((place.left + 8 + 16 + 4) * scale); x < int((place.right - 4) * scale); ++x)
+        for (int y = int((place.top + 4) * scale); y < int((place.bottom - 4) * scale); ++y)
+            inked += qGray(shot.pixel(x, y)) + 60 < qGray(fill.rgb()) ? 1 : 0;
+    EXPECT_GT(inked, 20) << "no caption beside the icon";
+    EXPECT_FALSE(ui_test::RenderWindowToPng(*bar, "status_line_history").empty());
+
+    // A language switch gives the caption of the new language.
+    view->RetranslateTexts();
+    history.GetWindowText(caption);
+    EXPECT_EQ(std::u16string(caption.c_str()), CMainAppControl::TranslateText(u"{:History:}"));
+    bar->DestroyWindow();
+}

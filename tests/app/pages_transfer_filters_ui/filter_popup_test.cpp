@@ -70,6 +70,13 @@ protected:
     }
     ~FilterPopup() override { CTransferCategoryRegistry::Instance().Reset(); }
 
+    static CRect Place(CWnd& dialog, CWnd& item)
+    {
+        CRect r;
+        item.GetWindowRect(&r);
+        dialog.ScreenToClient(&r);
+        return r;
+    }
     static void Click(CWnd& dialog, int id)
     {
         qobject_cast<QAbstractButton*>(ui_qt::WidgetOf(dialog.GetDlgItem(id)))->click();
@@ -133,11 +140,15 @@ TEST_F(FilterPopup, ChecksAndGroupingAreKeptOnOk)
     auto* control = new STEPPED_FILTER(popup.GetView()); // the view owns it
     std::vector<std::string> shown;
     bool panelHidden = false;
+    CRect client, list, panel;
     control->steps = {[&]
                       {
                           Settle();
                           shown = Shown(popup.GetList());
                           panelHidden = !(popup.GetDlgItem(CPopupFilter::IDC_PANEL)->GetStyle() & WS_VISIBLE);
+                          popup.GetClientRect(&client);
+                          list = Place(popup, popup.GetList());
+                          panel = Place(popup, *popup.GetDlgItem(CPopupFilter::IDC_PANEL));
                           ui_test::RenderWindowToPng(popup, "transfer_filter");
                           Toggle(popup, "France");
                           Click(popup, CPopupFilter::IDC_BY_TYPE);
@@ -148,6 +159,12 @@ TEST_F(FilterPopup, ChecksAndGroupingAreKeptOnOk)
                                                "+Spain", "+Others", "[By Type]", "+Map",
                                                "+Points of interest", "+Safety cameras", "+Voice"}));
     EXPECT_TRUE(panelHidden);
+    // The list and the grouping panel under it on the popup's 16 px margin.
+    EXPECT_EQ(list.left, 16);
+    EXPECT_EQ(list.right, client.right - 16);
+    EXPECT_EQ(panel.left, list.left);
+    EXPECT_EQ(panel.right, list.right);
+    EXPECT_GE(panel.top - list.bottom, 16);
     EXPECT_EQ(control->GetGrouping(), u"By Type");
     EXPECT_NE(FileText().find("\t\t\"FR\" : false,\r\n\t\t\"IT\" : false"), std::string::npos) << FileText();
 }

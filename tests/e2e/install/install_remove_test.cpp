@@ -204,12 +204,20 @@ void RemoveJourney(const char* name, HOW how)
                     Wizard()->GetDlgItem(CInstallMoreView::IDC_SIZE_TEXT)->GetWindowRect(&text);
                     Wizard()->ScreenToClient(&caption);
                     Wizard()->ScreenToClient(&text);
-                    const QRect area(caption.left - 8, caption.top - 8, std::max(caption.Width(), text.Width()) + 16,
-                                     text.bottom - caption.top + 16);
+                    // Clear of the map, which ends just above the caption.
+                    const QRect area(caption.left - 8, caption.top - 4, std::max(caption.Width(), text.Width()) + 16,
+                                     text.bottom - caption.top + 12);
                     const QString picture = QString::fromStdString(wizardPicture);
                     QString bar = picture;
                     bar.replace(QStringLiteral("wizard_remove"), QStringLiteral("storage_bar_tooltip"));
-                    EXPECT_TRUE(QImage(picture).copy(area).save(bar, "PNG"));
+                    // The picture has the screen's pixels: at 200 % twice the window's own.
+                    const QImage whole(picture);
+                    CRect client;
+                    Wizard()->GetClientRect(&client);
+                    const qreal scale = client.Width() > 0 ? qreal(whole.width()) / client.Width() : 1;
+                    const QRect scaled(int(area.left() * scale), int(area.top() * scale), int(area.width() * scale),
+                                       int(area.height() * scale));
+                    EXPECT_TRUE(whole.copy(scaled).save(bar, "PNG"));
                 });
             ClickIn(j, kWizard, kApplyChanges);
             // Moving it to the PC is offered first; No asks whether to delete it for good.

@@ -180,6 +180,19 @@ TEST(Journey, ContentOnThePcIsMovedToTheDevice)
             j.Click(CPageTransferView::IDC_FILTER);
             j.WaitForPopup(CPopupFilter::IDD);
             j.Click(CPopupFilter::IDC_BY_TYPE);
+            // The click returns before the radios are redrawn: the picture shows the new choice.
+            j.WaitUntil("By Type the one grouping chosen",
+                        []
+                        {
+                            CDialog* popup = e2e::Journey::TopPopup();
+                            auto checked = [popup](int id)
+                            {
+                                auto* radio = dynamic_cast<CButton*>(popup->GetDlgItem(id));
+                                return radio != nullptr && radio->GetCheck() != 0;
+                            };
+                            return popup != nullptr && checked(CPopupFilter::IDC_BY_TYPE) &&
+                                   !checked(CPopupFilter::IDC_BY_COUNTRY) && !checked(CPopupFilter::IDC_NO_GROUPING);
+                        });
             j.Screenshot("filter_by_type");
             j.Click(CPopupFilter::IDC_OK);
             j.WaitForPopupGone(CPopupFilter::IDD);
