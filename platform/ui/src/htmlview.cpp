@@ -1,6 +1,8 @@
 #include "ui/htmlview.h"
 #include "bridge.h"
 
+#include "baselib/debugtools/debug_logger.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -129,7 +131,11 @@ public:
         setUrlRequestInterceptor(new Interceptor(this, this));
     }
 
-    CHtmlView* View() const { return m_life.expired() ? nullptr : m_view; }
+    // Null once the view's window is gone: its widgets (this page among them) go a little later.
+    CHtmlView* View() const
+    {
+        return m_life.expired() || m_view->GetSafeHwnd() == nullptr ? nullptr : m_view;
+    }
 
     // A form submission waits for its request, where its method shows.
     QUrl pendingForm;
@@ -235,8 +241,12 @@ QWebEnginePage* Page::createWindow(WebWindowType)
 struct CHtmlView::Browser
 {
     QPointer<QWebEngineView> view;
-    Page* page = nullptr;
+    QPointer<Page> page;
     int lastProgress = -1;
+
+    // The page while the owner's window lives: after DestroyWindow the widgets stay until the loop
+    // deletes them, and then the page is gone.
+    Page* Live(const CWnd& owner) const { return owner.GetSafeHwnd() != nullptr ? page.data() : nullptr; }
 };
 
 IMPLEMENT_DYNAMIC(CHtmlView, CView)
@@ -317,11 +327,10 @@ BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
     m_browser->view = web;
     m_browser->page = page;
 
-    std::weak_ptr<int> life = LifeToken();
     QObject::connect(page, &QWebEnginePage::loadingChanged, web,
-                     [this, life, page](const QWebEngineLoadingInfo& info)
+                     [this, page](const QWebEngineLoadingInfo& info)
                      {
-                         if (life.expired())
+                         if (page->View() == nullptr)
                              return;
                          if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
                          {
@@ -334,20 +343,20 @@ BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
                              m_browser->lastProgress = 100;
                              OnProgressChange(100, 100);
                          }
-                         if (life.expired())
+                         if (page->View() == nullptr)
                              return;
                          const bool cancelled = info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
                                                 page->TakeCancelled(info.url());
                          OnDownloadComplete();
-                         if (cancelled || life.expired())
+                         if (cancelled || page->View() == nullptr)
                              return;
                          const CString url = ToCString(page->url().toString(QUrl::FullyEncoded));
                          OnDocumentComplete(url.c_str());
                      });
     QObject::connect(page, &QWebEnginePage::loadProgress, web,
-                     [this, life](int percent)
+                     [this, page](int percent)
                      {
-                         if (life.expired() || percent == m_browser->lastProgress)
+                         if (page->View() == nullptr || percent == m_browser->lastProgress)
                              return;
                          m_browser->lastProgress = percent;
                          OnProgressChange(percent, 100);
@@ -357,40 +366,48 @@ BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
 
 void CHtmlView::Navigate2(LPCTSTR url, DWORD, LPCTSTR, LPCTSTR, void*, DWORD)
 {
-    if (!m_browser->page || !url)
+    if (!url)
         return;
+    Page* page = m_browser->Live(*this);
+    if (page == nullptr)
+    {
+        DebugLog({"main", 2, __FILE__}, "HTML view: a navigation without a window was dropped.");
+        return;
+    }
     const QUrl address = ParseAddress(ToQ(url));
     if (!address.isValid() || !Loadable(address))
         return;
-    m_browser->page->load(address);
+    page->load(address);
 }
 
 CString CHtmlView::GetLocationURL() const
 {
-    return m_browser->page ? ToCString(m_browser->page->url().toString(QUrl::FullyEncoded)) : CString();
+    const Page* page = m_browser->Live(*this);
+    return page != nullptr ? ToCString(page->url().toString(QUrl::FullyEncoded)) : CString();
 }
 
 void CHtmlView::Stop()
 {
-    if (m_browser->page)
-        m_browser->page->triggerAction(QWebEnginePage::Stop);
+    if (Page* page = m_browser->Live(*this))
+        page->triggerAction(QWebEnginePage::Stop);
 }
 
 void CHtmlView::Refresh()
 {
-    if (m_browser->page)
-        m_browser->page->triggerAction(QWebEnginePage::Reload);
+    if (Page* page = m_browser->Live(*this))
+        page->triggerAction(QWebEnginePage::Reload);
 }
 
 void CHtmlView::GetSource(std::function<void(const CString& source)> done)
 {
-    if (!m_browser->page || !done)
+    Page* page = m_browser->Live(*this);
+    if (page == nullptr || !done)
         return;
-    std::weak_ptr<int> life = LifeToken();
-    m_browser->page->toHtml(
-        [life, done = std::move(done)](const QString& html)
+    QPointer<Page> asked = page;
+    page->toHtml(
+        [asked, done = std::move(done)](const QString& html)
         {
-            if (!life.expired())
+            if (asked && asked->View() != nullptr)
                 done(ToCString(html));
         });
 }

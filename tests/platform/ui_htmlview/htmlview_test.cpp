@@ -354,6 +354,30 @@ TEST_F(HtmlView, RefusesOtherSchemesAndLoadsNewWindowsInTheView)
     EXPECT_FALSE(server.Saw("GET /blocked-popup"));
 }
 
+// Without a window, before Create or after DestroyWindow, the view's calls do nothing: no hook, no
+// request, no source, no address.
+TEST_F(HtmlView, CallsWithoutAWindowDoNothing)
+{
+    view.Navigate2(server.Url("/first").c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/first")); }, 20000));
+    view.DestroyWindow();
+    RecordingView never;
+    for (RecordingView* closed : {&view, &never})
+    {
+        const size_t navigations = closed->navigations.size();
+        closed->Navigate2(server.Url("/after-close").c_str());
+        closed->Stop();
+        closed->Refresh();
+        bool sourced = false;
+        closed->GetSource([&](const CString&) { sourced = true; });
+        EXPECT_EQ(closed->GetLocationURL(), CString());
+        RunUntil([] { return false; }, 300);
+        EXPECT_EQ(closed->navigations.size(), navigations);
+        EXPECT_FALSE(sourced);
+    }
+    EXPECT_FALSE(server.Saw("GET /after-close"));
+}
+
 TEST_F(HtmlView, LoadsLocalPagesByPathWithEitherSeparator)
 {
     TempDir dir;
