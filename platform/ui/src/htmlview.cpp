@@ -155,12 +155,57 @@ public:
         return false;
     }
 
+    // Loads the address the view asked for (Navigate2, or a new window's first address).
+    void Start(const QUrl& address)
+    {
+        asked = address;
+        askedAtHook = hooksRun;
+        retried = false;
+        askedEnded = false;
+        load(address);
+    }
+    // No load asked for waits any more (Stop, Reload).
+    void Forget() { asked = QUrl(); }
+
+    // The engine can lose a load asked for right after the hook cancelled another navigation, as it
+    // drops that one: the load is aborted, or ends unreported with the cancelled one's end, and the old
+    // document stays. Such a load, replaced by no other navigation since (at most its own hook ran), is
+    // loaded once more, its hook already passed. info is a load's end, cancelled whether the hook
+    // cancelled that load; true when the load asked for starts again, and this report counts for nothing.
+    bool RetryLost(const QWebEngineLoadingInfo& info, bool cancelled)
+    {
+        constexpr int kAborted = -3; // the network layer's code for a load ended before its answer
+        if (asked.isEmpty() || askedEnded || retried || hooksRun > askedAtHook + 1)
+            return false;
+        const bool mine = info.url() == asked;
+        const bool aborted = !cancelled && mine &&
+                             info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
+                             info.errorCode() == kAborted;
+        if (!aborted && !(cancelled && !mine))
+        {
+            askedEnded = askedEnded || mine;
+            return false;
+        }
+        retried = true;
+        passed = asked;
+        load(asked);
+        return true;
+    }
+
     bool Allow(const QUrl& url, bool posts)
     {
         CHtmlView* view = View();
         if (!view)
             return false;
+        if (!passed.isEmpty() && url == passed)
+        {
+            passed = QUrl();
+            return true;
+        }
+        ++hooksRun;
         const bool ok = HtmlViewAccess::Allow(view, url, posts);
+        if (!ok && url == asked)
+            Forget();
         if (!ok)
         {
             // A blocked request never reports a load: keep only the latest few.
@@ -191,6 +236,12 @@ protected:
 private:
     CHtmlView* m_view;
     std::weak_ptr<int> m_life;
+    QUrl asked;              // the address the view last asked to load
+    bool askedEnded = false; // its load reported its end
+    int askedAtHook = 0;     // hooksRun when it was asked for
+    int hooksRun = 0;        // the before-navigate hooks run so far
+    bool retried = false;
+    QUrl passed; // a retried load, whose hook already passed it
 };
 
 void Interceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
@@ -221,7 +272,7 @@ protected:
             m_done = true;
             // The owner's navigation passes its hook, which may cancel it.
             if (Loadable(url) && m_owner->View())
-                m_owner->load(url);
+                m_owner->Start(url);
             deleteLater();
         }
         return false;
@@ -241,12 +292,12 @@ QWebEnginePage* Page::createWindow(WebWindowType)
 struct CHtmlView::Browser
 {
     QPointer<QWebEngineView> view;
-    QPointer<Page> page;
+    Page* page = nullptr; // the view's child: it lives while the view does
     int lastProgress = -1;
 
     // The page while the owner's window lives: after DestroyWindow the widgets stay until the loop
     // deletes them, and then the page is gone.
-    Page* Live(const CWnd& owner) const { return owner.GetSafeHwnd() != nullptr ? page.data() : nullptr; }
+    Page* Live(const CWnd& owner) const { return owner.GetSafeHwnd() != nullptr && view ? page : nullptr; }
 };
 
 IMPLEMENT_DYNAMIC(CHtmlView, CView)
@@ -337,6 +388,10 @@ BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
                              m_browser->lastProgress = -1;
                              return;
                          }
+                         const bool cancelled = info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
+                                                page->TakeCancelled(info.url());
+                         if (page->RetryLost(info, cancelled))
+                             return;
                          // The progress always ends, so a bar drawn from it never sticks.
                          if (m_browser->lastProgress != 100)
                          {
@@ -345,8 +400,6 @@ BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
                          }
                          if (page->View() == nullptr)
                              return;
-                         const bool cancelled = info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
-                                                page->TakeCancelled(info.url());
                          OnDownloadComplete();
                          if (cancelled || page->View() == nullptr)
                              return;
@@ -377,7 +430,7 @@ void CHtmlView::Navigate2(LPCTSTR url, DWORD, LPCTSTR, LPCTSTR, void*, DWORD)
     const QUrl address = ParseAddress(ToQ(url));
     if (!address.isValid() || !Loadable(address))
         return;
-    page->load(address);
+    page->Start(address);
 }
 
 CString CHtmlView::GetLocationURL() const
@@ -389,13 +442,19 @@ CString CHtmlView::GetLocationURL() const
 void CHtmlView::Stop()
 {
     if (Page* page = m_browser->Live(*this))
+    {
+        page->Forget();
         page->triggerAction(QWebEnginePage::Stop);
+    }
 }
 
 void CHtmlView::Refresh()
 {
     if (Page* page = m_browser->Live(*this))
+    {
+        page->Forget();
         page->triggerAction(QWebEnginePage::Reload);
+    }
 }
 
 void CHtmlView::GetSource(std::function<void(const CString& source)> done)
@@ -403,11 +462,12 @@ void CHtmlView::GetSource(std::function<void(const CString& source)> done)
     Page* page = m_browser->Live(*this);
     if (page == nullptr || !done)
         return;
-    QPointer<Page> asked = page;
+    // A page that ends answers what it was still asked for as it goes: not to a closed view.
+    std::weak_ptr<int> life = LifeToken();
     page->toHtml(
-        [asked, done = std::move(done)](const QString& html)
+        [this, life, done = std::move(done)](const QString& html)
         {
-            if (asked && asked->View() != nullptr)
+            if (!life.expired() && m_browser->Live(*this) != nullptr)
                 done(ToCString(html));
         });
 }
@@ -429,8 +489,8 @@ bool SendsCookie(const QNetworkCookie& c, const QUrl& address, const QString& na
                                                      : (domain.isEmpty() || host == domain);
     const QString cookiePath = c.path().isEmpty() ? QStringLiteral("/") : c.path();
     const bool pathMatches =
-        path.startsWith(cookiePath) && (path.size() == cookiePath.size() || cookiePath.endsWith(u'/') ||
-                                        path[cookiePath.size()] == u'/');
+        path.startsWith(cookiePath) &&
+        (path.size() == cookiePath.size() || cookiePath.endsWith(u'/') || path[cookiePath.size()] == u'/');
     return hostMatches && pathMatches;
 }
 } // namespace

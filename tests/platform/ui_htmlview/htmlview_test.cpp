@@ -318,8 +318,15 @@ TEST_F(HtmlView, PostedFormsAreSeenAndCancelledOnesNeverLoad)
         20000));
     ASSERT_NE(view.Navigation(u"blocked-link"), nullptr);
     EXPECT_EQ(view.CompletedCount(QStringLiteral("id=contactUsForm")), 1);
-    view.RunScript(QStringLiteral("document.forms[1].submit()"));
-    ASSERT_TRUE(RunUntil([&] { return view.Navigation(u"blocked-post") != nullptr; }, 20000));
+    // A script sent as a document has just replaced another can be lost in the swap: the submission is
+    // sent again until the hook saw it (a blocked post has no effect to repeat).
+    bool posted = false;
+    for (int attempt = 0; attempt < 10 && !posted; ++attempt)
+    {
+        view.RunScript(QStringLiteral("document.forms[1].submit()"));
+        posted = RunUntil([&] { return view.Navigation(u"blocked-post") != nullptr; }, 2000);
+    }
+    ASSERT_TRUE(posted);
     EXPECT_TRUE(view.Navigation(u"blocked-post")->posts);
     // Give a load that should not happen the time to show.
     view.Navigate2(server.Url("/after").c_str());
