@@ -179,11 +179,8 @@ void HomeWebControl::OnDeviceDisconnected()
     m_registered = false;
     m_modelWaiting = false;
     WEB_PAGE_PORT& port = GetWebPagePort();
-    // The back end ends the session at the service with the id it still holds; the session
-    // component's logout drops that id unsaid, so it comes second. Then the logout does not hang on
-    // its page, which may go without the (deleted) cookie, or not at all as the program closes.
-    port.LogoutUser();
     port.SetLoggedIn(false);
+    port.LogoutUser();
     port.ReleaseDevice(port.GetChannel());
     // The logout ends the session at the shop: it is never dropped for a later page.
     OpenPage(Config("webpage_logout", u"plLogout"), m_deviceChannel, false);

@@ -215,8 +215,8 @@ TEST_F(WebControls, HomeHandsTheDeviceToTheSessionAndLogsOutWithItsChannel)
 
     EXPECT_EQ(port.calls,
               (std::vector<std::string>{"SetDeviceCode(77)", "SetDeviceModel(pellora-later, 4660)",
-                                        "SetDeviceModel(pellora-later, 4660)", "LogoutUser",
-                                        "SetLoggedIn(false)", "ReleaseDevice(pellora-later)"}));
+                                        "SetDeviceModel(pellora-later, 4660)", "SetLoggedIn(false)",
+                                        "LogoutUser", "ReleaseDevice(pellora-later)"}));
     // The logout page is asked for with the channel of the registration, as one never dropped.
     EXPECT_EQ(view->Take(), (std::vector<std::string>{"http://shop/plNewCover", "http://shop/plNewCover",
                                                       "!http://shop/plLogout?channel=pellora-device"}));
