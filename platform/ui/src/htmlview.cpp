@@ -162,10 +162,15 @@ public:
         askedAtHook = hooksRun;
         retried = false;
         askedEnded = false;
+        passed = QUrl();
         load(address);
     }
     // No load asked for waits any more (Stop, Reload).
-    void Forget() { asked = QUrl(); }
+    void Forget()
+    {
+        asked = QUrl();
+        passed = QUrl();
+    }
 
     // The engine can lose a load asked for right after the hook cancelled another navigation, as it
     // drops that one: the load is aborted, or ends unreported with the cancelled one's end, and the old
@@ -175,6 +180,9 @@ public:
     bool RetryLost(const QWebEngineLoadingInfo& info, bool cancelled)
     {
         constexpr int kAborted = -3; // the network layer's code for a load ended before its answer
+        // A pass is for the retried load alone, never for a later navigation to its address.
+        if (info.url() == passed)
+            passed = QUrl();
         if (asked.isEmpty() || askedEnded || retried || hooksRun > askedAtHook + 1)
             return false;
         const bool mine = info.url() == asked;
