@@ -1,6 +1,8 @@
 #include "ui/htmlview.h"
 #include "bridge.h"
 
+#include "baselib/debugtools/debug_logger.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -129,7 +131,11 @@ public:
         setUrlRequestInterceptor(new Interceptor(this, this));
     }
 
-    CHtmlView* View() const { return m_life.expired() ? nullptr : m_view; }
+    // Null once the view's window is gone: its widgets (this page among them) go a little later.
+    CHtmlView* View() const
+    {
+        return m_life.expired() || m_view->GetSafeHwnd() == nullptr ? nullptr : m_view;
+    }
 
     // A form submission waits for its request, where its method shows.
     QUrl pendingForm;
@@ -149,12 +155,65 @@ public:
         return false;
     }
 
+    // Loads the address the view asked for (Navigate2, or a new window's first address).
+    void Start(const QUrl& address)
+    {
+        asked = address;
+        askedAtHook = hooksRun;
+        retried = false;
+        askedEnded = false;
+        passed = QUrl();
+        load(address);
+    }
+    // No load asked for waits any more (Stop, Reload).
+    void Forget()
+    {
+        asked = QUrl();
+        passed = QUrl();
+    }
+
+    // The engine can lose a load asked for right after the hook cancelled another navigation, as it
+    // drops that one: the load is aborted, or ends unreported with the cancelled one's end, and the old
+    // document stays. Such a load, replaced by no other navigation since (at most its own hook ran), is
+    // loaded once more, its hook already passed. info is a load's end, cancelled whether the hook
+    // cancelled that load; true when the load asked for starts again, and this report counts for nothing.
+    bool RetryLost(const QWebEngineLoadingInfo& info, bool cancelled)
+    {
+        constexpr int kAborted = -3; // the network layer's code for a load ended before its answer
+        // A pass is for the retried load alone, never for a later navigation to its address.
+        if (info.url() == passed)
+            passed = QUrl();
+        if (asked.isEmpty() || askedEnded || retried || hooksRun > askedAtHook + 1)
+            return false;
+        const bool mine = info.url() == asked;
+        const bool aborted = !cancelled && mine &&
+                             info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
+                             info.errorCode() == kAborted;
+        if (!aborted && !(cancelled && !mine))
+        {
+            askedEnded = askedEnded || mine;
+            return false;
+        }
+        retried = true;
+        passed = asked;
+        load(asked);
+        return true;
+    }
+
     bool Allow(const QUrl& url, bool posts)
     {
         CHtmlView* view = View();
         if (!view)
             return false;
+        if (!passed.isEmpty() && url == passed)
+        {
+            passed = QUrl();
+            return true;
+        }
+        ++hooksRun;
         const bool ok = HtmlViewAccess::Allow(view, url, posts);
+        if (!ok && url == asked)
+            Forget();
         if (!ok)
         {
             // A blocked request never reports a load: keep only the latest few.
@@ -185,6 +244,12 @@ protected:
 private:
     CHtmlView* m_view;
     std::weak_ptr<int> m_life;
+    QUrl asked;              // the address the view last asked to load
+    bool askedEnded = false; // its load reported its end
+    int askedAtHook = 0;     // hooksRun when it was asked for
+    int hooksRun = 0;        // the before-navigate hooks run so far
+    bool retried = false;
+    QUrl passed; // a retried load, whose hook already passed it
 };
 
 void Interceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
@@ -215,7 +280,7 @@ protected:
             m_done = true;
             // The owner's navigation passes its hook, which may cancel it.
             if (Loadable(url) && m_owner->View())
-                m_owner->load(url);
+                m_owner->Start(url);
             deleteLater();
         }
         return false;
@@ -235,8 +300,12 @@ QWebEnginePage* Page::createWindow(WebWindowType)
 struct CHtmlView::Browser
 {
     QPointer<QWebEngineView> view;
-    Page* page = nullptr;
+    Page* page = nullptr; // the view's child: it lives while the view does
     int lastProgress = -1;
+
+    // The page while the owner's window lives: after DestroyWindow the widgets stay until the loop
+    // deletes them, and then the page is gone.
+    Page* Live(const CWnd& owner) const { return owner.GetSafeHwnd() != nullptr && view ? page : nullptr; }
 };
 
 IMPLEMENT_DYNAMIC(CHtmlView, CView)
@@ -317,37 +386,38 @@ BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
     m_browser->view = web;
     m_browser->page = page;
 
-    std::weak_ptr<int> life = LifeToken();
     QObject::connect(page, &QWebEnginePage::loadingChanged, web,
-                     [this, life, page](const QWebEngineLoadingInfo& info)
+                     [this, page](const QWebEngineLoadingInfo& info)
                      {
-                         if (life.expired())
+                         if (page->View() == nullptr)
                              return;
                          if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
                          {
                              m_browser->lastProgress = -1;
                              return;
                          }
+                         const bool cancelled = info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
+                                                page->TakeCancelled(info.url());
+                         if (page->RetryLost(info, cancelled))
+                             return;
                          // The progress always ends, so a bar drawn from it never sticks.
                          if (m_browser->lastProgress != 100)
                          {
                              m_browser->lastProgress = 100;
                              OnProgressChange(100, 100);
                          }
-                         if (life.expired())
+                         if (page->View() == nullptr)
                              return;
-                         const bool cancelled = info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
-                                                page->TakeCancelled(info.url());
                          OnDownloadComplete();
-                         if (cancelled || life.expired())
+                         if (cancelled || page->View() == nullptr)
                              return;
                          const CString url = ToCString(page->url().toString(QUrl::FullyEncoded));
                          OnDocumentComplete(url.c_str());
                      });
     QObject::connect(page, &QWebEnginePage::loadProgress, web,
-                     [this, life](int percent)
+                     [this, page](int percent)
                      {
-                         if (life.expired() || percent == m_browser->lastProgress)
+                         if (page->View() == nullptr || percent == m_browser->lastProgress)
                              return;
                          m_browser->lastProgress = percent;
                          OnProgressChange(percent, 100);
@@ -357,40 +427,55 @@ BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
 
 void CHtmlView::Navigate2(LPCTSTR url, DWORD, LPCTSTR, LPCTSTR, void*, DWORD)
 {
-    if (!m_browser->page || !url)
+    if (!url)
         return;
+    Page* page = m_browser->Live(*this);
+    if (page == nullptr)
+    {
+        DebugLog({"main", 2, __FILE__}, "HTML view: a navigation without a window was dropped.");
+        return;
+    }
     const QUrl address = ParseAddress(ToQ(url));
     if (!address.isValid() || !Loadable(address))
         return;
-    m_browser->page->load(address);
+    page->Start(address);
 }
 
 CString CHtmlView::GetLocationURL() const
 {
-    return m_browser->page ? ToCString(m_browser->page->url().toString(QUrl::FullyEncoded)) : CString();
+    const Page* page = m_browser->Live(*this);
+    return page != nullptr ? ToCString(page->url().toString(QUrl::FullyEncoded)) : CString();
 }
 
 void CHtmlView::Stop()
 {
-    if (m_browser->page)
-        m_browser->page->triggerAction(QWebEnginePage::Stop);
+    if (Page* page = m_browser->Live(*this))
+    {
+        page->Forget();
+        page->triggerAction(QWebEnginePage::Stop);
+    }
 }
 
 void CHtmlView::Refresh()
 {
-    if (m_browser->page)
-        m_browser->page->triggerAction(QWebEnginePage::Reload);
+    if (Page* page = m_browser->Live(*this))
+    {
+        page->Forget();
+        page->triggerAction(QWebEnginePage::Reload);
+    }
 }
 
 void CHtmlView::GetSource(std::function<void(const CString& source)> done)
 {
-    if (!m_browser->page || !done)
+    Page* page = m_browser->Live(*this);
+    if (page == nullptr || !done)
         return;
+    // A page that ends answers what it was still asked for as it goes: not to a closed view.
     std::weak_ptr<int> life = LifeToken();
-    m_browser->page->toHtml(
-        [life, done = std::move(done)](const QString& html)
+    page->toHtml(
+        [this, life, done = std::move(done)](const QString& html)
         {
-            if (!life.expired())
+            if (!life.expired() && m_browser->Live(*this) != nullptr)
                 done(ToCString(html));
         });
 }
@@ -412,8 +497,8 @@ bool SendsCookie(const QNetworkCookie& c, const QUrl& address, const QString& na
                                                      : (domain.isEmpty() || host == domain);
     const QString cookiePath = c.path().isEmpty() ? QStringLiteral("/") : c.path();
     const bool pathMatches =
-        path.startsWith(cookiePath) && (path.size() == cookiePath.size() || cookiePath.endsWith(u'/') ||
-                                        path[cookiePath.size()] == u'/');
+        path.startsWith(cookiePath) &&
+        (path.size() == cookiePath.size() || cookiePath.endsWith(u'/') || path[cookiePath.size()] == u'/');
     return hostMatches && pathMatches;
 }
 } // namespace

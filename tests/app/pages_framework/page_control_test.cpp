@@ -451,6 +451,48 @@ TEST(PageControlUrls, StoredLinksAreTakenOnceOldestFirst)
     EXPECT_EQ(taken.back(), u"https://x/" + std::u16string(1, char16_t(u'a' + CUrlsToOpen::kMaxPending + 2)));
 }
 
+// A link stored while no opener listened (the licence popup of the first
+// start comes before the side bar) is not opened by a later, unrelated event
+// in place of that event's own link; one taken within the wait still opens.
+TEST(PageControlUrls, ALinkNobodyTookInTimeIsNotOpenedByALaterEvent)
+{
+    constexpr uint32_t wait = CUrlsToOpen::kMaxWaitMs;
+    const struct
+    {
+        const char* what;
+        uint32_t storedMs;
+        uint32_t takenMs;
+        bool opens;
+    } cases[] = {
+        {"taken at once", 1000, 1000, true},
+        {"taken just in time", 1000, 1000 + wait - 1, true},
+        {"waited the whole time", 1000, 1000 + wait, false},
+        {"taken long after", 1000, 1000 + 60 * wait, false},
+        {"in time across the tick's wrap", 0xFFFFFF00u, 0x100u, true},
+        {"too late across the tick's wrap", 0xFFFFFF00u, 0xFFFFFF00u + wait, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CUrlsToOpen urls;
+        urls.Store(u"https://licence.example/", c.storedMs);
+        EXPECT_EQ(urls.Newest(c.takenMs), c.opens ? u"https://licence.example/" : u"");
+        // The event that finds the link: its sender stored its own just before.
+        urls.Store(u"https://shop.example/link", c.takenMs);
+        std::u16string url;
+        ASSERT_TRUE(urls.Take(url, c.takenMs));
+        EXPECT_EQ(url, c.opens ? u"https://licence.example/" : u"https://shop.example/link");
+        // Nothing stale waits behind it for the event after.
+        const bool more = urls.Take(url, c.takenMs);
+        EXPECT_EQ(more, c.opens);
+        if (more)
+        {
+            EXPECT_EQ(url, u"https://shop.example/link");
+        }
+        EXPECT_FALSE(urls.Take(url, c.takenMs));
+    }
+}
+
 // Records whether each device event came during the program's own reconnect.
 class RECONNECT_CONTROL : public CPageControl
 {

@@ -318,8 +318,15 @@ TEST_F(HtmlView, PostedFormsAreSeenAndCancelledOnesNeverLoad)
         20000));
     ASSERT_NE(view.Navigation(u"blocked-link"), nullptr);
     EXPECT_EQ(view.CompletedCount(QStringLiteral("id=contactUsForm")), 1);
-    view.RunScript(QStringLiteral("document.forms[1].submit()"));
-    ASSERT_TRUE(RunUntil([&] { return view.Navigation(u"blocked-post") != nullptr; }, 20000));
+    // A script sent as a document has just replaced another can be lost in the swap: the submission is
+    // sent again until the hook saw it (a blocked post has no effect to repeat).
+    bool posted = false;
+    for (int attempt = 0; attempt < 10 && !posted; ++attempt)
+    {
+        view.RunScript(QStringLiteral("document.forms[1].submit()"));
+        posted = RunUntil([&] { return view.Navigation(u"blocked-post") != nullptr; }, 2000);
+    }
+    ASSERT_TRUE(posted);
     EXPECT_TRUE(view.Navigation(u"blocked-post")->posts);
     // Give a load that should not happen the time to show.
     view.Navigate2(server.Url("/after").c_str());
@@ -352,6 +359,30 @@ TEST_F(HtmlView, RefusesOtherSchemesAndLoadsNewWindowsInTheView)
     view.Navigate2(server.Url("/last").c_str());
     ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/last")); }, 20000));
     EXPECT_FALSE(server.Saw("GET /blocked-popup"));
+}
+
+// Without a window, before Create or after DestroyWindow, the view's calls do nothing: no hook, no
+// request, no source, no address.
+TEST_F(HtmlView, CallsWithoutAWindowDoNothing)
+{
+    view.Navigate2(server.Url("/first").c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/first")); }, 20000));
+    view.DestroyWindow();
+    RecordingView never;
+    for (RecordingView* closed : {&view, &never})
+    {
+        const size_t navigations = closed->navigations.size();
+        closed->Navigate2(server.Url("/after-close").c_str());
+        closed->Stop();
+        closed->Refresh();
+        bool sourced = false;
+        closed->GetSource([&](const CString&) { sourced = true; });
+        EXPECT_EQ(closed->GetLocationURL(), CString());
+        RunUntil([] { return false; }, 300);
+        EXPECT_EQ(closed->navigations.size(), navigations);
+        EXPECT_FALSE(sourced);
+    }
+    EXPECT_FALSE(server.Saw("GET /after-close"));
 }
 
 TEST_F(HtmlView, LoadsLocalPagesByPathWithEitherSeparator)

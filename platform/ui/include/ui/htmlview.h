@@ -43,6 +43,8 @@ public:
                 CCreateContext* context = nullptr) override;
 
     // Flags, target frame, headers and posted data are not supported; the address alone is loaded.
+    // Without a window (before Create, after DestroyWindow) these calls do nothing, and a navigation
+    // dropped so is logged.
     void Navigate2(LPCTSTR url, DWORD flags = 0, LPCTSTR targetFrameName = nullptr, LPCTSTR headers = nullptr,
                    void* postedData = nullptr, DWORD postedDataLength = 0);
     CString GetLocationURL() const;
