@@ -105,10 +105,21 @@ void HomeWebControl::OnOpenUrlInternal(const WSTRING& url)
 
 void HomeWebControl::Load(const std::u16string& url, bool shownOnly)
 {
-    if (GetWebPagePort().GetInternetState() == 2 && !url.empty())
+    WEB_PAGE_PORT& port = GetWebPagePort();
+    const int state = port.GetInternetState();
+    if (state == 2 && !url.empty())
+    {
         HandOver(GetView(), url, false, shownOnly);
-    else
-        ShowLocalHome();
+        return;
+    }
+    ShowLocalHome();
+    // A page that found the service gone tells the watch, which would otherwise still count it as
+    // answering and never bring the shop back once it answers again.
+    if (state != 2 && g_internetState != 1)
+    {
+        g_internetState = 1;
+        port.FireEvent(ZEV_EVENT_STATUS_MESSAGE_UI, 201);
+    }
 }
 
 void HomeWebControl::ShowLocalHome()
@@ -179,8 +190,11 @@ void HomeWebControl::OnDeviceDisconnected()
     m_registered = false;
     m_modelWaiting = false;
     WEB_PAGE_PORT& port = GetWebPagePort();
-    port.SetLoggedIn(false);
+    // The back end ends the session at the service with the id it still holds; the session
+    // component's logout drops that id unsaid, so it comes second. Then the logout does not hang on
+    // its page, which may go without the (deleted) cookie, or not at all as the program closes.
     port.LogoutUser();
+    port.SetLoggedIn(false);
     port.ReleaseDevice(port.GetChannel());
     // The logout ends the session at the shop: it is never dropped for a later page.
     OpenPage(Config("webpage_logout", u"plLogout"), m_deviceChannel, false);

@@ -14,7 +14,11 @@
 // completes or the next request is sent; an unsent page that is only shown
 // gives way to a later request, and one that may change something at the
 // service holds the next back until its page completed. Timer 67434 sends one
-// a tick besides. UI thread only.
+// a tick besides. What is still queued when the window closes is dropped, and
+// nothing waits for it at the program's end: a page only shown is seen by no
+// one any more, an address handed in is one the user left unseen, and the
+// logout page's effect does not hang on it (the logout queued it only after
+// ending the session at the service and in the browser). UI thread only.
 #pragma once
 
 #include <memory>

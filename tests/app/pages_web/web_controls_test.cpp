@@ -172,6 +172,27 @@ TEST_F(WebControls, HomeFollowsTheConnectionAndActsOnlyOnAChange)
     EXPECT_EQ(HomeWebControl::GetRememberedInternetState(), 1);
 }
 
+// A page asked for while the service is briefly gone shows the local page; the
+// watch brings the shop back once it answers again, as after its own finding.
+TEST_F(WebControls, HomeComesBackAfterAPageFoundTheServiceGone)
+{
+    std::unique_ptr<REQUEST_VIEW> view(new REQUEST_VIEW);
+    auto* home = new HomeWebControl(view.get());
+    port.internet = 2;
+    home->OnTimer(HomeWebControl::kInternetTimer);
+    EXPECT_EQ(view->Take(), std::vector<std::string>{"http://shop/plNewCover"});
+
+    port.internet = 1;
+    Run(*home, EVENT_SCRIPT().Add(ZEV_EVENT_SHOW_HOME_PAGE));
+    EXPECT_EQ(view->Take(), std::vector<std::string>{kLocalHome});
+    EXPECT_EQ(port.statusCodes.back(), 201);
+
+    port.internet = 2;
+    home->OnTimer(HomeWebControl::kInternetTimer);
+    EXPECT_EQ(view->Take(), std::vector<std::string>{"http://shop/plNewCover"});
+    EXPECT_EQ(port.statusCodes.back(), 11);
+}
+
 TEST_F(WebControls, HomeOpensNamedPagesAndStoredAddressesOnlyOnline)
 {
     std::unique_ptr<REQUEST_VIEW> view(new REQUEST_VIEW);
@@ -215,8 +236,8 @@ TEST_F(WebControls, HomeHandsTheDeviceToTheSessionAndLogsOutWithItsChannel)
 
     EXPECT_EQ(port.calls,
               (std::vector<std::string>{"SetDeviceCode(77)", "SetDeviceModel(pellora-later, 4660)",
-                                        "SetDeviceModel(pellora-later, 4660)", "SetLoggedIn(false)",
-                                        "LogoutUser", "ReleaseDevice(pellora-later)"}));
+                                        "SetDeviceModel(pellora-later, 4660)", "LogoutUser",
+                                        "SetLoggedIn(false)", "ReleaseDevice(pellora-later)"}));
     // The logout page is asked for with the channel of the registration, as one never dropped.
     EXPECT_EQ(view->Take(), (std::vector<std::string>{"http://shop/plNewCover", "http://shop/plNewCover",
                                                       "!http://shop/plLogout?channel=pellora-device"}));

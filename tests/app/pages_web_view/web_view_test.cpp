@@ -6,14 +6,17 @@
 // events, the contact form opens the issue report and is still posted,
 // requests are numbered and leave the queue, a logout queued with other pages
 // reaches the service in its turn, one the service missed leaves no session
-// behind, malformed messages count for nothing, and the two pages render the
-// shop.
+// behind, nor one whose page the closing window dropped, malformed messages
+// count for nothing, and the two pages render the shop.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -623,6 +626,43 @@ TEST_F(WebView, ALogoutTheServiceMissedLeavesNoSessionForTheNextPage)
     Load(ServiceUrl("/shop/plCatalog"));
     EXPECT_EQ(Source().find(u"Logged in as"), std::u16string::npos);
     EXPECT_EQ(mPort.sessionIds.size(), 1u);
+}
+
+// The device is unplugged as the program closes: the home page's controller logs out and queues the
+// logout page, and the window goes before that page could leave. The logout does not hang on its page:
+// the back end ends the session at the service (a call the program's end lets finish), and the
+// browser keeps no cookie of it.
+TEST_F(WebView, ALogoutWhosePageNeverLeftEndsTheSessionAllTheSame)
+{
+    LogIn();
+    ASSERT_EQ(mPort.sessionIds.size(), 1u);
+    const QByteArray session = QByteArray::fromStdString(mPort.sessionIds[0]);
+    TEST_WEB_VIEW& view = View();
+    view.StartWithoutRequestTimer();
+    ASSERT_TRUE(RunUntil([&] { return view.GetRequestCount() == 0; }));
+    ZEVR_WaitForAccountIdle();
+    ServiceLog();
+    const int sent = CWebViewS::GetLastExecutionId();
+    auto* home = new HomeWebControl(view.GetView()); // the view owns it
+    home->OnDeviceDisconnected();
+    EXPECT_EQ(view.GetRequestCount(), 1u);
+    view.DestroyWindow();
+    ZEVR_WaitForAccountIdle();
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(CWebViewS::GetLastExecutionId(), sent);
+    const QStringList log = ServiceLog();
+    EXPECT_TRUE(log.filter(QStringLiteral("plLogout")).isEmpty()) << log.join(", ").toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("POST /shop/api/logout 200"))) << log.join(", ").toStdString();
+
+    // Whoever holds the old session's cookie is nobody at the service, and the browser holds none.
+    QNetworkAccessManager network;
+    QNetworkRequest whoami(mBase.resolved(QUrl("/shop/api/whoami")));
+    whoami.setRawHeader("Cookie", "JSESSIONID=" + session);
+    std::unique_ptr<QNetworkReply> reply(network.get(whoami));
+    ASSERT_TRUE(RunUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 401);
+    CString cookie;
+    EXPECT_FALSE(CInternetSession::GetCookie(ServiceUrl("/shop/").c_str(), u"JSESSIONID", cookie));
 }
 
 TEST_F(WebView, MalformedMessagesOfTheServiceAreIgnored)
