@@ -207,8 +207,14 @@ void CMyModalDialog::ApplyWindowRegion(bool redraw)
     GetWindowRect(&window);
     if (window.IsRectEmpty())
         return;
+    // The region is the window's rectangle: while the size is the one last applied, setting it
+    // again and repainting the whole window would change no pixel.
+    const CSize size(window.Width(), window.Height());
+    if (size == m_regionSize)
+        return;
+    m_regionSize = size;
     CRgn region;
-    region.CreateRectRgn(0, 0, window.Width(), window.Height());
+    region.CreateRectRgn(0, 0, size.cx, size.cy);
     SetWindowRgn(&region, TRUE);
     if (redraw)
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);

@@ -20,7 +20,7 @@ enum : UINT_PTR
 {
     TIMER_PROCESS_EVENTS = 67432, // 200 ms: the controller's event queue is drained
     TIMER_SHOW_TOOLTIPS = 67433,  // once, 500 ms after the start
-    TIMER_WINDOW_REGION = 67434,  // once, 100 ms after the start: the region again, with redraw
+    TIMER_WINDOW_REGION = 67434,  // once, 100 ms after the start: the region again, with redraw if resized
     TIMER_CLOSE = 143,            // set by a controller: the popup closes with 0
     TIMER_CLOSE_2 = 144,
     TIMER_SLIDE = 145, // set by a controller: one step of a slide animation
@@ -84,6 +84,7 @@ public:
     // The memory DC holding the dialog's background for the area; rebuilt when forced, the first time,
     // or when the area is wider or higher than the cached one.
     virtual CDC* GetBackgroundDC(BOOL force, CDC* target, CRect area);
+    // The window's rectangle becomes its region; nothing when the size is the one last applied.
     void ApplyWindowRegion(bool redraw);
     void OnOK() override { EndDialog(IDOK); }
     // The band behind the title at the top of a popup, in pixels from the top; 0: none. Without a
@@ -118,6 +119,7 @@ private:
     CDialogBackground m_background;
     std::unique_ptr<CModalVeil> m_veil;
     int m_titleBand = -1;
+    CSize m_regionSize{0, 0}; // the size of the region last applied
 
     DECLARE_MESSAGE_MAP()
 };

@@ -97,9 +97,10 @@ void CSideBarControl::OnViewCreated()
     Enable(SIDEBAR_ITEM_EXTRAS, false);
     Enable(SIDEBAR_ITEM_TRANSFER, false);
     SetDeviceText(std::u16string());
-    // The start check lets the back end start: a tenth of a second, so the
-    // window's first paint comes before that work; waiting longer gains nothing.
-    GetView()->SetTimer(SIDEBAR_TIMER_STARTUP, 100);
+    // The start check lets the back end start as soon as the loop runs: the
+    // shell has painted the window's pages by then, so the first paint comes
+    // before that work, and waiting longer only delays what the user waits for.
+    GetView()->SetTimer(SIDEBAR_TIMER_STARTUP, 0);
     GetView()->SetTimer(SIDEBAR_TIMER_POPUPS, 1000);
     mPopupTimerOn = true;
     if (mHost->GetConfigBool("features", "disableinstall_withoutlogin", false))

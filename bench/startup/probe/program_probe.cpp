@@ -37,6 +37,17 @@ class FirstPaint final : public QObject
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        if (mTell && object->isWidgetType() &&
+            (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate) &&
+            static_cast<QWidget*>(object)->isWindow())
+        {
+            const CWnd* window = ui_qt::WindowOf(static_cast<QWidget*>(object));
+            std::fprintf(
+                stderr, "%s %s %lld\n", event->type() == QEvent::WindowActivate ? "activate" : "deactivate",
+                window != nullptr ? typeid(*window).name() : "-",
+                static_cast<long long>(
+                    std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count()));
+        }
         if (event->type() != QEvent::Paint || !object->isWidgetType() || !IsMainFrameReady() ||
             g_pMainFrame == nullptr || !g_pMainFrame->IsWindowVisible())
             return false;
@@ -56,23 +67,24 @@ protected:
             const QPoint at = widget->mapTo(widget->window(), area.topLeft());
             // The window object's own class names the popup: their widgets are all plain QWidgets.
             const CWnd* window = ui_qt::WindowOf(widget->window());
-            std::fprintf(stderr, "paint %s at %d,%d %dx%d in %s [%s] %dx%d %lld\n", widget->metaObject()->className(),
-                         at.x(), at.y(), area.width(), area.height(),
-                         window != nullptr ? typeid(*window).name() : "-",
-                         widget->window()->windowTitle().toUtf8().constData(), widget->window()->width(),
-                         widget->window()->height(),
-                         static_cast<long long>(std::chrono::nanoseconds(
-                                                    std::chrono::steady_clock::now().time_since_epoch())
-                                                    .count()));
+            std::fprintf(
+                stderr, "paint %s at %d,%d %dx%d in %s [%s] %dx%d %lld\n", widget->metaObject()->className(),
+                at.x(), at.y(), area.width(), area.height(), window != nullptr ? typeid(*window).name() : "-",
+                widget->window()->windowTitle().toUtf8().constData(), widget->window()->width(),
+                widget->window()->height(),
+                static_cast<long long>(
+                    std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count()));
         }
         if (!mChangePending)
         {
             mChangePending = true;
             // Once for the paints that run together.
-            QTimer::singleShot(0, this, [this] {
-                mChangePending = false;
-                Say("changed");
-            });
+            QTimer::singleShot(0, this,
+                               [this]
+                               {
+                                   mChangePending = false;
+                                   Say("changed");
+                               });
         }
         return false;
     }

@@ -158,7 +158,7 @@ TEST_F(SideBarControl, StartUpLaysOutTheModulesAndFiresUiReadyOnceFromTheTimer)
     EXPECT_EQ(view->Calls(), (std::vector<std::string>{"SetData(512, ptr)", "EnableItem(1001, false)",
                                                        "EnableItem(1002, false)", "EnableItem(1005, false)",
                                                        "EnableItem(1006, false)", "SetItemText(1256, \"\")",
-                                                       "SetTimer(111, 100)", "SetTimer(333, 1000)"}));
+                                                       "SetTimer(111, 0)", "SetTimer(333, 1000)"}));
     EXPECT_EQ(sink.Count(ZEV_EVENT_UI_READY), 0u); // not before the tick
 
     control->OnTimer(SIDEBAR_TIMER_STARTUP);

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QEvent>
 #include <QWidget>
 
 #include "baselib/debugtools/debug_logger.h"
@@ -107,6 +108,29 @@ public:
         GetViewPart().GetControl()->OnViewCreated();
         return TRUE;
     }
+};
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// A popup whose region tick a test gives by hand.
+class RegionPopup : public Popup
+{
+public:
+    void RegionTick() { OnTimer(TIMER_WINDOW_REGION); }
 };
 
 class ModalDialog : public ::testing::Test
@@ -345,4 +369,49 @@ TEST_F(ModalDialog, BeforeTheMainWindowShowsPopupsShareTheScreensCentre)
     Main().ShowWindow(SW_SHOW);
     EXPECT_LE((owned.center() - screen).manhattanLength(), 2);
     EXPECT_LE((ownerless.center() - screen).manhattanLength(), 2);
+}
+
+// The region tick 100 ms after the start sets the window's rectangle again: a popup of the size it
+// started with keeps its region and is not repainted (the same pixels), one resized since gets the
+// region of its new size and is repainted.
+TEST_F(ModalDialog, RegionTickRepaintsOnlyAPopupResizedSinceItsStart)
+{
+    struct Case
+    {
+        const char* name;
+        int grow; // pixels added to the width and the height before the tick
+        bool repainted;
+    };
+    for (const Case& c : {Case{"same size", 0, false}, Case{"resized", 40, true}})
+    {
+        SCOPED_TRACE(c.name);
+        RegionPopup popup;
+        int paints = -1;
+        QRegion mask;
+        QSize size;
+        // At the first drain the popup is up and its own region tick has passed.
+        popup.Attach().onProcessEvents = [&](ScriptedControl& control)
+        {
+            if (paints >= 0)
+                return;
+            QWidget* widget = ui_qt::WidgetOf(&popup);
+            if (c.grow != 0)
+            {
+                CRect window;
+                popup.GetWindowRect(&window);
+                popup.MoveWindow(window.left, window.top, window.Width() + c.grow, window.Height() + c.grow);
+            }
+            Drain();
+            PaintCounter counter(widget);
+            popup.RegionTick();
+            Drain();
+            paints = counter.paints;
+            mask = widget->mask();
+            size = widget->size();
+            control.View()->EndView(1);
+        };
+        EXPECT_EQ(1, popup.DoModal());
+        EXPECT_EQ(c.repainted, paints > 0) << paints << " paints";
+        EXPECT_EQ(QRegion(0, 0, size.width(), size.height()), mask);
+    }
 }

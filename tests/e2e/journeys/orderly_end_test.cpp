@@ -59,6 +59,8 @@ namespace
 constexpr UINT kLicencePopup = 236;
 constexpr int kVinExit = 1341;
 constexpr const char16_t* kBackupName = u"Before the end";
+constexpr const char* kUserFile = "notes kept here.txt";
+constexpr const char* kUserText = "kept through the move";
 
 enum class STATE
 {
@@ -340,6 +342,13 @@ TEST_P(OrderlyEnd, EndsInOrder)
                     });
                 break;
             case STATE::FolderMove:
+            {
+                // A file of the user's: the move holds at its copy. What the start left in the
+                // folder is not for the journey to count on (an offline page only while the
+                // service was not yet ready).
+                std::u16string working;
+                ZEVR_GetWorkingDir(working);
+                std::ofstream(fs::path(working) / kUserFile) << kUserText;
                 hold = std::make_unique<HOLD>(std::vector<ZEVEventType>{});
                 ZEVR_SetFolderMoveHook(
                     [raw = hold.get()](const char* stage)
@@ -350,6 +359,7 @@ TEST_P(OrderlyEnd, EndsInOrder)
                 Later(j, [&] { g_pPopupLauncher->ShowChangeDirProgress(moveTarget.u16string(), 0); });
                 j.WaitForPopup(CMyProgressDlg::IDD);
                 break;
+            }
             default:
                 break;
             }
@@ -408,6 +418,8 @@ TEST_P(OrderlyEnd, EndsInOrder)
         std::u16string working;
         ZEVR_GetWorkingDir(working);
         EXPECT_EQ(fs::path(working).string().rfind(moveTarget.string() + "/", 0), 0u) << fs::path(working);
+        std::ifstream moved(fs::path(working) / kUserFile);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(moved), {}), kUserText);
         break;
     }
     default:

@@ -131,16 +131,18 @@ void FocusField(e2e::Journey& j, int viewId, const char* selector)
                 });
 }
 
-// A fresh profile: the licence accepted, the home page shown, the device known to the service and its
-// questions answered; the demo user logged in with the page's form.
+// A fresh profile: the licence accepted, the device's questions answered, the home page shown and the
+// device known to the service; the demo user logged in with the page's form.
 void LogIn(e2e::Journey& j)
 {
     j.WaitForPopup(kLicencePopup);
     j.Click(kAccept);
     j.WaitForMainFrame();
+    // The device's questions come up at the start and hold the window until answered (the demo
+    // device holds an expired trial: once its contents are read, the clean-up is offered too).
+    j.AnswerDeviceQuestions(60000);
     j.Click(CSideBar::IDC_HOME);
     j.WaitForView(VIEW_HOME);
-    // The local page first, then the service's start page once it is ready.
     // The start page loads again as the device becomes known to the service; the user waits
     // until it stays.
     j.WaitUntil("the device known to the service",
@@ -149,8 +151,6 @@ void LogIn(e2e::Journey& j)
                     const _DEVICECONNACTION_DATA data = ZEVR_GetDeviceConnectionCopy();
                     return data.pDeviceTO && data.pDeviceTO->modelCode != 0;
                 });
-    // The demo device holds an expired trial: once its contents are read, the clean-up is offered.
-    j.AnswerDeviceQuestions(60000);
     WaitUntilSettled(j);
     Settle();
     j.ScreenshotMainWindow("home");
