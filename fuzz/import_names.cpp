@@ -28,8 +28,11 @@ bool IsPlainPart(const std::u16string& name)
                 return false;
             code = 0x10000 + ((code - 0xD800) << 10) + (name[++i] - 0xDC00);
         }
+        // The refused characters are all in the first plane: a pair's code point is none of them,
+        // whatever its low bits.
         if (code < 0x20 || (code >= 0x7F && code <= 0x9F) ||
-            std::u16string_view(u"/\\:*?\"<>|").find(char16_t(code)) != std::u16string_view::npos)
+            (code < 0x10000 &&
+             std::u16string_view(u"/\\:*?\"<>|").find(char16_t(code)) != std::u16string_view::npos))
             return false;
         utf8 += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
     }
