@@ -118,10 +118,7 @@ void CPopupCleanExpired::FitListToRows()
     list.top = top;
     m_grid.MoveWindow(&list, FALSE);
     GetViewPart().GetResizer().UpdateItem(&m_grid, 27, 21);
-    CRect window;
-    GetWindowRect(&window);
-    SetWindowPos(nullptr, window.left, window.top + shrink / 2, window.Width(), window.Height() - shrink,
-                 SWP_NOZORDER);
+    ResizeAboutCentre(*this, -shrink);
 }
 
 void CPopupCleanExpired::OnDelete()

@@ -73,15 +73,6 @@ void SetProgressBar(CProgressCtrl& bar, uint64_t total, uint64_t done)
     bar.ShowWindow(total == 0 ? SW_HIDE : SW_SHOW);
 }
 
-// Taller or shorter by change pixels, its centre kept.
-void ResizeAboutCentre(CWnd& popup, int change)
-{
-    CRect window;
-    popup.GetWindowRect(&window);
-    popup.SetWindowPos(nullptr, window.left, window.top - change / 2, window.Width(), window.Height() + change,
-                       SWP_NOZORDER);
-}
-
 // The report popups' view part: its labels and the upload's bar.
 class CUploadViewPart : public CLabelViewPart
 {

@@ -138,6 +138,14 @@ void StartController(CMyModalDialog& popup)
         control->OnViewCreated();
 }
 
+void ResizeAboutCentre(CWnd& popup, int change)
+{
+    CRect window;
+    popup.GetWindowRect(&window);
+    popup.SetWindowPos(nullptr, window.left, window.top - change / 2, window.Width(), window.Height() + change,
+                       SWP_NOZORDER);
+}
+
 void StartPopup(CMyModalDialog& popup, const char* name)
 {
     StartController(popup);

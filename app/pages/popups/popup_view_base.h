@@ -53,6 +53,8 @@ void StartController(CMyModalDialog& popup);
 // The controller started, then the tests hear the popup is up.
 void StartPopup(CMyModalDialog& popup, const char* name);
 void SendCommand(CMyModalDialog& popup, int id, int code = 0);
+// Taller (or shorter, change < 0) by change pixels, its centre kept: it stays centred on the frame.
+void ResizeAboutCentre(CWnd& popup, int change);
 
 // A view part with its controller's item ids by index (0: none there) whose
 // labels take their texts through the renderer.

@@ -211,10 +211,9 @@ BOOL CPopupFilter::OnInitDialog()
     // its edges.
     view.RegisterGrid(this, &m_list, kColumns, IDC_LIST, true, true, 50, 140, true, 0,
                       R::kLeft | R::kRight | R::kTop | R::kBottom, true, 20, kMargin);
-    CRect client, panel;
+    CRect client;
     GetClientRect(&client);
-    m_panel.GetWindowRect(&panel);
-    ScreenToClient(&panel);
+    CRect panel = RectInParent(&m_panel, this);
     panel.left = client.left + kMargin;
     panel.right = client.right - kMargin;
     m_panel.MoveWindow(&panel, FALSE);
