@@ -78,7 +78,18 @@ BOOL CVisualManager::OnNcActivate(CWnd* wnd, BOOL active)
     m_mapActive.SetAt(wnd->GetSafeHwnd(), remembered);
     // The repaint draws the caption in its new state: a top-level window's
     // paint ends with its WM_NCPAINT, so drawing it here as well did it twice.
-    wnd->Invalidate(FALSE);
+    // Only the band that paint draws shows the state; the children's pixels do
+    // not change with it, and repainting a whole frame's pages costs the start
+    // several milliseconds at each activation change.
+    CRect window;
+    wnd->GetWindowRect(&window);
+    window.OffsetRect(-window.left, -window.top);
+    const CRect inner = GetSkinnedClientRect(wnd);
+    CRgn band, client;
+    band.CreateRectRgnIndirect(&window);
+    client.CreateRectRgnIndirect(&inner);
+    band.CombineRgn(&band, &client, RGN_DIFF);
+    wnd->RedrawWindow(nullptr, &band, RDW_INVALIDATE | RDW_FRAME);
     return TRUE;
 }
 

@@ -582,9 +582,11 @@ void CMainFrame::OnNcPaint()
 
 BOOL CMainFrame::OnNcActivate(BOOL active)
 {
-    if (CBCGPVisualManager* vm = GetVisualManager())
-        vm->OnNcActivate(this, active);
-    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    // The manager redraws the caption band and the borders in the new state; the pages under them
+    // keep their pixels.
+    CBCGPVisualManager* vm = GetVisualManager();
+    if (vm == nullptr || !vm->OnNcActivate(this, active))
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     return TRUE;
 }
 

@@ -4,7 +4,9 @@
 
 #include "ui/docview.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QRegion>
 #include <QWidget>
 
@@ -252,6 +254,54 @@ TEST_F(VisualManagerTest, ActivationFlags)
     EXPECT_TRUE(vm->IsWindowActive(&frame));
     frame.DestroyWindow();
     EXPECT_FALSE(vm->IsWindowActive(&frame));
+}
+
+namespace
+{
+// The regions a widget was asked to paint.
+class PaintLog final : public QObject
+{
+public:
+    explicit PaintLog(QWidget* widget) { widget->installEventFilter(this); }
+    std::vector<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+} // namespace
+
+// An activation change redraws the caption band and the borders, the only pixels that show it: a
+// frame's pages under them are not painted again (a whole main frame's repaint at every popup).
+TEST_F(VisualManagerTest, ActivationRedrawsTheCaptionBandAloneNotTheChildren)
+{
+    constexpr int W = 480, H = 300;
+    SkinnedFrame frame;
+    ASSERT_TRUE(frame.CreateEx(0, u"Frame", u"x", kFrameStyle, CRect(0, 0, W, H), nullptr, 0));
+    const CRect inner = vm->GetSkinnedClientRect(&frame);
+    ASSERT_FALSE(inner.IsRectEmpty());
+    CWnd page;
+    ASSERT_TRUE(page.Create(nullptr, u"page", WS_CHILD | WS_VISIBLE, inner, &frame, 1));
+    frame.ShowWindow(SW_SHOWNORMAL);
+    QApplication::processEvents();
+    PaintLog framePaints(ui_qt::WidgetOf(&frame)), pagePaints(ui_qt::WidgetOf(&page));
+    for (BOOL active : {FALSE, TRUE})
+    {
+        SCOPED_TRACE(active ? "activated" : "deactivated");
+        framePaints.regions.clear(), pagePaints.regions.clear();
+        EXPECT_TRUE(vm->OnNcActivate(&frame, active));
+        QApplication::processEvents();
+        EXPECT_TRUE(pagePaints.regions.empty());
+        ASSERT_EQ(1u, framePaints.regions.size());
+        EXPECT_EQ(
+            QRegion(0, 0, W, H).subtracted(QRegion(inner.left, inner.top, inner.Width(), inner.Height())),
+            framePaints.regions.front());
+    }
+    frame.DestroyWindow();
 }
 
 // A press and release on a caption button sends its system command; a release away from it sends none;
