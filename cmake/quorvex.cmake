@@ -62,10 +62,11 @@ function(quorvex_test name)
   if(QUORVEX_TSAN)
     list(APPEND env "TSAN_OPTIONS=${QUORVEX_TSAN_OPTIONS}")
   endif()
-  list(APPEND env ${ARG_ENV})
   if(ARG_LABEL STREQUAL "ui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  # A folder's own values (a screen of another size, say) come last and win.
+  list(APPEND env ${ARG_ENV})
   # Each discovered test gets only the first ENVIRONMENT entry through the discovery
   # script's list handling, so the tests start under env(1) with all of them instead.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env ${env})

@@ -4,6 +4,9 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <algorithm>
+#include <limits>
+
 #include "backend/ipackage_state_manager.h"
 #include "backend/zevr_account.h"
 #include "backend/zevr_backup.h"
@@ -20,6 +23,7 @@
 #include "skin/skin_resources.h"
 #include "ui/kit_toolbar.h"
 #include "ui/qt_interop.h"
+#include "ui/shell.h"
 
 const UINT PLM_CHECK_IF_ALIVE = RegisterWindowMessage(u"PLM_CHECK_IF_ALIVE");
 const UINT PLM_REFRESH_WEBVIEW = RegisterWindowMessage(u"PLM_REFRESH_WEBVIEW");
@@ -418,8 +422,31 @@ BOOL CMainFrame::LoadWindowPlacement()
     if (!ReadPlacement(u"MainFrameLeft", left) || !ReadPlacement(u"MainFrameTop", top) ||
         !ReadPlacement(u"MainFrameHeight", height) || !ReadPlacement(u"MainFrameWidth", width))
         return FALSE;
-    SetWindowPos(nullptr, LONG(left), LONG(top), LONG(width), LONG(height), SWP_NOZORDER);
+    const CRect placed = FitToScreen(LONG(left), LONG(top), LONG(width), LONG(height));
+    SetWindowPos(nullptr, placed.left, placed.top, placed.Width(), placed.Height(), SWP_NOZORDER);
     return TRUE;
+}
+
+CRect CMainFrame::FitToScreen(LONG left, LONG top, LONG width, LONG height)
+{
+    // The stored values may come from a larger or a second screen that is gone, or be damaged: the
+    // window stays where it was only as far as a screen shows it, never larger than that screen's
+    // work area (a damaged size alone would ask for gigabytes of window picture) and never out of
+    // reach.
+    const long long w = std::max<long long>(width, 0), h = std::max<long long>(height, 0);
+    RECT wanted;
+    wanted.left = left;
+    wanted.top = top;
+    wanted.right = LONG(std::min<long long>((long long)left + w, std::numeric_limits<LONG>::max()));
+    wanted.bottom = LONG(std::min<long long>((long long)top + h, std::numeric_limits<LONG>::max()));
+    const CRect work = GetNearestMonitorWorkArea(wanted);
+    if (work.IsRectEmpty())
+        return CRect(left, top, LONG((long long)left + w), LONG((long long)top + h));
+    const LONG fitWidth = LONG(std::min<long long>(w, work.Width()));
+    const LONG fitHeight = LONG(std::min<long long>(h, work.Height()));
+    const LONG x = std::clamp<LONG>(left, work.left, work.right - fitWidth);
+    const LONG y = std::clamp<LONG>(top, work.top, work.bottom - fitHeight);
+    return CRect(x, y, x + fitWidth, y + fitHeight);
 }
 
 // --- size and layout --------------------------------------------------------------------------------------

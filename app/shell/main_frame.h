@@ -146,6 +146,9 @@ public:
     // --- placement (settings key values "MainFrameLeft", ...)
     BOOL SaveWindowPlacement();
     BOOL LoadWindowPlacement();
+    // A stored rectangle as a screen can show it: moved onto the work area of the monitor it
+    // overlaps most (the primary one when none) and no larger than that area.
+    static CRect FitToScreen(LONG left, LONG top, LONG width, LONG height);
     DWORD GetMaximizedAtStart() const { return m_maximizedAtStart; }
 
     // --- the bars and the child frame

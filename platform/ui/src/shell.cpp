@@ -186,6 +186,24 @@ CRect GetLargestMonitorWorkArea()
     return best ? FromQRect(best->availableGeometry()) : CRect();
 }
 
+CRect GetNearestMonitorWorkArea(const RECT& rect)
+{
+    if (!QGuiApplication::instance())
+        return CRect();
+    QScreen* best = QGuiApplication::primaryScreen();
+    long long bestOverlap = 0;
+    const QRect wanted =
+        QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1)).normalized();
+    for (QScreen* s : QGuiApplication::screens())
+    {
+        const QRect overlap = s->geometry().intersected(wanted);
+        const long long area = overlap.isEmpty() ? 0 : (long long)overlap.width() * overlap.height();
+        if (area > bestOverlap)
+            best = s, bestOverlap = area;
+    }
+    return best ? FromQRect(best->availableGeometry()) : CRect();
+}
+
 int GetScreenDpiX()
 {
     QScreen* s = QGuiApplication::instance() ? QGuiApplication::primaryScreen() : nullptr;

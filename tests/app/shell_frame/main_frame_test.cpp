@@ -80,6 +80,43 @@ TEST_F(FrameTest, PlacementSurvivesARecreationAndIsNotStoredWhileMinimised)
     EXPECT_TRUE(port.Messages().empty());
 }
 
+// A stored rectangle comes back only as the screen (1600 x 1200 here) can show it: moved onto it and no
+// larger than it. Damaged or left over from a larger screen, it opened the window out of reach or asked
+// for a picture of gigabytes (2,000,000,000 pixels wide: the start ate the machine's memory).
+TEST_F(FrameTest, AStoredPlacementIsFittedToTheScreen)
+{
+    struct Case
+    {
+        LONG left, top, width, height;
+        const char* placed;
+    } cases[] = {
+        {60, 50, 1100, 900, "60,50 1100x900"},         // fits: kept as it was
+        {900, 700, 1100, 900, "500,300 1100x900"},     // partly off the screen: moved onto it
+        {5000, -3000, 1100, 900, "500,0 1100x900"},    // on no screen: onto the nearest edge of the primary
+        {10, 10, 100000, 2000000000, "0,0 1600x1200"}, // larger than the screen: its work area
+        {-2000000000, 0, 2000000000, 800, "0,0 1600x800"}, // the sum beyond the range of a coordinate
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.placed);
+        const CRect fitted = CMainFrame::FitToScreen(c.left, c.top, c.width, c.height);
+        EXPECT_EQ(c.placed, std::to_string(fitted.left) + "," + std::to_string(fitted.top) + " " +
+                                std::to_string(fitted.Width()) + "x" + std::to_string(fitted.Height()));
+    }
+
+    // Through the frame's start, from the stored values.
+    AUTOGCOM<IREGISTRY> registry;
+    ASSERT_TRUE(registry);
+    const std::pair<const char16_t*, LONG> stored[] = {{u"MainFrameLeft", 1000000000},
+                                                       {u"MainFrameTop", 40},
+                                                       {u"MainFrameWidth", 2000000000},
+                                                       {u"MainFrameHeight", 2000000000}};
+    for (const auto& [name, value] : stored)
+        ASSERT_TRUE(registry->SetDWORD(CMainAppControl::GetSettingsKey().c_str(), name, DWORD(value)));
+    CMainFrame& frame = MakeFrame();
+    EXPECT_EQ("0,0 1600x1200", WindowRect(frame));
+}
+
 // The minimum is the working size: 1020 x 720, or the largest screen when that is smaller.
 TEST_F(FrameTest, MinimumSizeIsTheWorkingSize)
 {

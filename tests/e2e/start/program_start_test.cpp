@@ -162,7 +162,9 @@ protected:
         win32::RegistryStoreReopen();
     }
     // The main window's width, which only a shown frame's close stores; 0 when there is none.
-    DWORD StoredFrameWidth()
+    DWORD StoredFrameWidth() { return StoredPlacement(u"MainFrameWidth"); }
+    // One of the main window's placement values ("MainFrameLeft", ...), 0 when there is none.
+    DWORD StoredPlacement(const char16_t* name)
     {
         OpenProgramRegistry();
         HKEY key = nullptr;
@@ -172,8 +174,8 @@ protected:
             return 0;
         DWORD type = 0;
         DWORD size = sizeof(width);
-        if (RegQueryValueExW(key, u"MainFrameWidth", nullptr, &type, reinterpret_cast<BYTE*>(&width),
-                             &size) != ERROR_SUCCESS)
+        if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&width), &size) !=
+            ERROR_SUCCESS)
             width = 0;
         RegCloseKey(key);
         return width;
@@ -236,6 +238,42 @@ TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
     // The window was up and went through its own close.
     EXPECT_GT(StoredFrameWidth(), 0u);
     ExpectQuietStart(first);
+}
+
+// A damaged stored placement (far off the screen, 100,000 pixels wide) opens the window on the screen
+// (800 x 800 offscreen) at no more than its size, and the close stores what was shown.
+TEST_F(ProgramStartTest, ADamagedStoredPlacementOpensTheWindowOnTheScreen)
+{
+    OpenProgramRegistry();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Quorvex\\Pellora", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::pair<const char16_t*, DWORD> stored[] = {{u"MainFrameLeft", 1000000000},
+                                                        {u"MainFrameTop", DWORD(-5000)},
+                                                        {u"MainFrameWidth", 100000},
+                                                        {u"MainFrameHeight", 700},
+                                                        {u"MainFrameMaximized", 0}};
+    for (const auto& [name, value] : stored)
+        ASSERT_EQ(
+            RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)),
+            ERROR_SUCCESS);
+    RegCloseKey(key);
+
+    const pid_t child = StartProgram();
+    ASSERT_TRUE(WaitUntilAnswering(child, 60000)) << "the program did not come up";
+    intptr_t answer = 0;
+    pid_t peer = 0;
+    ASSERT_EQ(SendToHiddenWindow("WM_CLOSE", 5000, answer, peer), 1);
+    EXPECT_EQ(WaitForEnd(child, 20000), 0);
+    const LONG left = LONG(StoredPlacement(u"MainFrameLeft")), top = LONG(StoredPlacement(u"MainFrameTop"));
+    const LONG width = LONG(StoredPlacement(u"MainFrameWidth")),
+               height = LONG(StoredPlacement(u"MainFrameHeight"));
+    EXPECT_GE(left, 0);
+    EXPECT_GE(top, 0);
+    EXPECT_GT(width, 0);
+    EXPECT_LE(left + width, 800);
+    EXPECT_LE(top + height, 800);
 }
 
 TEST_F(ProgramStartTest, SkinKeptForASelfUpdateIsUsedOnceEvenBesideTheCommandLine)

@@ -38,6 +38,8 @@ using MONITORENUMPROC = BOOL (*)(HMONITOR monitor, HDC dc, LPRECT monitorRect, L
 BOOL EnumDisplayMonitors(HDC dc, LPCRECT clip, MONITORENUMPROC callback, LPARAM data);
 // The work area of the largest monitor (by screen area); the primary screen decides a tie.
 CRect GetLargestMonitorWorkArea();
+// The work area of the monitor the rectangle overlaps most; of the primary one when it overlaps none.
+CRect GetNearestMonitorWorkArea(const RECT& rect);
 int GetScreenDpiX();
 int GetScreenDpiY();
 // Desktop composition is reported off: top-level windows draw their own caption and frame.
