@@ -3,10 +3,10 @@
 // takes one link. Two links sent before the handler runs both stay, so each
 // opens once and in the order sent. The handler runs within a drain of its
 // event (woken at once, in popups' loops too), so a link that waited longer
-// than kMaxWaitMs was sent while no opener listened, as from the licence
-// popup of the first start, which comes before the side bar: it is dropped
-// rather than opened on a later, unrelated event in place of that event's own
-// link. Any thread (one lock).
+// than kMaxWaitMs was sent while no opener listened (a sender that can come
+// before the side bar, as the first start's licence does, opens its link
+// itself): it is dropped rather than opened on a later, unrelated event in
+// place of that event's own link. Any thread (one lock).
 #pragma once
 
 #include <cstddef>

@@ -247,6 +247,13 @@ void PopupEulaControl::OpenUrl(int, std::u16string url, bool, bool openExternal)
     if (url.empty())
         return;
     POPUP_PORT& port = GetPopupPort();
+    // At the first start the licence comes before the side bar: a stored link
+    // would wait for an opener that is not there, so the browser is asked here.
+    if (!port.HasLinkOpener())
+    {
+        port.OpenInBrowser(url);
+        return;
+    }
     port.SetUrlToOpen(url);
     port.FireEvent(ZEV_EVENT_OPEN_URL, openExternal ? 0 : 2);
 }

@@ -6,7 +6,8 @@
 // mode 1 the read-only view (one Close button). The worker only reads the file
 // and fires ZEV_EVENT_EULA_ANSWER; the text reaches the view on the UI thread
 // when that event is handled, so the worker never touches a window. The
-// destructor waits for a running worker.
+// destructor waits for a running worker. A link goes to the side bar's opener,
+// or straight to the browser while there is no side bar (the first start).
 #pragma once
 
 #include <mutex>

@@ -7,6 +7,7 @@
 #include "backend/zevr_backup.h"
 #include "backend/zevr_device.h"
 #include "backend/zevr_events.h"
+#include "baselib/debugtools/debug_logger.h"
 #include "baselib/lumcore/autogcom.h"
 #include "baselib/lumcore/irk_config.h"
 #include "baselib/lumcore/irk_session.h"
@@ -16,6 +17,8 @@
 #include "shell/main_app_control.h"
 #include "shell/popup_launcher.h"
 #include "shell/status_history.h"
+#include "shell/vellicor_app.h"
+#include "ui/shell.h"
 
 namespace
 {
@@ -32,6 +35,13 @@ public:
     {
         if (g_pMainAppControl != nullptr)
             g_pMainAppControl->SetUrlToOpen(url);
+    }
+    // The frame is ready once its first document, the side bar's with it, is made.
+    bool HasLinkOpener() override { return IsMainFrameReady(); }
+    void OpenInBrowser(const std::u16string& url) override
+    {
+        if (!OpenUrlInBrowser(url.c_str()))
+            DebugLog({"main", 2, __FILE__}, "Refused to open an address outside the browser's schemes.");
     }
     std::vector<LANGUAGE_CHOICE> GetLanguages() override
     {

@@ -31,6 +31,11 @@ public:
     // ZEVR_FireEvent with no sender and no callback.
     virtual void FireEvent(uint32_t id, intptr_t first) = 0;
     virtual void SetUrlToOpen(const std::u16string& url) = 0;
+    // The side bar, which opens stored links, is up: false before the main
+    // window's pages are made (the first start's licence comes before them).
+    virtual bool HasLinkOpener() = 0;
+    // The system browser; anything but an http or https address is refused.
+    virtual void OpenInBrowser(const std::u16string& url) = 0;
 
     // The language packs in the order of their language keys.
     virtual std::vector<LANGUAGE_CHOICE> GetLanguages() = 0;

@@ -198,3 +198,42 @@ TEST_F(EulaPopupTest, OnlyWebAddressesOfTheLicenceOpen)
               1);
 }
 } // namespace
+
+// Before the side bar is made (the first start's licence) a stored link would
+// wait for an opener that is not there: the browser is asked at once instead.
+TEST_F(EulaPopupTest, ALinkGoesToTheSideBarOrStraightToTheBrowserWithoutOne)
+{
+    struct CASE
+    {
+        bool opener;
+        bool external;
+        intptr_t fired; // the open-link event's word, -1 for none
+    };
+    const CASE cases[] = {{true, true, 0}, {true, false, 2}, {false, true, -1}, {false, false, -1}};
+    PopupEulaControl& control = Open(0);
+    const std::u16string url = u"http://a.example/terms";
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.opener) + "/" + std::to_string(c.external));
+        mPort.linkOpener = c.opener;
+        mPort.urls.clear();
+        mPort.browsed.clear();
+        const size_t before = mPort.Fired().size();
+        control.OpenUrl(1239, url, false, c.external);
+        const auto fired = mPort.Fired();
+        const std::vector<std::pair<uint32_t, intptr_t>> sent(fired.begin() + ptrdiff_t(before), fired.end());
+        const std::vector<std::u16string> one = {url};
+        if (c.opener)
+        {
+            EXPECT_EQ(mPort.urls, one);
+            EXPECT_TRUE(mPort.browsed.empty());
+            EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, intptr_t>>{{ZEV_EVENT_OPEN_URL, c.fired}}));
+        }
+        else
+        {
+            EXPECT_TRUE(mPort.urls.empty());
+            EXPECT_EQ(mPort.browsed, one);
+            EXPECT_TRUE(sent.empty());
+        }
+    }
+}

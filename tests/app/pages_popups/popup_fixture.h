@@ -32,6 +32,8 @@ public:
         ZEVR_FireEvent(nullptr, id, first, nullptr);
     }
     void SetUrlToOpen(const std::u16string& url) override { urls.push_back(url); }
+    bool HasLinkOpener() override { return linkOpener; }
+    void OpenInBrowser(const std::u16string& url) override { browsed.push_back(url); }
     std::vector<LANGUAGE_CHOICE> GetLanguages() override
     {
         std::lock_guard guard(mLock);
@@ -127,6 +129,8 @@ public:
     std::vector<int> chosen;
     std::filesystem::path licenceDir;
     std::vector<std::u16string> urls;
+    bool linkOpener = true; // the side bar is up
+    std::vector<std::u16string> browsed;
     std::u16string sessionUrl = u"https://service.example/";
     bool serviceReadable = true;
     bool updateFound = false;

@@ -39,6 +39,8 @@ public:
     std::u16string TranslateText(const std::u16string& key) override { return mBase.TranslateText(key); }
     void FireEvent(uint32_t id, intptr_t first) override { fired.push_back({id, first}); }
     void SetUrlToOpen(const std::u16string& url) override { mBase.SetUrlToOpen(url); }
+    bool HasLinkOpener() override { return mBase.HasLinkOpener(); }
+    void OpenInBrowser(const std::u16string& url) override { mBase.OpenInBrowser(url); }
     std::vector<LANGUAGE_CHOICE> GetLanguages() override { return mBase.GetLanguages(); }
     void SetLanguage(int lcid) override { mBase.SetLanguage(lcid); }
     void ClearTranslationCache() override { mBase.ClearTranslationCache(); }

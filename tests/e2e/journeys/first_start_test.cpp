@@ -1,17 +1,22 @@
 // First start on a fresh profile: the licence popup comes before the frame;
-// accepting it shows the frame and is remembered in the user's engine key. A
-// settings file that cannot be read is kept aside before it.
+// its link opens in the system browser there; accepting it shows the frame and
+// is remembered in the user's engine key. A settings file that cannot be read
+// is kept aside before it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "journey.h"
 #include "pages/framework/message_dialog.h"
 #include "shell/main_frame.h"
 #include "shell/vellicor_app.h"
+#include "ui/richedit.h"
+#include "ui/shell.h"
 #include "win32/utf8.h"
 
 namespace
@@ -20,12 +25,30 @@ namespace
 constexpr UINT kLicencePopup = 236;
 constexpr int kAccept = 1240;
 constexpr int kLicenceText = 1239;
+// The link the licence texts carry.
+constexpr char16_t kLicenceLink[] = u"http://127.0.0.1:8080/";
+
+// The system browser: what it was asked to open.
+std::mutex g_browsedLock;
+std::vector<std::u16string> g_browsed;
+bool Browse(const std::u16string& url)
+{
+    std::lock_guard hold(g_browsedLock);
+    g_browsed.push_back(url);
+    return true;
+}
+std::vector<std::u16string> Browsed()
+{
+    std::lock_guard hold(g_browsedLock);
+    return g_browsed;
+}
 
 } // namespace
 
 TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
 {
     e2e::Journey journey("first_start");
+    SetUrlOpener(&Browse);
     const int code = journey.Run(
         [](e2e::Journey& j)
         {
@@ -36,6 +59,29 @@ TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
                 [] { return e2e::Journey::TextOf(e2e::Journey::FindControl(kLicenceText)).size() > 200; });
             EXPECT_FALSE(j.OnUi([] { return IsMainFrameReady(); })) << "the frame came before the licence";
             j.Screenshot("licence");
+            // The link's third character, scrolled into view.
+            HWND text = nullptr;
+            const POINT onLink = j.OnUi(
+                [&text]
+                {
+                    auto* edit = dynamic_cast<CRichEditCtrl*>(e2e::Journey::FindControl(kLicenceText));
+                    if (edit == nullptr)
+                        return POINT{-1, -1};
+                    text = edit->GetSafeHwnd();
+                    FINDTEXTEX find;
+                    find.chrg = {0, -1};
+                    find.lpstrText = kLicenceLink;
+                    const long at = edit->FindText(FR_DOWN, &find);
+                    if (at < 0)
+                        return POINT{-1, -1};
+                    edit->SetSel(at, at);
+                    const CPoint p = edit->PosFromChar(UINT(at + 3));
+                    return POINT{p.x + 2, p.y + 4};
+                });
+            ASSERT_GE(onLink.x, 0) << "no link in the licence text";
+            j.ClickAt(text, onLink);
+            j.WaitUntil("the browser asked to open the licence's link",
+                        [] { return Browsed() == std::vector<std::u16string>{kLicenceLink}; });
             j.Click(kAccept);
             j.WaitForPopupGone(kLicencePopup);
             j.WaitForMainFrame();
@@ -45,6 +91,9 @@ TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
             EXPECT_EQ(j.WaitForEnd(), 0);
         });
     EXPECT_EQ(code, 0);
+    SetUrlOpener(nullptr);
+    // Once, and nothing more on the way to the frame.
+    EXPECT_EQ(Browsed(), std::vector<std::u16string>{kLicenceLink});
 
     EXPECT_EQ(e2e::UserRegistryDword(u"Software\\Quorvex\\engine", u"eula_ok"), DWORD(1));
 }

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMetaObject>
 #include <QTest>
@@ -582,8 +583,16 @@ bool Journey::TryClickAt(HWND window, POINT point)
                 found->set_value(usable);
                 if (!usable)
                     return;
-                QTest::mouseMove(widget, QPoint(point.x, point.y));
-                QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(point.x, point.y));
+                QPoint at(point.x, point.y);
+                // A scrolled text takes the pointer on its viewport, as the window system delivers it.
+                if (auto* area = qobject_cast<QAbstractScrollArea*>(widget))
+                {
+                    const QPoint inside = area->viewport()->mapFrom(area, at);
+                    if (area->viewport()->rect().contains(inside))
+                        widget = area->viewport(), at = inside;
+                }
+                QTest::mouseMove(widget, at);
+                QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
             }))
         Fail("the program ended before a click");
     if (answer.wait_for(std::chrono::milliseconds(kUiAnswerMs)) != std::future_status::ready)
