@@ -54,7 +54,13 @@ function(quorvex_test name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock quorvex_warnings)
+  # Window tests end their shared Qt application before exit (tests/support/ui_test_main.cpp).
+  if(ARG_LABEL STREQUAL "ui")
+    set(main quorvex_ui_test_main)
+  else()
+    set(main GTest::gtest_main)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest ${main} GTest::gmock quorvex_warnings)
   # Pictures a test renders go under the build folder unless told otherwise (tests/support/ui_render.h).
   target_compile_definitions(${name} PRIVATE QUORVEX_TEST_RENDER_DIR="${PROJECT_BINARY_DIR}/screenshots")
   # A folder's own TSAN_OPTIONS (in ENV) come later and win.

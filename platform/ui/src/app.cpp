@@ -1,6 +1,8 @@
 #include "ui/app.h"
 #include "ui/accessible.h"
+#include "ui/htmlview.h"
 #include "bridge.h"
+#include "wnd_internal.h"
 
 #include "baselib/thread/message_pump.h"
 
@@ -10,6 +12,8 @@
 namespace
 {
 CWinApp* g_app = nullptr;
+// The application AfxEnsureUiApplication made, not one a CWinApp owns.
+QApplication* g_madeApp = nullptr;
 int g_fallbackArgc = 1;
 char g_fallbackName[] = "quorvex";
 char* g_fallbackArgv[] = {g_fallbackName, nullptr};
@@ -133,11 +137,11 @@ CWnd* AfxGetMainWnd()
 
 void AfxEnsureUiApplication()
 {
-    // Made once and kept to the end of the process: Qt does not survive being torn down during exit.
+    // Made once, kept until AfxEndUiApplication: Qt does not survive being torn down during exit.
     if (!QCoreApplication::instance())
     {
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        new QApplication(g_fallbackArgc, g_fallbackArgv);
+        g_madeApp = new QApplication(g_fallbackArgc, g_fallbackArgv);
     }
     // The application ends by PostQuitMessage (the main window's end posts it), not by Qt's last-window rule.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -145,4 +149,17 @@ void AfxEnsureUiApplication()
     THREAD::SetMessagePumpHook(&PumpMessagesOnce);
     // Assistive technology reads the windows' shown texts, not the keys they hold.
     ui_access::Install();
+}
+
+void AfxEndUiApplication()
+{
+    if (g_madeApp == nullptr || QCoreApplication::instance() != g_madeApp)
+        return;
+    // Windows still open (static ones among them) end while Qt still runs; their widgets and those
+    // DestroyWindow left to the loop go next: they hold the browser's pages, which end before its profile.
+    ui_detail::DestroyLiveWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    CHtmlView::EndBrowser();
+    delete g_madeApp;
+    g_madeApp = nullptr;
 }

@@ -365,6 +365,11 @@ void CHtmlView::StartBrowser()
     Profile();
 }
 
+void CHtmlView::EndBrowser()
+{
+    delete ProfileSlot().data();
+}
+
 CHtmlView::~CHtmlView()
 {
     if (m_browser->view)

@@ -101,6 +101,18 @@ void CWnd::DetachWidget()
     PostNcDestroy();
 }
 
+void ui_detail::DestroyLiveWindows()
+{
+    std::vector<HWND> tops;
+    for (const auto& [widget, wnd] : g_byWidget)
+        if (widget->isWindow())
+            tops.push_back(wnd->GetSafeHwnd());
+    // A window's end may end others (its children, a self-deleting owner): each handle is checked again.
+    for (HWND h : tops)
+        if (CWnd* w = CWnd::FromHandle(h))
+            w->DestroyWindow();
+}
+
 bool CWnd::PaintsThroughMessages() const
 {
     QWidget* w = m_impl->widget;

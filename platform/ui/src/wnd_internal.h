@@ -45,4 +45,7 @@ template <class R, class F> R WithWindow(HWND h, R fail, F f)
 
 // Sends keyboard input through the pre-translation walk; installed once, with the first window.
 void EnsureKeyRouter();
+
+// Destroys every window still alive, top-level ones with their children (the application's end).
+void DestroyLiveWindows();
 } // namespace ui_detail

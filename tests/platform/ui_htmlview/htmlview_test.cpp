@@ -9,7 +9,9 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -397,4 +399,58 @@ TEST_F(HtmlView, LoadsLocalPagesByPathWithEitherSeparator)
     EXPECT_EQ(QString::fromUtf16(view.GetLocationURL().c_str()),
               QUrl::fromLocalFile(QString::fromStdString(file.string())).toString(QUrl::FullyEncoded));
     ASSERT_EQ(view.navigations.size(), 1u);
+}
+
+namespace
+{
+// The process's threads that run the browser's pages: its IO, GPU and compositor threads. (The
+// engine's pool workers stay by its own design, idle, whoever ends it.)
+std::vector<std::string> BrowserThreads()
+{
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name.starts_with("Chrome_") || name.find("Compositor") != std::string::npos)
+            names.push_back(name);
+    }
+    return names;
+}
+} // namespace
+
+// In a process of its own: a view that loaded a page and was closed (its widgets still waiting for the
+// loop), one left open in a static window, then the end of the application. After it the browser's
+// threads are gone, and exit() runs the statics' destructors and the libraries' finalizers without them.
+TEST(HtmlViewEndDeathTest, TheBrowsersThreadsEndWithTheApplicationBeforeExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            AfxEndUiApplication(); // nothing made yet: nothing to end
+            AfxEnsureUiApplication();
+            static std::unique_ptr<CWnd> open = MakeTopWindow(480, 320);
+            static RecordingView left;
+            {
+                PageServer server;
+                std::unique_ptr<CWnd> top = MakeTopWindow(480, 320);
+                RecordingView closed;
+                closed.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 480, 320), top.get(), 1);
+                left.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 480, 320), open.get(), 1);
+                closed.Navigate2(server.Url("/first").c_str());
+                left.Navigate2(server.Url("/second").c_str());
+                if (!UiTest::RunUntil([&] { return closed.Completed(QStringLiteral("/first")) &&
+                                                   left.Completed(QStringLiteral("/second")); },
+                                      20000) ||
+                    BrowserThreads().empty())
+                    std::exit(2);
+                closed.DestroyWindow();
+            }
+            AfxEndUiApplication();
+            const std::vector<std::string> threads = BrowserThreads();
+            for (const std::string& name : threads)
+                std::fprintf(stderr, "still running: %s\n", name.c_str());
+            std::exit(threads.empty() && QCoreApplication::instance() == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

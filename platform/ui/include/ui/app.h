@@ -71,3 +71,8 @@ CWinApp* AfxGetApp();
 CWinThread* AfxGetThread();
 // Makes sure a Qt application exists (for tests and tools without a CWinApp) and the wait hook is installed.
 void AfxEnsureUiApplication();
+// Ends what AfxEnsureUiApplication made while the process still runs: the windows still open and the
+// widgets waiting for deletion first, the browser's profile after its pages, then the Qt application,
+// whose end stops the browser's threads. Left to exit(), those threads run on into the libraries'
+// finalizers. Does nothing when the application is a CWinApp's (made by WinMain).
+void AfxEndUiApplication();

@@ -35,6 +35,8 @@ public:
     // Starts the browser (its profile, shared by every view) now rather than at the first view: the UI
     // thread waits for its helper processes, so a program starts it first and works elsewhere meanwhile.
     static void StartBrowser();
+    // Ends the shared profile; the views' pages must be gone already (the browser wants them ended first).
+    static void EndBrowser();
     // Sets, before any other thread runs beside the browser's start, the variables that start would
     // add to the environment: set already, they are replaced in place, while an added one can free
     // the environment's array under a thread reading it.
