@@ -255,8 +255,11 @@ bool CInstanceGuard::MayStart()
         TakeOver();
         return true;
     }
-    // The other instance may not have its hidden window yet: look for it
-    // during the same wait rather than taking it for hung at once.
+    // The other instance may not have its hidden window yet (it opens it
+    // once its browser has started): look for it during the same wait rather
+    // than taking it for hung at once. Taken for hung, a starting instance was
+    // ended by a second start moments after it, and two starts at once both
+    // went on beside each other.
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kAliveProbeWaitMs);
     for (;;)
     {
@@ -265,7 +268,7 @@ bool CInstanceGuard::MayStart()
         const int reached = SendToHiddenWindow("PLM_CHECK_IF_ALIVE", RemainingMs(deadline), answer, peer);
         if (reached > 0 && answer == 1)
             return false;
-        if (reached != 0 || RemainingMs(deadline) == 0)
+        if (reached > 0 || RemainingMs(deadline) == 0)
             break;
         SleepMs(50);
     }

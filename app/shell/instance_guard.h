@@ -51,7 +51,8 @@ public:
 
     // Whether this second instance may go on: after a restart it closes the
     // old instance; an instance that answers the alive probe within its wait
-    // makes it end; one that does not is closed.
+    // (a starting one opens its hidden window meanwhile) makes it end; one
+    // that does not is closed.
     bool MayStart();
     // Asks the other instance's hidden window to close its main frame; its answer, or 0.
     intptr_t CloseRestartingInstance();

@@ -44,9 +44,17 @@ namespace
     CHiddenWindow window;
     HIDDEN_WINDOW_TARGET target;
     target.checkIfAlive = [] { return intptr_t(1); };
+    // QUORVEX_TEST_WINDOW_AFTER_MS: the window opens that long after the lock is taken (a start under way).
+    const char* after = std::getenv("QUORVEX_TEST_WINDOW_AFTER_MS");
+    if (after != nullptr)
+    {
+        std::ofstream(ready) << ::getpid();
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(after)));
+    }
     if (std::getenv("QUORVEX_TEST_NO_WINDOW") == nullptr && !window.Start(target))
         std::_Exit(3);
-    std::ofstream(ready) << ::getpid();
+    if (after == nullptr)
+        std::ofstream(ready) << ::getpid();
     std::this_thread::sleep_for(std::chrono::seconds(60));
     std::_Exit(0);
 }();
@@ -93,13 +101,15 @@ protected:
     // Starts this program as the first instance (of the profile whose runtime
     // folder is given, this test's by default) and waits until it holds its
     // lock and, with a window, its hidden window is open.
-    pid_t StartFirstInstance(bool window = true, const fs::path& runtime = {})
+    pid_t StartFirstInstance(bool window = true, const fs::path& runtime = {}, int windowAfterMs = -1)
     {
         const std::string ready = (mDir / ("ready-" + std::to_string(mChildren.size()))).string();
         std::vector<std::string> env{"QUORVEX_TEST_FIRST_INSTANCE=" + ready,
                                      "XDG_RUNTIME_DIR=" + (runtime.empty() ? mDir.Path() : runtime).string()};
         if (!window)
             env.push_back("QUORVEX_TEST_NO_WINDOW=1");
+        if (windowAfterMs >= 0)
+            env.push_back("QUORVEX_TEST_WINDOW_AFTER_MS=" + std::to_string(windowAfterMs));
         std::vector<char*> envp;
         for (std::string& line : env)
             envp.push_back(line.data());
@@ -251,6 +261,18 @@ TEST_F(InstanceGuardTest, SecondStartEndsAtOnceWhileTheFirstAnswers)
     const Clock::time_point start = Clock::now();
     EXPECT_FALSE(second.MayStart());
     EXPECT_LT(ElapsedMs(start), 1000);
+    EXPECT_FALSE(Ended(first));
+}
+
+// A first instance still in its start has no hidden window yet: the second start waits for it and ends,
+// where it took the first for hung, ended it and went on (a double click on the launcher ended the
+// first start; three starts at once left two instances running beside each other).
+TEST_F(InstanceGuardTest, SecondStartWaitsForAFirstStillOpeningItsWindow)
+{
+    const pid_t first = StartFirstInstance(true, {}, 600);
+    CInstanceGuard second;
+    ASSERT_TRUE(second.IsOtherInstanceRunning());
+    EXPECT_FALSE(second.MayStart());
     EXPECT_FALSE(Ended(first));
 }
 

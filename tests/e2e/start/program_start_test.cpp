@@ -240,6 +240,44 @@ TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
     ExpectQuietStart(first);
 }
 
+// Starts at the same moment (a double or triple click on the launcher) leave one instance: the first
+// one's window is not open yet when the others look for it. They took it for hung, ended it and went
+// on, two of three beside each other on the same device and settings.
+TEST_F(ProgramStartTest, StartsAtTheSameMomentLeaveOneInstance)
+{
+    std::vector<pid_t> left{StartProgram(), StartProgram(), StartProgram()};
+    // The later starts end once they found the first one's window (its start takes a second or two).
+    int ended = 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
+    while (left.size() > 1 && Clock::now() < deadline)
+    {
+        for (auto it = left.begin(); it != left.end();)
+        {
+            const int code = WaitForEnd(*it, 0);
+            if (code == -1)
+            {
+                ++it;
+                continue;
+            }
+            EXPECT_EQ(code, 0) << "a start ended with " << code;
+            ++ended;
+            it = left.erase(it);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(ended, 2);
+    ASSERT_EQ(left.size(), 1u) << "more than one instance runs, or none";
+    // The one left stays.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const pid_t running = left.front();
+    ASSERT_EQ(WaitForEnd(running, 0), -1);
+    ASSERT_TRUE(WaitUntilAnswering(running, 60000)) << "the one instance does not answer";
+    intptr_t answer = 0;
+    pid_t peer = 0;
+    ASSERT_EQ(SendToHiddenWindow("WM_CLOSE", 5000, answer, peer), 1);
+    EXPECT_EQ(WaitForEnd(running, 20000), 0);
+}
+
 // A damaged stored placement (far off the screen, 100,000 pixels wide) opens the window on the screen
 // (800 x 800 offscreen) at no more than its size, and the close stores what was shown.
 TEST_F(ProgramStartTest, ADamagedStoredPlacementOpensTheWindowOnTheScreen)
