@@ -274,8 +274,7 @@ bool CInstanceGuard::MayStart()
     }
     CloseOtherInstances();
     SleepMs(kTakeOverSleepMs);
-    TakeOver();
-    return true;
+    return TakeOverUnlessTaken();
 }
 
 void CInstanceGuard::TakeOver()
@@ -284,6 +283,20 @@ void CInstanceGuard::TakeOver()
         return;
     FOLDER_GATE gate;
     WriteLockOwner(m_hInstanceMutex);
+}
+
+bool CInstanceGuard::TakeOverUnlessTaken()
+{
+    if (m_hInstanceMutex < 0)
+        return true;
+    FOLDER_GATE gate;
+    // Another start that waited on the same hung instance took over first and serves the user now.
+    const pid_t owner = ReadLockOwner(m_hInstanceMutex);
+    if (owner > 0 && owner != m_otherProcessId && owner != ::getpid() &&
+        CProcessFinder().IsSameProgram(owner) && HoldsFile(owner, m_hInstanceMutex))
+        return false;
+    WriteLockOwner(m_hInstanceMutex);
+    return true;
 }
 
 intptr_t CInstanceGuard::CloseRestartingInstance()

@@ -72,6 +72,9 @@ public:
 private:
     // This instance serves the user from now on: its id goes into the lock.
     void TakeOver();
+    // The same, unless another new instance took over from the same old one
+    // meanwhile (false: this one ends).
+    bool TakeOverUnlessTaken();
 
     int m_hInstanceMutex = -1;
     bool m_otherInstanceRunning = false;

@@ -59,6 +59,23 @@ namespace
     std::_Exit(0);
 }();
 
+// A second start's side, run when asked for: it decides with MayStart and writes "1" (it goes on,
+// holding the lock for a minute) or "0" (it ends) to the file named by QUORVEX_TEST_SECOND_INSTANCE.
+[[maybe_unused]] const bool kRanAsSecondInstance = []
+{
+    const char* report = std::getenv("QUORVEX_TEST_SECOND_INSTANCE");
+    if (report == nullptr || report[0] == '\0')
+        return false;
+    CInstanceGuard guard;
+    const bool goesOn = guard.IsOtherInstanceRunning() && guard.MayStart();
+    const std::string temporary = std::string(report) + ".part";
+    std::ofstream(temporary) << (goesOn ? "1" : "0");
+    fs::rename(temporary, report);
+    if (goesOn)
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+    std::_Exit(0);
+}();
+
 // A restarted instance's side: it writes its arguments (one a line) and its
 // current folder to the file named by QUORVEX_TEST_RESTARTED and ends.
 [[maybe_unused]] const bool kRanAsRestarted = []
@@ -274,6 +291,35 @@ TEST_F(InstanceGuardTest, SecondStartWaitsForAFirstStillOpeningItsWindow)
     ASSERT_TRUE(second.IsOtherInstanceRunning());
     EXPECT_FALSE(second.MayStart());
     EXPECT_FALSE(Ended(first));
+}
+
+// Two starts that waited on the same hung instance both ended it and both went on; the first to take
+// over now serves the user and the other ends.
+TEST_F(InstanceGuardTest, OfTwoStartsReplacingAHungInstanceOneGoesOn)
+{
+    const pid_t hung = StartFirstInstance(false);
+    const std::string report = (mDir / "second-start").string();
+    std::vector<std::string> env{"QUORVEX_TEST_SECOND_INSTANCE=" + report,
+                                 "XDG_RUNTIME_DIR=" + mDir.String()};
+    std::vector<char*> envp;
+    for (std::string& line : env)
+        envp.push_back(line.data());
+    envp.push_back(nullptr);
+    std::string self = GetOwnExecutablePath();
+    char* argv[] = {self.data(), nullptr};
+    pid_t other = 0;
+    ASSERT_EQ(::posix_spawn(&other, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    mChildren.push_back(other);
+    CInstanceGuard mine;
+    ASSERT_TRUE(mine.IsOtherInstanceRunning());
+    const bool minesGoesOn = mine.MayStart();
+    for (int i = 0; i < 750 && !fs::exists(report); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::string said;
+    std::ifstream(report) >> said;
+    ASSERT_FALSE(said.empty()) << "the other start did not decide";
+    EXPECT_NE(minesGoesOn, said == "1");
+    EXPECT_TRUE(Ended(hung));
 }
 
 TEST_F(InstanceGuardTest, StoppedFirstInstanceIsReplacedAfterTheWaits)
