@@ -127,6 +127,15 @@ protected:
             env.push_back("QUORVEX_TEST_NO_WINDOW=1");
         if (windowAfterMs >= 0)
             env.push_back("QUORVEX_TEST_WINDOW_AFTER_MS=" + std::to_string(windowAfterMs));
+        const pid_t child = StartSelf(env);
+        for (int i = 0; i < 500 && !fs::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(fs::exists(ready)) << "the first instance did not start";
+        return child;
+    }
+    // This test program again, with only the given environment; ended at the test's end.
+    pid_t StartSelf(std::vector<std::string> env)
+    {
         std::vector<char*> envp;
         for (std::string& line : env)
             envp.push_back(line.data());
@@ -136,9 +145,6 @@ protected:
         pid_t child = 0;
         EXPECT_EQ(::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
         mChildren.push_back(child);
-        for (int i = 0; i < 500 && !fs::exists(ready); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_TRUE(fs::exists(ready)) << "the first instance did not start";
         return child;
     }
     // Whether the child ended (and reaps it).
@@ -299,17 +305,7 @@ TEST_F(InstanceGuardTest, OfTwoStartsReplacingAHungInstanceOneGoesOn)
 {
     const pid_t hung = StartFirstInstance(false);
     const std::string report = (mDir / "second-start").string();
-    std::vector<std::string> env{"QUORVEX_TEST_SECOND_INSTANCE=" + report,
-                                 "XDG_RUNTIME_DIR=" + mDir.String()};
-    std::vector<char*> envp;
-    for (std::string& line : env)
-        envp.push_back(line.data());
-    envp.push_back(nullptr);
-    std::string self = GetOwnExecutablePath();
-    char* argv[] = {self.data(), nullptr};
-    pid_t other = 0;
-    ASSERT_EQ(::posix_spawn(&other, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    mChildren.push_back(other);
+    StartSelf({"QUORVEX_TEST_SECOND_INSTANCE=" + report, "XDG_RUNTIME_DIR=" + mDir.String()});
     CInstanceGuard mine;
     ASSERT_TRUE(mine.IsOtherInstanceRunning());
     const bool minesGoesOn = mine.MayStart();
