@@ -502,10 +502,12 @@ std::vector<INSTALL_ITEM*> CInstallData::GetItems()
     return m_items;
 }
 
-std::shared_ptr<const void> CInstallData::HoldItems()
+std::vector<INSTALL_ITEM*> CInstallData::GetItems(std::shared_ptr<const void>& hold)
 {
+    // One lock for both: a collection between them would hold a set other than the one handed out.
     std::lock_guard<std::recursive_mutex> lock(m_itemLock);
-    return m_itemsHolder;
+    hold = m_itemsHolder;
+    return GetItems();
 }
 
 std::vector<REGION_GROUP*> CInstallData::GetRegions(bool withUpdates)

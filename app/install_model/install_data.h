@@ -108,10 +108,10 @@ public:
     // A copy of the items vector (the back end's records, valid until the
     // second collection after them is taken); empty while the model is not built.
     std::vector<INSTALL_ITEM*> GetItems();
-    // Keeps the records GetItems hands out now alive while it is held: a page
-    // that keeps those pointers past the next collection holds it with them.
+    // The same, and in hold what keeps those records alive while it is held: a
+    // page that keeps the pointers past the next collection keeps it with them.
     // Null when the back end keeps its records as long as it lives.
-    std::shared_ptr<const void> HoldItems();
+    std::vector<INSTALL_ITEM*> GetItems(std::shared_ptr<const void>& hold);
     // The regions with something to install or update, or all regions; empty
     // while the model is not built. The records stay until the next collection.
     std::vector<REGION_GROUP*> GetRegions(bool withUpdates);

@@ -441,7 +441,7 @@ CRect CMainFrame::FitToScreen(LONG left, LONG top, LONG width, LONG height)
     wanted.bottom = LONG(std::min<long long>((long long)top + h, std::numeric_limits<LONG>::max()));
     const CRect work = GetNearestMonitorWorkArea(wanted);
     if (work.IsRectEmpty())
-        return CRect(left, top, LONG((long long)left + w), LONG((long long)top + h));
+        return CRect(wanted);
     const LONG fitWidth = LONG(std::min<long long>(w, work.Width()));
     const LONG fitHeight = LONG(std::min<long long>(h, work.Height()));
     const LONG x = std::clamp<LONG>(left, work.left, work.right - fitWidth);

@@ -300,8 +300,7 @@ int DeviceContentsControl::FillRegionList()
         return 0;
     // The model answers with no items and no regions while it is not built.
     ASSERT_AS(g_InstallData->GetItemsReady(), "g_InstallData->GetItemsReady()");
-    m_items = g_InstallData->GetItems();
-    m_itemsHold = g_InstallData->HoldItems();
+    m_items = g_InstallData->GetItems(m_itemsHold);
     const int list = GetUIItemID(ITEM_REGION_LIST);
     m_view->BeginFillList(list);
     int rows = 0;

@@ -171,8 +171,7 @@ void InstallAdvancedControl::FillList()
         return;
     const int list = GetUIItemID(ITEM_LIST);
     view->BeginFillList(list);
-    m_items = g_InstallData->GetItems();
-    m_itemsHold = g_InstallData->HoldItems();
+    m_items = g_InstallData->GetItems(m_itemsHold);
     const bool multiRound = g_InstallData->IsMultiRoundInstall();
     const int round = g_InstallData->GetInstallRoundMode();
     const bool systemOnly = g_InstallData->IsSystemUpdateOnly();

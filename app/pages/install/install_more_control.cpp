@@ -288,8 +288,7 @@ void InstallMoreControl::FillRegionList()
     view->BeginFillList(list);
     g_InstallData->RefreshGroups(2);
     std::vector<REGION_GROUP*> regions = g_InstallData->GetRegions(false);
-    m_items = g_InstallData->GetItems();
-    m_itemsHold = g_InstallData->HoldItems();
+    m_items = g_InstallData->GetItems(m_itemsHold);
     m_reservedSize = g_InstallData->GetReservedSize();
     const bool multiRound = g_InstallData->IsMultiRoundInstall();
     const int round = g_InstallData->GetInstallRoundMode();

@@ -102,8 +102,7 @@ void InstallSWUpdateControl::BuildDecision()
         return;
     ASSERT_AS(g_InstallData->GetItemsReady(), "g_InstallData->GetItemsReady()");
     g_InstallData->SetInstallRoundMode(0);
-    m_items = g_InstallData->GetItems();
-    m_itemsHold = g_InstallData->HoldItems();
+    m_items = g_InstallData->GetItems(m_itemsHold);
 
     const int list = GetUIItemID(ITEM_GROUPS);
     view->BeginFillList(list);
