@@ -131,8 +131,8 @@ BOOL CVellicorApp::CreateMainWindow(const std::u16string& skinFile)
     if (document == nullptr)
         return FALSE;
     frame->SetChildFrame(document->GetFrame());
-    // The pages painted before the loop runs: the side bar's start check, due as soon as the loop
-    // runs, lets the back end start only behind a whole first picture.
+    // The pages painted at once where the window system has shown the window already; elsewhere
+    // its first picture comes from the loop, and the side bar's start check waits for it.
     frame->UpdateWindow();
     if (!skinFile.empty() && g_pMainAppControl != nullptr)
         g_pMainAppControl->SetStartupSkinFile(skinFile);

@@ -250,6 +250,8 @@ public:
     virtual void OnMapClick(int regionId, POINT* point, int kind) { PAGE_IFACE_UNSUPPORTED(); }
     virtual void OnMapHover(int regionId, POINT* point) { PAGE_IFACE_UNSUPPORTED(); }
     virtual void OnTimer(int timerId) { PAGE_IFACE_UNSUPPORTED(); }
+    // The view's first paint, once; most controllers have no use for it.
+    virtual void OnViewPainted() {}
     virtual std::u16string GetListItemTooltip(int listId, uint32_t itemData, int* extra)
     {
         return PAGE_IFACE_UNSUPPORTED(), std::u16string();

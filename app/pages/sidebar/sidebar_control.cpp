@@ -97,10 +97,10 @@ void CSideBarControl::OnViewCreated()
     Enable(SIDEBAR_ITEM_EXTRAS, false);
     Enable(SIDEBAR_ITEM_TRANSFER, false);
     SetDeviceText(std::u16string());
-    // The start check lets the back end start as soon as the loop runs: the
-    // shell has painted the window's pages by then, so the first paint comes
-    // before that work, and waiting longer only delays what the user waits for.
-    GetView()->SetTimer(SIDEBAR_TIMER_STARTUP, 0);
+    // The start check waits for the window's first picture, which the window
+    // system brings only once the loop runs: the bar's first paint makes it
+    // due at once (OnViewPainted). The second is for a window never painted.
+    GetView()->SetTimer(SIDEBAR_TIMER_STARTUP, 1000);
     GetView()->SetTimer(SIDEBAR_TIMER_POPUPS, 1000);
     mPopupTimerOn = true;
     if (mHost->GetConfigBool("features", "disableinstall_withoutlogin", false))
@@ -113,7 +113,8 @@ void CSideBarControl::OnTimer(int timerId)
     {
         // One check: the back end starts only on a writable working folder.
         GetView()->KillTimer(SIDEBAR_TIMER_STARTUP);
-        if (mUiReady)
+        // The paint's tick and the fallback's may both come: one check.
+        if (mUiReady || std::exchange(mStartChecked, true))
             return;
         if (mHost->IsWorkingDirWritable())
         {
@@ -137,6 +138,12 @@ void CSideBarControl::OnTimer(int timerId)
         if (mPopupTimerOn)
             ServePopupQueue();
     }
+}
+
+void CSideBarControl::OnViewPainted()
+{
+    if (!mStartChecked && GetView() != nullptr)
+        GetView()->SetTimer(SIDEBAR_TIMER_STARTUP, 0);
 }
 
 void CSideBarControl::ProcessEvents()

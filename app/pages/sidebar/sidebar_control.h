@@ -62,6 +62,8 @@ public:
     void OnViewCreated() override;
     void OnCommand(int itemId, int code) override;
     void OnTimer(int timerId) override;
+    // The start check comes due once the bar, and so the window, has been painted.
+    void OnViewPainted() override;
     // The base's drain, then the popup queue served from the loop when a request waits.
     void ProcessEvents() override;
 
@@ -173,6 +175,7 @@ private:
     std::list<std::u16string> mImportFiles;
     std::u16string mImportFolder; // never assigned; travels with the import
     bool mUiReady = false;
+    bool mStartChecked = false; // the start timer's one check has run
     bool mLogUploadAsked = false;
     // The popup timer runs: from the view's creation until an exit event kills it.
     bool mPopupTimerOn = false;

@@ -1,5 +1,7 @@
 #include "pages/sidebar/sidebar_view.h"
 
+#include <utility>
+
 #include "baselib/debugtools/debug_logger.h"
 #include "controls/skin_values.h"
 #include "controls/visual_manager.h"
@@ -127,6 +129,7 @@ private:
 IMPLEMENT_DYNCREATE(CSideBar, CPageViewBase)
 BEGIN_MESSAGE_MAP(CSideBar, CPageViewBase)
 ON_WM_TIMER()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CSideBar::CSideBar() : CPageViewBase(IDD, std::make_unique<VIEW_PART>(this))
@@ -327,4 +330,13 @@ void CSideBar::OnTimer(UINT_PTR id)
     if (IControls* control = GetViewPart().GetControl())
         control->OnTimer(int(id));
     CPageViewBase::OnTimer(id);
+}
+
+void CSideBar::OnPaint()
+{
+    CPageViewBase::OnPaint();
+    if (std::exchange(m_painted, true))
+        return;
+    if (IControls* control = GetViewPart().GetControl())
+        control->OnViewPainted();
 }

@@ -49,6 +49,7 @@ public:
 
 protected:
     void OnTimer(UINT_PTR id);
+    void OnPaint();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -62,4 +63,5 @@ private:
     CRect m_homeRect;
     int m_rowStep = 0;
     bool m_registered = false; // the controls are in the view part's resizer
+    bool m_painted = false;
 };

@@ -158,7 +158,7 @@ TEST_F(SideBarControl, StartUpLaysOutTheModulesAndFiresUiReadyOnceFromTheTimer)
     EXPECT_EQ(view->Calls(), (std::vector<std::string>{"SetData(512, ptr)", "EnableItem(1001, false)",
                                                        "EnableItem(1002, false)", "EnableItem(1005, false)",
                                                        "EnableItem(1006, false)", "SetItemText(1256, \"\")",
-                                                       "SetTimer(111, 0)", "SetTimer(333, 1000)"}));
+                                                       "SetTimer(111, 1000)", "SetTimer(333, 1000)"}));
     EXPECT_EQ(sink.Count(ZEV_EVENT_UI_READY), 0u); // not before the tick
 
     control->OnTimer(SIDEBAR_TIMER_STARTUP);
@@ -167,6 +167,36 @@ TEST_F(SideBarControl, StartUpLaysOutTheModulesAndFiresUiReadyOnceFromTheTimer)
     EXPECT_EQ(sink.Count(ZEV_EVENT_UI_READY), 1u);
     EXPECT_EQ(view->CallsOf("KillTimer"), (std::vector<std::string>{"KillTimer(111)", "KillTimer(111)"}));
     EXPECT_TRUE(control->IsUiReady());
+}
+
+// The back end starts behind the window's first picture: the bar's first paint makes the check
+// due at once; the timer's own tick stays for a window never painted, and one check runs.
+TEST_F(SideBarControl, TheStartCheckComesDueAtTheFirstPaintAndRunsOnce)
+{
+    struct CASE
+    {
+        const char* name;
+        bool writable;
+        ZEVEventType fired;
+    };
+    for (const CASE& c : {CASE{"writable", true, ZEV_EVENT_UI_READY},
+                          CASE{"read-only", false, ZEV_EVENT_WORKING_DIR_NOT_WRITABLE}})
+    {
+        SCOPED_TRACE(c.name);
+        SetUp(); // a fresh bar; the sink counts each event kind apart
+        host->numbers["IsWorkingDirWritable"] = c.writable ? 1 : 0;
+        control->OnViewCreated();
+        view->ClearCalls();
+        control->OnViewPainted();
+        EXPECT_EQ(view->CallsOf("SetTimer"), std::vector<std::string>{"SetTimer(111, 0)"});
+        EXPECT_EQ(sink.Count(c.fired), 0u); // from the loop, not inside the paint
+
+        control->OnTimer(SIDEBAR_TIMER_STARTUP); // the paint's tick
+        control->OnTimer(SIDEBAR_TIMER_STARTUP); // the fallback's, had it been queued already
+        control->OnViewPainted();                // a later paint arms nothing
+        EXPECT_EQ(sink.Count(c.fired), 1u);
+        EXPECT_EQ(view->CallsOf("SetTimer"), std::vector<std::string>{"SetTimer(111, 0)"});
+    }
 }
 
 TEST_F(SideBarControl, ReadOnlyWorkingFolderWaitsForAMoveBeforeTheBackEndStarts)
