@@ -68,7 +68,11 @@ bool UsableFolder(const std::string& path)
     struct stat info = {};
     if (::lstat(path.c_str(), &info) != 0)
     {
-        if (errno != ENOENT || ::mkdir(path.c_str(), 0700) != 0 || ::lstat(path.c_str(), &info) != 0)
+        // Starts at the same moment make it at the same moment: one made by another start in between
+        // is checked like any other. Refused, this start took another folder, with a lock of its own,
+        // and ran beside the first instance.
+        if (errno != ENOENT || (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) ||
+            ::lstat(path.c_str(), &info) != 0)
             return false;
     }
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;

@@ -167,6 +167,38 @@ TEST_F(InstanceGuardTest, FolderIsClosedToOthersAndRefusedWhenItIsNot)
     EXPECT_NE(GetInstanceFolder(), mFolder);
 }
 
+// Starts at the same moment make the missing folder at the same moment. Each must get it: one whose
+// mkdir found it just made took the temporary folder's instead, so its lock was another one and it ran
+// beside the first instance (three starts at once left two instances running).
+TEST_F(InstanceGuardTest, StartsMakingTheFolderAtOnceAllGetIt)
+{
+    constexpr int kStarts = 8;
+    for (int round = 0; round < 200; ++round)
+    {
+        fs::remove_all(mFolder);
+        std::atomic<int> waiting{kStarts};
+        std::vector<std::string> folders(kStarts);
+        std::vector<std::thread> starts;
+        for (int i = 0; i < kStarts; ++i)
+        {
+            starts.emplace_back(
+                [&, i]
+                {
+                    // All of them at once, as near as threads get.
+                    --waiting;
+                    while (waiting > 0)
+                    {
+                    }
+                    folders[i] = GetInstanceFolder();
+                });
+        }
+        for (std::thread& start : starts)
+            start.join();
+        for (const std::string& folder : folders)
+            ASSERT_EQ(folder, mFolder) << "round " << round;
+    }
+}
+
 TEST_F(InstanceGuardTest, EveryRunningInstanceKeepsTheOthersSeeingOne)
 {
     auto first = std::make_unique<CInstanceGuard>();

@@ -241,12 +241,10 @@ TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
 }
 
 // Starts at the same moment (a double or triple click on the launcher) leave one instance: the first
-// one's window is not open yet when the others look for it. They took it for hung, ended it and went
-// on, two of three beside each other on the same device and settings.
-// Off by default (run it with --gtest_also_run_disabled_tests): after other journeys it now and then
-// still sees two processes after 30 s, for a cause not found yet; the guard's own tests
-// (instance_guard_test.cpp) hold the two fixes.
-TEST_F(ProgramStartTest, DISABLED_StartsAtTheSameMomentLeaveOneInstance)
+// one's window is not open yet when the others look for it, and the instance folder may not exist yet
+// when they all make it. They took the first for hung, ended it and went on, or one took another
+// folder and ran beside it: two of three beside each other on the same device and settings.
+TEST_F(ProgramStartTest, StartsAtTheSameMomentLeaveOneInstance)
 {
     std::vector<pid_t> left{StartProgram(), StartProgram(), StartProgram()};
     // The later starts end once they found the first one's window (its start takes a second or two).
