@@ -266,12 +266,19 @@ void CMessageDialog::AlignNumberedParagraphs()
 }
 
 // The box's primary action is drawn filled with the accent and pressed by Enter: OK where the box has
-// it, else Yes; No and Copy never are.
+// it; in a question (Yes and No) the No, since every caller reads any answer but Yes as a refusal and a
+// stray Enter must not quit, delete or overwrite; Yes alone otherwise. Copy never is. A caller's own
+// choice of a shown button comes first.
 bool CMessageDialog::MarkPrimaryButton()
 {
-    CPelloraButton* primary = (m_buttonMask & BUTTON_OK)    ? &m_okButton
-                              : (m_buttonMask & BUTTON_YES) ? &m_yesButton
-                                                            : nullptr;
+    const int shown = m_buttonMask & (BUTTON_OK | BUTTON_YES | BUTTON_NO);
+    int bit = shown & m_defaultButton & -m_defaultButton;
+    if (bit == 0)
+        bit = (shown & BUTTON_OK) ? BUTTON_OK : (shown & BUTTON_NO) ? BUTTON_NO : shown & BUTTON_YES;
+    CPelloraButton* primary = bit == BUTTON_OK    ? &m_okButton
+                              : bit == BUTTON_NO  ? &m_noButton
+                              : bit == BUTTON_YES ? &m_yesButton
+                                                  : nullptr;
     for (CPelloraButton* button : {&m_okButton, &m_yesButton, &m_noButton, &m_copyButton})
         if (button != primary)
             button->ModifyStyle(BS_TYPEMASK, BS_PUSHBUTTON);

@@ -426,27 +426,35 @@ TEST_F(MessageDialog, TheBoxIsSizedToItsMessageWithTheButtonsOnTheGridBelow)
 }
 
 // The box's primary action is filled with the accent and pressed by Enter: OK where there is one, else
-// Yes; No and Copy are the white secondary ones.
+// in a question No (a stray Enter neither quits nor deletes), else Yes; a caller may name another shown
+// button. The rest are the white secondary ones.
 TEST_F(MessageDialog, ThePrimaryButtonIsFilledWithTheAccentAndEnterPressesIt)
 {
+    using M = CMessageDialog;
     struct Case
     {
         int mask;
+        int defaultButton;
         int primary;
         std::vector<int> secondary;
         int enter;
     } cases[] = {
-        {1, CMessageDialog::IDC_OK, {}, 1},
-        {17, CMessageDialog::IDC_OK, {CMessageDialog::IDC_COPY}, 1},
-        {14, CMessageDialog::IDC_YES, {CMessageDialog::IDC_NO}, 4},
-        {6, CMessageDialog::IDC_YES, {CMessageDialog::IDC_NO}, 4},
+        {1, 0, M::IDC_OK, {}, 1},
+        {17, 0, M::IDC_OK, {M::IDC_COPY}, 1},
+        {14, 0, M::IDC_NO, {M::IDC_YES}, 2},
+        {6, 0, M::IDC_NO, {M::IDC_YES}, 2},
+        {4, 0, M::IDC_YES, {}, 4},
+        {6, M::BUTTON_YES, M::IDC_YES, {M::IDC_NO}, 4},
+        // A choice of a button the box does not show leaves the box's own.
+        {6, M::BUTTON_OK, M::IDC_NO, {M::IDC_YES}, 2},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.mask);
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << ", default " << c.defaultButton);
         CMessageDialog dialog(&Main());
         dialog.SetTitle(u"Title");
         dialog.SetText(u"Text");
+        dialog.SetDefaultButton(c.defaultButton);
         dialog.SetButtons(c.mask);
         QImage picture;
         std::map<int, CRect> rects;
