@@ -19,6 +19,7 @@
 #include "pages/framework/item_resizer.h"
 #include "pages/popups/popup_port.h"
 #include "pages/popups/popup_views.h"
+#include "pages/popups/self_update_flow.h"
 #include "pages/popups/vindop_control.h"
 #include "shell/build_version.h"
 #include "shell/main_app_control.h"
@@ -327,6 +328,8 @@ TEST_F(PopupWindows, SelfUpdateAndIssueReportOpen)
          },
          1343},
     };
+    CRect client, list;
+    int band = 0;
     for (const auto& popup : popups)
     {
         SCOPED_TRACE(popup.name);
@@ -337,13 +340,25 @@ TEST_F(PopupWindows, SelfUpdateAndIssueReportOpen)
                 {
                     if (popup.primary != 0)
                         primaryFill = ButtonFill(window, popup.primary);
+                    if (CWnd* grid = window.GetDlgItem(SELF_UPDATE_FLOW::kListId); grid && !list.Width())
+                    {
+                        window.GetClientRect(&client);
+                        list = RectInParent(grid, &window);
+                        band = window.GetTitleBand();
+                    }
                 });
         EXPECT_EQ(popup.run(), 7);
         EXPECT_EQ(mName, popup.name);
         EXPECT_FALSE(mPng.empty());
         EXPECT_EQ(primaryFill, QColor(0x1F, 0x6F, 0xEB));
     }
+    // The self update's list on the popup's margin, a margin under the title band.
+    EXPECT_EQ(list.left, 16);
+    EXPECT_EQ(list.right, client.right - 16);
+    EXPECT_GT(band, 0);
+    EXPECT_EQ(list.top, band + 16);
 }
+
 TEST_F(PopupWindows, IssueReportIsItsQuestionAndButtonsUntilTheUploadShows)
 {
     CONTENT_PORT port(GetPopupPort());
