@@ -9,6 +9,7 @@
 #include "registry/iregistry.h"
 #include "shell/main_app_control.h"
 #include "skin/pellora_skin.h"
+#include "skin/pellora_text_renderer.h"
 #include "skin/skin_resources.h"
 #include "ui/accessible.h"
 #include "pages/framework/item_resizer.h"
@@ -216,9 +217,23 @@ BOOL CMessageDialog::OnInitDialog()
     CFont* titleFont = g_SkinResources ? g_SkinResources->popuptitlefont : nullptr;
     if (titleFont == nullptr && g_SkinResources)
         titleFont = g_SkinResources->titlefont;
-    view.RegisterInfoText(&m_titleLabel, 0x14, 1, 0x88, SkinColour("titletext", kTitleText), 1, titleFont, 21);
-    // The title and the severity picture on the title band, the message below it.
-    SetTitleBand(DluToPixelsY(kTitleBandDlu));
+    view.RegisterInfoText(&m_titleLabel, CPelloraTextRenderer::kCentre | CPelloraTextRenderer::kMiddle, 1, 0x88,
+                          SkinColour("titletext", kTitleText), 1, titleFont, 21);
+    // The title and the severity picture on the title band, the message below it. Both are centred on
+    // the band, so they read on one line (in their template places the picture sat below the title's
+    // line); inside the band's edges, which stay drawn.
+    const int band = DluToPixelsY(kTitleBandDlu);
+    SetTitleBand(band);
+    CRect title = RectInParent(&m_titleLabel, this);
+    title.top = 1;
+    title.bottom = band - 1;
+    m_titleLabel.MoveWindow(&title, FALSE);
+    view.GetResizer().UpdateItem(&m_titleLabel, 0x88, 21);
+    // The picture is as large as its image already.
+    CRect severity = RectInParent(&m_severityPicture, this);
+    severity.OffsetRect(0, band / 2 - (severity.top + severity.bottom) / 2);
+    m_severityPicture.MoveWindow(&severity, FALSE);
+    view.GetResizer().UpdateItem(&m_severityPicture, 0x09, 21);
     view.AddToResizer(&m_messageText, 0x88, 21);
 
     // Message colours: the skin's information text on the dialog background; links go to the controller.
