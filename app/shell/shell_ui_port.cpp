@@ -213,6 +213,7 @@ enum : unsigned
     BOX_ICON_QUESTION = 0x20,
     BOX_ICON_WARNING = 0x30,
     BOX_ICON_INFORMATION = 0x40,
+    BOX_DEFAULT_MASK = 0xF00, // which button Enter presses: 0 the first, 0x100 the second, ...
 };
 
 // The skinned box's three places, left to right: the Yes place, the OK place and the No place. A
@@ -289,6 +290,9 @@ int ShowPlatformMessageBox(const char16_t* text, const char16_t* caption, unsign
                 if (button.caption != nullptr)
                     dialog.SetButtonText(button.bit, CString(CMainAppControl::TranslateText(button.caption)));
             }
+            // The system's rule, not the skinned box's own: the first button unless the type names another.
+            const size_t defaultIndex = (type & BOX_DEFAULT_MASK) >> 8;
+            dialog.SetDefaultButton(layout.buttons[defaultIndex < layout.buttons.size() ? defaultIndex : 0].bit);
             const int pressed = int(dialog.DoModal());
             for (const BOX_BUTTON& button : layout.buttons)
             {

@@ -9,6 +9,7 @@
 #include "registry/iregistry.h"
 #include "shell/main_app_control.h"
 #include "skin/pellora_skin.h"
+#include "skin/pellora_text_renderer.h"
 #include "skin/skin_resources.h"
 #include "ui/accessible.h"
 #include "pages/framework/item_resizer.h"
@@ -216,9 +217,23 @@ BOOL CMessageDialog::OnInitDialog()
     CFont* titleFont = g_SkinResources ? g_SkinResources->popuptitlefont : nullptr;
     if (titleFont == nullptr && g_SkinResources)
         titleFont = g_SkinResources->titlefont;
-    view.RegisterInfoText(&m_titleLabel, 0x14, 1, 0x88, SkinColour("titletext", kTitleText), 1, titleFont, 21);
-    // The title and the severity picture on the title band, the message below it.
-    SetTitleBand(DluToPixelsY(kTitleBandDlu));
+    view.RegisterInfoText(&m_titleLabel, CPelloraTextRenderer::kCentre | CPelloraTextRenderer::kMiddle, 1, 0x88,
+                          SkinColour("titletext", kTitleText), 1, titleFont, 21);
+    // The title and the severity picture on the title band, the message below it. Both are centred on
+    // the band, so they read on one line (in their template places the picture sat below the title's
+    // line); inside the band's edges, which stay drawn.
+    const int band = DluToPixelsY(kTitleBandDlu);
+    SetTitleBand(band);
+    CRect title = RectInParent(&m_titleLabel, this);
+    title.top = 1;
+    title.bottom = band - 1;
+    m_titleLabel.MoveWindow(&title, FALSE);
+    view.GetResizer().UpdateItem(&m_titleLabel, 0x88, 21);
+    // The picture is as large as its image already.
+    CRect severity = RectInParent(&m_severityPicture, this);
+    severity.OffsetRect(0, band / 2 - (severity.top + severity.bottom) / 2);
+    m_severityPicture.MoveWindow(&severity, FALSE);
+    view.GetResizer().UpdateItem(&m_severityPicture, 0x09, 21);
     view.AddToResizer(&m_messageText, 0x88, 21);
 
     // Message colours: the skin's information text on the dialog background; links go to the controller.
@@ -266,12 +281,19 @@ void CMessageDialog::AlignNumberedParagraphs()
 }
 
 // The box's primary action is drawn filled with the accent and pressed by Enter: OK where the box has
-// it, else Yes; No and Copy never are.
+// it; in a question (Yes and No) the No, since every caller reads any answer but Yes as a refusal and a
+// stray Enter must not quit, delete or overwrite; Yes alone otherwise. Copy never is. A caller's own
+// choice of a shown button comes first.
 bool CMessageDialog::MarkPrimaryButton()
 {
-    CPelloraButton* primary = (m_buttonMask & BUTTON_OK)    ? &m_okButton
-                              : (m_buttonMask & BUTTON_YES) ? &m_yesButton
-                                                            : nullptr;
+    const int shown = m_buttonMask & (BUTTON_OK | BUTTON_YES | BUTTON_NO);
+    int bit = shown & m_defaultButton & -m_defaultButton;
+    if (bit == 0)
+        bit = (shown & BUTTON_OK) ? BUTTON_OK : (shown & BUTTON_NO) ? BUTTON_NO : shown & BUTTON_YES;
+    CPelloraButton* primary = bit == BUTTON_OK    ? &m_okButton
+                              : bit == BUTTON_NO  ? &m_noButton
+                              : bit == BUTTON_YES ? &m_yesButton
+                                                  : nullptr;
     for (CPelloraButton* button : {&m_okButton, &m_yesButton, &m_noButton, &m_copyButton})
         if (button != primary)
             button->ModifyStyle(BS_TYPEMASK, BS_PUSHBUTTON);

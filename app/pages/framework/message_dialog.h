@@ -1,8 +1,9 @@
 // CMessageDialog: the application's message box, a modal popup with a
 // title, a severity picture, a message text (numbered paragraphs flush left,
 // and the rest with them), up to four buttons out of OK, Yes, No and "Copy data
-// to clipboard" (OK, else Yes, the primary one), and an optional "do not
-// display again" check box remembered in a user setting; as high as its message.
+// to clipboard" (OK, else No in a question, else Yes, the primary one), and an
+// optional "do not display again" check box remembered in a user setting; as
+// high as its message.
 // UI thread only.
 #pragma once
 
@@ -59,6 +60,9 @@ public:
     void SetSeverity(int severity);
     // Replaces the caption of the button of one mask bit; other values are ignored.
     void SetButtonText(int maskBit, const CString& caption);
+    // The button Enter presses, by its mask bit; 0 (the default) leaves it to the box: OK where it shows,
+    // else No where it shows, else Yes.
+    void SetDefaultButton(int maskBit) { m_defaultButton = maskBit; }
     void SetOpenLinksExternal(bool external) { m_openLinksExternal = external; }
     // The user setting the check box writes; the box is shown only with a name.
     void SetCheckboxSetting(const CString& name) { m_settingName = name; }
@@ -96,6 +100,7 @@ private:
     CPelloraImageStatic m_severityPicture;
     CPelloraImageStatic m_backgroundPicture;
     int m_buttonMask = 0;
+    int m_defaultButton = 0;
     CString m_severityImage;
     int m_textHeight = -1; // the message's height, as its text control asks for it
 

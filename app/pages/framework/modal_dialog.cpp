@@ -136,7 +136,8 @@ int CMyModalDialog::GetTitleBand()
     if (m_titleBand >= 0)
         return m_titleBand;
     CPelloraLabel* title = m_viewPart->GetTitleLabel();
-    if (title == nullptr || !title->IsWindowVisible())
+    // The title's own flag: the band is known while the popup is set up, before it shows.
+    if (title == nullptr || (title->GetStyle() & WS_VISIBLE) == 0)
         return 0;
     CRect rect;
     title->GetWindowRect(&rect);

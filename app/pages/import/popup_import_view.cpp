@@ -1,5 +1,7 @@
 #include "pages/import/popup_import_view.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <mutex>
 
 #include "baselib/debugtools/assert.h"
@@ -80,6 +82,8 @@ const GridColumnInfo kColumns[] = {
 using R = CDlgItemResizer;
 // The look's gap between the notice, the busy indicator under it and the buttons.
 constexpr int kNoticeGap = 16;
+// The gap between the list and the space texts under it, and between them and the buttons.
+constexpr int kSpaceGap = 8;
 
 void RegisterImportStrings()
 {
@@ -270,6 +274,8 @@ BOOL CPopupImportView::OnInitDialog()
     view.RegisterEdit(&m_exclamation, SkinImageFrames("exclamation_pic", 1),
                       SkinImagePath("exclamation_pic").c_str(), R::kLeft | R::kBottom, 21, false);
 
+    AlignSpaceTexts();
+
     view.GetResizer().Relayout(this);
     for (CWnd* hidden : std::initializer_list<CWnd*>{&m_detailTitle, &m_deviceFull, &m_additional})
         hidden->ShowWindow(SW_HIDE);
@@ -281,6 +287,28 @@ BOOL CPopupImportView::OnInitDialog()
     if (IControls* control = view.GetControl())
         control->OnViewCreated();
     return TRUE;
+}
+
+// The space texts and their warning picture stand under the list on its edges (the template's 30 pixels
+// from the border put them inside the list's margin), a grid step under it, and clear of the buttons.
+void CPopupImportView::AlignSpaceTexts()
+{
+    const CRect list = RectOf(m_grid);
+    const int buttonsTop = RectOf(m_forward).top;
+    const int down = std::max(0, list.bottom + kSpaceGap - RectOf(m_space).top);
+    CDlgItemResizer& resizer = GetViewPart().GetResizer();
+    for (CWnd* text : std::initializer_list<CWnd*>{&m_space, &m_detailTitle, &m_deviceFull, &m_additional,
+                                                   &m_additionalShown, &m_exclamation})
+    {
+        CRect r = RectOf(*text);
+        const bool picture = text == &m_exclamation;
+        r.OffsetRect(list.left - r.left, down);
+        if (!picture)
+            r.right = list.right;
+        r.bottom = std::max(r.top + 1, std::min(r.bottom, buttonsTop - kSpaceGap));
+        text->MoveWindow(&r, FALSE);
+        resizer.UpdateItem(text, (picture ? 0 : R::kRight) | R::kLeft | R::kBottom, 21);
+    }
 }
 
 CRect CPopupImportView::RectOf(CWnd& control)

@@ -77,6 +77,7 @@ private:
     CRect RectOf(CWnd& control);
     int NoticeTextHeight();
     void LayoutNotice();
+    void AlignSpaceTexts();
 
     CPelloraButton m_forward, m_cancel;
     CPelloraLabel m_heading, m_notice, m_space, m_detailTitle, m_deviceFull, m_additional, m_additionalShown;

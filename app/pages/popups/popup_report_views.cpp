@@ -102,6 +102,14 @@ void SetupReportHead(CDlgControlHandler& view, const char* severityImage, CPello
     severity.SetWindowPos(&wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     AddHeader(view, header);
     AddText(view, message, 136);
+    // The picture (as large as its image) centred on the title band, on the title's line.
+    if (auto* popup = dynamic_cast<CMyModalDialog*>(severity.GetParent()))
+    {
+        CRect r = RectInParent(&severity, popup);
+        r.OffsetRect(0, popup->GetTitleBand() / 2 - (r.top + r.bottom) / 2);
+        severity.MoveWindow(&r, FALSE);
+        view.GetResizer().UpdateItem(&severity, 9, 21);
+    }
 }
 
 // The items both report popups have, with their template ids.

@@ -1,5 +1,7 @@
 #include "pages/popups/popup_self_update_view.h"
 
+#include <algorithm>
+
 #include "baselib/callbacks/ui_thread_queue.h"
 #include "baselib/debugtools/assert.h"
 #include "controls/grid_items.h"
@@ -104,8 +106,11 @@ BOOL CPopupSelfUpdate::OnInitDialog()
         {u"Name", 70, 0, 0, 2},    {u"Description", 90, 0, 0, 2}, {u"Size", 50, 0, 2, 2},
         {u"Status", 150, 1, 2, 2}, {u"Install", 80, 1, 2, 2},     {nullptr, 0, 0, 0, 0},
     };
-    view.RegisterGrid(this, &m_grid, columns, SELF_UPDATE_FLOW::kListId, true, true, 60, 70, true, 0, 27,
-                      false, 0, 5);
+    // On the popup's margin as every popup's list (the template's 5 pixels a side put it against the
+    // border), and a margin under the title band.
+    constexpr int kMargin = 16;
+    view.RegisterGrid(this, &m_grid, columns, SELF_UPDATE_FLOW::kListId, true, true,
+                      std::max(60, GetTitleBand() + kMargin), 70, true, 0, 27, false, 0, kMargin);
     view.SetOwner(this);
     StartControl();
     m_flow->FillList();

@@ -6,6 +6,7 @@
 #include "baselib/debugtools/assert.h"
 #include "controls/grid_items.h"
 #include "pages/framework/framework_statics.h"
+#include "pages/framework/item_resizer.h"
 #include "pages/popups/popup_port.h"
 #include "pages/popups/popup_views.h"
 #include "pages/popups/self_update_flow.h"
@@ -91,13 +92,19 @@ void AddHeader(CDlgControlHandler& view, CPelloraLabel& header)
     if (font == nullptr && g_SkinResources)
         font = g_SkinResources->titlefont;
     AddText(view, header, 136, SkinColour("titletext", kTitleText), font);
-    // The header is the popup's title: it sits in the title band.
+    // The header is the popup's title: it sits in the title band, centred on it (inside the band's
+    // edges) as every popup's title is.
     if (auto* popup = dynamic_cast<CMyModalDialog*>(header.GetParent()))
     {
         CRect rect;
         header.GetWindowRect(&rect);
         popup->ScreenToClient(&rect);
-        popup->SetTitleBand(rect.bottom + 2);
+        const int band = rect.bottom + 2;
+        popup->SetTitleBand(band);
+        rect.top = 1;
+        rect.bottom = band - 1;
+        header.MoveWindow(&rect, FALSE);
+        view.GetResizer().UpdateItem(&header, 136, 21);
     }
 }
 

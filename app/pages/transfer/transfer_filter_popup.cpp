@@ -1,5 +1,7 @@
 #include "pages/transfer/transfer_filter_popup.h"
 
+#include <algorithm>
+
 #include "baselib/debugtools/assert.h"
 #include "controls/skin_values.h"
 #include "pages/framework/framework_statics.h"
@@ -53,6 +55,7 @@ const GridColumnInfo kColumns[] = {
 };
 using R = CDlgItemResizer;
 constexpr int kMargin = 16;
+constexpr int kListTop = 50;
 
 // Through the filter's port, as the controller translates the entries.
 std::u16string T(const std::u16string& key)
@@ -208,8 +211,10 @@ BOOL CPopupFilter::OnInitDialog()
     SetRadio(m_radioValue);
     // The list in the place of item 1064, between the heading and the grouping panel, on the popup's
     // margin (the template's 5 pixels a side put it against the border); the panel under it shares
-    // its edges.
-    view.RegisterGrid(this, &m_list, kColumns, IDC_LIST, true, true, 50, 140, true, 0,
+    // its edges. Its 50 pixels from the top were under the heading; the title band that stands for the
+    // heading reaches below them, so the list keeps the margin under the band.
+    const int listTop = std::max(kListTop, GetTitleBand() + kMargin);
+    view.RegisterGrid(this, &m_list, kColumns, IDC_LIST, true, true, listTop, 140, true, 0,
                       R::kLeft | R::kRight | R::kTop | R::kBottom, true, 20, kMargin);
     CRect client;
     GetClientRect(&client);

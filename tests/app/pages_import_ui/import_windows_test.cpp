@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "../pages_windows/program_fixture.h"
 #include "pages/import/file_import_progress_control.h"
@@ -200,7 +201,11 @@ TEST_F(ImportWindows, FilesByFolderThenTheBatteryPage)
     std::u16string space, forward, notice;
     bool disabledWithNone = false, enabledAgain = false, batteryShown = false, gridHidden = false;
     BATTERY_LAYOUT layout;
-    CRect client, list;
+    CRect client, list, buttons;
+    const int kSpaceTexts[] = {CPopupImportView::IDC_SPACE, CPopupImportView::IDC_DETAIL_TITLE,
+                               CPopupImportView::IDC_DEVICE_FULL, CPopupImportView::IDC_ADDITIONAL,
+                               CPopupImportView::IDC_ADDITIONAL_SHOWN};
+    std::map<int, CRect> spaceTexts;
     control->steps = {[&]
                       {
                           Settle();
@@ -214,6 +219,13 @@ TEST_F(ImportWindows, FilesByFolderThenTheBatteryPage)
                           popup.GetClientRect(&client);
                           popup.GetGrid().GetWindowRect(&list);
                           popup.ScreenToClient(&list);
+                          for (int id : kSpaceTexts)
+                          {
+                              popup.GetDlgItem(id)->GetWindowRect(&spaceTexts[id]);
+                              popup.ScreenToClient(&spaceTexts[id]);
+                          }
+                          popup.GetDlgItem(IDOK)->GetWindowRect(&buttons);
+                          popup.ScreenToClient(&buttons);
                           ui_test::RenderWindowToPng(popup, "import_popup");
                           Toggle(popup, 0);
                           Toggle(popup, 1);
@@ -249,6 +261,16 @@ TEST_F(ImportWindows, FilesByFolderThenTheBatteryPage)
     // The list keeps the popup's 16 px margin on both sides.
     EXPECT_EQ(list.left, 16);
     EXPECT_EQ(list.right, client.right - 16);
+    // The space texts under it on the same edges, clear of it and of the buttons.
+    for (int id : kSpaceTexts)
+    {
+        SCOPED_TRACE(id);
+        const CRect& text = spaceTexts[id];
+        EXPECT_EQ(text.left, list.left);
+        EXPECT_EQ(text.right, list.right);
+        EXPECT_GE(text.top, list.bottom + 8);
+        EXPECT_LE(text.bottom, buttons.top - 8);
+    }
     EXPECT_TRUE(disabledWithNone);
     EXPECT_TRUE(enabledAgain);
     EXPECT_TRUE(batteryShown);

@@ -19,6 +19,7 @@
 #include "pages/framework/item_resizer.h"
 #include "pages/popups/popup_port.h"
 #include "pages/popups/popup_views.h"
+#include "pages/popups/self_update_flow.h"
 #include "pages/popups/vindop_control.h"
 #include "shell/build_version.h"
 #include "shell/main_app_control.h"
@@ -311,39 +312,63 @@ TEST_F(PopupWindows, AboutShowsTheProgramAndConfigurationVersions)
 
 TEST_F(PopupWindows, SelfUpdateAndIssueReportOpen)
 {
-    // Each with its primary button (0: none), drawn with the accent.
+    // Each with its primary button (0: none), drawn with the accent, and its title and severity picture
+    // (0: none), centred on the title band.
     const struct
     {
         const char* name;
         std::function<int()> run;
         int primary;
+        int header, severity;
     } popups[] = {
-        {"selfupdate", [] { return RunSelfUpdatePopup(nullptr); }, 0},
+        {"selfupdate", [] { return RunSelfUpdatePopup(nullptr); }, 0, 0, 0},
         {"issuereport",
          []
          {
              static ZEVSTATUS status(ZEVSTATUS_SYSTEM_INFO);
              return RunIssueReportPopup(nullptr, &status);
          },
-         1343},
+         1343, 1346, 1348},
     };
+    CRect client, list;
+    int band = 0;
     for (const auto& popup : popups)
     {
         SCOPED_TRACE(popup.name);
         mPng.clear();
         QColor primaryFill(0x1F, 0x6F, 0xEB);
+        std::vector<int> middles;
+        int popupBand = 0;
         OnShown(popup.name, nullptr,
                 [&](CMyModalDialog& window)
                 {
                     if (popup.primary != 0)
                         primaryFill = ButtonFill(window, popup.primary);
+                    popupBand = window.GetTitleBand();
+                    for (int id : {popup.header, popup.severity})
+                        if (id != 0)
+                            middles.push_back(RectInParent(window.GetDlgItem(id), &window).CenterPoint().y);
+                    if (CWnd* grid = window.GetDlgItem(SELF_UPDATE_FLOW::kListId); grid && !list.Width())
+                    {
+                        window.GetClientRect(&client);
+                        list = RectInParent(grid, &window);
+                        band = window.GetTitleBand();
+                    }
                 });
         EXPECT_EQ(popup.run(), 7);
         EXPECT_EQ(mName, popup.name);
         EXPECT_FALSE(mPng.empty());
         EXPECT_EQ(primaryFill, QColor(0x1F, 0x6F, 0xEB));
+        for (int middle : middles)
+            EXPECT_NEAR(middle, popupBand / 2, 1);
     }
+    // The self update's list on the popup's margin, a margin under the title band.
+    EXPECT_EQ(list.left, 16);
+    EXPECT_EQ(list.right, client.right - 16);
+    EXPECT_GT(band, 0);
+    EXPECT_EQ(list.top, band + 16);
 }
+
 TEST_F(PopupWindows, IssueReportIsItsQuestionAndButtonsUntilTheUploadShows)
 {
     CONTENT_PORT port(GetPopupPort());

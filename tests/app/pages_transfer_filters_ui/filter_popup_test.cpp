@@ -140,6 +140,7 @@ TEST_F(FilterPopup, ChecksAndGroupingAreKeptOnOk)
     auto* control = new STEPPED_FILTER(popup.GetView()); // the view owns it
     std::vector<std::string> shown;
     bool panelHidden = false;
+    int titleBand = 0;
     CRect client, list, panel;
     control->steps = {[&]
                       {
@@ -147,6 +148,7 @@ TEST_F(FilterPopup, ChecksAndGroupingAreKeptOnOk)
                           shown = Shown(popup.GetList());
                           panelHidden = !(popup.GetDlgItem(CPopupFilter::IDC_PANEL)->GetStyle() & WS_VISIBLE);
                           popup.GetClientRect(&client);
+                          titleBand = popup.GetTitleBand();
                           list = Place(popup, popup.GetList());
                           panel = Place(popup, *popup.GetDlgItem(CPopupFilter::IDC_PANEL));
                           ui_test::RenderWindowToPng(popup, "transfer_filter");
@@ -159,7 +161,10 @@ TEST_F(FilterPopup, ChecksAndGroupingAreKeptOnOk)
                                                "+Spain", "+Others", "[By Type]", "+Map",
                                                "+Points of interest", "+Safety cameras", "+Voice"}));
     EXPECT_TRUE(panelHidden);
-    // The list and the grouping panel under it on the popup's 16 px margin.
+    // The list and the grouping panel under it on the popup's 16 px margin, the list's header a margin
+    // under the title band.
+    EXPECT_GT(titleBand, 0);
+    EXPECT_EQ(list.top, titleBand + 16);
     EXPECT_EQ(list.left, 16);
     EXPECT_EQ(list.right, client.right - 16);
     EXPECT_EQ(panel.left, list.left);

@@ -271,32 +271,6 @@ TEST_F(MessageDialog, EachSeverityShowsItsPictureAndIsSavedForALook)
     }
 }
 
-// A box reads as a window: a border round it, its title on a white band above the message's body.
-TEST_F(MessageDialog, TheBoxHasABorderAndItsTitleOnABand)
-{
-    CMessageDialog dialog(&Main());
-    dialog.SetTitle(u"Deleting");
-    dialog.SetText(u"Some of the contents are selected for removal.");
-    dialog.SetButtons(CMessageDialog::BUTTON_YES | CMessageDialog::BUTTON_NO);
-    dialog.SetSeverity(CMessageDialog::SEVERITY_QUESTION);
-    QImage picture;
-    Run(dialog,
-        [&](CMessageDialog& d)
-        {
-            Drain();
-            picture = ui_test::RenderWindow(d);
-            d.EndDialog(1);
-        });
-    ASSERT_FALSE(picture.isNull());
-    const int right = picture.width() - 6;
-    const QRgb border = QColor(0xD5, 0xDB, 0xE1).rgb();
-    EXPECT_EQ(border, picture.pixel(0, picture.height() / 2) | 0xFF000000);
-    EXPECT_EQ(border, picture.pixel(picture.width() - 1, picture.height() / 2) | 0xFF000000);
-    EXPECT_EQ(QColor(Qt::white).rgb(), picture.pixel(right, 10) | 0xFF000000); // the band
-    const QRgb body = picture.pixel(right, picture.height() / 2) | 0xFF000000;
-    EXPECT_EQ(QColor(0xF4, 0xF6, 0xF8).rgb(), body);
-}
-
 namespace
 {
 CRect RectIn(CWnd& dialog, int id)
@@ -315,6 +289,59 @@ std::u16string Repeated(const char16_t* line, int times)
     return text;
 }
 } // namespace
+
+// A box reads as a window: a border round it, its title on a white band above the message's body, the
+// title and the severity picture centred on the band, on one line.
+TEST_F(MessageDialog, TheBoxHasABorderAndItsTitleOnABand)
+{
+    CMessageDialog dialog(&Main());
+    dialog.SetTitle(u"Deleting");
+    dialog.SetText(u"Some of the contents are selected for removal.");
+    dialog.SetButtons(CMessageDialog::BUTTON_YES | CMessageDialog::BUTTON_NO);
+    dialog.SetSeverity(CMessageDialog::SEVERITY_QUESTION);
+    QImage picture;
+    int band = 0, width = 1;
+    CRect severity;
+    Run(dialog,
+        [&](CMessageDialog& d)
+        {
+            Drain();
+            picture = ui_test::RenderWindow(d);
+            band = d.GetTitleBand();
+            severity = RectIn(d, CMessageDialog::IDC_SEVERITY);
+            CRect client;
+            d.GetClientRect(&client);
+            width = client.Width();
+            d.EndDialog(1);
+        });
+    ASSERT_FALSE(picture.isNull());
+    // The middle of what is drawn on the band between two columns, in window pixels.
+    const qreal scale = qreal(picture.width()) / width;
+    auto inkMiddle = [&](int left, int right)
+    {
+        int top = -1, bottom = -1;
+        for (int y = int(2 * scale); y < int((band - 2) * scale); ++y)
+            for (int x = int(left * scale); x < int(right * scale); ++x)
+                if (QColor(picture.pixel(x, y)).lightness() < 200)
+                {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+        return top < 0 ? -100.0 : (top + bottom) / 2.0 / scale;
+    };
+    ASSERT_GT(band, 0);
+    EXPECT_NEAR(inkMiddle(width / 2 - 60, width / 2 + 60), band / 2.0, 2.0) << "the title";
+    EXPECT_NEAR(inkMiddle(severity.left, severity.right), band / 2.0, 2.0) << "the severity picture";
+    const int right = picture.width() - 6;
+    const QRgb border = QColor(0xD5, 0xDB, 0xE1).rgb();
+    EXPECT_EQ(border, picture.pixel(0, picture.height() / 2) | 0xFF000000);
+    EXPECT_EQ(border, picture.pixel(picture.width() - 1, picture.height() / 2) | 0xFF000000);
+    EXPECT_EQ(QColor(Qt::white).rgb(), picture.pixel(right, 10) | 0xFF000000); // the band
+    const QRgb body = picture.pixel(right, picture.height() / 2) | 0xFF000000;
+    EXPECT_EQ(QColor(0xF4, 0xF6, 0xF8).rgb(), body);
+}
+
 
 // The box takes the height of its message: no empty space under a short one, a long one shown whole
 // (within the screen), the check box under the text and the buttons on the grid at the bottom, nothing
@@ -426,27 +453,35 @@ TEST_F(MessageDialog, TheBoxIsSizedToItsMessageWithTheButtonsOnTheGridBelow)
 }
 
 // The box's primary action is filled with the accent and pressed by Enter: OK where there is one, else
-// Yes; No and Copy are the white secondary ones.
+// in a question No (a stray Enter neither quits nor deletes), else Yes; a caller may name another shown
+// button. The rest are the white secondary ones.
 TEST_F(MessageDialog, ThePrimaryButtonIsFilledWithTheAccentAndEnterPressesIt)
 {
+    using M = CMessageDialog;
     struct Case
     {
         int mask;
+        int defaultButton;
         int primary;
         std::vector<int> secondary;
         int enter;
     } cases[] = {
-        {1, CMessageDialog::IDC_OK, {}, 1},
-        {17, CMessageDialog::IDC_OK, {CMessageDialog::IDC_COPY}, 1},
-        {14, CMessageDialog::IDC_YES, {CMessageDialog::IDC_NO}, 4},
-        {6, CMessageDialog::IDC_YES, {CMessageDialog::IDC_NO}, 4},
+        {1, 0, M::IDC_OK, {}, 1},
+        {17, 0, M::IDC_OK, {M::IDC_COPY}, 1},
+        {14, 0, M::IDC_NO, {M::IDC_YES}, 2},
+        {6, 0, M::IDC_NO, {M::IDC_YES}, 2},
+        {4, 0, M::IDC_YES, {}, 4},
+        {6, M::BUTTON_YES, M::IDC_YES, {M::IDC_NO}, 4},
+        // A choice of a button the box does not show leaves the box's own.
+        {6, M::BUTTON_OK, M::IDC_NO, {M::IDC_YES}, 2},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.mask);
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << ", default " << c.defaultButton);
         CMessageDialog dialog(&Main());
         dialog.SetTitle(u"Title");
         dialog.SetText(u"Text");
+        dialog.SetDefaultButton(c.defaultButton);
         dialog.SetButtons(c.mask);
         QImage picture;
         std::map<int, CRect> rects;

@@ -3,6 +3,7 @@
 // before the first window too, and no source opens the toolkit's own boxes.
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +33,17 @@ CMessageDialog* OpenBox()
         if (auto* box = dynamic_cast<CMessageDialog*>(ui_qt::WindowOf(w)); box && w->isVisible())
             return box;
     return nullptr;
+}
+
+// Presses Enter in the open box once it is up; true once it did.
+bool PressEnterInTheBox()
+{
+    CMessageDialog* box = OpenBox();
+    if (box == nullptr)
+        return false;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(ui_qt::WidgetOf(box->GetDlgItem(CMessageDialog::IDC_TITLE)), &press);
+    return true;
 }
 } // namespace
 
@@ -153,6 +165,37 @@ TEST_F(FrameTest, ThePlatformBoxShowsTheButtonsItsTypeAsksFor)
             EXPECT_EQ(shown, c.captions);
             EXPECT_EQ(result, c.results[press]);
         }
+    }
+}
+
+// A stray Enter never answers a question with Yes: the close question keeps the window and the install.
+// The base library's box keeps the system's rule: Enter presses its first button unless its type names
+// another.
+TEST_F(FrameTest, EnterKeepsTheWindowOnTheQuitQuestionAndPressesThePlatformBoxsDefault)
+{
+    CShellUiPort port;
+    CMainFrame& frame = MakeFrame();
+    QTimer enter;
+    QObject::connect(&enter, &QTimer::timeout, [&] { PressEnterInTheBox(); });
+    enter.start(50);
+
+    m_packages.installing = true;
+    frame.SendMessage(WM_CLOSE);
+    EXPECT_TRUE(frame.GetSafeHwnd());
+    EXPECT_TRUE(m_packages.installing);
+    EXPECT_EQ(0, m_packages.cancels);
+    m_packages.installing = false;
+
+    const struct
+    {
+        unsigned type;
+        int result;
+    } cases[] = {{0x00, IDOK}, {0x01, IDOK}, {0x24, IDYES}, {0x124, IDNO}, {0x223, IDCANCEL}, {0x15, IDRETRY},
+                 {0x915, IDRETRY}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(c.result, ShowPlatformMessageBox(u"Go on?", u"Question", c.type));
     }
 }
 

@@ -1,6 +1,6 @@
 // Closing the program while an install runs: the caption's close ends the
-// install page and asks whether to quit; No keeps the program and its
-// install, Yes cancels the install and the program ends cleanly, the object
+// install page and asks whether to quit; No, or Enter, keeps the program and
+// its install, Yes cancels the install and the program ends cleanly, the object
 // being written still whole in its old version.
 #include <gtest/gtest.h>
 
@@ -99,6 +99,14 @@ TEST(Journey, CloseDuringAnInstallAsksThenEndsCleanly)
             EXPECT_TRUE(j.OnUi([] { return InstallRunning(); })) << "No stopped the install";
             EXPECT_FALSE(j.ProgramEnded());
             j.ScreenshotMainWindow("stayed");
+
+            // A stray Enter on the question is No: the program and its install go on.
+            j.OnUi([] { g_pMainFrame->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
+            j.WaitForPopup(CMessageDialog::IDD);
+            j.Key(Qt::Key_Return);
+            j.WaitForPopupGone(CMessageDialog::IDD);
+            EXPECT_TRUE(j.OnUi([] { return InstallRunning(); })) << "Enter stopped the install";
+            EXPECT_FALSE(j.ProgramEnded());
 
             j.OnUi([] { g_pMainFrame->PostMessage(WM_SYSCOMMAND, SC_CLOSE, 0); });
             j.WaitForPopup(CMessageDialog::IDD);

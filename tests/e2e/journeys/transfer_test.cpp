@@ -1,7 +1,8 @@
 // Content kept on the PC goes back to the device: on the transfer page the
 // user puts the PC store on the left and the device on the right, groups the
 // lists by type in the filter popup, chooses the map's group once (the choice
-// outlives the lists being filled again after it) and moves it,
+// outlives the lists being filled again after it, and a stray Enter on the
+// question to delete it deletes nothing) and moves it,
 // follows the progress popup to its end, and finds the map's files on the
 // device, whole, the other object still on the PC, and both lists and
 // free-space texts read again.
@@ -19,6 +20,7 @@
 #include "backend/zevr_events.h"
 #include "baselib/events/zev_events.h"
 #include "journey.h"
+#include "pages/framework/message_dialog.h"
 #include "pages/framework/progress_dialog.h"
 #include "pages/sidebar/sidebar_view.h"
 #include "pages/transfer/transfer_filter_popup.h"
@@ -253,6 +255,21 @@ TEST(Journey, ContentOnThePcIsMovedToTheDevice)
                     EXPECT_FALSE(list.IsRowSelected(GroupOf(list, kPoiName)));
                 });
             j.WaitForControl(CPageTransferView::IDC_TO_RIGHT, true);
+            // Deleting the choice is asked first; a stray Enter answers No and deletes nothing.
+            j.Click(CPageTransferView::IDC_DELETE_LEFT);
+            j.WaitForPopup(CMessageDialog::IDD);
+            j.Screenshot("delete_question");
+            j.Key(Qt::Key_Return);
+            j.WaitForPopupGone(CMessageDialog::IDD);
+            j.OnUi(
+                []
+                {
+                    CTransferGrid& list = ShownPage()->GetList(0);
+                    EXPECT_EQ(Names(list), kPcNames) << "Enter deleted from the PC";
+                    CBCGPGridRow* map = GroupOf(list, kMapName);
+                    ASSERT_NE(map, nullptr);
+                    EXPECT_TRUE(list.IsRowSelected(map) || list.IsRowSelected(map->GetSubItem(0)));
+                });
             // Both texts are written again once the move ends.
             j.OnUi(
                 []
