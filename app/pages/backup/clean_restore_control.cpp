@@ -251,7 +251,13 @@ void CleanRestoreControl::OnViewCreated()
           u"card.\nIn the following steps you can choose\nwhere do you want to restore your backup data."));
     SetState(STATE_INTRO);
     FillDrives();
-    GetView()->SetTitleText(Fill(m_texts->TranslateResource(IDS_RESTORING_FOR), u""));
+    // The backup's device (or else the backup's name) completes the title; without either the title
+    // does not end on "for".
+    std::u16string name = m_backup != nullptr ? m_texts->GetRecordDeviceName(*m_backup) : std::u16string();
+    if (name.empty() && m_backup != nullptr)
+        name = m_backup->Name();
+    GetView()->SetTitleText(name.empty() ? L(u"Restoring backup")
+                                         : Fill(m_texts->TranslateResource(IDS_RESTORING_FOR), name));
 }
 
 void CleanRestoreControl::FillDrives()

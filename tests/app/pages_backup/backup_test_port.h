@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,11 @@ class TEST_BACKUP_PORT : public BACKUP_PAGE_PORT
 {
 public:
     std::u16string TranslateText(const std::u16string& key) override { return key; }
-    std::u16string TranslateResource(uint32_t id) override { return u"R" + Number(id); }
+    std::u16string TranslateResource(uint32_t id) override
+    {
+        const auto it = resources.find(id);
+        return it != resources.end() ? it->second : u"R" + Number(id);
+    }
     std::u16string FormatRecordTime(const SYSTEMTIME& time) override { return u"day " + Number(time.wDay); }
     std::u16string GetRecordDeviceName(const BACKUP_RECORD& record) override
     {
@@ -91,6 +96,7 @@ public:
     }
 
     bool connected = true;
+    std::map<uint32_t, std::u16string> resources; // texts by id instead of "R<id>"
     bool scanCompleted = true;
     bool backupRunning = false;
     bool reconnecting = false;

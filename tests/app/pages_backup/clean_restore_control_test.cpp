@@ -91,6 +91,32 @@ protected:
 
 } // namespace
 
+// The title named nothing: "Restoring backup for " with an empty placeholder.
+TEST_F(CleanRestoreTest, TheTitleNamesTheBackupsDeviceOrEndsWithoutIt)
+{
+    struct CASE
+    {
+        const char16_t* name;
+        const char16_t* swid;
+        const char* title;
+    };
+    mTexts.resources[CleanRestoreControl::IDS_RESTORING_FOR] = u"Restoring backup for %s";
+    for (const CASE& c : {CASE{u"b", u"SW1", "Restoring backup for Car unit"},
+                          CASE{u"Before the trip", u"SW2", "Restoring backup for Before the trip"},
+                          CASE{u"", u"SW2", "Restoring backup"}})
+    {
+        SCOPED_TRACE(c.title);
+        mView = std::make_unique<DRIVE_VIEW>();
+        mPopup = new CleanRestoreControl(mView.get(), &mTexts, &mMachine);
+        mPopup->SetBackupData(
+            std::make_shared<BACKUP_RECORD>(c.name, u"/backups/x/1", SYSTEMTIME{}, c.swid, 1));
+        mPopup->RegisterItemIDs();
+        mPopup->OnViewCreated();
+        EXPECT_EQ(mView->CallsOf("SetTitleText"),
+                  std::vector<std::string>{"SetTitleText(\"" + std::string(c.title) + "\")"});
+    }
+}
+
 TEST_F(CleanRestoreTest, DrivesAreListedWithTheirSizesOrUnknown)
 {
     Open();
