@@ -480,6 +480,7 @@ bool CONNECTOR::ReadContent()
 void CONNECTOR::Connect(const DEVICE_DESCRIPTION& device, const CANDIDATE& candidate, const FILE_STAMP& stamp)
 {
     RecoverInstallOnConnect(candidate.root);
+    RecoverBackupSideOnConnect(candidate.root);
     mContent.Connect(candidate.root, U16ToUtf8(device.info.swid));
     {
         std::lock_guard<std::mutex> lock(mStateLock);

@@ -415,17 +415,26 @@ TEST_F(BackupFixture, ADamagedBackupIsRefusedAndTheDeviceKept)
     }
 }
 
-// A device pulled in the middle of a backup or a restore is told as its
-// disconnection (not as the file the copy cut), and keeps what it held.
+// A device pulled in the middle of a backup, a restore or a move between it
+// and the PC is told as its disconnection (not as the file the copy cut), and
+// keeps what it held.
 TEST_F(BackupFixture, ADevicePulledMidwayIsToldAsDisconnected)
 {
     Start();
     Backup("20");
+    uint32_t stored = 0;
+    ZEVR_SaveObject(HandleOf("voice_b", u"DEVICE"), 0, u"Copy", new KEPT_COMPLETION(&stored), nullptr);
+    ZEVR_WaitForBackupIdle();
+    ASSERT_EQ(stored, ZEVSTATUS_TRANSFER_SUCCESS.code);
+    ZEVR_ClearDeviceObject(HandleOf("voice_b", u"DEVICE"));
+    ZEVR_WaitForBackupIdle();
     const fs::path away = mDir / "device-away";
+    uint32_t transferred = 0;
     struct CASE
     {
         const char* what;
         std::function<void()> start;
+        ZEVEventType progress;
     };
     const std::vector<CASE> cases = {
         {"backup",
@@ -433,8 +442,23 @@ TEST_F(BackupFixture, ADevicePulledMidwayIsToldAsDisconnected)
          {
              ZEVR_CreateBackupDeviceZEV();
              ZEVR_BackupDevice(nullptr, Folder("21"), nullptr);
-         }},
-        {"restore", [&] { ZEVR_RestoreDevice(nullptr, Folder("20"), BACKUP_LAYOUT_VERSION, nullptr); }},
+         },
+         ZEV_EVENT_BACKUP_STATUS},
+        {"restore", [&] { ZEVR_RestoreDevice(nullptr, Folder("20"), BACKUP_LAYOUT_VERSION, nullptr); },
+         ZEV_EVENT_BACKUP_STATUS},
+        {"move to the PC",
+         [&] {
+             ZEVR_SaveObject(HandleOf("map_a", u"DEVICE"), 0, u"Move", new KEPT_COMPLETION(&transferred),
+                             nullptr);
+         },
+         ZEV_EVENT_TRANSFER_OBJECT_STATUS},
+        {"copy to the device",
+         [&]
+         {
+             ZEVR_RestoreObject(HandleOf("voice_b", u"STORE"), 0, u"Copy", u"internal",
+                                IMOUNT_INFO::ROOT_TYPE_INTERNAL, new KEPT_COMPLETION(&transferred), nullptr);
+         },
+         ZEV_EVENT_TRANSFER_OBJECT_STATUS},
     };
     for (const CASE& c : cases)
     {
@@ -446,7 +470,7 @@ TEST_F(BackupFixture, ADevicePulledMidwayIsToldAsDisconnected)
         mRecorder.SetHook(
             [&](const BACKUP_EVENT& event)
             {
-                if (event.id == ZEV_EVENT_BACKUP_STATUS && !pulled)
+                if (event.id == c.progress && !pulled)
                 {
                     pulled = true;
                     fs::rename(DeviceDir(), away);
@@ -456,11 +480,20 @@ TEST_F(BackupFixture, ADevicePulledMidwayIsToldAsDisconnected)
         c.start();
         ZEVR_WaitForBackupIdle();
         mRecorder.SetHook(nullptr);
+        // Seen gone, then put back: what the cut job left is undone before the device is listed.
+        ZEVR_RescanDevices();
+        ASSERT_FALSE(ZEVR_IsDeviceConnected());
         fs::rename(away, DeviceDir());
+        ZEVR_RescanDevices();
         std::vector<BACKUP_EVENT> events = mRecorder.Events();
+        std::erase_if(events, [&](const BACKUP_EVENT& event) { return event.id != c.progress; });
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().status, ZEVSTATUS_DEVICE_ENOT_CONNECTED.code);
         EXPECT_EQ(mRecorder.Count(ZEV_EVENT_BACKUP_DONE) + mRecorder.Count(ZEV_EVENT_RESTORE_DONE), 0);
+        if (c.progress == ZEV_EVENT_TRANSFER_OBJECT_STATUS)
+        {
+            EXPECT_EQ(transferred, ZEVSTATUS_DEVICE_ENOT_CONNECTED.code);
+        }
         EXPECT_EQ(Tree(DeviceDir()), before);
         EXPECT_EQ(CountParts(DeviceDir()), 0);
     }

@@ -462,8 +462,12 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
     if (status.Succeeded() &&
         !CopyFiles(source, root, files, true, *op, BACKUP_KIND_RESTORE, toDrive, root, status))
     {
-        RemoveParts(root, entry);
-        journal.Clear();
+        // A device gone meanwhile keeps its parts until it is back: the journal undoes them then.
+        if (DeviceStillThere(root, toDrive))
+        {
+            RemoveParts(root, entry);
+            journal.Clear();
+        }
         if (op->stop)
             return;
     }
@@ -505,17 +509,23 @@ void Report(std::vector<std::u16string>& report, const std::string& line)
     report.push_back(Utf8ToU16(line).value_or(u"?"));
 }
 
-// Finishes or undoes the journalled step of the journal at path.
-void RecoverJournal(const std::string& path, const std::string& what, std::vector<std::u16string>& report)
+// Finishes or undoes the journalled step of the journal at path; with only,
+// only a journal of that root (one whose device just came back).
+void RecoverJournal(const std::string& path, const std::string& what, std::vector<std::u16string>& report,
+                    const std::string& only = std::string())
 {
     // A journal cut while it was written never took effect.
-    ::unlink((path + kPartSuffix).c_str());
+    if (only.empty())
+        ::unlink((path + kPartSuffix).c_str());
     if (::access(path.c_str(), F_OK) != 0)
         return;
     INSTALL_JOURNAL journal(path);
     std::string root;
     std::vector<JOURNAL_ENTRY> entries;
-    if (!journal.Load(root, entries))
+    const bool loaded = journal.Load(root, entries);
+    if (!only.empty() && (!loaded || root != only))
+        return;
+    if (!loaded)
     {
         Report(report, "an unreadable " + what + " journal was dropped");
         journal.Clear();
@@ -707,6 +717,18 @@ ZEVSTATUS ZEVR_RecoverInterruptedWork(std::vector<std::u16string>& report)
     g_report = report;
     return ZEVSTATUS_SYSTEM_SUCCESS;
 }
+
+namespace backend_detail
+{
+
+void RecoverBackupSideOnConnect(const std::string& root)
+{
+    std::vector<std::u16string> report;
+    RecoverJournal(RestoreJournalPath(), "restore", report, root);
+    RecoverJournal(TransferJournalPath(), "transfer", report, root);
+}
+
+} // namespace backend_detail
 
 std::vector<std::u16string> ZEVR_GetRecoveryReport()
 {
