@@ -462,8 +462,13 @@ void CBackupManager::StartRestore(const std::u16string& name)
     ZEVSTATUS status = ZEVR_RestoreDevice(nullptr, record->Folder(), record->version, nullptr);
     if (status.Failed())
     {
-        // Refused at once (no complete backup there): no event would ever end it.
+        // Refused at once (no complete backup there, a write-protected device): no
+        // event would ever end it. The user hears why, as of a failed restore.
         mCurrent = nullptr;
+        std::u16string message = CMainAppControl::TranslateText(u"Restore error on ");
+        message += status.message.IsEmpty() ? status.name.c_str() : status.message.c_str();
+        status.message = WSTRING(message.c_str());
+        Fire(ZEV_EVENT_ERROR, reinterpret_cast<intptr_t>(new ZEVSTATUS(status)));
         Fire(ZEV_EVENT_RESTORE_FAILED, reinterpret_cast<intptr_t>(&status));
         Fire(ZEV_EVENT_RESTORE_FINISHED, 0);
         return;

@@ -42,5 +42,8 @@ int InstallPackageKind(uint32_t key, bool& expired);
 // its going left there is finished or undone).
 void InstallDeviceGone(const std::string& root);
 void RecoverInstallOnConnect(const std::string& root);
+// Finishes or undoes what a restore or a transfer cut off by the device's
+// going away left on root, before the device at root is listed again.
+void RecoverBackupSideOnConnect(const std::string& root);
 
 } // namespace backend_detail

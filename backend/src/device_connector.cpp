@@ -153,11 +153,19 @@ std::string CONNECTOR::DiscRoot()
 
 ZEVSTATUS CONNECTOR::CheckWritable()
 {
-    std::lock_guard<std::mutex> lock(mStateLock);
-    if (!mConnected)
-        return ZEVSTATUS_DEVICE_ENOT_CONNECTED;
-    return mDevice.info.writeProtected ? ZEVSTATUS(ZEVSTATUS_DEVICE_EWRITE_PROTECTED)
-                                       : ZEVSTATUS(ZEVSTATUS_SYSTEM_SUCCESS);
+    std::string root;
+    {
+        std::lock_guard<std::mutex> lock(mStateLock);
+        if (!mConnected)
+            return ZEVSTATUS_DEVICE_ENOT_CONNECTED;
+        if (mDevice.info.writeProtected)
+            return ZEVSTATUS_DEVICE_EWRITE_PROTECTED;
+        root = U16ToUtf8(mDevice.info.rootPath);
+    }
+    // Looked at again each time: a card the kernel remounted read-only after an
+    // error stays connected, and nothing may start writing to it.
+    return IsWriteProtected(root) ? ZEVSTATUS(ZEVSTATUS_DEVICE_EWRITE_PROTECTED)
+                                  : ZEVSTATUS(ZEVSTATUS_SYSTEM_SUCCESS);
 }
 
 ZEVSTATUS CONNECTOR::GetSpace(std::map<std::u16string, uint64_t>& sizes, bool free)
@@ -472,6 +480,7 @@ bool CONNECTOR::ReadContent()
 void CONNECTOR::Connect(const DEVICE_DESCRIPTION& device, const CANDIDATE& candidate, const FILE_STAMP& stamp)
 {
     RecoverInstallOnConnect(candidate.root);
+    RecoverBackupSideOnConnect(candidate.root);
     mContent.Connect(candidate.root, U16ToUtf8(device.info.swid));
     {
         std::lock_guard<std::mutex> lock(mStateLock);

@@ -376,3 +376,126 @@ TEST_F(BackupFixture, AFailedTransferIsClearedAndKeepsTheSource)
     EXPECT_FALSE(fs::exists(StoreDir() / "skins/s.skin"));
     EXPECT_EQ(ZEVR_ClearDeviceObject(0xFFFFFFu).code, ZEVSTATUS_CONTENT_ENOT_FOUND.code);
 }
+
+// A backup that lost or cut files since it was made is refused before the
+// device is touched: restoring it would remove the objects it no longer holds.
+TEST_F(BackupFixture, ADamagedBackupIsRefusedAndTheDeviceKept)
+{
+    struct DAMAGE
+    {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const std::vector<DAMAGE> damages = {
+        {"an object file missing", [](const fs::path& data) { fs::remove(data / "content/map_a.object"); }},
+        {"a data file missing", [](const fs::path& data) { fs::remove(data / "maps/a2.map"); }},
+        {"a file cut short", [](const fs::path& data) { fs::resize_file(data / "maps/a1.map", 100); }},
+        {"a file emptied", [](const fs::path& data) { fs::resize_file(data / "voice/b.voice", 0); }},
+        {"an odd file added", [](const fs::path& data) { WriteText(data / "maps/stray.map", "stray"); }},
+    };
+    Start();
+    int number = 10;
+    for (const DAMAGE& damage : damages)
+    {
+        SCOPED_TRACE(damage.what);
+        const std::string folder = std::to_string(number++);
+        Backup(folder);
+        damage.make(BackupDir() / "DEV-1" / folder / "drive0");
+        WriteText(DeviceDir() / "maps/a1.map", "changed since the backup");
+        const std::map<std::string, std::string> before = Tree(DeviceDir());
+        mRecorder.Clear();
+        ZEVSTATUS refused = ZEVR_RestoreDevice(nullptr, Folder(folder), BACKUP_LAYOUT_VERSION, nullptr);
+        ZEVR_WaitForBackupIdle();
+        EXPECT_EQ(mRecorder.Count(ZEV_EVENT_RESTORE_DONE), 0);
+        std::vector<BACKUP_EVENT> events = mRecorder.Events();
+        EXPECT_TRUE(refused.Failed() || (!events.empty() && ZEVSTATUS(events.back().status).Failed()))
+            << "the user hears of it";
+        EXPECT_EQ(Tree(DeviceDir()), before);
+        EXPECT_EQ(CountParts(DeviceDir()), 0);
+    }
+}
+
+// A device pulled in the middle of a backup, a restore or a move between it
+// and the PC is told as its disconnection (not as the file the copy cut), and
+// keeps what it held.
+TEST_F(BackupFixture, ADevicePulledMidwayIsToldAsDisconnected)
+{
+    Start();
+    Backup("20");
+    uint32_t stored = 0;
+    ZEVR_SaveObject(HandleOf("voice_b", u"DEVICE"), 0, u"Copy", new KEPT_COMPLETION(&stored), nullptr);
+    ZEVR_WaitForBackupIdle();
+    ASSERT_EQ(stored, ZEVSTATUS_TRANSFER_SUCCESS.code);
+    ZEVR_ClearDeviceObject(HandleOf("voice_b", u"DEVICE"));
+    ZEVR_WaitForBackupIdle();
+    const fs::path away = mDir / "device-away";
+    uint32_t transferred = 0;
+    struct CASE
+    {
+        const char* what;
+        std::function<void()> start;
+        ZEVEventType progress;
+    };
+    const std::vector<CASE> cases = {
+        {"backup",
+         [&]
+         {
+             ZEVR_CreateBackupDeviceZEV();
+             ZEVR_BackupDevice(nullptr, Folder("21"), nullptr);
+         },
+         ZEV_EVENT_BACKUP_STATUS},
+        {"restore", [&] { ZEVR_RestoreDevice(nullptr, Folder("20"), BACKUP_LAYOUT_VERSION, nullptr); },
+         ZEV_EVENT_BACKUP_STATUS},
+        {"move to the PC",
+         [&] {
+             ZEVR_SaveObject(HandleOf("map_a", u"DEVICE"), 0, u"Move", new KEPT_COMPLETION(&transferred),
+                             nullptr);
+         },
+         ZEV_EVENT_TRANSFER_OBJECT_STATUS},
+        {"copy to the device",
+         [&]
+         {
+             ZEVR_RestoreObject(HandleOf("voice_b", u"STORE"), 0, u"Copy", u"internal",
+                                IMOUNT_INFO::ROOT_TYPE_INTERNAL, new KEPT_COMPLETION(&transferred), nullptr);
+         },
+         ZEV_EVENT_TRANSFER_OBJECT_STATUS},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ZEVR_RescanDevices();
+        ASSERT_TRUE(ZEVR_IsDeviceConnected());
+        const std::map<std::string, std::string> before = Tree(DeviceDir());
+        bool pulled = false;
+        mRecorder.SetHook(
+            [&](const BACKUP_EVENT& event)
+            {
+                if (event.id == c.progress && !pulled)
+                {
+                    pulled = true;
+                    fs::rename(DeviceDir(), away);
+                }
+            });
+        mRecorder.Clear();
+        c.start();
+        ZEVR_WaitForBackupIdle();
+        mRecorder.SetHook(nullptr);
+        // Seen gone, then put back: what the cut job left is undone before the device is listed.
+        ZEVR_RescanDevices();
+        ASSERT_FALSE(ZEVR_IsDeviceConnected());
+        fs::rename(away, DeviceDir());
+        ZEVR_RescanDevices();
+        std::vector<BACKUP_EVENT> events = mRecorder.Events();
+        std::erase_if(events, [&](const BACKUP_EVENT& event) { return event.id != c.progress; });
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().status, ZEVSTATUS_DEVICE_ENOT_CONNECTED.code);
+        EXPECT_EQ(mRecorder.Count(ZEV_EVENT_BACKUP_DONE) + mRecorder.Count(ZEV_EVENT_RESTORE_DONE), 0);
+        if (c.progress == ZEV_EVENT_TRANSFER_OBJECT_STATUS)
+        {
+            EXPECT_EQ(transferred, ZEVSTATUS_DEVICE_ENOT_CONNECTED.code);
+        }
+        EXPECT_EQ(Tree(DeviceDir()), before);
+        EXPECT_EQ(CountParts(DeviceDir()), 0);
+    }
+    EXPECT_FALSE(fs::exists(BackupDir() / "DEV-1/21/backup.manifest"));
+}

@@ -283,6 +283,34 @@ TEST_F(DiscAndProtectionTest, ReadOnlyBindMountIsWriteProtected)
     ::umount(target.c_str());
 }
 
+// A card the kernel remounts read-only while it is connected (after an error
+// of its file system) takes no writer from then on, though it stays connected.
+TEST_F(DiscAndProtectionTest, ADeviceTurnedReadOnlyWhileConnectedIsWriteProtected)
+{
+    const std::string device = Dir() + "/card";
+    WriteFile(device + "/quorvex_device.txt", Descriptor());
+    WriteFile(Dir() + "/runtime/config/backend.cfg", "[devices]\nfolder_1 = \"" + device +
+                                                         "\"\nmount_table = \"" + MountTable() + "\"\n");
+    Start();
+    ASSERT_EQ(ZEVR_IsDeviceConnected(), 1);
+    EXPECT_TRUE(ZEVR_CheckDeviceWritable().Succeeded());
+    if (::mount(device.c_str(), device.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "this machine does not let the test bind-mount a folder";
+    if (::mount(nullptr, device.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+    {
+        ::umount(device.c_str());
+        GTEST_SKIP() << "this machine does not let the test make a read-only mount";
+    }
+    EXPECT_EQ(ZEVR_CheckDeviceWritable(), ZEVSTATUS(ZEVSTATUS_DEVICE_EWRITE_PROTECTED));
+    const std::string data = "card";
+    EXPECT_EQ(ZEVR_SaveObject(data.data(), uint32_t(data.size()), WSTRING(u"notes/card.txt")),
+              ZEVSTATUS(ZEVSTATUS_DEVICE_EWRITE_PROTECTED));
+    EXPECT_EQ(ZEVR_IsDeviceConnected(), 1);
+    ::umount(device.c_str());
+    EXPECT_TRUE(ZEVR_CheckDeviceWritable().Succeeded()) << "writable again once the mount is gone";
+    Stop();
+}
+
 // A real disc image mounted through a loop device, where the machine has the tool and the rights.
 TEST_F(DiscAndProtectionTest, MountedDiscImageIsFound)
 {

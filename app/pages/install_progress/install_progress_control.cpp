@@ -67,6 +67,11 @@ void ClassifyStep(const INSTALL_STEP_REPORT& r, bool ok, STEP_OUTCOME& out)
             out.key = u"ZEVSTATUS_SERVER_EDOWNLOAD_FILE_NOT_FOUND";
         else if (code == TransferCode(108))
             out.key = u"ZEVSTATUS_SERVER_EDOWNLOAD_DOWNLOAD_ERROR";
+        // The download cache could not be written: the PC's disk is full or failed.
+        else if (code == ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE.code)
+            out.key = u"ZEVSTATUS_TRANSFER_EPC_FULL";
+        else if (code == ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED.code)
+            out.key = u"ZEVSTATUS_TRANSFER_EPC_WRITE_ERROR";
         else
             ASSERT_AS(false, "0");
         break;
@@ -91,6 +96,11 @@ void ClassifyStep(const INSTALL_STEP_REPORT& r, bool ok, STEP_OUTCOME& out)
             out.key = u"ZEVSTATUS_TRANSFER_RELATED_FAILED";
         else if (code == ZEVSTATUS_TRANSFER_ESOURCE_NOT_FOUND.code)
             out.key = u"ZEVSTATUS_TRANSFER_EPC_CACHEFILE_NOT_FOUND";
+        // The device could not be written: its card is full, or failed or refused the write.
+        else if (code == ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE.code)
+            out.key = u"ZEVSTATUS_TRANSFER_EDEVICE_FULL";
+        else if (code == ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED.code)
+            out.key = u"ZEVSTATUS_TRANSFER_EDEVICE_WRITE";
         else
             ASSERT_AS(false, "0");
         break;

@@ -153,6 +153,19 @@ ZEVSTATUS Failure(const ZEVSTATUS_CONSTANT& constant, const std::string& why)
     return status;
 }
 
+// The failure's message as the backup page shows it, after "Backup error on "
+// or "Restore error on ": the place first, then why.
+void NamePlace(ZEVSTATUS& status, const std::u16string& place)
+{
+    if (!place.empty())
+        status.message = WSTRING((place + u": " + std::u16string(status.message.c_str())).c_str());
+}
+
+std::string Megabytes(uint64_t bytes)
+{
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
 // The user's words for what a backup or restore could not take.
 std::string NotTaken(const std::string& done, const std::vector<std::string>& leftOut)
 {
@@ -173,11 +186,31 @@ void Complete(ZEV_COMPLETION_FUNCTOR* completion, const ZEVSTATUS& status)
     delete completion;
 }
 
+// A device (its descriptor) or a drive (its folder) is still where the job found it.
+bool DeviceStillThere(const std::string& root, bool drive)
+{
+    return drive ? IsRealFolder(root) : ::access((root + "/" + kDescriptor).c_str(), F_OK) == 0;
+}
+
+// False; a failure of a device (or drive) that is gone meanwhile becomes the
+// device's disconnection, told as such rather than as the file it cut.
+bool Gone(const std::string& deviceRoot, bool drive, const std::string& why, ZEVSTATUS& status)
+{
+    if (deviceRoot.empty() || DeviceStillThere(deviceRoot, drive))
+        return false;
+    const std::string what = drive ? "the drive was disconnected" : "the device was disconnected";
+    status = Failure(ZEVSTATUS_DEVICE_ENOT_CONNECTED, what + " (" + why + ")");
+    status.message = WSTRING(Utf8ToU16Lossy(what).c_str());
+    return false;
+}
+
 // Copies the files of list from one root to another (as ".filepart" files
 // when asParts), firing progress; false on a stop (status untouched) or a
-// failure (status set).
+// failure (status set). deviceRoot, the side that may be pulled, tells a
+// failed copy of a device gone from a failed file.
 bool CopyFiles(const std::string& from, const std::string& to, const std::vector<TREE_FILE>& list,
-               bool asParts, const OPERATION& op, int32_t kind, bool toDrive, ZEVSTATUS& status)
+               bool asParts, const OPERATION& op, int32_t kind, bool toDrive, const std::string& deviceRoot,
+               ZEVSTATUS& status)
 {
     int64_t total = 0;
     for (const TREE_FILE& file : list)
@@ -191,7 +224,7 @@ bool CopyFiles(const std::string& from, const std::string& to, const std::vector
         if (std::string why = target.Check(file.path); !why.empty())
         {
             status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
-            return false;
+            return Gone(deviceRoot, toDrive, why, status);
         }
     }
     for (const TREE_FILE& file : list)
@@ -217,7 +250,7 @@ bool CopyFiles(const std::string& from, const std::string& to, const std::vector
             status = Failure(source ? ZEVSTATUS_TRANSFER_ESOURCE_OPEN_FAILED
                                     : ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
                              why);
-            return false;
+            return Gone(deviceRoot, toDrive, why, status);
         }
         done += int64_t(file.size);
         FireStatus(kind, total, done, ZEVSTATUS_TRANSFER_SUCCESS, toDrive);
@@ -261,11 +294,13 @@ void RunBackup(const std::shared_ptr<OPERATION>& op, const std::string& asked,
         fs::create_directories(folder + "/drive0", error);
         if (error)
             status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "cannot make " + folder);
-        else if (FreeBytes(folder) < bytes)
-            status = Failure(ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE, "no room for the backup");
+        else if (const uint64_t free = FreeBytes(folder); free < bytes)
+            status = Failure(ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE,
+                             "there is no room for the backup on the PC: it needs " + Megabytes(bytes) +
+                                 ", " + Megabytes(free) + " are free");
     }
     if (status.Succeeded() && !CopyFiles(U16ToUtf8(device.rootPath), folder + "/drive0", files, false, *op,
-                                         BACKUP_KIND_BACKUP, false, status))
+                                         BACKUP_KIND_BACKUP, false, U16ToUtf8(device.rootPath), status))
     {
         if (op->stop)
         {
@@ -293,6 +328,7 @@ void RunBackup(const std::shared_ptr<OPERATION>& op, const std::string& asked,
     }
     if (status.Failed())
     {
+        NamePlace(status, device.displayName);
         FireStatus(BACKUP_KIND_BACKUP, 0, 0, status, false);
         Complete(completion, status);
         return;
@@ -308,13 +344,40 @@ std::string RestoreJournalPath()
     return WorkingDirUtf8() + "/backup/restore.journal";
 }
 
-// What a restore of source onto root writes and removes.
-JOURNAL_ENTRY PlanRestore(const std::string& source, const std::string& root, bool withDescriptor,
-                          std::vector<TREE_FILE>& files, std::vector<std::string>& leftOut)
+// Why the backup's data at source are no longer what its manifest in folder
+// counted (files lost, cut short or added since), empty when they are.
+std::string DamageOf(const std::string& folder, const std::vector<TREE_FILE>& files)
+{
+    std::optional<std::string> text = ReadWholeFile(folder + "/" + kManifest, 64 * 1024);
+    std::map<std::string, std::string> values;
+    std::string error;
+    if (!text || !ParseKeyValues(*text, values, error))
+        return "the backup's record cannot be read";
+    uint64_t bytes = 0;
+    for (const TREE_FILE& file : files)
+        bytes += file.size;
+    const std::string counted = std::to_string(files.size());
+    const std::string held = std::to_string(bytes);
+    if (values["files"] == counted && values["bytes"] == held)
+        return {};
+    DebugLog({"backend", 2, __FILE__}, "backup %s holds %s files of %s bytes, its manifest %s of %s",
+             folder.c_str(), counted.c_str(), held.c_str(), values["files"].c_str(), values["bytes"].c_str());
+    return "the backup is damaged (files of it are missing or changed since it was made), so nothing was "
+           "restored";
+}
+
+// What a restore of source onto root writes and removes; damage says why the
+// backup is not whole any more.
+JOURNAL_ENTRY PlanRestore(const std::string& folder, const std::string& source, const std::string& root,
+                          bool withDescriptor, std::vector<TREE_FILE>& files,
+                          std::vector<std::string>& leftOut, std::string& damage)
 {
     files = ListTree(source, &leftOut);
-    std::erase_if(files, [&](const TREE_FILE& file)
-                  { return file.path == kManifest || (!withDescriptor && file.path == kDescriptor); });
+    // An old layout keeps its manifest beside the data; drive0 holds the device's files alone.
+    if (source == folder)
+        std::erase_if(files, [&](const TREE_FILE& file) { return file.path == kManifest; });
+    damage = DamageOf(folder, files);
+    std::erase_if(files, [&](const TREE_FILE& file) { return !withDescriptor && file.path == kDescriptor; });
     JOURNAL_ENTRY entry;
     entry.id = "restore";
     std::set<std::string> written;
@@ -358,12 +421,14 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
 {
     ZEVSTATUS status = ZEVSTATUS_TRANSFER_SUCCESS;
     std::string root = drive;
+    std::u16string place = Utf8ToU16Lossy(drive);
     if (!toDrive)
     {
         DEVICE_INFO device;
         if (ZEVR_GetConnectedDevice(device).Failed())
             status = Failure(ZEVSTATUS_DEVICE_ENOT_CONNECTED, "no device to restore onto");
         root = U16ToUtf8(device.rootPath);
+        place = device.displayName;
     }
     if (op->stop)
         return;
@@ -374,19 +439,35 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
     if (status.Succeeded())
     {
         std::vector<std::string> leftOut;
-        entry = PlanRestore(source, root, toDrive, files, leftOut);
+        std::string damage;
+        entry = PlanRestore(folder, source, root, toDrive, files, leftOut, damage);
         MakeParents(RestoreJournalPath());
         // A backup that cannot be given back whole changes nothing.
         if (!leftOut.empty())
             status = Failure(ZEVSTATUS_TRANSFER_ESOURCE_OPEN_FAILED, NotTaken("restored", leftOut));
+        else if (!damage.empty())
+            status = Failure(ZEVSTATUS_TRANSFER_ESOURCE_OPEN_FAILED, damage);
+        // The copies come beside the old files, which go only once every copy is in.
+        uint64_t bytes = 0;
+        for (const TREE_FILE& file : files)
+            bytes += file.size;
+        if (const uint64_t free = FreeBytes(root); status.Succeeded() && free < bytes)
+            status = Failure(ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE,
+                             std::string("there is no room on the ") + (toDrive ? "drive" : "device") +
+                                 " for the restore: it needs " + Megabytes(bytes) + ", " + Megabytes(free) +
+                                 " are free");
         else if (!journal.Save(root, {entry}))
             status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "the restore journal cannot be written");
     }
     if (status.Succeeded() &&
-        !CopyFiles(source, root, files, true, *op, BACKUP_KIND_RESTORE, toDrive, status))
+        !CopyFiles(source, root, files, true, *op, BACKUP_KIND_RESTORE, toDrive, root, status))
     {
-        RemoveParts(root, entry);
-        journal.Clear();
+        // A device gone meanwhile keeps its parts until it is back: the journal undoes them then.
+        if (DeviceStillThere(root, toDrive))
+        {
+            RemoveParts(root, entry);
+            journal.Clear();
+        }
         if (op->stop)
             return;
     }
@@ -403,6 +484,7 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
     }
     if (status.Failed())
     {
+        NamePlace(status, place);
         FireStatus(BACKUP_KIND_RESTORE, 0, 0, status, toDrive);
         return;
     }
@@ -427,17 +509,23 @@ void Report(std::vector<std::u16string>& report, const std::string& line)
     report.push_back(Utf8ToU16(line).value_or(u"?"));
 }
 
-// Finishes or undoes the journalled step of the journal at path.
-void RecoverJournal(const std::string& path, const std::string& what, std::vector<std::u16string>& report)
+// Finishes or undoes the journalled step of the journal at path; with only,
+// only a journal of that root (one whose device just came back).
+void RecoverJournal(const std::string& path, const std::string& what, std::vector<std::u16string>& report,
+                    const std::string& only = std::string())
 {
     // A journal cut while it was written never took effect.
-    ::unlink((path + kPartSuffix).c_str());
+    if (only.empty())
+        ::unlink((path + kPartSuffix).c_str());
     if (::access(path.c_str(), F_OK) != 0)
         return;
     INSTALL_JOURNAL journal(path);
     std::string root;
     std::vector<JOURNAL_ENTRY> entries;
-    if (!journal.Load(root, entries))
+    const bool loaded = journal.Load(root, entries);
+    if (!only.empty() && (!loaded || root != only))
+        return;
+    if (!loaded)
     {
         Report(report, "an unreadable " + what + " journal was dropped");
         journal.Clear();
@@ -523,15 +611,30 @@ ZEVSTATUS ZEVR_RestoreDevice(const void*, const std::u16string& folder, int32_t 
 {
     std::string path = NativePath(folder);
     std::string drive = driveRoot != nullptr && driveRoot[0] != 0 ? NativePath(driveRoot) : std::string();
+    // A refusal names the place and says why, as a failed restore does.
+    DEVICE_INFO device;
+    std::u16string place = Utf8ToU16Lossy(drive);
+    if (drive.empty() && ZEVR_GetConnectedDevice(device).Succeeded())
+        place = device.displayName;
+    auto refuse = [&](const ZEVSTATUS_CONSTANT& constant, const std::string& why)
+    {
+        ZEVSTATUS status = Failure(constant, why);
+        NamePlace(status, place);
+        return status;
+    };
     if (!IsRealFolder(path) || !IsCompleteBackup(path))
-        return ZEVSTATUS_TRANSFER_ESOURCE_NOT_FOUND;
+        return refuse(ZEVSTATUS_TRANSFER_ESOURCE_NOT_FOUND,
+                      "the backup is not complete or its folder is gone, so nothing was restored");
     if (!drive.empty() && !IsRealFolder(drive))
-        return ZEVSTATUS_TRANSFER_ETARGET_NOT_FOUND;
+        return refuse(ZEVSTATUS_TRANSFER_ETARGET_NOT_FOUND, "the drive is not there any more");
     if (drive.empty())
     {
         ZEVSTATUS writable = ZEVR_CheckDeviceWritable();
+        if (writable == ZEVSTATUS_DEVICE_EWRITE_PROTECTED)
+            return refuse(ZEVSTATUS_DEVICE_EWRITE_PROTECTED,
+                          "the device is write-protected, so nothing was restored");
         if (writable.Failed())
-            return writable;
+            return refuse(ZEVSTATUS_DEVICE_ENOT_CONNECTED, "the device is not connected");
     }
     std::shared_ptr<OPERATION> op = AddOperation();
     BackupWorker().Post(
@@ -614,6 +717,18 @@ ZEVSTATUS ZEVR_RecoverInterruptedWork(std::vector<std::u16string>& report)
     g_report = report;
     return ZEVSTATUS_SYSTEM_SUCCESS;
 }
+
+namespace backend_detail
+{
+
+void RecoverBackupSideOnConnect(const std::string& root)
+{
+    std::vector<std::u16string> report;
+    RecoverJournal(RestoreJournalPath(), "restore", report, root);
+    RecoverJournal(TransferJournalPath(), "transfer", report, root);
+}
+
+} // namespace backend_detail
 
 std::vector<std::u16string> ZEVR_GetRecoveryReport()
 {

@@ -168,18 +168,38 @@ ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
     struct statvfs info
     {
     };
-    if (::statvfs(targetRoot.c_str(), &info) == 0 && uint64_t(info.f_bavail) * info.f_frsize < total)
-        return Failed(ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE, "no room for " + id);
+    const bool measured = ::statvfs(targetRoot.c_str(), &info) == 0;
+    if (const uint64_t free = uint64_t(info.f_bavail) * info.f_frsize; measured && free < total)
+        return Failed(ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE,
+                      "there is no room for " + id + (toDevice ? " on the device" : " on the PC") + ": it needs " +
+                          std::to_string((total + (1u << 20) - 1) >> 20) + " MB, " +
+                          std::to_string((free + (1u << 20) - 1) >> 20) + " MB are free");
 
     INSTALL_JOURNAL journal(TransferJournalPath());
     MakeParents(TransferJournalPath());
     if (!journal.Save(targetRoot, {entry}))
         return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "the transfer journal cannot be written");
+    // The device's side of the copy: pulled in the middle, it is told as such
+    // rather than as the file the copy cut.
+    const std::string deviceRoot = toDevice ? targetRoot : onDevice ? sourceRoot : std::string();
     auto undo = [&]
     {
+        // A target device gone meanwhile keeps its parts until it is back: the journal undoes them then.
+        if (toDevice && ::access((targetRoot + "/quorvex_device.txt").c_str(), F_OK) != 0)
+            return;
         for (const std::string& path : entry.newFiles)
             target.RemovePart(path);
         journal.Clear();
+    };
+    auto failed = [&](const std::string& why)
+    {
+        if (!deviceRoot.empty() && ::access((deviceRoot + "/quorvex_device.txt").c_str(), F_OK) != 0)
+        {
+            ZEVSTATUS gone = Failed(ZEVSTATUS_DEVICE_ENOT_CONNECTED, "the device was disconnected (" + why + ")");
+            gone.message = WSTRING(u"the device was disconnected");
+            return gone;
+        }
+        return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
     };
     uint64_t done = 0;
     for (const std::string& path : entry.newFiles)
@@ -191,7 +211,7 @@ ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
         if (!why.empty())
         {
             undo();
-            return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
+            return failed(why);
         }
         FireObjectStatus(handle, done, total, ZEVSTATUS_TRANSFER_SUCCESS, path);
     }

@@ -190,8 +190,14 @@ ZEVSTATUS INSTALL_MANAGER::Fetch(const PLANNED& step, const std::string& discRoo
         }
         if (mCancel)
             status = ZEVSTATUS_TRANSFER_EUSER_INTERRUPT;
-        Report(step, INSTALL_TARGET_PC, INSTALL_STEP_DOWNLOAD, status, base + file.size,
-               step.version.size);
+        // The device's part is written as the bytes come: a write of it that
+        // failed (a full card) is the device's step, not the download's.
+        const std::string failedOn = status.Failed() ? U16ToUtf8(status.message.c_str()) : std::string();
+        if (toDevice && !failedOn.empty() && failedOn == "write failed on " + device.PartOf(file.path))
+            Report(step, INSTALL_TARGET_DEVICE, INSTALL_STEP_DEVICE_SAVE, status, 0, step.version.size);
+        else
+            Report(step, INSTALL_TARGET_PC, INSTALL_STEP_DOWNLOAD, status, base + file.size,
+                   step.version.size);
         if (!status.Succeeded())
             return status;
         // Only bytes whose sum on the disk matches are kept (the streamed sum

@@ -291,6 +291,7 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
     QNetworkReply* reply = Net().Manager()->get(request);
     auto cancelled = std::make_shared<bool>(false);
     auto failed = std::make_shared<std::string>();
+    auto noRoom = std::make_shared<bool>(false);
     auto checked = std::make_shared<bool>(false);
     WatchCancel(reply, job.cancel, cancelled);
     uint64_t expected = job.expectedSize;
@@ -337,6 +338,7 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                 }
                 if (!WriteAll(fd, buffer->data(), size_t(got)))
                 {
+                    *noRoom = errno == ENOSPC || errno == EDQUOT;
                     *failed = "write failed on " + job.partPath;
                     reply->abort();
                     return;
@@ -366,7 +368,8 @@ void StartAttempt(const DOWNLOAD_JOB& job, std::shared_ptr<EXCHANGE> exchange, i
                          if (!failed->empty())
                              exchange->status = Failure(*failed == "more bytes than the catalogue's size"
                                                             ? kStatusChecksumFailed
-                                                            : ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
+                                                        : *noRoom ? ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE
+                                                                  : ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
                                                         *failed);
                          else
                              Classify(reply, *exchange, *cancelled);
@@ -624,6 +627,7 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
                    ? -1
                    : ::open(job.copyPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     bool copyFailed = !job.copyPath.empty() && copy < 0;
+    bool copyNoRoom = false;
     std::vector<char> chunk(kReadBuffer);
     auto feed = [&](uint64_t upTo, uint64_t ofGeneration)
     {
@@ -652,6 +656,7 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
                     if (done < 0 && errno == EINTR)
                         continue;
                     copyFailed = done <= 0;
+                    copyNoRoom = copyFailed && (errno == ENOSPC || errno == EDQUOT);
                     put += done > 0 ? done : 0;
                 }
             }
@@ -697,7 +702,9 @@ ZEVSTATUS SERVICE_CLIENT::Download(const DOWNLOAD_JOB& job)
                 copyFailed = true;
             copy = -1;
             if (!job.copyPath.empty() && (copyFailed || hashed != job.expectedSize))
-                return Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "write failed on " + job.copyPath);
+                return Failure(copyNoRoom ? ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE
+                                          : ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
+                               "write failed on " + job.copyPath);
             if (job.sha256 != nullptr)
                 *job.sha256 = hashed == job.expectedSize ? hash.Result() : std::string();
             return ZEVSTATUS_TRANSFER_SUCCESS;

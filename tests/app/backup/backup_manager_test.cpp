@@ -132,6 +132,10 @@ TEST_F(BackupManagerTest, ARestoreReconnectsTheDeviceWithoutAConnectionLoss)
     EXPECT_EQ(mApp.Count(ZEV_EVENT_RESTORE_STARTED), 0);
     EXPECT_EQ(mApp.Count(ZEV_EVENT_RESTORE_FAILED), 1);
     EXPECT_EQ(mApp.Last(ZEV_EVENT_RESTORE_FINISHED), 0);
+    // The user hears why, as of a restore that failed on its way.
+    EXPECT_EQ(mApp.Count(ZEV_EVENT_ERROR), 1);
+    EXPECT_EQ(mApp.mLastError.rfind(u"Restore error on ", 0), 0u);
+    EXPECT_NE(mApp.mLastError.find(u"not complete"), std::u16string::npos);
     for (const auto& entry : fs::directory_iterator(folder))
         fs::rename(entry.path() / "manifest.away", entry.path() / "backup.manifest");
 

@@ -12,9 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "backup/backup_manager.h"
 #include "backup/backup_record.h"
-#include "controls/grid_items.h"
+#include "backup_steps.h"
 #include "journey.h"
 #include "pages/backup/backup_view.h"
 #include "pages/backup/backup_wizard.h"
@@ -25,75 +24,12 @@
 #include "shell/view_manager.h"
 
 namespace fs = std::filesystem;
+using namespace e2e_backup;
 
 namespace
 {
 
 constexpr const char16_t* kName = u"Before the trip";
-
-CBackupView* ShownPage()
-{
-    CViewManager* views = g_pMainDoc != nullptr ? g_pMainDoc->GetViewManager() : nullptr;
-    return views != nullptr ? dynamic_cast<CBackupView*>(views->GetCurrentView()) : nullptr;
-}
-
-// The list's row of the backup of that name, or null.
-CBCGPGridRow* RowOf(CBackupView& page, const std::u16string& name)
-{
-    CBackupList& list = page.GetList();
-    for (int i = 0; i < list.GetRowCount(); ++i)
-    {
-        CBCGPGridRow* row = list.GetRow(i);
-        if (row != nullptr && !row->IsGroup() && row->GetItem(0) != nullptr &&
-            std::u16string(row->GetItem(0)->GetLabel().c_str()) == name)
-            return row;
-    }
-    return nullptr;
-}
-
-std::u16string StatusOf(const std::u16string& name)
-{
-    CBackupView* page = ShownPage();
-    CBCGPGridRow* row = page != nullptr ? RowOf(*page, name) : nullptr;
-    CBCGPGridItem* status = row != nullptr ? row->GetItem(2) : nullptr;
-    return status != nullptr ? std::u16string(status->GetLabel().c_str()) : std::u16string();
-}
-
-bool Idle()
-{
-    CBackupManager& manager = *CBackupManager::GetInstance();
-    return !manager.IsBackupRunning() && !manager.IsRestoreRunning() && !manager.IsReconnectingDevice();
-}
-
-// The button cell with that caption in the row of the backup of that name, or null.
-CButtonItem* RowButton(const std::u16string& name, const std::u16string& caption)
-{
-    CBackupView* page = ShownPage();
-    CBCGPGridRow* row = page != nullptr ? RowOf(*page, name) : nullptr;
-    for (int column = 3; row != nullptr && column < row->GetItemCount(); ++column)
-    {
-        auto* button = dynamic_cast<CButtonItem*>(row->GetItem(column));
-        if (button != nullptr && std::u16string(button->GetLabel().c_str()) == caption)
-            return button;
-    }
-    return nullptr;
-}
-
-// A click in the middle of that button cell of the list.
-void ClickRowButton(e2e::Journey& j, const std::u16string& name, const std::u16string& caption)
-{
-    j.WaitUntil("the row's button", [&] { return RowButton(name, caption) != nullptr; });
-    const auto [grid, centre] = j.OnUi(
-        [&]
-        {
-            // A list filled again meanwhile gives no window: the click then fails, saying so.
-            CButtonItem* button = RowButton(name, caption);
-            const CPoint point = button != nullptr ? button->GetRect().CenterPoint() : CPoint();
-            return std::pair{button != nullptr ? ShownPage()->GetList().GetSafeHwnd() : HWND(nullptr),
-                             POINT{point.x, point.y}};
-        });
-    j.ClickAt(grid, centre);
-}
 
 } // namespace
 
