@@ -166,6 +166,13 @@ ZEVSTATUS ZEVR_GetUser(WSTRING* nick, ZEV_COMPLETION_FUNCTOR* completion)
                     {
                         {
                             std::lock_guard<std::mutex> hold(account.lock);
+                            // Another user's rights are no change of the previous one's: their first
+                            // load adds none, as after a logout.
+                            if (account.user != user.toStdU16String())
+                            {
+                                account.rights.clear();
+                                account.rightsLoaded = false;
+                            }
                             account.user = user.toStdU16String();
                         }
                         DebugLog({"backend", 3, __FILE__}, "a user logged in to the service");

@@ -125,6 +125,14 @@ public:
         ::close(mListener);
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(mPort); }
+    // The document a path answers from now on.
+    void Set(const std::string& path, const std::string& document)
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        for (auto& [known, old] : mDocuments)
+            if (known == path)
+                old = document;
+    }
 
 private:
     void Serve()
@@ -151,12 +159,16 @@ private:
             const std::string target = request.substr(start, request.find(' ', start) - start);
             const std::string path = target.substr(0, target.find('?'));
             std::string status = "404 Not Found", body = "{}";
-            for (const auto& [known, document] : mDocuments)
-                if (path == known)
-                {
-                    status = "200 OK";
-                    body = document;
-                }
+            {
+                std::lock_guard<std::mutex> hold(mLock);
+                // A document named with its query answers only that query.
+                for (const auto& [known, document] : mDocuments)
+                    if (path == known || target == known)
+                    {
+                        status = "200 OK";
+                        body = document;
+                    }
+            }
             const std::string answer = "HTTP/1.1 " + status +
                                        "\r\nContent-Type: application/json\r\nConnection: close\r\n"
                                        "Content-Length: " +
@@ -172,6 +184,7 @@ private:
         }
     }
 
+    std::mutex mLock;
     std::vector<std::pair<std::string, std::string>> mDocuments;
     int mListener = -1;
     uint16_t mPort = 0;
@@ -561,6 +574,44 @@ TEST_F(AccountTest, NumbersThatAreNoWholeNumbersAreNotCast)
         read.emplace_back(right.packageId.c_str(), right.expires);
     EXPECT_EQ(read,
               (std::vector<std::pair<std::u16string, int64_t>>{{u"kept", 1700000000}, {u"forever", 0}}));
+}
+
+// Another user logs in over the first (the shop's page lost the first one's session): what the second
+// user holds is no purchase and no new subscription of the first user's, so nothing is thanked for.
+// The same user's login again changes nothing either.
+TEST_F(AccountTest, AnotherUsersLoginFindsRightsAndAddsNone)
+{
+    CANNED_SERVICE service({
+        {"/shop/api/devices/DEMO-NAV-0001",
+         R"({"swid": "DEMO-NAV-0001", "model_code": 4711, "code": 100001, "vindop_required": false})"},
+        {"/shop/api/user?nick=aaaa", R"({"user": "anna"})"},
+        {"/shop/api/user?nick=bbbb", R"({"user": "bert"})"},
+        {"/shop/api/rights", R"({"rights": [{"package": "anna_map", "deal": "purchase"}]})"},
+    });
+    StartBackend(true, service.Url());
+    ASSERT_TRUE(mRecorder.WaitFor(ZEV_EVENT_DEVICE_REGISTERED));
+    COMPONENT<ITAPI_STUB> tapi;
+    tapi->SetSessionIdForPage(WSTRING(QString::fromStdString(service.Url()).toStdU16String().c_str()),
+                              CSTRING("0123456789abcdef"));
+    const auto logIn = [](const char16_t* nick)
+    {
+        auto done = std::make_shared<DONE>();
+        ZEVR_GetUser(new WSTRING(nick), new COMPLETION(done, true));
+        EXPECT_TRUE(done->Wait());
+        ZEVR_WaitForAccountIdle();
+        EXPECT_FALSE(done->failed);
+    };
+    logIn(u"aaaa");
+    EXPECT_EQ(RightIds(), std::vector<std::u16string>{u"anna_map"});
+    service.Set("/shop/api/rights", R"({"rights": [{"package": "bert_map", "deal": "purchase"},
+                                                   {"package": "bert_sub", "deal": "subscription"}]})");
+    logIn(u"bbbb");
+    logIn(u"bbbb");
+    EXPECT_EQ(std::u16string(ZEVR_GetUserLoginName().c_str()), u"bert");
+    EXPECT_EQ(RightIds(), (std::vector<std::u16string>{u"bert_map", u"bert_sub"}));
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_PURCHASE_DONE), 0);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 0);
+    EXPECT_TRUE(ZEVR_GetBoughtPackageNames().empty());
 }
 
 TEST_F(AccountTest, DeviceRegistrationAsksForAndTakesTheVehicleData)
