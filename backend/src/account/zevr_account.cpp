@@ -156,10 +156,8 @@ ZEVSTATUS ZEVR_GetUser(WSTRING* nick, ZEV_COMPLETION_FUNCTOR* completion)
                 status = account.Call("GET", "shop/api/user?nick=" + nickText, "", true, answer);
                 if (status.Succeeded())
                 {
-                    const QString user = QJsonDocument::fromJson(QByteArray::fromStdString(answer.body))
-                                             .object()
-                                             .value("user")
-                                             .toString();
+                    const QString user =
+                        backend_detail::DocumentOf(answer).value_or(QJsonObject()).value("user").toString();
                     if (user.isEmpty() || user.size() > 128)
                         status = ZEVSTATUS_SERVER_EDATA_PROBLEM;
                     else

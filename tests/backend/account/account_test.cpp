@@ -169,8 +169,20 @@ private:
                         body = document;
                     }
             }
-            const std::string answer = "HTTP/1.1 " + status +
-                                       "\r\nContent-Type: application/json\r\nConnection: close\r\n"
+            // "303 See Other|/login" answers with that status and a Location, "html|..." with a page.
+            std::string head = "Content-Type: application/json\r\n";
+            if (body.size() > 4 && body[3] == ' ' && body.find('|') != std::string::npos)
+            {
+                status = body.substr(0, body.find('|'));
+                head = "Location: " + body.substr(body.find('|') + 1) + "\r\n";
+                body.clear();
+            }
+            else if (body.rfind("html|", 0) == 0)
+            {
+                body = body.substr(5);
+                head = "Content-Type: text/html\r\n";
+            }
+            const std::string answer = "HTTP/1.1 " + status + "\r\n" + head + "Connection: close\r\n"
                                        "Content-Length: " +
                                        std::to_string(body.size()) + "\r\n\r\n" + body;
             for (size_t sent = 0; sent < answer.size();)
@@ -612,6 +624,64 @@ TEST_F(AccountTest, AnotherUsersLoginFindsRightsAndAddsNone)
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_PURCHASE_DONE), 0);
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 0);
     EXPECT_TRUE(ZEVR_GetBoughtPackageNames().empty());
+}
+
+// The service answers the account's calls with something that is no document: a redirect (to a login
+// page, say), a proxy's or portal's HTML page, a cut or empty body. The user, the rights, the device's
+// registration and the allowed hosts stay as they were; nothing counts as changed.
+TEST_F(AccountTest, AnswersThatAreNoDocumentChangeNothing)
+{
+    const std::string rights = R"({"rights": [{"package": "kept", "deal": "subscription"}]})";
+    const std::string config = R"({"version": {"major": 1, "minor": 2}, "allowed_hosts": ["shop.example"]})";
+    // The device's registration is answered by the network's login page: the device is not registered.
+    CANNED_SERVICE service({{"/shop/api/devices/DEMO-NAV-0001", "302 Found|http://portal.example/"},
+                            {"/shop/api/user", R"({"user": "anna"})"},
+                            {"/shop/api/rights", rights},
+                            {"/shop/api/config", config}});
+    StartBackend(true, service.Url());
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_DEVICE_REGISTERED), 0);
+    EXPECT_EQ(ZEVR_GetDeviceConnectionCopy().pDeviceTO, nullptr);
+    COMPONENT<ITAPI_STUB> tapi;
+    tapi->SetSessionIdForPage(WSTRING(QString::fromStdString(service.Url()).toStdU16String().c_str()),
+                              CSTRING("0123456789abcdef"));
+    const auto logIn = [](const char16_t* nick)
+    {
+        auto done = std::make_shared<DONE>();
+        ZEVR_GetUser(new WSTRING(nick), new COMPLETION(done, true));
+        EXPECT_TRUE(done->Wait());
+        ZEVR_WaitForAccountIdle();
+        return !done->failed;
+    };
+    ASSERT_TRUE(logIn(u"aaaa"));
+    COMPONENT<IRK_CONFIG> settings;
+    ASSERT_NE(settings.p, nullptr);
+    settings->Load();
+    ZEVR_WaitForAccountIdle();
+    const auto hosts = [&]
+    {
+        std::vector<WSTRING> list;
+        settings->GetAllowedUrls(list);
+        return list;
+    };
+    ASSERT_EQ(hosts(), std::vector<WSTRING>{WSTRING(u"shop.example")});
+    const int changed = mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGED);
+
+    for (const char* answer : {"303 See Other|/shop/login", "302 Found|http://portal.example/",
+                               "html|<html><body>Please log in to the network</body></html>", "",
+                               "{\"rights\": [", "[1, 2]"})
+    {
+        SCOPED_TRACE(answer);
+        for (const char* path : {"/shop/api/rights", "/shop/api/user", "/shop/api/config"})
+            service.Set(path, answer);
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_REFRESH_RIGHTS, 0, nullptr);
+        settings->Load();
+        EXPECT_FALSE(logIn(u"bbbb"));
+        EXPECT_EQ(std::u16string(ZEVR_GetUserLoginName().c_str()), u"anna");
+        EXPECT_EQ(RightIds(), std::vector<std::u16string>{u"kept"});
+        EXPECT_EQ(hosts(), std::vector<WSTRING>{WSTRING(u"shop.example")});
+    }
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGED), changed);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_DEVICE_REGISTERED), 0);
 }
 
 TEST_F(AccountTest, DeviceRegistrationAsksForAndTakesTheVehicleData)
