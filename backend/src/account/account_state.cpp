@@ -277,11 +277,13 @@ void ACCOUNT::LoadRegistration(const std::u16string& deviceSwid)
 ZEVSTATUS ACCOUNT::LoadRights()
 {
     std::string swidText;
+    std::string session;
     {
         std::lock_guard<std::mutex> hold(lock);
         if (user.empty())
             return ZEVSTATUS_SYSTEM_EMISUSAGE;
         swidText = U16ToUtf8(swid);
+        session = sessionId;
     }
     if (swidText.empty())
     {
@@ -296,6 +298,21 @@ ZEVSTATUS ACCOUNT::LoadRights()
                                 QUrl::toPercentEncoding(QString::fromStdString(swidText)).toStdString(),
                             "", true, answer);
     const std::optional<QJsonObject> document = DocumentOf(answer);
+    if (answer.http == 401)
+    {
+        // The service no longer knows the session (it expired, or the service forgot it): nobody is
+        // logged in there, so nobody is here, unless a login took a new session meanwhile.
+        bool same;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            same = !session.empty() && sessionId == session;
+        }
+        if (same)
+        {
+            DebugLog({"backend", 2, __FILE__}, "the service no longer knows the user's session");
+            Logout(false);
+        }
+    }
     if (!status.Succeeded())
         return status;
     if (!document)

@@ -684,6 +684,38 @@ TEST_F(AccountTest, AnswersThatAreNoDocumentChangeNothing)
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_DEVICE_REGISTERED), 0);
 }
 
+// The service no longer knows the session (it expired, or the service forgot it): the rights call is
+// answered 401, and the user counts as logged out here too rather than logged in to nobody.
+TEST_F(AccountTest, ASessionTheServiceNoLongerKnowsLogsTheUserOut)
+{
+    CANNED_SERVICE service({{"/shop/api/user", R"({"user": "anna"})"},
+                            {"/shop/api/rights", R"({"rights": [{"package": "kept"}]})"}});
+    StartBackend(true, service.Url());
+    COMPONENT<ITAPI_STUB> tapi;
+    tapi->SetSessionIdForPage(WSTRING(QString::fromStdString(service.Url()).toStdU16String().c_str()),
+                              CSTRING("0123456789abcdef"));
+    auto done = std::make_shared<DONE>();
+    ZEVR_GetUser(new WSTRING(u"aaaa"), new COMPLETION(done, true));
+    ASSERT_TRUE(done->Wait());
+    ZEVR_WaitForAccountIdle();
+    ASSERT_EQ(RightIds(), std::vector<std::u16string>{u"kept"});
+
+    // A refusal of something else than the session leaves the user as they were.
+    service.Set("/shop/api/rights", "403 Forbidden|");
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_REFRESH_RIGHTS, 0, nullptr);
+    ZEVR_WaitForAccountIdle();
+    EXPECT_EQ(std::u16string(ZEVR_GetUserLoginName().c_str()), u"anna");
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_USER_LOGGED_OUT), 0);
+
+    service.Set("/shop/api/rights", "401 Unauthorized|");
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_REFRESH_RIGHTS, 0, nullptr);
+    ZEVR_WaitForAccountIdle();
+    EXPECT_TRUE(ZEVR_GetUserLoginName().IsEmpty());
+    EXPECT_TRUE(RightIds().empty());
+    EXPECT_TRUE(tapi->GetSessionId().IsEmpty());
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_USER_LOGGED_OUT), 1);
+}
+
 TEST_F(AccountTest, DeviceRegistrationAsksForAndTakesTheVehicleData)
 {
     StartBackend(true);
