@@ -226,7 +226,7 @@ TEST_F(RegistryComponent, AValueOfAnotherTypeReadsAsMissing)
     const struct
     {
         const char16_t* name;
-        bool dword; // reads as a DWORD
+        bool dword;  // reads as a DWORD
         bool string; // reads as text
     } cases[] = {
         {u"binary", false, false},

@@ -115,8 +115,9 @@ class Page;
 // left, in the words (and the translation) it uses.
 QString LeaveQuestion()
 {
-    return QCoreApplication::translate("QWebEnginePage",
-                                       "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    return QCoreApplication::translate(
+        "QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
 }
 
 // Sees the method of the requests a page makes: form submissions pass the hook here, where POST is known.

@@ -181,7 +181,8 @@ TEST_F(EulaPopupTest, TheLicencesLinkIsTheHelpPageOfTheServiceThisStartReaches)
         {u"%help_url%", u"http://h/%help_url%", u"http://h/%help_url%"}, // filled once, not again
     };
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(PopupEulaControl::FillHelpUrl(cases[i].text, cases[i].address), cases[i].shown) << "case " << i;
+        EXPECT_EQ(PopupEulaControl::FillHelpUrl(cases[i].text, cases[i].address), cases[i].shown)
+            << "case " << i;
 }
 
 TEST_F(EulaPopupTest, MissingLicenceOrNoPacksLeavesTheTextButNeverLocksTheUserOut)

@@ -182,7 +182,8 @@ private:
                 body = body.substr(5);
                 head = "Content-Type: text/html\r\n";
             }
-            const std::string answer = "HTTP/1.1 " + status + "\r\n" + head + "Connection: close\r\n"
+            const std::string answer = "HTTP/1.1 " + status + "\r\n" + head +
+                                       "Connection: close\r\n"
                                        "Content-Length: " +
                                        std::to_string(body.size()) + "\r\n\r\n" + body;
             for (size_t sent = 0; sent < answer.size();)
@@ -666,9 +667,9 @@ TEST_F(AccountTest, AnswersThatAreNoDocumentChangeNothing)
     ASSERT_EQ(hosts(), std::vector<WSTRING>{WSTRING(u"shop.example")});
     const int changed = mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGED);
 
-    for (const char* answer : {"303 See Other|/shop/login", "302 Found|http://portal.example/",
-                               "html|<html><body>Please log in to the network</body></html>", "",
-                               "{\"rights\": [", "[1, 2]"})
+    for (const char* answer :
+         {"303 See Other|/shop/login", "302 Found|http://portal.example/",
+          "html|<html><body>Please log in to the network</body></html>", "", "{\"rights\": [", "[1, 2]"})
     {
         SCOPED_TRACE(answer);
         for (const char* path : {"/shop/api/rights", "/shop/api/user", "/shop/api/config"})

@@ -69,9 +69,11 @@ TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
             // The link's third character, scrolled into view.
             HWND text = nullptr;
             link = j.OnUi([] { return LicenceLink(); });
-            const std::u16string service = j.OnUi([] { return std::u16string(ZEVR_GetServiceUrl().c_str()); });
+            const std::u16string service =
+                j.OnUi([] { return std::u16string(ZEVR_GetServiceUrl().c_str()); });
             ASSERT_FALSE(service.empty());
-            ASSERT_EQ(link.rfind(service + u"/", 0), 0u) << "the licence links no page of this start's service";
+            ASSERT_EQ(link.rfind(service + u"/", 0), 0u)
+                << "the licence links no page of this start's service";
             const POINT onLink = j.OnUi(
                 [&text, &link]
                 {

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTcpServer>
-#include <QTimer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -104,9 +104,10 @@ private:
             extra = "Set-Cookie: JSESSIONID=abc123; Path=/shop/\r\n";
         }
         else if (path == "/leave")
-            body = "<html><body style='margin:0'><input type=file style='width:100%;height:300px'>"
-                   "<script>onbeforeunload = function(e) { e.preventDefault(); return e.returnValue = 'stay'; };"
-                   "</script></body></html>";
+            body =
+                "<html><body style='margin:0'><input type=file style='width:100%;height:300px'>"
+                "<script>onbeforeunload = function(e) { e.preventDefault(); return e.returnValue = 'stay'; };"
+                "</script></body></html>";
         else if (path == "/favicon.ico")
             body.clear();
         else
