@@ -401,6 +401,23 @@ protected:
         return done;
     }
 
+    // A canned service's session as the web view hands it over, before the login page's nick.
+    static void GiveSession(const CANNED_SERVICE& service)
+    {
+        COMPONENT<ITAPI_STUB> tapi;
+        tapi->SetSessionIdForPage(WSTRING(QString::fromStdString(service.Url()).toStdU16String().c_str()),
+                                  CSTRING("0123456789abcdef"));
+    }
+    // The login page's nick taken over; true when the service named the user.
+    static bool TakeUser(const char16_t* nick)
+    {
+        auto done = std::make_shared<DONE>();
+        ZEVR_GetUser(new WSTRING(nick), new COMPLETION(done, true));
+        EXPECT_TRUE(done->Wait());
+        ZEVR_WaitForAccountIdle();
+        return !done->failed;
+    }
+
     std::vector<std::u16string> RightIds()
     {
         std::vector<ACCOUNT_RIGHT> rights;
@@ -603,23 +620,13 @@ TEST_F(AccountTest, AnotherUsersLoginFindsRightsAndAddsNone)
     });
     StartBackend(true, service.Url());
     ASSERT_TRUE(mRecorder.WaitFor(ZEV_EVENT_DEVICE_REGISTERED));
-    COMPONENT<ITAPI_STUB> tapi;
-    tapi->SetSessionIdForPage(WSTRING(QString::fromStdString(service.Url()).toStdU16String().c_str()),
-                              CSTRING("0123456789abcdef"));
-    const auto logIn = [](const char16_t* nick)
-    {
-        auto done = std::make_shared<DONE>();
-        ZEVR_GetUser(new WSTRING(nick), new COMPLETION(done, true));
-        EXPECT_TRUE(done->Wait());
-        ZEVR_WaitForAccountIdle();
-        EXPECT_FALSE(done->failed);
-    };
-    logIn(u"aaaa");
+    GiveSession(service);
+    EXPECT_TRUE(TakeUser(u"aaaa"));
     EXPECT_EQ(RightIds(), std::vector<std::u16string>{u"anna_map"});
     service.Set("/shop/api/rights", R"({"rights": [{"package": "bert_map", "deal": "purchase"},
                                                    {"package": "bert_sub", "deal": "subscription"}]})");
-    logIn(u"bbbb");
-    logIn(u"bbbb");
+    EXPECT_TRUE(TakeUser(u"bbbb"));
+    EXPECT_TRUE(TakeUser(u"bbbb"));
     EXPECT_EQ(std::u16string(ZEVR_GetUserLoginName().c_str()), u"bert");
     EXPECT_EQ(RightIds(), (std::vector<std::u16string>{u"bert_map", u"bert_sub"}));
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_PURCHASE_DONE), 0);
@@ -642,18 +649,8 @@ TEST_F(AccountTest, AnswersThatAreNoDocumentChangeNothing)
     StartBackend(true, service.Url());
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_DEVICE_REGISTERED), 0);
     EXPECT_EQ(ZEVR_GetDeviceConnectionCopy().pDeviceTO, nullptr);
-    COMPONENT<ITAPI_STUB> tapi;
-    tapi->SetSessionIdForPage(WSTRING(QString::fromStdString(service.Url()).toStdU16String().c_str()),
-                              CSTRING("0123456789abcdef"));
-    const auto logIn = [](const char16_t* nick)
-    {
-        auto done = std::make_shared<DONE>();
-        ZEVR_GetUser(new WSTRING(nick), new COMPLETION(done, true));
-        EXPECT_TRUE(done->Wait());
-        ZEVR_WaitForAccountIdle();
-        return !done->failed;
-    };
-    ASSERT_TRUE(logIn(u"aaaa"));
+    GiveSession(service);
+    ASSERT_TRUE(TakeUser(u"aaaa"));
     COMPONENT<IRK_CONFIG> settings;
     ASSERT_NE(settings.p, nullptr);
     settings->Load();
@@ -676,7 +673,7 @@ TEST_F(AccountTest, AnswersThatAreNoDocumentChangeNothing)
             service.Set(path, answer);
         ZEVR_FireEvent(nullptr, ZEV_EVENT_REFRESH_RIGHTS, 0, nullptr);
         settings->Load();
-        EXPECT_FALSE(logIn(u"bbbb"));
+        EXPECT_FALSE(TakeUser(u"bbbb"));
         EXPECT_EQ(std::u16string(ZEVR_GetUserLoginName().c_str()), u"anna");
         EXPECT_EQ(RightIds(), std::vector<std::u16string>{u"kept"});
         EXPECT_EQ(hosts(), std::vector<WSTRING>{WSTRING(u"shop.example")});
@@ -692,13 +689,8 @@ TEST_F(AccountTest, ASessionTheServiceNoLongerKnowsLogsTheUserOut)
     CANNED_SERVICE service({{"/shop/api/user", R"({"user": "anna"})"},
                             {"/shop/api/rights", R"({"rights": [{"package": "kept"}]})"}});
     StartBackend(true, service.Url());
-    COMPONENT<ITAPI_STUB> tapi;
-    tapi->SetSessionIdForPage(WSTRING(QString::fromStdString(service.Url()).toStdU16String().c_str()),
-                              CSTRING("0123456789abcdef"));
-    auto done = std::make_shared<DONE>();
-    ZEVR_GetUser(new WSTRING(u"aaaa"), new COMPLETION(done, true));
-    ASSERT_TRUE(done->Wait());
-    ZEVR_WaitForAccountIdle();
+    GiveSession(service);
+    ASSERT_TRUE(TakeUser(u"aaaa"));
     ASSERT_EQ(RightIds(), std::vector<std::u16string>{u"kept"});
 
     // A refusal of something else than the session leaves the user as they were.
@@ -713,7 +705,7 @@ TEST_F(AccountTest, ASessionTheServiceNoLongerKnowsLogsTheUserOut)
     ZEVR_WaitForAccountIdle();
     EXPECT_TRUE(ZEVR_GetUserLoginName().IsEmpty());
     EXPECT_TRUE(RightIds().empty());
-    EXPECT_TRUE(tapi->GetSessionId().IsEmpty());
+    EXPECT_TRUE(COMPONENT<ITAPI_STUB>()->GetSessionId().IsEmpty());
     EXPECT_EQ(mRecorder.Count(ZEV_EVENT_USER_LOGGED_OUT), 1);
 }
 
