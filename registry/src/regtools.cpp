@@ -149,7 +149,9 @@ bool WriteValue(HKEY root, const char16_t* subKey, const char16_t* valueName, DW
                { return RegSetValueExW(key, valueName, 0, type, data, size); }) == ERROR_SUCCESS;
 }
 
-bool ReadValue(HKEY root, const char16_t* subKey, const char16_t* valueName, BYTE* buffer, DWORD* size)
+// type, when given, gets the value's type.
+bool ReadValue(HKEY root, const char16_t* subKey, const char16_t* valueName, BYTE* buffer, DWORD* size,
+               DWORD* type = nullptr)
 {
     const DWORD sizeIn = *size;
     return OpenKeys().Use(
@@ -157,7 +159,7 @@ bool ReadValue(HKEY root, const char16_t* subKey, const char16_t* valueName, BYT
                [&](HKEY key)
                {
                    *size = sizeIn; // a retry starts from the caller's size
-                   return RegQueryValueExW(key, valueName, nullptr, nullptr, buffer, size);
+                   return RegQueryValueExW(key, valueName, nullptr, type, buffer, size);
                }) == ERROR_SUCCESS;
 }
 
@@ -275,7 +277,10 @@ bool GetDWORDValue(HKEY root, const char16_t* subKey, const char16_t* valueName,
 {
     DWORD read = 0;
     DWORD size = 4;
-    if (!value || !ReadValue(root, subKey, valueName, reinterpret_cast<BYTE*>(&read), &size) || size != 4)
+    DWORD type = REG_NONE;
+    // A value of another type is no number, whatever its bytes: it reads as missing.
+    if (!value || !ReadValue(root, subKey, valueName, reinterpret_cast<BYTE*>(&read), &size, &type) ||
+        size != 4 || type != REG_DWORD)
         return false;
     *value = read;
     return true;
@@ -290,7 +295,9 @@ bool GetStringValue(HKEY root, const char16_t* subKey, const char16_t* valueName
     if (chars > 0x3FFFFFFF)
         chars = 0x3FFFFFFF;
     DWORD size = chars * 2;
-    if (!ReadValue(root, subKey, valueName, reinterpret_cast<BYTE*>(buffer), &size))
+    DWORD type = REG_NONE;
+    // A number's or a blob's bytes are no text.
+    if (!ReadValue(root, subKey, valueName, reinterpret_cast<BYTE*>(buffer), &size, &type) || type != REG_SZ)
     {
         buffer[0] = 0;
         return false;
@@ -412,9 +419,9 @@ bool REGISTRY_VALUE_TRAIT<WSTRING>::FromBytes(const BYTE* bytes, DWORD size, WST
 }
 
 bool ReadRegistryBytes(HKEY root, const char16_t* subKey, const char16_t* valueName, BYTE* buffer,
-                       DWORD* size)
+                       DWORD* size, DWORD* type)
 {
-    return size && ReadValue(root, subKey, valueName, buffer, size);
+    return size && ReadValue(root, subKey, valueName, buffer, size, type);
 }
 
 bool WriteRegistryBytes(HKEY root, const char16_t* subKey, const char16_t* valueName, DWORD type,

@@ -212,6 +212,43 @@ TEST_F(RegistryComponent, TypedValuesRoundTrip)
               WSTRING(u"dflt"));
 }
 
+// A damaged store can hold a value under its name with another type: its bytes are no value of the
+// type asked for, and it reads as missing (the reader's default), even when it has the size.
+TEST_F(RegistryComponent, AValueOfAnotherTypeReadsAsMissing)
+{
+    const char16_t* key = u"Software\\Damaged";
+    const BYTE four[] = {1, 0, 0, 0};
+    const BYTE text[] = {'1', 0, 0, 0}; // "1" as UTF-16 with its terminator: 4 bytes
+    ASSERT_TRUE(WriteRegistryBytes(HKEY_CURRENT_USER, key, u"binary", REG_BINARY, four, 4));
+    ASSERT_TRUE(WriteRegistryBytes(HKEY_CURRENT_USER, key, u"text", REG_SZ, text, 4));
+    ASSERT_TRUE(WriteRegistryBytes(HKEY_CURRENT_USER, key, u"number", REG_DWORD, four, 4));
+    ASSERT_TRUE(WriteRegistryBytes(HKEY_CURRENT_USER, key, u"none", REG_NONE, text, 4));
+    const struct
+    {
+        const char16_t* name;
+        bool dword;  // reads as a DWORD
+        bool string; // reads as text
+    } cases[] = {
+        {u"binary", false, false},
+        {u"text", false, true},
+        {u"number", true, false},
+        {u"none", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        DWORD number = 77;
+        EXPECT_EQ(registry.GetDWORD(key, c.name, &number), c.dword);
+        EXPECT_EQ(number, c.dword ? 1u : 77u);
+        EXPECT_EQ(ReadRegistryValue<int32_t>(HKEY_CURRENT_USER, key, c.name, 9), c.dword ? 1 : 9);
+        char16_t buffer[8] = {u'x'};
+        EXPECT_EQ(registry.GetString(key, c.name, buffer, 8), c.string);
+        EXPECT_EQ(std::u16string(buffer), c.string ? u"1" : u"");
+        EXPECT_EQ(ReadRegistryValue(HKEY_CURRENT_USER, key, c.name, WSTRING(u"dflt")),
+                  WSTRING(c.string ? u"1" : u"dflt"));
+    }
+}
+
 TEST_F(RegistryComponent, FactoryIsRegisteredInPhaseZeroAndMakesAWorkingComponent)
 {
     PHASE_REGISTRY* phase = FACTORY_MANAGER::GetPhase(0, true);

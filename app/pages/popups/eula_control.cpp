@@ -137,7 +137,7 @@ void PopupEulaControl::LoaderMain()
                 std::string bytes(size_t(length > 0 ? length : 0), '\0');
                 in.read(bytes.data(), std::streamsize(bytes.size()));
                 if (in.gcount() == length)
-                    text = WidenBytes(bytes);
+                    text = FillHelpUrl(WidenBytes(bytes), port.GetHelpUrl());
             }
             else
             {
@@ -158,6 +158,29 @@ void PopupEulaControl::LoaderMain()
     port.FireEvent(ZEV_EVENT_EULA_ANSWER, 0);
     std::lock_guard guard(mLock);
     mLoading = false;
+}
+
+std::u16string PopupEulaControl::FillHelpUrl(std::u16string text, const std::u16string& address)
+{
+    static constexpr std::u16string_view kVariable = u"%help_url%";
+    std::u16string escaped;
+    for (char16_t c : address)
+    {
+        if (c == u'\\' || c == u'{' || c == u'}')
+            escaped += u'\\';
+        if (c < 0x80)
+        {
+            escaped += c;
+            continue;
+        }
+        // RTF names a character beyond ASCII by its signed 16-bit number.
+        for (char digit : "\\u" + std::to_string(int(int16_t(c))) + "?")
+            escaped += char16_t(digit);
+    }
+    for (size_t at = text.find(kVariable); at != std::u16string::npos;
+         at = text.find(kVariable, at + escaped.size()))
+        text.replace(at, kVariable.size(), escaped);
+    return text;
 }
 
 std::u16string PopupEulaControl::WidenBytes(const std::string& bytes)

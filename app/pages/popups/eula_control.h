@@ -55,6 +55,9 @@ public:
     static std::u16string LinkUrl(const std::u16string& text);
     // The bytes of a licence file, each widened to one character as it stands.
     static std::u16string WidenBytes(const std::string& bytes);
+    // The licence text with each "%help_url%" replaced by the address (as RTF text): the texts link the
+    // service's help page, which the embedded service serves on a port of its own at every start.
+    static std::u16string FillHelpUrl(std::u16string text, const std::u16string& address);
 
     int GetMode() const { return mMode; }
     // Waits for the running worker (tests).

@@ -86,6 +86,11 @@ public:
         url = address.c_str();
         return true;
     }
+    std::u16string GetHelpUrl() override
+    {
+        WSTRING address;
+        return ZEVR_GetHelpUrl(address).Succeeded() ? std::u16string(address.c_str()) : std::u16string();
+    }
     std::u16string GetSessionServerUrl() override
     {
         AUTOGCOM<IRK_SESSION> session;

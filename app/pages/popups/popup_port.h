@@ -51,6 +51,8 @@ public:
     virtual bool GetServiceUrl(std::u16string& url) = 0;
     // The session's server address (the about box's link).
     virtual std::u16string GetSessionServerUrl() = 0;
+    // The service's help page as this start reaches the service; empty when there is none.
+    virtual std::u16string GetHelpUrl() = 0;
     // The last update check found an update the user has not declined.
     virtual bool IsSelfUpdateFound() = 0;
     virtual bool GetConfigBool(const char* section, const char* key, bool def) = 0;

@@ -197,14 +197,18 @@ bool COfflinePages::IsOfflinePage(const std::u16string& address)
 
 void COfflinePages::PrepareOfflinePage(const std::u16string& path)
 {
-    const std::u16string page = Normalized(path);
-    if (page.empty() || IsOfflinePageCurrent(page))
+    // Made in the offline folder itself: the offline-page test ignores letter case, and an address
+    // that differs from the folder in case names another folder here, where nothing is made.
+    const std::u16string given = Normalized(path);
+    const std::u16string folder = Normalized(GetOfflineFolder());
+    if (given.empty() || folder.empty())
         return;
-    const PATH file(page.c_str());
-    const std::u16string fileName(file.GetFileName().c_str());
+    const std::u16string fileName(PATH(given.c_str()).GetFileName().c_str());
+    if (fileName.empty() || IsOfflinePageCurrent(folder + u"/" + fileName))
+        return;
     std::u16string text;
     if (BuildOfflinePage(m_inputs().templateFolder, fileName, text))
-        WriteOfflinePage(std::u16string(file.GetDirectory().c_str()), fileName, text);
+        WriteOfflinePage(folder, fileName, text);
 }
 
 std::u16string COfflinePages::GetVersionMarker()

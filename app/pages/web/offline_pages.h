@@ -50,7 +50,8 @@ public:
     // folder whose name only begins with the offline folder's, and hold no
     // ".." part.
     bool IsOfflinePage(const std::u16string& address) override;
-    // Generates the page at path again unless it is current.
+    // Generates the page of path's file name in the offline folder again unless it is current (never
+    // in a folder that differs from it only in letter case).
     void PrepareOfflinePage(const std::u16string& path) override;
 
     // "<!-- PelloraVersion: <product version> | <pack version> -->".

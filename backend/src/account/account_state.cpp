@@ -170,6 +170,17 @@ std::string RedactedUrl(const std::string& url)
     return cut == std::string::npos ? url : url.substr(0, cut);
 }
 
+std::optional<QJsonObject> DocumentOf(const HTTP_ANSWER& answer)
+{
+    if (answer.http < 200 || answer.http >= 300)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(answer.body), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
 ZEVSTATUS ACCOUNT::Call(const std::string& method, const std::string& path, const std::string& body,
                         bool withSession, HTTP_ANSWER& answer)
 {
@@ -232,9 +243,10 @@ void ACCOUNT::LoadRegistration(const std::u16string& deviceSwid)
     ZEVSTATUS status = Call(
         "GET", "shop/api/devices/" + QUrl::toPercentEncoding(QString::fromStdString(swidText)).toStdString(),
         "", false, answer);
-    if (!status.Succeeded())
+    const std::optional<QJsonObject> read = DocumentOf(answer);
+    if (!status.Succeeded() || !read)
         return;
-    const QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(answer.body)).object();
+    const QJsonObject& document = *read;
     auto record = std::make_shared<DEVICE_TO>();
     const QString vin = document.value("vin").toString();
     if (vin.size() > 64)
@@ -265,11 +277,13 @@ void ACCOUNT::LoadRegistration(const std::u16string& deviceSwid)
 ZEVSTATUS ACCOUNT::LoadRights()
 {
     std::string swidText;
+    std::string session;
     {
         std::lock_guard<std::mutex> hold(lock);
         if (user.empty())
             return ZEVSTATUS_SYSTEM_EMISUSAGE;
         swidText = U16ToUtf8(swid);
+        session = sessionId;
     }
     if (swidText.empty())
     {
@@ -283,11 +297,28 @@ ZEVSTATUS ACCOUNT::LoadRights()
                             "shop/api/rights?swid=" +
                                 QUrl::toPercentEncoding(QString::fromStdString(swidText)).toStdString(),
                             "", true, answer);
+    const std::optional<QJsonObject> document = DocumentOf(answer);
+    if (answer.http == 401)
+    {
+        // The service no longer knows the session (it expired, or the service forgot it): nobody is
+        // logged in there, so nobody is here, unless a login took a new session meanwhile.
+        bool same;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            same = !session.empty() && sessionId == session;
+        }
+        if (same)
+        {
+            DebugLog({"backend", 2, __FILE__}, "the service no longer knows the user's session");
+            Logout(false);
+        }
+    }
     if (!status.Succeeded())
         return status;
+    if (!document)
+        return ZEVSTATUS_SERVER_EDATA_PROBLEM;
     std::vector<ACCOUNT_RIGHT> loaded;
-    for (const QJsonValue& value :
-         QJsonDocument::fromJson(QByteArray::fromStdString(answer.body)).object().value("rights").toArray())
+    for (const QJsonValue& value : document->value("rights").toArray())
     {
         const QJsonObject right = value.toObject();
         const std::string package = right.value("package").toString().toStdString();
@@ -358,7 +389,10 @@ ZEVSTATUS ACCOUNT::LoadConfig()
     ZEVSTATUS status = Call("GET", "shop/api/config", "", false, answer);
     if (!status.Succeeded())
         return status;
-    const QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(answer.body)).object();
+    const std::optional<QJsonObject> read = DocumentOf(answer);
+    if (!read)
+        return ZEVSTATUS_SERVER_EDATA_PROBLEM;
+    const QJsonObject& document = *read;
     const QJsonObject versionObject = document.value("version").toObject();
     const std::optional<int64_t> major = JsonWholeNumber(versionObject.value("major"), 0, 0xFFFF),
                                  minor = JsonWholeNumber(versionObject.value("minor"), 0, 0xFFFF);

@@ -12,9 +12,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <QJsonObject>
 
 #include "../install/service_client.h"
 #include "backend/zevr_account.h"
@@ -117,5 +120,9 @@ ZEVSTATUS ServiceBase(std::string& base);
 bool IsPlainToken(const std::string& text);
 // url with its query and fragment left out: what a log line may say of it.
 std::string RedactedUrl(const std::string& url);
+// The JSON object a successful answer carries; none when the service answered
+// no document (a redirect, a proxy's or a network portal's page, a cut or empty
+// body), which then changes nothing.
+std::optional<QJsonObject> DocumentOf(const HTTP_ANSWER& answer);
 
 } // namespace backend_detail

@@ -156,16 +156,21 @@ ZEVSTATUS ZEVR_GetUser(WSTRING* nick, ZEV_COMPLETION_FUNCTOR* completion)
                 status = account.Call("GET", "shop/api/user?nick=" + nickText, "", true, answer);
                 if (status.Succeeded())
                 {
-                    const QString user = QJsonDocument::fromJson(QByteArray::fromStdString(answer.body))
-                                             .object()
-                                             .value("user")
-                                             .toString();
+                    const QString user =
+                        backend_detail::DocumentOf(answer).value_or(QJsonObject()).value("user").toString();
                     if (user.isEmpty() || user.size() > 128)
                         status = ZEVSTATUS_SERVER_EDATA_PROBLEM;
                     else
                     {
                         {
                             std::lock_guard<std::mutex> hold(account.lock);
+                            // Another user's rights are no change of the previous one's: their first
+                            // load adds none, as after a logout.
+                            if (account.user != user.toStdU16String())
+                            {
+                                account.rights.clear();
+                                account.rightsLoaded = false;
+                            }
                             account.user = user.toStdU16String();
                         }
                         DebugLog({"backend", 3, __FILE__}, "a user logged in to the service");

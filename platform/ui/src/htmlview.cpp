@@ -111,6 +111,15 @@ namespace
 {
 class Page;
 
+// The question the engine asks through the page's confirm box before a page with an unload handler is
+// left, in the words (and the translation) it uses.
+QString LeaveQuestion()
+{
+    return QCoreApplication::translate(
+        "QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
 // Sees the method of the requests a page makes: form submissions pass the hook here, where POST is known.
 class Interceptor : public QWebEngineUrlRequestInterceptor
 {
@@ -240,6 +249,35 @@ protected:
     }
 
     QWebEnginePage* createWindow(WebWindowType) override;
+
+    // The engine would run a box or a file dialog of its own here: a modal loop the program's close knows
+    // nothing of, so the window could be destroyed under it. A page's script boxes are not shown, its
+    // questions are answered "Cancel" and it gets no files; the engine's own question before a page is
+    // left is answered "leave", so no page holds the view on itself.
+    void javaScriptAlert(const QUrl& origin, const QString&) override
+    {
+        DebugLog({"main", 2, __FILE__}, "HTML view: a page's script box was not shown (%ls).",
+                 ToCString(origin.host()).c_str());
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& text) override
+    {
+        if (text == LeaveQuestion())
+            return true;
+        DebugLog({"main", 2, __FILE__}, "HTML view: a page's script question was answered Cancel (%ls).",
+                 ToCString(origin.host()).c_str());
+        return false;
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString&, const QString&, QString*) override
+    {
+        DebugLog({"main", 2, __FILE__}, "HTML view: a page's script question was answered Cancel (%ls).",
+                 ToCString(origin.host()).c_str());
+        return false;
+    }
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override
+    {
+        DebugLog({"main", 2, __FILE__}, "HTML view: a page asked for files and was given none.");
+        return {};
+    }
 
 private:
     CHtmlView* m_view;

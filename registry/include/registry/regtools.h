@@ -20,7 +20,8 @@ bool SetStringValue(HKEY root, const char16_t* subKey, const char16_t* valueName
 bool SetBinaryValue(HKEY root, const char16_t* subKey, const char16_t* valueName, const BYTE* data,
                     DWORD size);
 
-// Reads a value of exactly 4 bytes; value is untouched on failure.
+// Reads a REG_DWORD (exactly 4 bytes); value is untouched on failure. A value of
+// another type reads as missing here and in GetStringValue (REG_SZ only).
 bool GetDWORDValue(HKEY root, const char16_t* subKey, const char16_t* valueName, DWORD* value);
 // Reads text into buffer (size in characters, terminator included). The buffer
 // is emptied first and always ends with a 0: a stored text without terminator
@@ -80,9 +81,9 @@ T ReadRegistryValue(HKEY root, const char16_t* subKey, const char16_t* valueName
 template <class T>
 bool WriteRegistryValue(HKEY root, const char16_t* subKey, const char16_t* valueName, const T& value);
 
-// The raw forms the typed functions use.
+// The raw forms the typed functions use; type, when given, gets the value's type.
 bool ReadRegistryBytes(HKEY root, const char16_t* subKey, const char16_t* valueName, BYTE* buffer,
-                       DWORD* size);
+                       DWORD* size, DWORD* type = nullptr);
 bool WriteRegistryBytes(HKEY root, const char16_t* subKey, const char16_t* valueName, DWORD type,
                         const BYTE* data, DWORD size);
 
@@ -91,8 +92,9 @@ bool ReadRegistryValue(HKEY root, const char16_t* subKey, const char16_t* valueN
 {
     BYTE buffer[1024]; // per call, so threads never share it
     DWORD size = sizeof buffer;
-    return ReadRegistryBytes(root, subKey, valueName, buffer, &size) &&
-           REGISTRY_VALUE_TRAIT<T>::FromBytes(buffer, size, out);
+    DWORD type = REG_NONE;
+    return ReadRegistryBytes(root, subKey, valueName, buffer, &size, &type) &&
+           type == REGISTRY_VALUE_TRAIT<T>::Type && REGISTRY_VALUE_TRAIT<T>::FromBytes(buffer, size, out);
 }
 
 template <class T>

@@ -231,4 +231,13 @@ TEST_F(OfflinePages, FolderFollowsTheLanguageAndContainsOnlyItsOwnPages)
     EXPECT_FALSE(pages.IsOfflinePage(folder.substr(0, folder.size() - 1) + u"0/home.html"));
     EXPECT_FALSE(pages.IsOfflinePage(folder));
     EXPECT_FALSE(pages.IsOfflinePage(u"https://shop.example" + folder + u"home.html"));
+
+    // An address of the folder in other letter case names another folder here: the page is made in the
+    // offline folder itself, and nothing is made there.
+    WriteBytes(Template("home.html"), "v1\n");
+    const std::u16string other = U16((mDir.Path() / "work").string()) + u"/HTML/en_2057/";
+    ASSERT_TRUE(pages.IsOfflinePage(other + u"home.html"));
+    pages.PrepareOfflinePage(other + u"home.html");
+    EXPECT_FALSE(fs::exists(mDir.Path() / "work/HTML"));
+    EXPECT_EQ(ReadBytes(Page("home.html")), kMark + kMarker + "v1\n");
 }

@@ -158,6 +158,33 @@ TEST_F(EulaPopupTest, ChoosingALanguageSwitchesAndLoadsItsLicenceBytesAsTheyStan
     EXPECT_EQ(Answers(), 3);
 }
 
+// The texts link the service's help page: the embedded service listens on a port of its own at every
+// start, so the address is the one this start reaches, written in as RTF text.
+TEST_F(EulaPopupTest, TheLicencesLinkIsTheHelpPageOfTheServiceThisStartReaches)
+{
+    Write("english.rtf", "{\\rtf1 More: %help_url%\\par}");
+    PopupEulaControl& control = Open(0);
+    Answer(control);
+    EXPECT_TRUE(Has("SetItemText(1239, \"{\\u005Crtf1 More: http://127.0.0.1:8080/shop/help\\u005Cpar}\")"));
+
+    const struct
+    {
+        const char16_t* text;
+        const char16_t* address;
+        const char16_t* shown;
+    } cases[] = {
+        {u"a %help_url% b %help_url%", u"http://h/x", u"a http://h/x b http://h/x"},
+        {u"no link here", u"http://h/", u"no link here"},
+        {u"see %help_url%.", u"", u"see ."}, // no service address: no link
+        {u"%help_url%", u"http://h/{a}\\b", u"http://h/\\{a\\}\\\\b"},
+        {u"%help_url%", u"http://h\u00FC/\u4E2D", u"http://h\\u252?/\\u20013?"},
+        {u"%help_url%", u"http://h/%help_url%", u"http://h/%help_url%"}, // filled once, not again
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(PopupEulaControl::FillHelpUrl(cases[i].text, cases[i].address), cases[i].shown)
+            << "case " << i;
+}
+
 TEST_F(EulaPopupTest, MissingLicenceOrNoPacksLeavesTheTextButNeverLocksTheUserOut)
 {
     std::filesystem::remove(mDir.Path() / "english.rtf");

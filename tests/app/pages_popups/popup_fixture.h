@@ -67,6 +67,10 @@ public:
         return true;
     }
     std::u16string GetSessionServerUrl() override { return sessionUrl; }
+    std::u16string GetHelpUrl() override
+    {
+        return serviceReadable ? u"http://127.0.0.1:8080/shop/help" : u"";
+    }
     bool IsSelfUpdateFound() override { return updateFound; }
     bool GetConfigBool(const char*, const char* key, bool def) override
     {

@@ -50,6 +50,7 @@ public:
     std::u16string GetConfigVersionText() override { return mBase.GetConfigVersionText(); }
     bool GetServiceUrl(std::u16string& url) override { return mBase.GetServiceUrl(url); }
     std::u16string GetSessionServerUrl() override { return mBase.GetSessionServerUrl(); }
+    std::u16string GetHelpUrl() override { return mBase.GetHelpUrl(); }
     bool IsSelfUpdateFound() override { return mBase.IsSelfUpdateFound(); }
     bool GetConfigBool(const char* section, const char* key, bool def) override
     {

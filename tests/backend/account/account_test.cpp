@@ -125,6 +125,14 @@ public:
         ::close(mListener);
     }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(mPort); }
+    // The document a path answers from now on.
+    void Set(const std::string& path, const std::string& document)
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        for (auto& [known, old] : mDocuments)
+            if (known == path)
+                old = document;
+    }
 
 private:
     void Serve()
@@ -151,14 +159,31 @@ private:
             const std::string target = request.substr(start, request.find(' ', start) - start);
             const std::string path = target.substr(0, target.find('?'));
             std::string status = "404 Not Found", body = "{}";
-            for (const auto& [known, document] : mDocuments)
-                if (path == known)
-                {
-                    status = "200 OK";
-                    body = document;
-                }
-            const std::string answer = "HTTP/1.1 " + status +
-                                       "\r\nContent-Type: application/json\r\nConnection: close\r\n"
+            {
+                std::lock_guard<std::mutex> hold(mLock);
+                // A document named with its query answers only that query.
+                for (const auto& [known, document] : mDocuments)
+                    if (path == known || target == known)
+                    {
+                        status = "200 OK";
+                        body = document;
+                    }
+            }
+            // "303 See Other|/login" answers with that status and a Location, "html|..." with a page.
+            std::string head = "Content-Type: application/json\r\n";
+            if (body.size() > 4 && body[3] == ' ' && body.find('|') != std::string::npos)
+            {
+                status = body.substr(0, body.find('|'));
+                head = "Location: " + body.substr(body.find('|') + 1) + "\r\n";
+                body.clear();
+            }
+            else if (body.rfind("html|", 0) == 0)
+            {
+                body = body.substr(5);
+                head = "Content-Type: text/html\r\n";
+            }
+            const std::string answer = "HTTP/1.1 " + status + "\r\n" + head +
+                                       "Connection: close\r\n"
                                        "Content-Length: " +
                                        std::to_string(body.size()) + "\r\n\r\n" + body;
             for (size_t sent = 0; sent < answer.size();)
@@ -172,6 +197,7 @@ private:
         }
     }
 
+    std::mutex mLock;
     std::vector<std::pair<std::string, std::string>> mDocuments;
     int mListener = -1;
     uint16_t mPort = 0;
@@ -375,6 +401,23 @@ protected:
         return done;
     }
 
+    // A canned service's session as the web view hands it over, before the login page's nick.
+    static void GiveSession(const CANNED_SERVICE& service)
+    {
+        COMPONENT<ITAPI_STUB> tapi;
+        tapi->SetSessionIdForPage(WSTRING(QString::fromStdString(service.Url()).toStdU16String().c_str()),
+                                  CSTRING("0123456789abcdef"));
+    }
+    // The login page's nick taken over; true when the service named the user.
+    static bool TakeUser(const char16_t* nick)
+    {
+        auto done = std::make_shared<DONE>();
+        ZEVR_GetUser(new WSTRING(nick), new COMPLETION(done, true));
+        EXPECT_TRUE(done->Wait());
+        ZEVR_WaitForAccountIdle();
+        return !done->failed;
+    }
+
     std::vector<std::u16string> RightIds()
     {
         std::vector<ACCOUNT_RIGHT> rights;
@@ -561,6 +604,109 @@ TEST_F(AccountTest, NumbersThatAreNoWholeNumbersAreNotCast)
         read.emplace_back(right.packageId.c_str(), right.expires);
     EXPECT_EQ(read,
               (std::vector<std::pair<std::u16string, int64_t>>{{u"kept", 1700000000}, {u"forever", 0}}));
+}
+
+// Another user logs in over the first (the shop's page lost the first one's session): what the second
+// user holds is no purchase and no new subscription of the first user's, so nothing is thanked for.
+// The same user's login again changes nothing either.
+TEST_F(AccountTest, AnotherUsersLoginFindsRightsAndAddsNone)
+{
+    CANNED_SERVICE service({
+        {"/shop/api/devices/DEMO-NAV-0001",
+         R"({"swid": "DEMO-NAV-0001", "model_code": 4711, "code": 100001, "vindop_required": false})"},
+        {"/shop/api/user?nick=aaaa", R"({"user": "anna"})"},
+        {"/shop/api/user?nick=bbbb", R"({"user": "bert"})"},
+        {"/shop/api/rights", R"({"rights": [{"package": "anna_map", "deal": "purchase"}]})"},
+    });
+    StartBackend(true, service.Url());
+    ASSERT_TRUE(mRecorder.WaitFor(ZEV_EVENT_DEVICE_REGISTERED));
+    GiveSession(service);
+    EXPECT_TRUE(TakeUser(u"aaaa"));
+    EXPECT_EQ(RightIds(), std::vector<std::u16string>{u"anna_map"});
+    service.Set("/shop/api/rights", R"({"rights": [{"package": "bert_map", "deal": "purchase"},
+                                                   {"package": "bert_sub", "deal": "subscription"}]})");
+    EXPECT_TRUE(TakeUser(u"bbbb"));
+    EXPECT_TRUE(TakeUser(u"bbbb"));
+    EXPECT_EQ(std::u16string(ZEVR_GetUserLoginName().c_str()), u"bert");
+    EXPECT_EQ(RightIds(), (std::vector<std::u16string>{u"bert_map", u"bert_sub"}));
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_PURCHASE_DONE), 0);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_SUBSCRIPTIONS_EXTENDED), 0);
+    EXPECT_TRUE(ZEVR_GetBoughtPackageNames().empty());
+}
+
+// The service answers the account's calls with something that is no document: a redirect (to a login
+// page, say), a proxy's or portal's HTML page, a cut or empty body. The user, the rights, the device's
+// registration and the allowed hosts stay as they were; nothing counts as changed.
+TEST_F(AccountTest, AnswersThatAreNoDocumentChangeNothing)
+{
+    const std::string rights = R"({"rights": [{"package": "kept", "deal": "subscription"}]})";
+    const std::string config = R"({"version": {"major": 1, "minor": 2}, "allowed_hosts": ["shop.example"]})";
+    // The device's registration is answered by the network's login page: the device is not registered.
+    CANNED_SERVICE service({{"/shop/api/devices/DEMO-NAV-0001", "302 Found|http://portal.example/"},
+                            {"/shop/api/user", R"({"user": "anna"})"},
+                            {"/shop/api/rights", rights},
+                            {"/shop/api/config", config}});
+    StartBackend(true, service.Url());
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_DEVICE_REGISTERED), 0);
+    EXPECT_EQ(ZEVR_GetDeviceConnectionCopy().pDeviceTO, nullptr);
+    GiveSession(service);
+    ASSERT_TRUE(TakeUser(u"aaaa"));
+    COMPONENT<IRK_CONFIG> settings;
+    ASSERT_NE(settings.p, nullptr);
+    settings->Load();
+    ZEVR_WaitForAccountIdle();
+    const auto hosts = [&]
+    {
+        std::vector<WSTRING> list;
+        settings->GetAllowedUrls(list);
+        return list;
+    };
+    ASSERT_EQ(hosts(), std::vector<WSTRING>{WSTRING(u"shop.example")});
+    const int changed = mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGED);
+
+    for (const char* answer :
+         {"303 See Other|/shop/login", "302 Found|http://portal.example/",
+          "html|<html><body>Please log in to the network</body></html>", "", "{\"rights\": [", "[1, 2]"})
+    {
+        SCOPED_TRACE(answer);
+        for (const char* path : {"/shop/api/rights", "/shop/api/user", "/shop/api/config"})
+            service.Set(path, answer);
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_REFRESH_RIGHTS, 0, nullptr);
+        settings->Load();
+        EXPECT_FALSE(TakeUser(u"bbbb"));
+        EXPECT_EQ(std::u16string(ZEVR_GetUserLoginName().c_str()), u"anna");
+        EXPECT_EQ(RightIds(), std::vector<std::u16string>{u"kept"});
+        EXPECT_EQ(hosts(), std::vector<WSTRING>{WSTRING(u"shop.example")});
+    }
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_CONTENT_LIST_CHANGED), changed);
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_DEVICE_REGISTERED), 0);
+}
+
+// The service no longer knows the session (it expired, or the service forgot it): the rights call is
+// answered 401, and the user counts as logged out here too rather than logged in to nobody.
+TEST_F(AccountTest, ASessionTheServiceNoLongerKnowsLogsTheUserOut)
+{
+    CANNED_SERVICE service({{"/shop/api/user", R"({"user": "anna"})"},
+                            {"/shop/api/rights", R"({"rights": [{"package": "kept"}]})"}});
+    StartBackend(true, service.Url());
+    GiveSession(service);
+    ASSERT_TRUE(TakeUser(u"aaaa"));
+    ASSERT_EQ(RightIds(), std::vector<std::u16string>{u"kept"});
+
+    // A refusal of something else than the session leaves the user as they were.
+    service.Set("/shop/api/rights", "403 Forbidden|");
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_REFRESH_RIGHTS, 0, nullptr);
+    ZEVR_WaitForAccountIdle();
+    EXPECT_EQ(std::u16string(ZEVR_GetUserLoginName().c_str()), u"anna");
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_USER_LOGGED_OUT), 0);
+
+    service.Set("/shop/api/rights", "401 Unauthorized|");
+    ZEVR_FireEvent(nullptr, ZEV_EVENT_REFRESH_RIGHTS, 0, nullptr);
+    ZEVR_WaitForAccountIdle();
+    EXPECT_TRUE(ZEVR_GetUserLoginName().IsEmpty());
+    EXPECT_TRUE(RightIds().empty());
+    EXPECT_TRUE(COMPONENT<ITAPI_STUB>()->GetSessionId().IsEmpty());
+    EXPECT_EQ(mRecorder.Count(ZEV_EVENT_USER_LOGGED_OUT), 1);
 }
 
 TEST_F(AccountTest, DeviceRegistrationAsksForAndTakesTheVehicleData)

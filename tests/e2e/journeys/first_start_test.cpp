@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/zevr_account.h"
 #include "journey.h"
 #include "pages/framework/message_dialog.h"
 #include "shell/main_frame.h"
@@ -25,8 +26,13 @@ namespace
 constexpr UINT kLicencePopup = 236;
 constexpr int kAccept = 1240;
 constexpr int kLicenceText = 1239;
-// The link the licence texts carry.
-constexpr char16_t kLicenceLink[] = u"http://127.0.0.1:8080/";
+// The link the licence texts carry: the help page of the service this start reaches (the embedded one
+// listens on a port of its own each time).
+std::u16string LicenceLink()
+{
+    WSTRING help;
+    return ZEVR_GetHelpUrl(help).Succeeded() ? std::u16string(help.c_str()) : std::u16string();
+}
 
 // The system browser: what it was asked to open.
 std::mutex g_browsedLock;
@@ -49,8 +55,9 @@ TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
 {
     e2e::Journey journey("first_start");
     SetUrlOpener(&Browse);
+    std::u16string link;
     const int code = journey.Run(
-        [](e2e::Journey& j)
+        [&link](e2e::Journey& j)
         {
             j.WaitForPopup(kLicencePopup);
             // The licence text is read on a worker and shown when it came.
@@ -61,8 +68,14 @@ TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
             j.Screenshot("licence");
             // The link's third character, scrolled into view.
             HWND text = nullptr;
+            link = j.OnUi([] { return LicenceLink(); });
+            const std::u16string service =
+                j.OnUi([] { return std::u16string(ZEVR_GetServiceUrl().c_str()); });
+            ASSERT_FALSE(service.empty());
+            ASSERT_EQ(link.rfind(service + u"/", 0), 0u)
+                << "the licence links no page of this start's service";
             const POINT onLink = j.OnUi(
-                [&text]
+                [&text, &link]
                 {
                     auto* edit = dynamic_cast<CRichEditCtrl*>(e2e::Journey::FindControl(kLicenceText));
                     if (edit == nullptr)
@@ -70,7 +83,7 @@ TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
                     text = edit->GetSafeHwnd();
                     FINDTEXTEX find;
                     find.chrg = {0, -1};
-                    find.lpstrText = kLicenceLink;
+                    find.lpstrText = link.c_str();
                     const long at = edit->FindText(FR_DOWN, &find);
                     if (at < 0)
                         return POINT{-1, -1};
@@ -81,7 +94,7 @@ TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
             ASSERT_GE(onLink.x, 0) << "no link in the licence text";
             j.ClickAt(text, onLink);
             j.WaitUntil("the browser asked to open the licence's link",
-                        [] { return Browsed() == std::vector<std::u16string>{kLicenceLink}; });
+                        [&link] { return Browsed() == std::vector<std::u16string>{link}; });
             j.Click(kAccept);
             j.WaitForPopupGone(kLicencePopup);
             j.WaitForMainFrame();
@@ -93,7 +106,7 @@ TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
     EXPECT_EQ(code, 0);
     SetUrlOpener(nullptr);
     // Once, and nothing more on the way to the frame.
-    EXPECT_EQ(Browsed(), std::vector<std::u16string>{kLicenceLink});
+    EXPECT_EQ(Browsed(), std::vector<std::u16string>{link});
 
     EXPECT_EQ(e2e::UserRegistryDword(u"Software\\Quorvex\\engine", u"eula_ok"), DWORD(1));
 }

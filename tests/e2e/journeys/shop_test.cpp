@@ -13,9 +13,12 @@
 #include <QWidget>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 #include "backend/zevr_account.h"
 #include "journey.h"
@@ -318,6 +321,27 @@ TEST(Journey, ShopContactFormOffersTheIssueReport)
                         [] { return Evaluate(kPageText).contains(QStringLiteral("your message reached us")); });
             Settle();
             j.ScreenshotMainWindow("message_sent");
+        });
+    EXPECT_EQ(code, 0);
+}
+
+// A page of the shop shows a script box and asks a question as the session ends: neither comes up, and
+// the program ends as it always does.
+TEST(Journey, ShopScriptBoxesNeitherShowNorHoldTheEnd)
+{
+    e2e::Journey journey("shop_script_boxes");
+    const int code = journey.Run(
+        [](e2e::Journey& j)
+        {
+            j.AcceptLicence();
+            j.AnswerDeviceQuestions(60000);
+            WaitUntilSettled(j);
+            j.OnUi([] { Browser(VIEW_HOME)->page()->runJavaScript("alert('Hello'); confirm('Really?')"); });
+            Settle();
+            EXPECT_FALSE(j.OnUi([] { return QApplication::activeModalWidget() != nullptr; }));
+            j.ScreenshotMainWindow("script_box");
+            ::kill(::getpid(), SIGTERM);
+            EXPECT_EQ(j.WaitForEnd(), 0);
         });
     EXPECT_EQ(code, 0);
 }

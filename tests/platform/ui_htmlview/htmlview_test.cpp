@@ -4,8 +4,11 @@
 #include "temp_dir.h"
 #include "ui_render.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -100,6 +103,11 @@ private:
                    "</body></html>";
             extra = "Set-Cookie: JSESSIONID=abc123; Path=/shop/\r\n";
         }
+        else if (path == "/leave")
+            body =
+                "<html><body style='margin:0'><input type=file style='width:100%;height:300px'>"
+                "<script>onbeforeunload = function(e) { e.preventDefault(); return e.returnValue = 'stay'; };"
+                "</script></body></html>";
         else if (path == "/favicon.ico")
             body.clear();
         else
@@ -361,6 +369,46 @@ TEST_F(HtmlView, RefusesOtherSchemesAndLoadsNewWindowsInTheView)
     view.Navigate2(server.Url("/last").c_str());
     ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/last")); }, 20000));
     EXPECT_FALSE(server.Saw("GET /blocked-popup"));
+}
+
+// A page's script boxes, its file input and the question before a page with an unload handler is left
+// would each run a dialog's loop of the engine's own, which the program's close knows nothing of: none
+// comes up, the page's questions are answered Cancel, it gets no file, and the view still leaves it.
+TEST_F(HtmlView, APageOpensNoDialogOfTheEnginesOwnAndCannotHoldTheView)
+{
+    int dialogs = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&]
+                     {
+                         if (QWidget* modal = QApplication::activeModalWidget())
+                         {
+                             ++dialogs;
+                             modal->close();
+                         }
+                     });
+    watch.start(20);
+    view.Navigate2(server.Url("/leave").c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/leave")); }, 20000));
+    // The user clicks into the page, on its file input: the page may now ask before it is left.
+    QWidget* input = ui_qt::WidgetOf(&view)->findChild<QWebEngineView*>()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+    {
+        QMouseEvent click(type, QPointF(100, 100), input->mapToGlobal(QPointF(100, 100)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &click);
+    }
+    RunUntil([] { return false; }, 500);
+    QWebEnginePage* page = ui_qt::WidgetOf(&view)->findChild<QWebEngineView*>()->page();
+    QString answers;
+    page->runJavaScript(QStringLiteral("alert('a'); [confirm('b'), prompt('c', 'd')].join('|')"),
+                        [&](const QVariant& value) { answers = value.toString(); });
+    ASSERT_TRUE(RunUntil([&] { return !answers.isEmpty(); }, 10000));
+    EXPECT_EQ(answers, QStringLiteral("false|"));
+    view.Navigate2(server.Url("/last").c_str());
+    EXPECT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/last")); }, 10000));
+    EXPECT_EQ(dialogs, 0);
 }
 
 // Without a window, before Create or after DestroyWindow, the view's calls do nothing: no hook, no
