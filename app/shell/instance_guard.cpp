@@ -62,6 +62,11 @@ int RemainingMs(Clock::time_point deadline)
     return left > 0 ? int(left) : 0;
 }
 
+bool ClosedToOthers(const struct stat& info)
+{
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
 // A folder of this user that nobody else may enter; made when missing.
 bool UsableFolder(const std::string& path)
 {
@@ -75,14 +80,49 @@ bool UsableFolder(const std::string& path)
             ::lstat(path.c_str(), &info) != 0)
             return false;
     }
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+    return ClosedToOthers(info);
 }
 
-std::string SocketPath()
+// The hidden window's socket in the instance folder, addressed through this process's descriptor of
+// that folder, so the address stays short however long the folder's path is: a socket's address holds
+// 107 bytes, and under a long runtime or temporary folder the window could not be opened at all, so
+// the next start took the instance for hung and ended it.
+class CHANNEL_ADDRESS
 {
-    const std::string folder = GetInstanceFolder();
-    return folder.empty() ? std::string() : folder + "/" + kHiddenWindowTitle;
-}
+public:
+    CHANNEL_ADDRESS()
+    {
+        const std::string folder = GetInstanceFolder();
+        if (folder.empty())
+            return;
+        m_folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info = {};
+        if (m_folder < 0 || ::fstat(m_folder, &info) != 0 || !ClosedToOthers(info))
+            return;
+        const std::string path = "/proc/self/fd/" + std::to_string(m_folder) + "/" + kHiddenWindowTitle;
+        m_address.sun_family = AF_UNIX;
+        m_valid = path.size() < sizeof(m_address.sun_path);
+        if (m_valid)
+            std::memcpy(m_address.sun_path, path.c_str(), path.size() + 1);
+    }
+    ~CHANNEL_ADDRESS()
+    {
+        if (m_folder >= 0)
+            ::close(m_folder);
+    }
+    CHANNEL_ADDRESS(const CHANNEL_ADDRESS&) = delete;
+    CHANNEL_ADDRESS& operator=(const CHANNEL_ADDRESS&) = delete;
+
+    bool IsValid() const { return m_valid; }
+    const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(&m_address); }
+    socklen_t Size() const { return socklen_t(sizeof(m_address)); }
+    int Folder() const { return m_folder; }
+
+private:
+    int m_folder = -1;
+    sockaddr_un m_address = {};
+    bool m_valid = false;
+};
 
 int OpenLockFile(const std::string& name)
 {
@@ -127,26 +167,43 @@ bool ProbeLock(int fd, bool keepShared)
     return existed;
 }
 
-// The instance that serves the user writes its process id into the lock (under the gate).
-void WriteLockOwner(int fd)
+// What the lock says of the instance that serves the user: "<id>", or "<id> without-window" when it
+// could not open its hidden window.
+struct LOCK_OWNER
 {
-    const std::string line = std::to_string(::getpid()) + "\n";
+    pid_t id = 0;
+    bool withoutWindow = false;
+};
+
+constexpr const char* kWithoutWindowMark = " without-window";
+
+// The instance that serves the user writes its process id into the lock (under the gate).
+void WriteLockOwner(int fd, bool withoutWindow = false)
+{
+    const std::string line = std::to_string(::getpid()) + (withoutWindow ? kWithoutWindowMark : "") + "\n";
     if (::ftruncate(fd, 0) == 0)
     {
         [[maybe_unused]] const ssize_t written = ::pwrite(fd, line.data(), line.size(), 0);
     }
 }
 
-// The process id the lock names; 0 when it names none.
-pid_t ReadLockOwner(int fd)
+// The instance the lock names; id 0 when it names none.
+LOCK_OWNER ReadLockOwner(int fd)
 {
-    char text[32] = {};
+    char text[64] = {};
     const ssize_t got = ::pread(fd, text, sizeof(text) - 1, 0);
     if (got <= 0)
-        return 0;
+        return {};
     char* end = nullptr;
     const long id = std::strtol(text, &end, 10);
-    return end != text && (*end == '\n' || *end == '\0') && id > 0 && id <= INT32_MAX ? pid_t(id) : 0;
+    if (end == text || id <= 0 || id > INT32_MAX)
+        return {};
+    const std::string rest(end);
+    if (rest == "\n" || rest.empty())
+        return {pid_t(id), false};
+    if (rest == std::string(kWithoutWindowMark) + "\n")
+        return {pid_t(id), true};
+    return {};
 }
 
 // Whether the process has the file open (its lock lives on an open descriptor).
@@ -229,7 +286,7 @@ CInstanceGuard::CInstanceGuard()
         FOLDER_GATE gate;
         m_otherInstanceRunning = ProbeLock(m_hInstanceMutex, true);
         if (m_otherInstanceRunning)
-            m_otherProcessId = ReadLockOwner(m_hInstanceMutex);
+            m_otherProcessId = ReadLockOwner(m_hInstanceMutex).id;
         else
             WriteLockOwner(m_hInstanceMutex);
     }
@@ -272,7 +329,12 @@ bool CInstanceGuard::MayStart()
         const int reached = SendToHiddenWindow("PLM_CHECK_IF_ALIVE", RemainingMs(deadline), answer, peer);
         if (reached > 0 && answer == 1)
             return false;
-        if (reached > 0 || RemainingMs(deadline) == 0)
+        if (reached > 0)
+            break;
+        // One that could not open its window cannot be asked: it is not taken for hung and ended.
+        if (OtherServesWithoutWindow())
+            return false;
+        if (RemainingMs(deadline) == 0)
             break;
         SleepMs(50);
     }
@@ -295,12 +357,31 @@ bool CInstanceGuard::TakeOverUnlessTaken()
         return true;
     FOLDER_GATE gate;
     // Another start that waited on the same hung instance took over first and serves the user now.
-    const pid_t owner = ReadLockOwner(m_hInstanceMutex);
+    const pid_t owner = ReadLockOwner(m_hInstanceMutex).id;
     if (owner > 0 && owner != m_otherProcessId && owner != ::getpid() &&
         CProcessFinder().IsSameProgram(owner) && HoldsFile(owner, m_hInstanceMutex))
         return false;
     WriteLockOwner(m_hInstanceMutex);
     return true;
+}
+
+void CInstanceGuard::ServeWithoutWindow()
+{
+    if (m_hInstanceMutex < 0)
+        return;
+    FOLDER_GATE gate;
+    if (ReadLockOwner(m_hInstanceMutex).id == ::getpid())
+        WriteLockOwner(m_hInstanceMutex, true);
+}
+
+bool CInstanceGuard::OtherServesWithoutWindow() const
+{
+    if (m_hInstanceMutex < 0)
+        return false;
+    FOLDER_GATE gate;
+    const LOCK_OWNER owner = ReadLockOwner(m_hInstanceMutex);
+    return owner.withoutWindow && owner.id != ::getpid() && CProcessFinder().IsSameProgram(owner.id) &&
+           HoldsFile(owner.id, m_hInstanceMutex);
 }
 
 intptr_t CInstanceGuard::CloseRestartingInstance()
@@ -366,19 +447,16 @@ bool CHiddenWindow::Start(HIDDEN_WINDOW_TARGET target)
 {
     if (m_thread.joinable())
         return true;
-    const std::string path = SocketPath();
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof(address.sun_path))
+    const CHANNEL_ADDRESS address;
+    if (!address.IsValid())
         return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     m_listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listener < 0)
         return false;
     // A window left by an instance that ended: only an instance that may run gets here.
-    ::unlink(path.c_str());
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(m_listener, 8) != 0 ||
+    ::unlinkat(address.Folder(), kHiddenWindowTitle, 0);
+    if (::bind(m_listener, address.Address(), address.Size()) != 0 ||
+        ::fchmodat(address.Folder(), kHiddenWindowTitle, 0600, 0) != 0 || ::listen(m_listener, 8) != 0 ||
         ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
     {
         ::close(m_listener);
@@ -469,12 +547,9 @@ void CHiddenWindow::Serve(int connection)
 int SendToHiddenWindow(const char* request, int waitMs, intptr_t& answer, pid_t& peer)
 {
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-    const std::string path = SocketPath();
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof(address.sun_path))
+    const CHANNEL_ADDRESS address;
+    if (!address.IsValid())
         return -1;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
@@ -483,7 +558,7 @@ int SendToHiddenWindow(const char* request, int waitMs, intptr_t& answer, pid_t&
         ::close(fd);
         return result;
     };
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+    if (::connect(fd, address.Address(), address.Size()) != 0)
         return finish(-1);
     ucred owner = {};
     socklen_t size = sizeof(owner);

@@ -5,11 +5,13 @@
 //
 // The locks and the socket live in a folder only the user can reach:
 // "$XDG_RUNTIME_DIR/quorvex", or "<temp>/quorvex-<uid>" without a runtime
-// folder. Every running instance holds a shared lock on the instance lock
-// file, so "another instance runs" means another process holds it; a crashed
-// instance's lock goes with its process and never blocks a start. The
-// instance that serves the user writes its process id into that file: the
-// one process a new instance may end.
+// folder; the socket is addressed through a descriptor of that folder, so a
+// folder path of any length serves. Every running instance holds a shared
+// lock on the instance lock file, so "another instance runs" means another
+// process holds it; a crashed instance's lock goes with its process and never
+// blocks a start. The instance that serves the user writes its process id
+// into that file: the one process a new instance may end, unless it wrote
+// that it has no hidden window.
 #pragma once
 
 #include <atomic>
@@ -51,9 +53,12 @@ public:
 
     // Whether this second instance may go on: after a restart it closes the
     // old instance; an instance that answers the alive probe within its wait
-    // (a starting one opens its hidden window meanwhile) makes it end; one
-    // that does not is closed.
+    // (a starting one opens its hidden window meanwhile), or that could not
+    // open its window, makes it end; one that does not answer is closed.
     bool MayStart();
+    // This instance serves the user but could not open its hidden window: the
+    // lock says so, and later starts end instead of ending it as hung.
+    void ServeWithoutWindow();
     // Asks the other instance's hidden window to close its main frame; its answer, or 0.
     intptr_t CloseRestartingInstance();
     // Closes the other instance's process: the one whose id this profile's
@@ -75,6 +80,8 @@ private:
     // The same, unless another new instance took over from the same old one
     // meanwhile (false: this one ends).
     bool TakeOverUnlessTaken();
+    // Whether the instance the lock names runs, holds it, and has no hidden window.
+    bool OtherServesWithoutWindow() const;
 
     int m_hInstanceMutex = -1;
     bool m_otherInstanceRunning = false;

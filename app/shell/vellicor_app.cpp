@@ -195,7 +195,8 @@ BOOL CVellicorApp::InitInstance()
     if (m_pHiddenWindowThread == nullptr)
     {
         m_pHiddenWindowThread = new CHiddenWindow();
-        m_pHiddenWindowThread->Start(MakeMainFrameTarget());
+        if (!m_pHiddenWindowThread->Start(MakeMainFrameTarget()))
+            m_instanceGuard.ServeWithoutWindow();
     }
     g_pMainSupport->DeleteWorkspaceKey();
     // A page's events reach its handlers once queued, not at its drain timer's next tick.

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -51,8 +52,9 @@ namespace
         std::ofstream(ready) << ::getpid();
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(after)));
     }
+    // As the program does when its window cannot be opened.
     if (std::getenv("QUORVEX_TEST_NO_WINDOW") == nullptr && !window.Start(target))
-        std::_Exit(3);
+        guard.ServeWithoutWindow();
     if (after == nullptr)
         std::ofstream(ready) << ::getpid();
     std::this_thread::sleep_for(std::chrono::seconds(60));
@@ -115,14 +117,16 @@ protected:
         }
     }
 
-    // Starts this program as the first instance (of the profile whose runtime
-    // folder is given, this test's by default) and waits until it holds its
-    // lock and, with a window, its hidden window is open.
-    pid_t StartFirstInstance(bool window = true, const fs::path& runtime = {}, int windowAfterMs = -1)
+    // Starts this program as the first instance (of the profile whose folders
+    // the environment lines name, this test's runtime folder by default) and
+    // waits until it holds its lock and, with a window, its hidden window is open.
+    pid_t StartFirstInstance(bool window = true, std::vector<std::string> folders = {}, int windowAfterMs = -1)
     {
         const std::string ready = (mDir / ("ready-" + std::to_string(mChildren.size()))).string();
-        std::vector<std::string> env{"QUORVEX_TEST_FIRST_INSTANCE=" + ready,
-                                     "XDG_RUNTIME_DIR=" + (runtime.empty() ? mDir.Path() : runtime).string()};
+        std::vector<std::string> env{"QUORVEX_TEST_FIRST_INSTANCE=" + ready};
+        if (folders.empty())
+            folders.push_back("XDG_RUNTIME_DIR=" + mDir.String());
+        env.insert(env.end(), folders.begin(), folders.end());
         if (!window)
             env.push_back("QUORVEX_TEST_NO_WINDOW=1");
         if (windowAfterMs >= 0)
@@ -331,6 +335,81 @@ TEST_F(InstanceGuardTest, SecondStartWaitsForAFirstStillOpeningItsWindow)
     EXPECT_FALSE(Ended(first));
 }
 
+// A socket's address holds 107 bytes. Under a long runtime or temporary folder the first instance's
+// window was not opened at all: the second start found none, took the first for hung and ended it.
+TEST_F(InstanceGuardTest, SecondStartReachesAFirstUnderAFolderOfAnyLength)
+{
+    const size_t socketName = std::string("/").size() + std::string(kHiddenWindowTitle).size();
+    const std::string tempFolderName = "/quorvex-" + std::to_string(::geteuid());
+    struct CASE
+    {
+        const char* variable;
+        // The socket's path in the instance folder under that folder.
+        size_t socketPathLength;
+    };
+    const CASE cases[] = {
+        {"XDG_RUNTIME_DIR", 108}, // the shortest that did not fit
+        {"XDG_RUNTIME_DIR", 400},
+        {"TMPDIR", 400}, // no runtime folder: the temporary one's instance folder
+    };
+    const char* savedTemp = std::getenv("TMPDIR");
+    const std::string temp = savedTemp != nullptr ? savedTemp : "";
+    for (const CASE& c : cases)
+    {
+        const bool runtime = std::string(c.variable) == "XDG_RUNTIME_DIR";
+        const size_t instanceFolder = runtime ? std::string("/quorvex").size() : tempFolderName.size();
+        const size_t length = c.socketPathLength - socketName - instanceFolder;
+        // Parts of at most 200 characters below this test's folder, up to the length asked for.
+        fs::path folder = mDir.Path() / ("case-" + std::to_string(&c - cases));
+        if (folder.string().size() + 2 > length)
+        {
+            // Under a long temporary folder already: the longer rows still run.
+            std::cout << "[  NOTE    ] the test's folder is too long for a " << c.socketPathLength
+                      << "-byte socket path\n";
+            continue;
+        }
+        while (folder.string().size() < length)
+            folder /= std::string(std::min<size_t>(200, length - folder.string().size() - 1), 'f');
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+        ASSERT_EQ(folder.string().size(), length);
+        const std::string value = folder.string();
+        const pid_t first = StartFirstInstance(true, runtime ? std::vector<std::string>{"XDG_RUNTIME_DIR=" + value}
+                                                             : std::vector<std::string>{"TMPDIR=" + value});
+        if (runtime)
+            ::setenv("XDG_RUNTIME_DIR", value.c_str(), 1);
+        else
+        {
+            ::unsetenv("XDG_RUNTIME_DIR");
+            ::setenv("TMPDIR", value.c_str(), 1);
+        }
+        {
+            CInstanceGuard second;
+            EXPECT_TRUE(second.IsOtherInstanceRunning()) << value.size() << " " << c.variable;
+            EXPECT_FALSE(second.MayStart()) << c.socketPathLength << " " << c.variable;
+            EXPECT_FALSE(Ended(first)) << c.socketPathLength << " " << c.variable;
+        }
+        ::setenv("XDG_RUNTIME_DIR", mDir.String().c_str(), 1);
+        if (savedTemp != nullptr)
+            ::setenv("TMPDIR", temp.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+}
+
+// A first instance whose window cannot be opened (here something else is in the way of its socket)
+// cannot be asked whether it is alive, so it was taken for hung and ended: an install under way was
+// ended by a second click. It serves on, and the second start ends.
+TEST_F(InstanceGuardTest, FirstInstanceWithoutItsWindowIsNotTakenForHung)
+{
+    fs::create_directory(fs::path(mFolder) / kHiddenWindowTitle);
+    const pid_t first = StartFirstInstance();
+    CInstanceGuard second;
+    ASSERT_TRUE(second.IsOtherInstanceRunning());
+    EXPECT_FALSE(second.MayStart());
+    EXPECT_FALSE(Ended(first));
+}
+
 // Two starts that waited on the same hung instance both ended it and both went on; the first to take
 // over now serves the user and the other ends.
 TEST_F(InstanceGuardTest, OfTwoStartsReplacingAHungInstanceOneGoesOn)
@@ -374,7 +453,7 @@ TEST_F(InstanceGuardTest, OnlyTheInstanceThisProfilesLockNamesIsEnded)
     const fs::path otherRuntime = mDir / "other profile";
     fs::create_directories(otherRuntime);
     fs::permissions(otherRuntime, fs::perms::owner_all, fs::perm_options::replace);
-    const pid_t other = StartFirstInstance(true, otherRuntime);
+    const pid_t other = StartFirstInstance(true, {"XDG_RUNTIME_DIR=" + otherRuntime.string()});
     const pid_t mine = StartFirstInstance(false);
     const fs::path lock = fs::path(mFolder) / kInstanceMutexName;
     struct CASE
@@ -383,12 +462,17 @@ TEST_F(InstanceGuardTest, OnlyTheInstanceThisProfilesLockNamesIsEnded)
         // What the lock says; empty: what the instance wrote.
         std::string lockText;
         bool mineEnds;
+        bool goesOn = true;
     };
     const CASE cases[] = {
         // A lock that names a process which does not hold it (an id reused, a
         // file written by hand) or no process at all ends nobody.
         {"another profile's instance", std::to_string(other) + "\n", false},
+        {"another profile's instance, without a window", std::to_string(other) + " without-window\n", false},
         {"no process", "", false},
+        {"a damaged id", std::to_string(mine) + "x\n", false},
+        // An instance that says it has no window is not ended, and the start ends.
+        {"the instance, without a window", std::to_string(mine) + " without-window\n", false, false},
         {"the instance", std::to_string(mine) + "\n", true},
     };
     for (const CASE& c : cases)
@@ -396,7 +480,7 @@ TEST_F(InstanceGuardTest, OnlyTheInstanceThisProfilesLockNamesIsEnded)
         std::ofstream(lock, std::ios::trunc) << c.lockText;
         CInstanceGuard second;
         ASSERT_TRUE(second.IsOtherInstanceRunning()) << c.name;
-        EXPECT_TRUE(second.MayStart()) << c.name;
+        EXPECT_EQ(second.MayStart(), c.goesOn) << c.name;
         EXPECT_FALSE(Ended(other)) << c.name;
         if (c.mineEnds)
             EXPECT_TRUE(Ended(mine)) << c.name;

@@ -45,9 +45,7 @@ protected:
         mRuntime = fs::path(source) / "data";
         for (const char* name : {"run", "config", "data", "cache", "home"})
             fs::create_directories(mDir / name);
-        fs::permissions(mDir / "run", fs::perms::owner_all, fs::perm_options::replace);
-        // This process reaches the program's hidden window through the same folder.
-        ::setenv("XDG_RUNTIME_DIR", (mDir / "run").c_str(), 1);
+        UseRuntimeFolder(mDir / "run");
         // A user who accepted the licence before: the frame comes at once.
         OpenProgramRegistry();
         HKEY key = nullptr;
@@ -73,12 +71,22 @@ protected:
         }
     }
 
+    // The runtime folder of the starts to come (private to the user, made when missing).
+    void UseRuntimeFolder(const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+        mRunDir = folder;
+        // This process reaches the program's hidden window through the same folder.
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    }
+
     pid_t StartProgram(std::vector<std::string> arguments = {})
     {
         std::vector<std::string> env{
             "QT_QPA_PLATFORM=offscreen",
             "HOME=" + (mDir / "home").string(),
-            "XDG_RUNTIME_DIR=" + (mDir / "run").string(),
+            "XDG_RUNTIME_DIR=" + mRunDir.string(),
             "XDG_CONFIG_HOME=" + (mDir / "config").string(),
             "XDG_DATA_HOME=" + (mDir / "data").string(),
             "XDG_CACHE_HOME=" + (mDir / "cache").string(),
@@ -204,6 +212,7 @@ protected:
 
     TempDir mDir{"quorvex-e2e-start"};
     fs::path mRuntime;
+    fs::path mRunDir;
     // The program started and the folder it starts in (empty: the runtime folder).
     std::string mProgram = QUORVEX_PROGRAM;
     fs::path mWorkDir;
@@ -238,6 +247,60 @@ TEST_F(ProgramStartTest, OpensItsWindowKeepsOneInstanceAndClosesOnRequest)
     // The window was up and went through its own close.
     EXPECT_GT(StoredFrameWidth(), 0u);
     ExpectQuietStart(first);
+}
+
+// Under a runtime folder longer than a socket's address holds the first instance opened no hidden
+// window: a second start found none, took the first for hung and ended it, an install under way with it.
+// A first instance whose window cannot open at all (something in the way of its socket) is not taken
+// for hung either.
+TEST_F(ProgramStartTest, ASecondStartLeavesAFirstRunningWhereverItsWindowIs)
+{
+    fs::path longFolder = mDir / "run";
+    for (int part = 0; part < 3; ++part)
+        longFolder /= std::string(100, 'r');
+    struct CASE
+    {
+        const char* name;
+        fs::path runtime;
+        bool windowBlocked;
+    };
+    const CASE cases[] = {
+        {"a 300-character runtime folder", longFolder, false},
+        {"no window", mDir / "run-blocked", true},
+    };
+    for (const CASE& c : cases)
+    {
+        UseRuntimeFolder(c.runtime);
+        const fs::path instance = c.runtime / "quorvex";
+        if (c.windowBlocked)
+        {
+            fs::create_directories(instance / kHiddenWindowTitle);
+            fs::permissions(instance, fs::perms::owner_all, fs::perm_options::replace);
+        }
+        const pid_t first = StartProgram();
+        if (c.windowBlocked)
+        {
+            // Up once its lock says that it serves without a window.
+            const std::string said = std::to_string(first) + " without-window";
+            std::string line;
+            const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+            while (line != said && Clock::now() < deadline && WaitForEnd(first, 50) == -1)
+            {
+                std::ifstream lock(instance / kInstanceMutexName);
+                std::getline(lock, line);
+            }
+            ASSERT_EQ(line, said) << c.name;
+        }
+        else
+        {
+            ASSERT_TRUE(WaitUntilAnswering(first, 60000)) << c.name << ": the program did not come up";
+        }
+        const pid_t second = StartProgram();
+        EXPECT_EQ(WaitForEnd(second, 10000), 0) << c.name;
+        EXPECT_EQ(WaitForEnd(first, 0), -1) << c.name;
+        ASSERT_EQ(::kill(first, SIGTERM), 0);
+        EXPECT_EQ(WaitForEnd(first, 20000), 0) << c.name;
+    }
 }
 
 // Starts at the same moment (a double or triple click on the launcher) leave one instance: the first
