@@ -22,6 +22,7 @@
 #include "backend/zev_event_hub.h"
 #include "backend/zevr_events.h"
 #include "baselib/callbacks/member_functor.h"
+#include "faults.h"
 #include "install_steps.h"
 #include "pages/install_progress/install_progress_view.h"
 #include "service/demo_service.h"
@@ -32,12 +33,6 @@ using namespace e2e_install;
 
 namespace
 {
-
-std::u16string ProgressMessage()
-{
-    CWnd* message = FindIn(kProgress, CInstallProgressView::IDC_MESSAGE);
-    return message != nullptr ? e2e::Journey::TextOf(message) : std::u16string();
-}
 
 // The progress page's failed result rows: item and action.
 std::vector<std::pair<std::u16string, std::u16string>> FailedRows()
@@ -62,53 +57,6 @@ std::vector<std::pair<std::u16string, std::u16string>> FailedRows()
 std::string Narrow(const std::u16string& text)
 {
     return QString::fromStdU16String(text).toStdString();
-}
-
-// Runs an action once on the install's thread, at its first download progress.
-class MIDWAY
-{
-public:
-    explicit MIDWAY(std::function<void()> action) : mAction(std::move(action))
-    {
-        mHub.Subscribe(nullptr, ZEV_EVENT_DOWNLOAD_PROGRESS, MakeMemberFunctor(this, &MIDWAY::OnEvent),
-                       false);
-    }
-    ~MIDWAY() { mHub.UnsubscribeAll(); }
-    MIDWAY(const MIDWAY&) = delete;
-    MIDWAY& operator=(const MIDWAY&) = delete;
-
-private:
-    ZEVSTATUS OnEvent(ZEVEventType, intptr_t, uintptr_t)
-    {
-        if (mAction && !mDone.exchange(true) &&
-            QThread::currentThread() != QCoreApplication::instance()->thread())
-            mAction();
-        return ZEVSTATUS_SYSTEM_SUCCESS;
-    }
-
-    std::function<void()> mAction;
-    std::atomic<bool> mDone{false};
-    ZEV_EVENT_HUB mHub;
-};
-
-// A small volume of its own at folder (made when missing), holding what the folder held.
-void MountSmallVolume(const fs::path& folder, const char* size)
-{
-    const fs::path aside = folder.string() + "-aside";
-    fs::create_directories(folder);
-    fs::rename(folder, aside);
-    fs::create_directories(folder);
-    const std::string options = std::string("size=") + size;
-    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()), 0) << "needs root";
-    fs::copy(aside, folder, fs::copy_options::recursive);
-    fs::remove_all(aside);
-}
-
-// Fills the volume of folder with a file of no object but for keep bytes.
-void Fill(const fs::path& folder, uintmax_t keep)
-{
-    const uintmax_t free = fs::space(folder).available;
-    std::ofstream(folder / "filler.bin", std::ios::binary) << std::string(free > keep ? free - keep : 0, 'f');
 }
 
 struct FAULT
@@ -147,12 +95,13 @@ const FAULT kFaults[] = {
      u"Downloaded data is damaged", nullptr, nullptr},
     {"cut", nullptr, [](DemoService& s) { s.CutNextDownloads(1000, 1000); }, nullptr, u"Download failed",
      nullptr, nullptr},
-    {"device_full_midway", [](e2e::Journey& j) { MountSmallVolume(j.DeviceDir(), "8m"); }, nullptr,
-     [](e2e::Journey& j) { Fill(j.DeviceDir(), 16 * 1024); }, u"Not enough space on the device",
+    {"device_full_midway", [](e2e::Journey& j) { e2e::MountSmallVolume(j.DeviceDir(), "8m"); }, nullptr,
+     [](e2e::Journey& j) { e2e::FillVolume(j.DeviceDir(), 16 * 1024); }, u"Not enough space on the device",
      [](e2e::Journey& j) { fs::remove(j.DeviceDir() / "filler.bin"); },
      [](e2e::Journey& j) { return j.DeviceDir(); }},
-    {"pc_full_midway", [](e2e::Journey& j) { MountSmallVolume(DownloadCache(j), "8m"); }, nullptr,
-     [](e2e::Journey& j) { Fill(DownloadCache(j), 16 * 1024); }, u"Not enough space on the computer",
+    {"pc_full_midway", [](e2e::Journey& j) { e2e::MountSmallVolume(DownloadCache(j), "8m"); }, nullptr,
+     [](e2e::Journey& j) { e2e::FillVolume(DownloadCache(j), 16 * 1024); },
+     u"Not enough space on the computer",
      [](e2e::Journey& j) { fs::remove(DownloadCache(j) / "filler.bin"); },
      [](e2e::Journey& j) { return DownloadCache(j); }},
 };
@@ -172,7 +121,8 @@ TEST_P(InstallFault, IsReportedAndLosesNothing)
     std::unique_ptr<DemoService> service;
     const fs::path device = journey.DeviceDir();
     std::map<std::string, std::string> before;
-    MIDWAY midway(fault.midway ? std::function<void()>([&] { fault.midway(journey); }) : nullptr);
+    e2e::MIDWAY midway({ZEV_EVENT_DOWNLOAD_PROGRESS},
+                       fault.midway ? std::function<void()>([&] { fault.midway(journey); }) : nullptr);
     const int code = journey.Run(
         [&](e2e::Journey& j)
         {

@@ -28,12 +28,6 @@ using namespace e2e_install;
 namespace
 {
 
-std::u16string ProgressMessage()
-{
-    CWnd* message = FindIn(kProgress, CInstallProgressView::IDC_MESSAGE);
-    return message != nullptr ? e2e::Journey::TextOf(message) : std::u16string();
-}
-
 // The names of the progress page's result rows, as its grid shows them.
 std::vector<std::u16string> ResultNames()
 {

@@ -18,6 +18,7 @@
 #include "backend/zevr_events.h"
 #include "install_model/background_jobs.h"
 #include "install_model/install_data.h"
+#include "pages/install_progress/install_progress_view.h"
 #include "shell/main_frame.h"
 #include "ui/qt_interop.h"
 
@@ -52,6 +53,12 @@ std::string ReadText(const fs::path& path)
 }
 
 } // namespace
+
+std::u16string ProgressMessage()
+{
+    CWnd* message = FindIn(kProgress, CInstallProgressView::IDC_MESSAGE);
+    return message != nullptr ? e2e::Journey::TextOf(message) : std::u16string();
+}
 
 CWnd* FindIn(UINT templateId, int id)
 {

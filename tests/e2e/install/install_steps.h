@@ -29,6 +29,8 @@ inline constexpr int kApplyChanges = 1051;
 // A visible control of the id in the visible dialog of the template (0: the main window); null when none.
 CWnd* FindIn(UINT templateId, int id);
 bool Enabled(UINT templateId, int id);
+// The install progress page's message text; empty without the page.
+std::u16string ProgressMessage();
 // A dialog of the template is shown.
 bool Shown(UINT templateId);
 // The side bar's device button is enabled: a device is connected.

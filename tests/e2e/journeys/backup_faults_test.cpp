@@ -30,6 +30,7 @@
 #include "backup/backup_record.h"
 #include "backup_steps.h"
 #include "baselib/callbacks/member_functor.h"
+#include "faults.h"
 #include "journey.h"
 #include "pages/backup/backup_view.h"
 #include "pages/backup/backup_wizard.h"
@@ -59,56 +60,6 @@ std::vector<std::string> PartFiles(const fs::path& root)
     }
     return parts;
 }
-
-// A small volume of its own at folder (made when missing), holding what the
-// folder held: a memory card or a PC disk that fills up.
-void MountSmallVolume(const fs::path& folder, const char* size)
-{
-    const fs::path aside = folder.string() + "-aside";
-    fs::create_directories(folder);
-    fs::rename(folder, aside);
-    fs::create_directories(folder);
-    const std::string options = std::string("size=") + size;
-    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()), 0) << "needs root";
-    fs::copy(aside, folder, fs::copy_options::recursive);
-    fs::remove_all(aside);
-}
-
-// Fills the volume of folder with a file of no object but for keep bytes.
-void Fill(const fs::path& folder, uintmax_t keep)
-{
-    const uintmax_t free = fs::space(folder).available;
-    std::ofstream(folder / "filler.bin", std::ios::binary) << std::string(free > keep ? free - keep : 0, 'f');
-}
-
-// Runs an action once on the back end's thread, at the job's first progress
-// event (before its first byte is copied): the fault comes in the middle of the job.
-class MIDWAY
-{
-public:
-    explicit MIDWAY(std::function<void()> action) : mAction(std::move(action))
-    {
-        for (ZEVEventType id : {ZEV_EVENT_BACKUP_STATUS, ZEV_EVENT_COPY_PROGRESS})
-            mHub.Subscribe(nullptr, id, MakeMemberFunctor(this, &MIDWAY::OnEvent), false);
-    }
-    ~MIDWAY() { mHub.UnsubscribeAll(); }
-    MIDWAY(const MIDWAY&) = delete;
-    MIDWAY& operator=(const MIDWAY&) = delete;
-    void Arm() { mArmed = true; }
-
-private:
-    ZEVSTATUS OnEvent(ZEVEventType, intptr_t, uintptr_t)
-    {
-        if (mAction && mArmed.exchange(false) &&
-            QThread::currentThread() != QCoreApplication::instance()->thread())
-            mAction();
-        return ZEVSTATUS_SYSTEM_SUCCESS;
-    }
-
-    std::function<void()> mAction;
-    std::atomic<bool> mArmed{false};
-    ZEV_EVENT_HUB mHub;
-};
 
 // The text of a popup telling of a failure, closed as a user closes it: the
 // error popup (with its error report) or a message box; empty when none came.
@@ -205,7 +156,8 @@ void RunFault(const FAULT& fault)
     if (fault.setUp)
         fault.setUp(journey);
     std::map<std::string, std::string> before;
-    MIDWAY midway(fault.midway ? std::function<void()>([&] { fault.midway(journey); }) : nullptr);
+    e2e::MIDWAY midway({ZEV_EVENT_BACKUP_STATUS, ZEV_EVENT_COPY_PROGRESS},
+                       fault.midway ? std::function<void()>([&] { fault.midway(journey); }) : nullptr, false);
     const int code = journey.Run(
         [&](e2e::Journey& j)
         {
@@ -297,18 +249,18 @@ const FAULT kFaults[] = {
          ASSERT_EQ(::mount(nullptr, device.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr), 0);
      },
      nullptr, u"the device is write-protected", nullptr},
-    {"full_device", JOB::Restore, [](e2e::Journey& j) { MountSmallVolume(j.DeviceDir(), "2m"); },
-     [](const fs::path&, const fs::path& device) { Fill(device, 64 * 1024); }, nullptr,
+    {"full_device", JOB::Restore, [](e2e::Journey& j) { e2e::MountSmallVolume(j.DeviceDir(), "2m"); },
+     [](const fs::path&, const fs::path& device) { e2e::FillVolume(device, 64 * 1024); }, nullptr,
      u"no room on the device", [](e2e::Journey& j) { fs::remove(j.DeviceDir() / "filler.bin"); }},
     {"full_pc", JOB::Backup,
-     [](e2e::Journey& j) { MountSmallVolume(j.DataHome() / "quorvex/backups", "256k"); }, nullptr, nullptr,
-     u"not enough space on the disk for the backup", nullptr},
+     [](e2e::Journey& j) { e2e::MountSmallVolume(j.DataHome() / "quorvex/backups", "256k"); }, nullptr,
+     nullptr, u"not enough space on the disk for the backup", nullptr},
     {"pc_full_midway", JOB::Backup,
-     [](e2e::Journey& j) { MountSmallVolume(j.DataHome() / "quorvex/backups", "4m"); }, nullptr,
-     [](e2e::Journey& j) { Fill(j.DataHome() / "quorvex/backups", 64 * 1024); }, u"No space left",
+     [](e2e::Journey& j) { e2e::MountSmallVolume(j.DataHome() / "quorvex/backups", "4m"); }, nullptr,
+     [](e2e::Journey& j) { e2e::FillVolume(j.DataHome() / "quorvex/backups", 64 * 1024); }, u"No space left",
      [](e2e::Journey& j) { fs::remove(j.DataHome() / "quorvex/backups/filler.bin"); }},
-    {"device_full_midway", JOB::Restore, [](e2e::Journey& j) { MountSmallVolume(j.DeviceDir(), "4m"); },
-     nullptr, [](e2e::Journey& j) { Fill(j.DeviceDir(), 64 * 1024); }, u"No space left",
+    {"device_full_midway", JOB::Restore, [](e2e::Journey& j) { e2e::MountSmallVolume(j.DeviceDir(), "4m"); },
+     nullptr, [](e2e::Journey& j) { e2e::FillVolume(j.DeviceDir(), 64 * 1024); }, u"No space left",
      [](e2e::Journey& j) { fs::remove(j.DeviceDir() / "filler.bin"); }},
     {"device_pulled_mid_backup", JOB::Backup, nullptr, nullptr, Pull, u"the device was disconnected",
      PutBack},
