@@ -412,6 +412,8 @@ TEST_F(BackupFixture, ADamagedBackupIsRefusedAndTheDeviceKept)
             << "the user hears of it";
         EXPECT_EQ(Tree(DeviceDir()), before);
         EXPECT_EQ(CountParts(DeviceDir()), 0);
+        // Nothing for the next start to finish or undo.
+        EXPECT_FALSE(fs::exists(mDir / "xdg/quorvex/workingdir/backup/restore.journal"));
     }
 }
 

@@ -447,17 +447,22 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
             status = Failure(ZEVSTATUS_TRANSFER_ESOURCE_OPEN_FAILED, NotTaken("restored", leftOut));
         else if (!damage.empty())
             status = Failure(ZEVSTATUS_TRANSFER_ESOURCE_OPEN_FAILED, damage);
-        // The copies come beside the old files, which go only once every copy is in.
-        uint64_t bytes = 0;
-        for (const TREE_FILE& file : files)
-            bytes += file.size;
-        if (const uint64_t free = FreeBytes(root); status.Succeeded() && free < bytes)
-            status = Failure(ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE,
-                             std::string("there is no room on the ") + (toDrive ? "drive" : "device") +
-                                 " for the restore: it needs " + Megabytes(bytes) + ", " + Megabytes(free) +
-                                 " are free");
-        else if (!journal.Save(root, {entry}))
-            status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "the restore journal cannot be written");
+        // A refused restore writes no journal: the next start has nothing to finish or undo.
+        if (status.Succeeded())
+        {
+            // The copies come beside the old files, which go only once every copy is in.
+            uint64_t bytes = 0;
+            for (const TREE_FILE& file : files)
+                bytes += file.size;
+            if (const uint64_t free = FreeBytes(root); free < bytes)
+                status = Failure(ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE,
+                                 std::string("there is no room on the ") + (toDrive ? "drive" : "device") +
+                                     " for the restore: it needs " + Megabytes(bytes) + ", " +
+                                     Megabytes(free) + " are free");
+            else if (!journal.Save(root, {entry}))
+                status =
+                    Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "the restore journal cannot be written");
+        }
     }
     if (status.Succeeded() &&
         !CopyFiles(source, root, files, true, *op, BACKUP_KIND_RESTORE, toDrive, root, status))
