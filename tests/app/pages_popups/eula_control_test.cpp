@@ -238,6 +238,7 @@ TEST_F(EulaPopupTest, ALinkGoesToTheSideBarOrStraightToTheBrowserWithoutOne)
     };
     const CASE cases[] = {{true, true, 0}, {true, false, 2}, {false, true, -1}, {false, false, -1}};
     PopupEulaControl& control = Open(0);
+    Answer(control); // the loader's own event comes before the links' events are counted
     const std::u16string url = u"http://a.example/terms";
     for (const CASE& c : cases)
     {
