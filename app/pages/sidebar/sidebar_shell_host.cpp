@@ -22,6 +22,7 @@
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
 #include "shell/text_builder.h"
+#include "shell/ui_port.h"
 #include "ui/shell.h"
 
 #if __has_include("shell/popup_launcher.h")
@@ -297,8 +298,8 @@ bool CSideBarShellHost::FileExists(const std::u16string& path)
 
 void CSideBarShellHost::SwitchSkin(const std::u16string& file)
 {
-    // The main frame switches the look on its skin event.
-    DebugLog({"main", 3, __FILE__}, "Start-up skin: %ls", file.c_str());
+    // A device of a brand with a look of its own left it loaded: the frame loads the given look over it.
+    GetUiPort().SwitchSkin(file);
 }
 
 bool CSideBarShellHost::TakeUrlToOpen(std::u16string& url)
