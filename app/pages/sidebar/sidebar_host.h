@@ -145,7 +145,7 @@ public:
     virtual int RunVinDopPopup(VINDOP_VALUES& values) = 0;
     // Repaints the main window at once, so no trace of a closed popup stays.
     virtual void RedrawMainWindow() = 0;
-    // The main window waits to close until the popups have ended.
+    // The main window waits to close until the popups have ended, or the program quits.
     virtual bool IsClosePending() = 0;
     // The main window then closes without its question about running work.
     virtual void SetForceExit() = 0;

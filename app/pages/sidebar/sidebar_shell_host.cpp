@@ -383,7 +383,8 @@ void CSideBarShellHost::RedrawMainWindow()
 
 bool CSideBarShellHost::IsClosePending()
 {
-    return CModalCounter::IsClosePending();
+    // A posted quit ends every popup at once: one shown again would end at once too, for ever.
+    return CModalCounter::IsClosePending() || IsQuitPending();
 }
 
 void CSideBarShellHost::SetForceExit()

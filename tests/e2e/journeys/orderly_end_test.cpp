@@ -78,6 +78,8 @@ enum class WAY
     CaptionClose,
     WindowSystemClose,
     Quit,
+    // A quit posted as the main window's end posts it, under whatever runs.
+    PostedQuit,
     Terminate,
     Interrupt,
     HangUp,
@@ -157,6 +159,9 @@ void EndThe(e2e::Journey& j, WAY way)
         break;
     case WAY::Quit:
         j.OnUi([] { ZEVR_FireEvent(nullptr, ZEV_EVENT_EXIT_PROGRAM, 0, nullptr); });
+        break;
+    case WAY::PostedQuit:
+        j.OnUi([] { PostQuitMessage(0); });
         break;
     case WAY::Terminate:
         ::kill(::getpid(), SIGTERM);
@@ -433,6 +438,7 @@ const CASE kCases[] = {
     {"popup_caption", STATE::Popup, WAY::CaptionClose},
     {"popup_alt_f4", STATE::Popup, WAY::WindowSystemClose},
     {"popup_quit", STATE::Popup, WAY::Quit},
+    {"popup_posted_quit", STATE::Popup, WAY::PostedQuit},
     {"popup_sigterm", STATE::Popup, WAY::Terminate},
     {"install_sighup", STATE::Install, WAY::HangUp},
     {"backup_caption", STATE::Backup, WAY::CaptionClose},
