@@ -22,6 +22,7 @@
 #include "skin/pellora_skin.h"
 #include "skin/skin_resources.h"
 #include "ui/kit_toolbar.h"
+#include "ui/menu.h"
 #include "ui/qt_interop.h"
 #include "ui/shell.h"
 
@@ -75,11 +76,12 @@ bool AskQuit(const char16_t* text)
     return CMainAppControl::ShowQuestionMessage(Translated(u"Warning"), Translated(text)) == 4;
 }
 
-// The toolkit's own modal dialogs (the folder chooser, the plain message box) run loops that no popup
-// counter sees and that no event ends: they are cancelled. True when one was open.
+// The toolkit's own modal dialogs (the folder chooser, the plain message box) and the menus run loops that no
+// popup counter sees and that no event ends: they are cancelled. True when one was open.
 bool CancelToolkitDialogs()
 {
-    bool any = false;
+    // An open menu's loop is the toolkit's too, and the window it belongs to must outlive it.
+    bool any = EndMenu() != FALSE;
     for (QWidget* top : QApplication::topLevelWidgets())
     {
         auto* dialog = qobject_cast<QDialog*>(top);

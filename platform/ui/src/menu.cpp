@@ -1,14 +1,17 @@
 #include "ui/menu.h"
 
 #include "bridge.h"
+#include "wnd_internal.h"
 
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CMenu, CObject)
 
@@ -123,6 +126,8 @@ void FillQMenu(QMenu& q, const MenuData& data, int depth = 0)
 }
 
 MenuChooser g_chooser = nullptr;
+// The menus whose loops run now, innermost last (UI thread only).
+std::vector<QMenu*> g_running;
 
 UINT RunMenu(HMENU h, CPoint at)
 {
@@ -131,9 +136,14 @@ UINT RunMenu(HMENU h, CPoint at)
     const MenuData* data = Data(h);
     if (!data)
         return 0;
+    // A quit already posted would not end the menu's own loop.
+    if (IsQuitPending())
+        return 0;
     QMenu q;
     FillQMenu(q, *data);
+    g_running.push_back(&q);
     QAction* chosen = q.exec(QPoint(at.x, at.y));
+    g_running.erase(std::find(g_running.begin(), g_running.end(), &q));
     return chosen ? chosen->data().toUInt() : 0;
 }
 } // namespace
@@ -143,6 +153,17 @@ MenuChooser SetMenuChooser(MenuChooser chooser)
     MenuChooser old = g_chooser;
     g_chooser = chooser;
     return old;
+}
+
+BOOL EndMenu()
+{
+    if (!ui_detail::OnUiThread() || g_running.empty())
+        return FALSE;
+    // A copy: each close ends its loop only once the handler returned, the list stays as it is until then.
+    const std::vector<QMenu*> running = g_running;
+    for (auto it = running.rbegin(); it != running.rend(); ++it)
+        (*it)->close();
+    return TRUE;
 }
 
 BOOL IsMenu(HMENU menu)

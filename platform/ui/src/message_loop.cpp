@@ -1,4 +1,5 @@
 // Message ids, the quit and the loops it ends, and the base library's pump.
+#include "ui/menu.h"
 #include "ui/qt_interop.h"
 #include "wnd_internal.h"
 
@@ -36,6 +37,8 @@ void PostQuitMessage(int exitCode)
         {
             for (QEventLoop* loop : g_loops)
                 loop->exit(exitCode);
+            // A menu runs a loop of the toolkit's own, which the exits above do not reach.
+            EndMenu();
         });
 }
 

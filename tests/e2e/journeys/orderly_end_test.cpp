@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QThread>
 #include <QWidget>
@@ -58,6 +59,7 @@ namespace
 
 constexpr UINT kLicencePopup = 236;
 constexpr int kVinExit = 1341;
+constexpr int kLanguageButton = 1052;
 constexpr const char16_t* kBackupName = u"Before the end";
 constexpr const char* kUserFile = "notes kept here.txt";
 constexpr const char* kUserText = "kept through the move";
@@ -66,6 +68,8 @@ enum class STATE
 {
     Licence,
     Popup,
+    // The settings page's language menu open.
+    Menu,
     Install,
     Backup,
     Restore,
@@ -298,6 +302,16 @@ TEST_P(OrderlyEnd, EndsInOrder)
                 return;
             }
             j.AnswerDeviceQuestions();
+            if (c.state == STATE::Menu)
+            {
+                j.Click(CSideBar::IDC_SETTINGS);
+                j.WaitForControl(kLanguageButton, true);
+                j.Click(kLanguageButton);
+                j.WaitUntil("the menu open", [] { return QApplication::activePopupWidget() != nullptr; });
+                EndThe(j, c.way);
+                EXPECT_EQ(j.WaitForEnd(), 0);
+                return;
+            }
             atTheJob = e2e::FileTree(j.DeviceDir());
             std::unique_ptr<HOLD> hold;
             switch (c.state)
@@ -440,6 +454,9 @@ const CASE kCases[] = {
     {"popup_quit", STATE::Popup, WAY::Quit},
     {"popup_posted_quit", STATE::Popup, WAY::PostedQuit},
     {"popup_sigterm", STATE::Popup, WAY::Terminate},
+    {"menu_sigterm", STATE::Menu, WAY::Terminate},
+    {"menu_caption", STATE::Menu, WAY::CaptionClose},
+    {"menu_posted_quit", STATE::Menu, WAY::PostedQuit},
     {"install_sighup", STATE::Install, WAY::HangUp},
     {"backup_caption", STATE::Backup, WAY::CaptionClose},
     {"backup_sigterm", STATE::Backup, WAY::Terminate},

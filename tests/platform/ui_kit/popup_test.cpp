@@ -185,6 +185,24 @@ TEST_F(MenuButton, TheRealMenuReturnsNothingWhenDismissed)
     EXPECT_EQ(0, menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, &parent));
 }
 
+// A close or a quit that comes while a menu is open ends the menu's own loop, which nothing else reaches.
+TEST_F(MenuButton, TheRealMenuEndsForEndMenuAndForAPostedQuit)
+{
+    SetMenuChooser(nullptr);
+    EXPECT_FALSE(EndMenu());
+    QTimer::singleShot(50, [] { EXPECT_TRUE(EndMenu()); });
+    EXPECT_EQ(0, menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, &parent));
+    EXPECT_FALSE(EndMenu());
+
+    QTimer::singleShot(50, [] { PostQuitMessage(0); });
+    EXPECT_EQ(0, menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, &parent));
+    // With the quit still pending a menu does not open at all.
+    g_choice = 1031;
+    EXPECT_EQ(0, menu.TrackPopupMenu(TPM_RETURNCMD, 10, 10, &parent));
+    CWinApp app(u"menu"); // its loop takes the quit
+    EXPECT_EQ(0, app.Run());
+}
+
 class Alert : public UiTest
 {
 };

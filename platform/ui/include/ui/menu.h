@@ -79,6 +79,9 @@ using MenuChooser = UINT (*)(HMENU menu, CPoint at);
 MenuChooser SetMenuChooser(MenuChooser chooser);
 
 BOOL IsMenu(HMENU menu);
+// Ends the menus shown by TrackPopupMenu whose loops run now: each then returns without a choice. FALSE
+// when none runs. A posted quit ends them too, as it ends the other loops.
+BOOL EndMenu();
 
 // --- accelerators
 
