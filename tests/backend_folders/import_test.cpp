@@ -131,6 +131,20 @@ TEST_F(Import, NamesThatWouldLeaveTheDeviceFolderAreRefused)
         ZEVR_WaitForImport();
         EXPECT_FALSE(fs::exists(PoiDir() / "good.kml")); // nothing is written before every name passed
     }
+    // A "\\" is part of a native file name: never a separator that names the file beside it.
+    WriteText(Dir() / "src/a\\b.kml", "its own name");
+    WriteText(Dir() / "src/a/b.kml", "another file");
+    {
+        const std::list<std::u16string> files = {U16((Dir() / "src/a\\b.kml").string())};
+        COMPLETION_RECORDER done;
+        EXPECT_TRUE(ZEVR_ImportFile(nullptr, &files, &done, nullptr).Failed());
+        ZEVR_WaitForImport();
+        EXPECT_FALSE(fs::exists(PoiDir() / "b.kml"));
+        std::list<_FILEINFO> info(1);
+        info.front().path = files.front();
+        EXPECT_TRUE(ZEVR_GetFileInfo(info).Succeeded());
+        EXPECT_EQ(info.front().size, 12u);
+    }
     std::list<std::u16string> none;
     COMPLETION_RECORDER done;
     EXPECT_TRUE(ZEVR_ImportFile(nullptr, &none, &done, nullptr).Failed());

@@ -39,10 +39,12 @@ IMPORTER& Importer()
     return *importer;
 }
 
-// The last part of a path, after the last "/" or "\".
+// The files to import are the user's, chosen or dropped: native paths, in
+// which "\" is a character of a name (which the device's names refuse), never
+// a separator that would name another file.
 std::u16string NameOf(const std::u16string& path)
 {
-    const size_t slash = path.find_last_of(u"/\\");
+    const size_t slash = path.find_last_of(u'/');
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
@@ -52,20 +54,12 @@ std::u16string FullPath(const std::u16string& folder, const std::u16string& name
         return name;
     if (folder.empty())
         return name;
-    return folder.back() == u'/' || folder.back() == u'\\' ? folder + name : folder + u"/" + name;
+    return folder.back() == u'/' ? folder + name : folder + u"/" + name;
 }
 
-// The paths of the import as native paths; a path with "\" separators is read
-// with "/" ones.
 std::string NativePath(const std::u16string& path)
 {
-    std::u16string native = path;
-    for (char16_t& c : native)
-    {
-        if (c == u'\\')
-            c = u'/';
-    }
-    return U16ToUtf8(native);
+    return U16ToUtf8(path);
 }
 
 std::string ImportFolder()
