@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -161,7 +162,8 @@ using namespace backend_detail;
 
 bool ZEVR_IsSafeImportName(const std::u16string& name)
 {
-    if (name.empty() || name[0] == u'.' || U16ToUtf8(name).size() > 255)
+    // A name is written first as "<name>.filepart": both must fit the file systems' 255 bytes.
+    if (name.empty() || name[0] == u'.' || U16ToUtf8(name).size() > 255 - std::strlen(kPartSuffix))
         return false;
     for (size_t i = 0; i < name.size(); ++i)
     {
