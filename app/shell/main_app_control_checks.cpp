@@ -231,17 +231,23 @@ bool CMainAppControl::IsValidMoveTarget(int kind, const std::u16string& target)
         return false;
     auto contains = [](const std::u16string& outer, const std::u16string& inner)
     { return outer.find(inner) != std::u16string::npos; };
-    if (contains(working, candidate) || contains(backup, candidate) || contains(candidate, working) ||
-        contains(candidate, backup))
-        return false;
-    // A folder the user cannot write cannot take the content: the nearest
-    // existing folder on the way must be writable.
+    return !(contains(working, candidate) || contains(backup, candidate) || contains(candidate, working) ||
+             contains(candidate, backup));
+}
+
+namespace
+{
+// A folder the user cannot write cannot take the content: the nearest
+// existing folder on the way must be writable.
+bool IsWritableTarget(const std::u16string& target)
+{
     std::error_code error;
     std::filesystem::path existing(ToNarrowText(target));
     while (!existing.empty() && !std::filesystem::exists(existing, error))
         existing = existing.parent_path();
     return !existing.empty() && ::access(existing.c_str(), W_OK) == 0;
 }
+} // namespace
 
 uint64_t CMainAppControl::GetFolderSize(const std::u16string& folder)
 {
@@ -277,7 +283,11 @@ void CMainAppControl::FolderCheck()
     }
     int result = 0;
     bool usable = false;
-    if (IsValidMoveTarget(kind, target))
+    if (!IsValidMoveTarget(kind, target))
+        result = 0;
+    else if (!IsWritableTarget(target))
+        result = 2; // a read-only volume is no subfolder: the plain "wrong folder" answer
+    else
     {
         std::u16string current;
         if (kind == 0 || kind == 1)

@@ -85,7 +85,7 @@ TEST_F(Import, NamesThatWouldLeaveTheDeviceFolderAreRefused)
 {
     struct CASE
     {
-        const char16_t* name;
+        std::u16string name;
         bool safe;
     } cases[] = {
         {u"pois.kml", true},
@@ -111,10 +111,13 @@ TEST_F(Import, NamesThatWouldLeaveTheDeviceFolderAreRefused)
         {u"lone low \xDE00.kml", false},
         {u"high at the end \xD83D", false},
         {u"reversed \xDE00\xD83D.kml", false},
+        // Written first with ".filepart" after it: 246 bytes at most, so that the part fits 255.
+        {std::u16string(242, u'L') + u".kml", true},
+        {std::u16string(243, u'L') + u".kml", false},
+        {std::u16string(251, u'L') + u".kml", false},
     };
     for (const CASE& c : cases)
-        EXPECT_EQ(ZEVR_IsSafeImportName(c.name), c.safe)
-            << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+        EXPECT_EQ(ZEVR_IsSafeImportName(c.name), c.safe) << std::string(c.name.begin(), c.name.end());
 
     ConnectDevice();
     WriteText(Dir() / "src/good.kml", "good");
@@ -130,6 +133,32 @@ TEST_F(Import, NamesThatWouldLeaveTheDeviceFolderAreRefused)
         EXPECT_TRUE(done.Statuses()[0].Failed());
         ZEVR_WaitForImport();
         EXPECT_FALSE(fs::exists(PoiDir() / "good.kml")); // nothing is written before every name passed
+    }
+    // The longest name there is room for is imported whole.
+    {
+        const std::string longest = std::string(242, 'L') + ".kml";
+        WriteText(Dir() / "src" / longest, "long");
+        const std::list<std::u16string> files = {U16((Dir() / "src" / longest).string())};
+        COMPLETION_RECORDER done;
+        EXPECT_TRUE(ZEVR_ImportFile(nullptr, &files, &done, nullptr).Succeeded());
+        ZEVR_WaitForImport();
+        ASSERT_EQ(done.Statuses().size(), 1u);
+        EXPECT_TRUE(done.Statuses()[0].Succeeded());
+        EXPECT_TRUE(fs::exists(PoiDir() / longest));
+    }
+    // A "\\" is part of a native file name: never a separator that names the file beside it.
+    WriteText(Dir() / "src/a\\b.kml", "its own name");
+    WriteText(Dir() / "src/a/b.kml", "another file");
+    {
+        const std::list<std::u16string> files = {U16((Dir() / "src/a\\b.kml").string())};
+        COMPLETION_RECORDER done;
+        EXPECT_TRUE(ZEVR_ImportFile(nullptr, &files, &done, nullptr).Failed());
+        ZEVR_WaitForImport();
+        EXPECT_FALSE(fs::exists(PoiDir() / "b.kml"));
+        std::list<_FILEINFO> info(1);
+        info.front().path = files.front();
+        EXPECT_TRUE(ZEVR_GetFileInfo(info).Succeeded());
+        EXPECT_EQ(info.front().size, 12u);
     }
     std::list<std::u16string> none;
     COMPLETION_RECORDER done;

@@ -293,6 +293,9 @@ void CMyModalDialog::OnSize(UINT type, int cx, int cy)
     // The border runs along the new edges.
     if (IsPopupWindow())
         m_background.Release();
+    // A popup that grows later (a band shown, details opened) keeps all of itself shown and clickable
+    // on a window system: the region follows every size.
+    ApplyWindowRegion(false);
     m_viewPart->GetResizer().Relayout(this);
     Invalidate(TRUE);
     UpdateWindow();

@@ -28,7 +28,8 @@ constexpr int kSizeFlags = CMainAppControl::SIZE_NEGATIVE_ALLOWED | CMainAppCont
 
 IMPORT_FILE::IMPORT_FILE(const std::u16string& fullPath)
 {
-    const size_t slash = fullPath.find_last_of(u"/\\");
+    // A native path: a "\" belongs to the name.
+    const size_t slash = fullPath.find_last_of(u'/');
     if (slash == std::u16string::npos)
     {
         name = fullPath;

@@ -71,27 +71,28 @@ void PopupIssueReportControl::Send()
     POPUP_PORT& port = GetPopupPort();
     const int cancel = GetUIItemID(ItemCancel);
     const int status = GetUIItemID(ItemStatus);
-    const auto showStatus = [&](const char16_t* key)
+    // Translated where each text is named, so that the packs' check sees every key.
+    const auto showStatus = [&](const std::u16string& text)
     {
         view->ShowItem(status, false);
-        view->SetItemText(status, port.TranslateText(key));
+        view->SetItemText(status, text);
         view->ShowItem(status, true);
     };
     view->EnableItem(GetUIItemID(ItemSend), false);
     view->SetItemText(cancel, port.TranslateText(u"Close"));
     view->EnableItem(cancel, false);
     DebugLog({"main", 3, __FILE__}, "Sending error report...");
-    showStatus(u"Sending the device report...");
+    showStatus(port.TranslateText(u"Sending the device report..."));
     view->ResetProgress(ItemProgress);
     view->SetProgress(ItemProgress, 100, 50, 0, nullptr, 0, 0);
     if (port.UploadErrorReport(mStatus, std::u16string()))
     {
         view->SetProgress(ItemProgress, 100, 100, 0, nullptr, 0, 0);
-        showStatus(u"Device report has been successfully sent. Thank you!");
+        showStatus(port.TranslateText(u"Device report has been successfully sent. Thank you!"));
     }
     else
     {
-        showStatus(u"Failed to upload the device report!");
+        showStatus(port.TranslateText(u"Failed to upload the device report!"));
     }
     view->EnableItem(cancel, true);
 }

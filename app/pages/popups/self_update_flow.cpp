@@ -84,8 +84,9 @@ void SELF_UPDATE_FLOW::OnStatus(WSTRING message)
         return;
     CallChild(*mUpdate, "stop_update");
     End(2);
+    // The update component's texts are keys of the language packs.
     POPUP_PORT& port = GetPopupPort();
-    port.ShowMessageBox(0, port.TranslateText(u"Download error"), std::u16string(message.c_str()), 1);
+    port.ShowMessageBox(0, port.TranslateText(u"Download error"), port.TranslateText(message.c_str()), 1);
 }
 
 void SELF_UPDATE_FLOW::OnClose()

@@ -32,6 +32,13 @@ namespace
 {
 
 constexpr uint64_t kMaxInstaller = 512ull << 20;
+
+// The texts a failed download ends with: keys of the language packs.
+constexpr const char* kNotDownloaded =
+    "The program update could not be downloaded. Please check your connection and try again.";
+constexpr const char* kNotStored = "The program update could not be stored in the working folder.";
+constexpr const char* kNoRoom =
+    "The program update could not be stored: there is not enough free space in the working folder.";
 constexpr size_t kMaxManifest = 64 * 1024;
 
 bool IsHex64(const std::string& text)
@@ -415,7 +422,9 @@ void SELF_UPDATE::Download()
 {
     DOWNLOAD_COUNT counted;
     std::shared_ptr<CORE> core = mCore;
-    auto end = [&](int32_t state, const std::string& message, double progress)
+    // The message is the user's text, which the popup translates; what went
+    // wrong in detail goes to the log only.
+    auto end = [&](int32_t state, const std::string& message, double progress, const std::string& detail = {})
     {
         {
             std::lock_guard<std::mutex> hold(core->lock);
@@ -424,7 +433,8 @@ void SELF_UPDATE::Download()
             core->progress = progress;
         }
         if (!message.empty())
-            DebugLog({"selfupdate", 1, __FILE__}, "program update: %s", message.c_str());
+            DebugLog({"selfupdate", 1, __FILE__}, "program update: %s%s%s", message.c_str(),
+                     detail.empty() ? "" : " ", detail.c_str());
         Post(core);
     };
 
@@ -447,14 +457,14 @@ void SELF_UPDATE::Download()
         return end(SELF_UPDATE_FAILED, "No program update is available from the service.", 0);
 
     if (WorkingDirUtf8().empty())
-        return end(SELF_UPDATE_FAILED, "The program update has no working folder to go to.", 0);
+        return end(SELF_UPDATE_FAILED, kNotStored, 0, "(no working folder)");
     std::error_code error;
     std::filesystem::create_directories(WorkingDirUtf8() + "/selfupdate", error);
     const TREE_WRITER updates(WorkingDirUtf8() + "/selfupdate");
     const std::string name = manifest.version + "/" + manifest.file;
     const std::string installer = updates.PathOf(name);
-    if (!updates.MakeFolders(name).empty())
-        return end(SELF_UPDATE_FAILED, "The program update could not be stored in the working folder.", 0);
+    if (std::string why = updates.MakeFolders(name); !why.empty())
+        return end(SELF_UPDATE_FAILED, kNotStored, 0, "(" + why + ")");
     std::filesystem::remove(installer, error);
     DOWNLOAD_JOB job;
     job.url = manifest.url;
@@ -476,8 +486,12 @@ void SELF_UPDATE::Download()
     if (mCancel)
         return end(SELF_UPDATE_STOPPED, std::string(), 0);
     if (status.Failed())
-        return end(SELF_UPDATE_FAILED, "The program update could not be downloaded: " + StatusText(status),
-                   0);
+    {
+        const bool noRoom = status.code == ZEVSTATUS_TRANSFER_ETARGET_INSUFFICIENT_SPACE.code;
+        const bool notWritten = noRoom || status.code == ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED.code;
+        return end(SELF_UPDATE_FAILED, noRoom ? kNoRoom : notWritten ? kNotStored : kNotDownloaded, 0,
+                   "(" + StatusText(status) + ")");
+    }
 
     {
         std::lock_guard<std::mutex> hold(core->lock);
@@ -497,7 +511,7 @@ void SELF_UPDATE::Download()
             "The downloaded program update is damaged: its checksum does not match. It was not started.", 0);
     }
     if (!why.empty() || ::chmod(installer.c_str(), 0700) != 0)
-        return end(SELF_UPDATE_FAILED, "The program update could not be stored in the working folder.", 0);
+        return end(SELF_UPDATE_FAILED, kNotStored, 0, "(" + (why.empty() ? "chmod failed" : why) + ")");
 
     SELF_UPDATE_LAUNCHER launcher;
     {
@@ -508,7 +522,8 @@ void SELF_UPDATE::Download()
         return end(SELF_UPDATE_STOPPED, std::string(), 0);
     status = launcher ? launcher(installer) : StartProcess(installer);
     if (status.Failed())
-        return end(SELF_UPDATE_FAILED, "The program update could not be started: " + StatusText(status), 0);
+        return end(SELF_UPDATE_FAILED, "The program update could not be started.", 0,
+                   "(" + StatusText(status) + ")");
     DebugLog({"selfupdate", 3, __FILE__}, "program update %s started", manifest.version.c_str());
     end(SELF_UPDATE_STARTED, std::string(), 1.0);
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -39,10 +40,12 @@ IMPORTER& Importer()
     return *importer;
 }
 
-// The last part of a path, after the last "/" or "\".
+// The files to import are the user's, chosen or dropped: native paths, in
+// which "\" is a character of a name (which the device's names refuse), never
+// a separator that would name another file.
 std::u16string NameOf(const std::u16string& path)
 {
-    const size_t slash = path.find_last_of(u"/\\");
+    const size_t slash = path.find_last_of(u'/');
     return slash == std::u16string::npos ? path : path.substr(slash + 1);
 }
 
@@ -52,20 +55,12 @@ std::u16string FullPath(const std::u16string& folder, const std::u16string& name
         return name;
     if (folder.empty())
         return name;
-    return folder.back() == u'/' || folder.back() == u'\\' ? folder + name : folder + u"/" + name;
+    return folder.back() == u'/' ? folder + name : folder + u"/" + name;
 }
 
-// The paths of the import as native paths; a path with "\" separators is read
-// with "/" ones.
 std::string NativePath(const std::u16string& path)
 {
-    std::u16string native = path;
-    for (char16_t& c : native)
-    {
-        if (c == u'\\')
-            c = u'/';
-    }
-    return U16ToUtf8(native);
+    return U16ToUtf8(path);
 }
 
 std::string ImportFolder()
@@ -167,7 +162,8 @@ using namespace backend_detail;
 
 bool ZEVR_IsSafeImportName(const std::u16string& name)
 {
-    if (name.empty() || name[0] == u'.' || U16ToUtf8(name).size() > 255)
+    // A name is written first as "<name>.filepart": both must fit the file systems' 255 bytes.
+    if (name.empty() || name[0] == u'.' || U16ToUtf8(name).size() > 255 - std::strlen(kPartSuffix))
         return false;
     for (size_t i = 0; i < name.size(); ++i)
     {

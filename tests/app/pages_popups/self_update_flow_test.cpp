@@ -123,7 +123,7 @@ TEST_F(SelfUpdatePopupTest, StatusMessageStopsAndEndsWithTwoAfterTheErrorBox)
     mFlow->OnStatus(WSTRING(u"connection lost"));
     EXPECT_EQ(mTrees.stops, 1);
     EXPECT_EQ(mView->Calls().back(), "EndView(2)");
-    EXPECT_EQ(mPort.boxes, std::vector<std::string>{"0 \"[Download error]\" \"connection lost\""});
+    EXPECT_EQ(mPort.boxes, std::vector<std::string>{"0 \"[Download error]\" \"[connection lost]\""});
 }
 
 TEST_F(SelfUpdatePopupTest, CloseStopsAndEndsWithZero)

@@ -3,6 +3,7 @@
 // report's details toggle and the licence's formatted text on the real window.
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTimer>
 
@@ -378,11 +379,16 @@ TEST_F(PopupWindows, IssueReportIsItsQuestionAndButtonsUntilTheUploadShows)
     {
         CRect client, message, send, status, bar;
         bool statusShown = false, barShown = false;
+        bool clientInRegion = false; // what a window system shows and clicks reach
     };
     const auto look = [](CMyModalDialog& popup)
     {
         LOOK out;
         popup.GetClientRect(&out.client);
+        const QRegion mask = ui_qt::WidgetOf(&popup)->mask();
+        out.clientInRegion =
+            mask.isEmpty() ||
+            QRegion(0, 0, out.client.Width(), out.client.Height()).subtracted(mask).isEmpty();
         out.message = RectInParent(popup.GetDlgItem(1347), &popup);
         out.send = RectInParent(popup.GetDlgItem(1343), &popup);
         out.status = RectInParent(popup.GetDlgItem(1351), &popup);
@@ -406,6 +412,11 @@ TEST_F(PopupWindows, IssueReportIsItsQuestionAndButtonsUntilTheUploadShows)
         OnShown("issuereport", nullptr,
                 [&](CMyModalDialog& popup)
                 {
+                    // The user reads the question first: the popup's region has followed its start.
+                    QElapsedTimer read;
+                    read.start();
+                    while (read.elapsed() < 300)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
                     before = look(popup);
                     popup.GetWindowRect(&windowBefore);
                     Click(popup, 1343);
@@ -423,6 +434,8 @@ TEST_F(PopupWindows, IssueReportIsItsQuestionAndButtonsUntilTheUploadShows)
         EXPECT_EQ(before.send.top - before.message.bottom, 16);
         // After: the popup grew about its centre to show the status and the upload's bar above the
         // buttons, nothing overlapping and nothing outside.
+        EXPECT_TRUE(before.clientInRegion);
+        EXPECT_TRUE(after.clientInRegion);
         EXPECT_TRUE(after.statusShown);
         EXPECT_TRUE(after.barShown);
         EXPECT_EQ(status, CMainAppControl::TranslateText(c.uploaded ? u"Device report has been successfully sent. Thank you!"

@@ -1,6 +1,8 @@
 // The self-update popup's flow on the back end's own program-update model and
 // the demo service: a download to its end gives 1, a refused package 2 with
 // the error box, Close 0; pre-caching is as before each start.
+#include <fstream>
+
 #include "../../backend_update/update_fixture.h"
 #include "../pages_popups/popup_fixture.h"
 #include "baselib/datamodel/model_type.h"
@@ -88,5 +90,66 @@ TEST_F(SelfUpdateService, CloseStopsTheDownloadAndEndsWithZero)
     EXPECT_EQ(mView.CallsOf("EndView").size(), 1u); // nothing after the end
     EXPECT_TRUE(mPort.boxes.empty());
     mService.SetRateLimit(0);
+}
+
+// What the box says after a failed download is a text of both language
+// packs, the same for a user of either; the details are the log's.
+TEST_F(SelfUpdateService, EveryFailureIsToldInTheProgramsOwnWords)
+{
+    const auto packHolds = [](const char* pack, const std::string& key)
+    {
+        std::ifstream in(fs::path(std::getenv("QUORVEX_SOURCE_DIR")) / "data/lang" / pack / "Dictionary.lang");
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.rfind("\"" + key + "\"=", 0) == 0)
+                return true;
+        }
+        return false;
+    };
+    struct CASE
+    {
+        const char* what;
+        std::function<void()> fault;
+    };
+    const CASE cases[] = {
+        {"damaged", [this] { mService.SetCorruptPackages(true); }},
+        {"cut every time", [this] { mService.CutNextDownloads(100, 1000); }},
+        {"no folder to store it in",
+         [this]
+         {
+             fs::remove_all(WorkingDir() / "selfupdate");
+             WriteText(WorkingDir() / "selfupdate", "a file where the folder goes");
+         }},
+        {"the service gone", [this] { mService.Stop(); }},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A new check clears the last case's message before the popup watches.
+        ASSERT_TRUE(mUpdate->IsUpdateAvailable());
+        mQueue.Drain();
+        c.fault();
+        mPort.boxes.clear();
+        mView.ClearCalls();
+        mFlow = std::make_unique<SELF_UPDATE_FLOW>(
+            &mView, std::make_unique<MODEL_REF>("pellora.selfupdate", 18), std::make_unique<MODEL_REF>(&mPrecaching));
+        mFlow->Watch();
+        mQueue.Drain();
+        mFlow->StartStep();
+        ASSERT_TRUE(Ended());
+        EXPECT_EQ(mView.CallsOf("EndView"), std::vector<std::string>{"EndView(2)"});
+        ASSERT_EQ(mPort.boxes.size(), 1u);
+        const std::string prefix = "0 \"[Download error]\" \"[";
+        const std::string& box = mPort.boxes[0];
+        ASSERT_EQ(box.rfind(prefix, 0), 0u) << box;
+        ASSERT_GE(box.size(), prefix.size() + 2) << box;
+        const std::string key = box.substr(prefix.size(), box.size() - prefix.size() - 2);
+        EXPECT_TRUE(packHolds("english", key)) << key;
+        EXPECT_TRUE(packHolds("german", key)) << key;
+        mService.SetCorruptPackages(false);
+        mService.CutNextDownloads(0, 0);
+        EXPECT_EQ(mUpdate->GetState(), SELF_UPDATE_FAILED);
+        fs::remove_all(WorkingDir() / "selfupdate");
+    }
 }
 } // namespace

@@ -371,23 +371,22 @@ TEST_F(ModalDialog, BeforeTheMainWindowShowsPopupsShareTheScreensCentre)
     EXPECT_LE((ownerless.center() - screen).manhattanLength(), 2);
 }
 
-// The region tick 100 ms after the start sets the window's rectangle again: a popup of the size it
-// started with keeps its region and is not repainted (the same pixels), one resized since gets the
-// region of its new size and is repainted.
-TEST_F(ModalDialog, RegionTickRepaintsOnlyAPopupResizedSinceItsStart)
+// The region follows every size: a popup resized after its start has the region of its new size at
+// once, before the region tick 100 ms after the start, which then finds nothing to change and
+// repaints nothing (the same pixels), as for a popup of the size it started with.
+TEST_F(ModalDialog, RegionFollowsTheSizeAndTheTickRepaintsNothingMore)
 {
     struct Case
     {
         const char* name;
         int grow; // pixels added to the width and the height before the tick
-        bool repainted;
     };
-    for (const Case& c : {Case{"same size", 0, false}, Case{"resized", 40, true}})
+    for (const Case& c : {Case{"same size", 0}, Case{"resized", 40}})
     {
         SCOPED_TRACE(c.name);
         RegionPopup popup;
         int paints = -1;
-        QRegion mask;
+        QRegion mask, maskBeforeTick;
         QSize size;
         // At the first drain the popup is up and its own region tick has passed.
         popup.Attach().onProcessEvents = [&](ScriptedControl& control)
@@ -402,6 +401,7 @@ TEST_F(ModalDialog, RegionTickRepaintsOnlyAPopupResizedSinceItsStart)
                 popup.MoveWindow(window.left, window.top, window.Width() + c.grow, window.Height() + c.grow);
             }
             Drain();
+            maskBeforeTick = widget->mask();
             PaintCounter counter(widget);
             popup.RegionTick();
             Drain();
@@ -411,7 +411,8 @@ TEST_F(ModalDialog, RegionTickRepaintsOnlyAPopupResizedSinceItsStart)
             control.View()->EndView(1);
         };
         EXPECT_EQ(1, popup.DoModal());
-        EXPECT_EQ(c.repainted, paints > 0) << paints << " paints";
+        EXPECT_EQ(paints, 0);
+        EXPECT_EQ(QRegion(0, 0, size.width(), size.height()), maskBeforeTick);
         EXPECT_EQ(QRegion(0, 0, size.width(), size.height()), mask);
     }
 }

@@ -1,5 +1,8 @@
 // The back-end controller against the real back end, the demo device and the
 // demo service, with a recording UI port in place of the windows.
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 
@@ -241,9 +244,28 @@ TEST_F(ControlFixture, DirectoryMoveCheckAnswersByEvent)
         ZEVEventType event;
         uintptr_t reason;
     };
+    // Read-only for everyone: a folder without write rights, or for root a read-only bind mount of it.
+    const fs::path locked = ControlEnvironment::Dir() / "locked";
+    fs::create_directories(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    bool bound = false;
+    if (::access(locked.c_str(), W_OK) == 0)
+        bound = ::mount(locked.c_str(), locked.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                ::mount(nullptr, locked.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    struct UNLOCK
+    {
+        fs::path folder;
+        bool bound;
+        ~UNLOCK()
+        {
+            if (bound)
+                ::umount(folder.c_str());
+            fs::permissions(folder, fs::perms::owner_all);
+        }
+    } unlock{locked, bound};
     const std::u16string parentOfWorking =
         ToWideText(fs::path(ToNarrowText(working)).parent_path().parent_path().string());
-    const CASE cases[] = {
+    std::vector<CASE> cases = {
         {"working folder into the backup folder", 0, backup, ZEV_EVENT_DIR_MOVE_CHECK_FAILED, 0},
         {"working folder onto itself", 0, parentOfWorking, ZEV_EVENT_DIR_MOVE_CHECK_FAILED, 0},
         {"backup folder into the working folder", 2, working, ZEV_EVENT_DIR_MOVE_CHECK_FAILED, 0},
@@ -251,6 +273,10 @@ TEST_F(ControlFixture, DirectoryMoveCheckAnswersByEvent)
          ZEV_EVENT_DIR_MOVE_CHECK_FAILED, 2},
         {"a usable target", 0, ToWideText(target.string()), ZEV_EVENT_DIR_MOVE_TARGET_OK, 0},
     };
+    // Wrong, not "a subfolder of the set folders" (where no folder can be made read-only, not tried).
+    if (::access(locked.c_str(), W_OK) != 0)
+        cases.push_back(
+            {"a folder that cannot be written", 0, ToWideText(locked.string()), ZEV_EVENT_DIR_MOVE_CHECK_FAILED, 2});
     CMainAppControl control;
     for (const CASE& c : cases)
     {
