@@ -1,4 +1,5 @@
 #include "install_fixture.h"
+#include "rename_fault.h"
 
 #include <algorithm>
 
@@ -411,4 +412,60 @@ TEST_F(InstallFixture, AFileOfAnotherObjectIsNeverOverwritten)
     EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_SUCCESS.code);
     for (const EXPECTED_FILE& file : CatalogueFiles("voice_deu_male", "1.1"))
         EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256) << file.path;
+}
+
+// An update's placing cut short (the device pulled before any of its renames,
+// or a card whose renames fail) is no success: the step's journal stays with
+// its parts, and the device's return finishes the update whole.
+TEST_F(InstallFixture, APlacingCutShortKeepsItsJournalUntilTheDeviceIsBack)
+{
+    Start();
+    const fs::path pristine = Dir() / "pristine";
+    const fs::path away = Dir() / "device-away";
+    fs::copy(DeviceDir(), pristine, fs::copy_options::recursive);
+    auto seenGoneThenBack = [&]
+    {
+        ZEVR_RescanDevices();
+        EXPECT_FALSE(ZEVR_IsDeviceConnected());
+        fs::rename(away, DeviceDir());
+        ZEVR_RescanDevices();
+        EXPECT_TRUE(ZEVR_IsDeviceConnected());
+    };
+    // The update's renames on the device: its file, then its object.
+    for (int nth = 0; nth <= 2; ++nth)
+    {
+        const bool pull = nth > 0; // else every rename fails, the device still there
+        SCOPED_TRACE(pull ? "pulled before rename " + std::to_string(nth) : std::string("renames fail"));
+        fs::rename(DeviceDir(), away);
+        fs::remove_all(away);
+        fs::copy(pristine, away, fs::copy_options::recursive);
+        seenGoneThenBack();
+        Collect();
+        Choose({{u"voice_deu_male", INSTALL_ACTION_LATEST}});
+        if (pull)
+            rename_fault::Arm(DeviceDir().string(), nth,
+                              [&]
+                              {
+                                  fs::rename(DeviceDir(), away);
+                                  return 0;
+                              });
+        else
+            rename_fault::FailFrom(DeviceDir().string(), 1, EIO);
+        const uint32_t status = Install();
+        ASSERT_GE(rename_fault::Disarm(), nth) << "the update placed fewer files";
+        EXPECT_TRUE(ZEVSTATUS(status).Failed());
+        if (pull)
+        {
+            EXPECT_EQ(status, ZEVSTATUS_DEVICE_ENOT_CONNECTED.code);
+        }
+        EXPECT_TRUE(fs::exists(WorkingDir() / "install/journal.txt"));
+        if (!pull)
+            fs::rename(DeviceDir(), away);
+        seenGoneThenBack();
+        EXPECT_EQ(ObjectVersion("voice_deu_male"), "1.1");
+        for (const EXPECTED_FILE& file : CatalogueFiles("voice_deu_male", "1.1"))
+            EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256) << file.path;
+        EXPECT_TRUE(PartFiles(DeviceDir()).empty());
+        EXPECT_FALSE(fs::exists(WorkingDir() / "install/journal.txt"));
+    }
 }

@@ -482,9 +482,22 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
         entry.state = JOURNAL_ENTRY::PLACING;
         if (!SyncVolumeOf(root) || !journal.Save(root, {entry}))
         {
-            RemoveParts(root, entry);
-            journal.Clear();
             status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "the restore journal cannot be written");
+            Gone(root, toDrive, "the copies did not reach the disk", status);
+            if (DeviceStillThere(root, toDrive))
+            {
+                RemoveParts(root, entry);
+                journal.Clear();
+            }
+        }
+    }
+    // Cut off while placing, the restore is finished from its journal on the device's return.
+    if (status.Succeeded())
+    {
+        if (std::string why = PlaceStep(root, entry); !why.empty())
+        {
+            status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
+            Gone(root, toDrive, why, status);
         }
     }
     if (status.Failed())
@@ -493,7 +506,6 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
         FireStatus(BACKUP_KIND_RESTORE, 0, 0, status, toDrive);
         return;
     }
-    PlaceStep(root, entry);
     journal.Clear();
     DebugLog({"backend", 3, __FILE__}, "restored %zu files from %s onto %s", files.size(), folder.c_str(),
              root.c_str());
@@ -549,14 +561,18 @@ void RecoverJournal(const std::string& path, const std::string& what, std::vecto
             RemoveParts(root, entry);
             Report(report, subject + " onto " + root + " was undone: the old content stays");
         }
+        else if (std::string why = PlaceStep(root, entry); !why.empty())
+        {
+            // Cut off again (the device pulled once more): its next return finishes it.
+            Report(report, subject + " onto " + root + " is not finished yet (" + why + ")");
+            return;
+        }
         else if (entry.state == JOURNAL_ENTRY::PLACING)
         {
-            PlaceStep(root, entry);
             Report(report, subject + " onto " + root + " was finished: the new content is in place");
         }
         else
         {
-            PlaceStep(root, entry);
             Report(report, "an interrupted removal of " + entry.id + " from " + root + " was finished");
         }
     }

@@ -53,10 +53,12 @@ private:
 
 // Brings the device at root to a consistent state after an interrupted
 // install: steps being written are undone, steps being placed are finished,
-// removals are completed; leftover ".filepart" files under root are removed.
+// removals are completed; leftover ".filepart" files under root are removed
+// (not when a file could not be placed: its part waits for another try).
 // An install's own placing or undoing of its step goes the same way, but
-// quietly (interrupted false): only a recovery is news for the log.
-void RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& entries, bool interrupted = true);
+// quietly (interrupted false): only a recovery is news for the log. False when
+// a file could not be placed or removed: the journal stays for another try.
+bool RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& entries, bool interrupted = true);
 // Removes every "*.filepart" file below root (links are not followed).
 void RemovePartFiles(const std::string& root);
 

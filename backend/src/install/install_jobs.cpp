@@ -368,17 +368,37 @@ ZEVSTATUS INSTALL_MANAGER::Install(const PLANNED& step, const std::string& root,
                            "the install journal cannot be written");
     }
     // Each file goes in place only as the bytes it was summed by; then the
-    // object, then the old files go.
+    // object, then the old files go. A step cut short keeps its journal,
+    // which finishes it on the device's return or the next install.
+    std::string changed; // a part whose bytes are no longer those summed (and removed)
     for (const CATALOGUE_FILE& file : step.version.files)
     {
-        if (std::string why = device.PlaceVerified(file.path, file.sha256, sums[file.path]); !why.empty())
+        bool mismatch = false;
+        if (std::string why = device.PlaceVerified(file.path, file.sha256, sums[file.path], &mismatch);
+            !why.empty())
+        {
             DebugLog({"backend", 1, __FILE__}, "placing %s: %s", file.path.c_str(), why.c_str());
+            if (mismatch && changed.empty())
+                changed = why;
+        }
     }
-    RecoverDevice(root, {entry}, false); // places the object, then removes the old files
+    // Tries a failed rename once more, places the object, then removes the old files.
+    const bool whole = RecoverDevice(root, {entry}, false);
     if (!DevicePresent(root))
     {
         // Gone while placing: the journal finishes the placing on the device's return.
         return WithMessage(ZEVSTATUS_DEVICE_ENOT_CONNECTED, root);
+    }
+    if (!whole || !changed.empty())
+    {
+        // A file that would not go in place keeps the journal for another try
+        // (the device's return, the next install).
+        if (whole)
+            journal.Clear();
+        ZEVSTATUS failed = WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
+                                       whole ? changed : "cannot put " + step.id + " in place");
+        Report(step, INSTALL_TARGET_DEVICE, INSTALL_STEP_DEVICE_SAVE, failed, written, step.version.size);
+        return failed;
     }
     journal.Clear();
     Report(step, step.hadObject ? INSTALL_TARGET_OVERWRITE : INSTALL_TARGET_DEVICE,
