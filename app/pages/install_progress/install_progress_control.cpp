@@ -384,6 +384,8 @@ void InstallProgressControl::OnInstallError(INSTALL_ERROR_DATA* data)
         return;
     }
     m_resultFlags |= StepFailed;
+    // A later file of the item failed: its steps under way end here too.
+    EndUnfinishedRows(r->handle, false);
     // Under an outside caller the first failure stops the whole install.
     if (m_port->IsProxyActive())
     {
@@ -392,6 +394,21 @@ void InstallProgressControl::OnInstallError(INSTALL_ERROR_DATA* data)
         return;
     }
     StoreRow(key, row, true);
+}
+
+void InstallProgressControl::EndUnfinishedRows(uint32_t handle, bool all)
+{
+    for (auto& [key, row] : m_rows)
+    {
+        if ((all || key.first == handle) && !row.failed && row.hasProgress &&
+            row.current.Value() < row.total.Value())
+        {
+            INSTALL_RESULT_ROW ended = row;
+            ended.failed = true;
+            ended.hasProgress = false;
+            StoreRow(key, ended, true);
+        }
+    }
 }
 
 void InstallProgressControl::ReportPageRow(const std::u16string& nameKey, const std::u16string& statusKey)
@@ -596,6 +613,9 @@ void InstallProgressControl::OnInstallDone(const ZEVSTATUS& status)
         m_view->EnableItem(Item(ItemOk), true);
     if (!m_port->IsDeviceConnected())
         m_resultFlags |= DeviceLost;
+    // An install cut short (interrupted, the device lost, stopped) leaves no bar half full.
+    if (m_resultFlags != 0 || !Succeeded(status))
+        EndUnfinishedRows(0, true);
 
     std::u16string message;
     if (m_resultFlags == 0)
