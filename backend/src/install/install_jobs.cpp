@@ -236,6 +236,7 @@ ZEVSTATUS INSTALL_MANAGER::Install(const PLANNED& step, const std::string& root,
     std::vector<std::shared_ptr<CONTENT_OBJECT>> others;
     {
         std::lock_guard<std::mutex> lock(mClashLock);
+        mClashCache.quiet = true; // the device's own listing logs what it refuses
         others = ReadContentObjects(root, &mClashCache);
     }
     for (const auto& object : others)
