@@ -425,12 +425,7 @@ TEST_F(BackupFixture, ADevicePulledMidwayIsToldAsDisconnected)
 {
     Start();
     Backup("20");
-    uint32_t stored = 0;
-    ZEVR_SaveObject(HandleOf("voice_b", u"DEVICE"), 0, u"Copy", new KEPT_COMPLETION(&stored), nullptr);
-    ZEVR_WaitForBackupIdle();
-    ASSERT_EQ(stored, ZEVSTATUS_TRANSFER_SUCCESS.code);
-    ZEVR_ClearDeviceObject(HandleOf("voice_b", u"DEVICE"));
-    ZEVR_WaitForBackupIdle();
+    MoveVoiceToTheStore();
     const fs::path away = mDir / "device-away";
     uint32_t transferred = 0;
     struct CASE
@@ -511,11 +506,8 @@ TEST_F(BackupFixture, ADevicePulledDuringTheFinalRenamesKeepsTheJob)
 {
     Start();
     Backup("30");
+    MoveVoiceToTheStore();
     uint32_t transferred = 0;
-    ZEVR_SaveObject(HandleOf("voice_b", u"DEVICE"), 0, u"Copy", new KEPT_COMPLETION(&transferred), nullptr);
-    ZEVR_WaitForBackupIdle();
-    ASSERT_EQ(transferred, ZEVSTATUS_TRANSFER_SUCCESS.code);
-    ASSERT_TRUE(ZEVR_ClearDeviceObject(HandleOf("voice_b", u"DEVICE")).Succeeded());
     WriteText(DeviceDir() / "maps/a1.map", "changed since the backup");
     const fs::path pristine = mDir / "pristine";
     const fs::path away = mDir / "device-away";
