@@ -3,6 +3,7 @@
 
 #include "backup_fixture.h"
 #include "rename_fault.h"
+#include "backend/iinstall_manager.h"
 
 namespace
 {
@@ -612,7 +613,13 @@ TEST_F(BackupFixture, ADevicePulledDuringTheFinalRenamesKeepsTheJob)
             }
             EXPECT_TRUE(fs::exists(workingDir / c.journal)) << "the job waits for the device";
             if (!pull)
+            {
+                // An install's start meanwhile takes none of the waiting job's parts for its leftovers.
+                IInstallManager* installer = nullptr;
+                ZEVR_GetInstallManager(installer);
+                installer->Prepare(0);
                 fs::rename(DeviceDir(), away);
+            }
             seenGoneThenBack();
             ZEVR_WaitForBackupIdle();
             // Compared whole, not printed: the files are large.

@@ -742,6 +742,18 @@ ZEVSTATUS ZEVR_RecoverInterruptedWork(std::vector<std::u16string>& report)
 namespace backend_detail
 {
 
+bool HasBackupSideJournal(const std::string& root)
+{
+    for (const std::string& path : {RestoreJournalPath(), TransferJournalPath()})
+    {
+        std::string journalRoot;
+        std::vector<JOURNAL_ENTRY> entries;
+        if (INSTALL_JOURNAL(path).Load(journalRoot, entries) && journalRoot == root)
+            return true;
+    }
+    return false;
+}
+
 void RecoverBackupSideOnConnect(const std::string& root)
 {
     std::vector<std::u16string> report;

@@ -49,8 +49,10 @@ void INSTALL_MANAGER::RecoverLocked()
     }
     if (!loaded)
         journal.Clear();
-    // Only installs write parts onto a device: any left there is a leftover.
-    RemovePartFiles(connected);
+    // Parts on the device are an install's leftovers, unless a restore or a
+    // transfer whose final renames were cut off waits to finish with them.
+    if (!HasBackupSideJournal(connected))
+        RemovePartFiles(connected);
 }
 
 } // namespace backend_detail::installing
