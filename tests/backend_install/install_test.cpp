@@ -1,7 +1,11 @@
 #include "install_fixture.h"
 #include "rename_fault.h"
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 
 #include "backend/ipackage_state_manager.h"
 #include "backend/zevr_device.h"
@@ -468,4 +472,57 @@ TEST_F(InstallFixture, APlacingCutShortKeepsItsJournalUntilTheDeviceIsBack)
         EXPECT_TRUE(PartFiles(DeviceDir()).empty());
         EXPECT_FALSE(fs::exists(WorkingDir() / "install/journal.txt"));
     }
+}
+
+// A removal whose files will not go (the card turned read-only midway) is no
+// success: its row fails, the journal stays, and once the card takes writes
+// again the device's return finishes the removal.
+TEST_F(InstallFixture, ARemovalWhoseFilesStayIsNoSuccess)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for the read-only mount";
+    Start();
+    class READ_ONLY_AT_FIRST_DELETE final : public ZEV_EVENT_FUNCTOR
+    {
+    public:
+        explicit READ_ONLY_AT_FIRST_DELETE(std::string device) : mDevice(std::move(device)) {}
+        ZEVSTATUS Invoke(ZEVEventType, intptr_t, uintptr_t) override
+        {
+            if (!mounted.exchange(true))
+            {
+                ::mount(mDevice.c_str(), mDevice.c_str(), nullptr, MS_BIND, nullptr);
+                ::mount(nullptr, mDevice.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr);
+            }
+            return ZEVSTATUS_SYSTEM_SUCCESS;
+        }
+        bool IsBoundTo(const void*) const override { return false; }
+        std::atomic<bool> mounted{false};
+
+    private:
+        std::string mDevice;
+    } readOnly(DeviceDir().string());
+    ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_DELETE_PROGRESS, &readOnly, false);
+    Choose({{u"skin_day_night", INSTALL_ACTION_REMOVE}});
+    const uint32_t status = Install();
+    ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_DELETE_PROGRESS, &readOnly, false);
+    ASSERT_TRUE(readOnly.mounted);
+    ::umount2(DeviceDir().c_str(), MNT_DETACH);
+    EXPECT_TRUE(ZEVSTATUS(status).Failed());
+    bool rowFailed = false;
+    for (const INSTALL_EVENT& event : mRecorder.Events())
+        rowFailed = rowFailed || (event.id == ZEV_EVENT_INSTALL_ERROR && event.stepCode == INSTALL_STEP_REMOVE &&
+                                  ZEVSTATUS(event.statusCode).Failed());
+    EXPECT_TRUE(rowFailed) << "the removal's row says it failed";
+    EXPECT_TRUE(fs::exists(WorkingDir() / "install/journal.txt"));
+    EXPECT_TRUE(fs::exists(DeviceDir() / "skin/day_night.skin"));
+
+    const fs::path away = Dir() / "device-away";
+    fs::rename(DeviceDir(), away);
+    ZEVR_RescanDevices();
+    fs::rename(away, DeviceDir());
+    ZEVR_RescanDevices();
+    ASSERT_TRUE(ZEVR_IsDeviceConnected());
+    EXPECT_FALSE(fs::exists(DeviceDir() / "skin/day_night.skin"));
+    EXPECT_FALSE(fs::exists(DeviceDir() / "content/skin_day_night.object"));
+    EXPECT_FALSE(fs::exists(WorkingDir() / "install/journal.txt"));
 }

@@ -60,6 +60,16 @@ void RemoveFileAndEmptyParents(const std::string& root, const std::string& relat
     }
 }
 
+bool FileRemoved(const std::string& root, const std::string& relative)
+{
+    if (!TREE_WRITER(root).Check(relative).empty())
+        return true;
+    struct stat info
+    {
+    };
+    return ::lstat((root + "/" + relative).c_str(), &info) == 0 ? S_ISDIR(info.st_mode) : errno == ENOENT;
+}
+
 namespace
 {
 
@@ -196,16 +206,9 @@ bool RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& en
 {
     const int level = interrupted ? 2 : 5;
     bool whole = true;
-    // A file still there after its removal: not one behind a link (never removed
-    // through it) nor a folder under its name, which are none of the step's.
     auto removed = [&](const std::string& path)
     {
-        struct stat info
-        {
-        };
-        if (!TREE_WRITER(root).Check(path).empty())
-            return;
-        if (::lstat((root + "/" + path).c_str(), &info) == 0 ? !S_ISDIR(info.st_mode) : errno != ENOENT)
+        if (!FileRemoved(root, path))
         {
             DebugLog({"backend", 1, __FILE__}, "cannot remove %s from %s", path.c_str(), root.c_str());
             whole = false;

@@ -22,6 +22,11 @@ void MakeParents(const std::string& path);
 // when a folder on the way is a link or the path leaves root.
 void RemoveFileAndEmptyParents(const std::string& root, const std::string& relative);
 
+// Whether the file at root/relative is gone after its removal: one behind a
+// link (never removed through it) or a folder under its name is none of a
+// step's, and counts as gone.
+bool FileRemoved(const std::string& root, const std::string& relative);
+
 // One step of the journal: what an item's install or removal does on the device.
 struct JOURNAL_ENTRY
 {

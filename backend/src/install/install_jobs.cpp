@@ -456,18 +456,23 @@ ZEVSTATUS INSTALL_MANAGER::Remove(const PLANNED& step, const std::string& root, 
         return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
                            "the install journal cannot be written");
     // The object goes first, so nothing half-removed is listed.
-    bool ok = ::unlink(object.c_str()) == 0 || errno == ENOENT;
+    std::string failed = ::unlink(object.c_str()) == 0 || errno == ENOENT ? std::string() : object;
     for (const std::string& path : step.oldFiles)
     {
         Progress(ZEV_EVENT_DELETE_PROGRESS, step, u"Deleting", path, 0, 1);
         RemoveFileAndEmptyParents(root, path);
+        if (failed.empty() && !FileRemoved(root, path))
+            failed = root + "/" + path;
     }
     // A device that went away meanwhile has its removal finished on its return.
     if (!DevicePresent(root))
         return WithMessage(ZEVSTATUS_DEVICE_ENOT_CONNECTED, root);
-    journal.Clear();
-    ZEVSTATUS status =
-        ok ? ZEVSTATUS(ZEVSTATUS_TRANSFER_SUCCESS) : WithMessage(ZEVSTATUS_TRANSFER_ERROR, object);
+    // A file that would not go keeps the journal, which finishes the removal
+    // on the device's return or at the next install.
+    if (failed.empty())
+        journal.Clear();
+    ZEVSTATUS status = failed.empty() ? ZEVSTATUS(ZEVSTATUS_TRANSFER_SUCCESS)
+                                      : WithMessage(ZEVSTATUS_TRANSFER_ERROR, "cannot remove " + failed);
     Report(step, INSTALL_TARGET_DEVICE, INSTALL_STEP_REMOVE, status, step.oldSize, step.oldSize);
     return status;
 }
