@@ -630,3 +630,66 @@ TEST_F(BackupFixture, ADevicePulledDuringTheFinalRenamesKeepsTheJob)
         }
     }
 }
+
+// The journal holds one step: a restore's or a copy's step whose last rename
+// failed on a device still there is finished before the next job of its kind
+// writes its own journal, never written over.
+TEST_F(BackupFixture, AStepLeftWaitingIsFinishedBeforeTheNextJob)
+{
+    Start();
+    Backup("40");
+    MoveVoiceToTheStore();
+    const std::map<std::string, std::string> backedUp = Tree(BackupDir() / "DEV-1/40/drive0");
+    const fs::path workingDir = mDir / "xdg/quorvex/workingdir";
+    uint32_t transferred = 0;
+    auto copyVoice = [&]
+    {
+        ZEVR_RestoreObject(HandleOf("voice_b", u"STORE"), 0, u"Copy", u"internal",
+                           IMOUNT_INFO::ROOT_TYPE_INTERNAL, new KEPT_COMPLETION(&transferred), nullptr);
+        ZEVR_WaitForBackupIdle();
+        return ZEVSTATUS(transferred);
+    };
+    auto restore = [&]
+    {
+        mRecorder.Clear();
+        ZEVR_RestoreDevice(nullptr, Folder("40"), BACKUP_LAYOUT_VERSION, nullptr);
+        ZEVR_WaitForBackupIdle();
+        return ZEVSTATUS(mRecorder.Count(ZEV_EVENT_RESTORE_DONE) == 1 ? ZEVSTATUS_TRANSFER_SUCCESS
+                                                                      : ZEVSTATUS_SYSTEM_ERROR);
+    };
+    struct CASE
+    {
+        const char* what;
+        std::function<ZEVSTATUS()> cut, next;
+        const char* journal;
+    } cases[] = {
+        {"a copy, then a copy of another object",
+         copyVoice,
+         [&]
+         {
+             ZEVR_SaveObject(HandleOf("poi_c", u"DEVICE"), 0, u"Copy", new KEPT_COMPLETION(&transferred),
+                             nullptr);
+             ZEVR_WaitForBackupIdle();
+             return ZEVSTATUS(transferred);
+         },
+         "transfer/transfer.journal"},
+        {"a restore, then another", restore, restore, "backup/restore.journal"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteText(DeviceDir() / "maps/a1.map", "changed since the backup");
+        // Every rename on the device fails: the step stays with its parts.
+        rename_fault::FailFrom(DeviceDir().string(), 1, EIO);
+        const ZEVSTATUS cut = c.cut();
+        rename_fault::Disarm();
+        EXPECT_TRUE(cut.Failed());
+        ASSERT_TRUE(fs::exists(workingDir / c.journal));
+        EXPECT_TRUE(c.next().Succeeded());
+        EXPECT_FALSE(fs::exists(workingDir / c.journal));
+        EXPECT_EQ(CountParts(DeviceDir()), 0);
+    }
+    // The copy cut first was finished, and the restore brought the backup back whole.
+    EXPECT_TRUE(Tree(DeviceDir()) == backedUp);
+    EXPECT_TRUE(fs::exists(StoreDir() / "content/poi_c.object"));
+}

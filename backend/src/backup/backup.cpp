@@ -416,6 +416,8 @@ void RemoveParts(const std::string& root, const JOURNAL_ENTRY& entry)
         tree.RemovePart(path);
 }
 
+bool FinishWaitingStep(const std::string& path, const std::string& what);
+
 void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder, int32_t version,
                 const std::string& drive, bool toDrive)
 {
@@ -432,6 +434,10 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
     }
     if (op->stop)
         return;
+    // The journal holds one step: one still waiting is finished first, never written over.
+    if (status.Succeeded() && !FinishWaitingStep(RestoreJournalPath(), "restore"))
+        status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
+                         "an earlier restore is not finished yet: it waits for its device to come back");
     std::string source = version >= 2 ? folder + "/drive0" : folder;
     std::vector<TREE_FILE> files;
     JOURNAL_ENTRY entry;
@@ -579,11 +585,32 @@ void RecoverJournal(const std::string& path, const std::string& what, std::vecto
     journal.Clear();
 }
 
+// Finishes the step of the journal at path that still waits (its final
+// renames cut off) when its root is there again; false while it still waits.
+bool FinishWaitingStep(const std::string& path, const std::string& what)
+{
+    if (::access(path.c_str(), F_OK) != 0)
+        return true;
+    std::string root;
+    std::vector<JOURNAL_ENTRY> entries;
+    std::vector<std::u16string> report;
+    if (!INSTALL_JOURNAL(path).Load(root, entries))
+        RecoverJournal(path, what, report); // drops what it cannot read
+    else if (IsRealFolder(root))
+        RecoverJournal(path, what, report, root);
+    return ::access(path.c_str(), F_OK) != 0;
+}
+
 } // namespace
 
 std::string TransferJournalPath()
 {
     return WorkingDirUtf8() + "/transfer/transfer.journal";
+}
+
+bool FinishWaitingTransfer()
+{
+    return FinishWaitingStep(TransferJournalPath(), "transfer");
 }
 
 } // namespace backend_detail

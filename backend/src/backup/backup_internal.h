@@ -77,5 +77,9 @@ std::vector<std::string> ObjectFiles(const std::string& root, const std::string&
 
 // The journal of the running transfer.
 std::string TransferJournalPath();
+// Finishes a transfer's step whose final renames were cut off, when its root
+// is there again; false while it still waits. The journal holds one step:
+// the next transfer never writes over one that waits.
+bool FinishWaitingTransfer();
 
 } // namespace backend_detail

@@ -136,8 +136,17 @@ ZEVSTATUS WritableDevice()
                                                        : ZEVSTATUS(ZEVSTATUS_SYSTEM_SUCCESS);
 }
 
+// An earlier transfer's step that waits for its device: told, and nothing done.
+ZEVSTATUS Waiting()
+{
+    return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
+                  "an earlier transfer is not finished yet: it waits for its device to come back");
+}
+
 ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
 {
+    if (!FinishWaitingTransfer())
+        return Waiting();
     std::string sourceRoot;
     std::string id;
     bool onDevice = false;
@@ -263,6 +272,8 @@ void QueueCopy(uint32_t handle, bool toDevice, const char16_t* word, ZEV_COMPLET
 // files other objects list stay.
 ZEVSTATUS RemoveObject(const std::string& root, const std::string& id)
 {
+    if (!FinishWaitingTransfer())
+        return Waiting();
     std::string objectFile = root + "/content/" + id + ".object";
     if (::access(objectFile.c_str(), F_OK) != 0)
         return ZEVSTATUS_CONTENT_ENOT_FOUND;
