@@ -888,7 +888,8 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
             objects.push_back(std::move(made));
         else
             refuse(std::string(object.id) + kObjectSuffix, "content object \"" + std::string(object.id) +
-                                                             "\" in \"" + folder + "\" left out: " + object.error);
+                                                               "\" in \"" + folder +
+                                                               "\" left out: " + object.error);
     }
     cache->fileNames.swap(nextFiles);
     cache->refused.swap(refused);

@@ -1,9 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backend/iinstall_manager.h"
 #include "backup_fixture.h"
 #include "rename_fault.h"
-#include "backend/iinstall_manager.h"
 
 namespace
 {
@@ -554,7 +554,7 @@ TEST_F(BackupFixture, ADevicePulledDuringTheFinalRenamesKeepsTheJob)
              std::erase_if(events, [](const BACKUP_EVENT& e) { return e.id != ZEV_EVENT_BACKUP_STATUS; });
              if (mRecorder.Count(ZEV_EVENT_RESTORE_DONE) == 1 || events.empty())
                  return ZEVSTATUS(mRecorder.Count(ZEV_EVENT_RESTORE_DONE) == 1 ? ZEVSTATUS_TRANSFER_SUCCESS
-                                                                              : ZEVSTATUS_SYSTEM_ERROR);
+                                                                               : ZEVSTATUS_SYSTEM_ERROR);
              return ZEVSTATUS(events.back().status);
          },
          "backup/restore.journal", true},
@@ -663,8 +663,7 @@ TEST_F(BackupFixture, AStepLeftWaitingIsFinishedBeforeTheNextJob)
         std::function<ZEVSTATUS()> cut, next;
         const char* journal;
     } cases[] = {
-        {"a copy, then a copy of another object",
-         copyVoice,
+        {"a copy, then a copy of another object", copyVoice,
          [&]
          {
              ZEVR_SaveObject(HandleOf("poi_c", u"DEVICE"), 0, u"Copy", new KEPT_COMPLETION(&transferred),

@@ -510,8 +510,9 @@ TEST_F(InstallFixture, ARemovalWhoseFilesStayIsNoSuccess)
     EXPECT_TRUE(ZEVSTATUS(status).Failed());
     bool rowFailed = false;
     for (const INSTALL_EVENT& event : mRecorder.Events())
-        rowFailed = rowFailed || (event.id == ZEV_EVENT_INSTALL_ERROR && event.stepCode == INSTALL_STEP_REMOVE &&
-                                  ZEVSTATUS(event.statusCode).Failed());
+        rowFailed =
+            rowFailed || (event.id == ZEV_EVENT_INSTALL_ERROR && event.stepCode == INSTALL_STEP_REMOVE &&
+                          ZEVSTATUS(event.statusCode).Failed());
     EXPECT_TRUE(rowFailed) << "the removal's row says it failed";
     EXPECT_TRUE(fs::exists(WorkingDir() / "install/journal.txt"));
     EXPECT_TRUE(fs::exists(DeviceDir() / "skin/day_night.skin"));

@@ -244,7 +244,8 @@ std::string PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry)
         struct stat now
         {
         };
-        return ::lstat(root.c_str(), &now) == 0 && now.st_dev == rootInfo.st_dev && now.st_ino == rootInfo.st_ino;
+        return ::lstat(root.c_str(), &now) == 0 && now.st_dev == rootInfo.st_dev &&
+               now.st_ino == rootInfo.st_ino;
     };
     auto gone = [](const std::string& path)
     {

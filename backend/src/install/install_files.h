@@ -63,7 +63,8 @@ private:
 // An install's own placing or undoing of its step goes the same way, but
 // quietly (interrupted false): only a recovery is news for the log. False when
 // a file could not be placed or removed: the journal stays for another try.
-bool RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& entries, bool interrupted = true);
+bool RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& entries,
+                   bool interrupted = true);
 // Removes every "*.filepart" file below root (links are not followed).
 void RemovePartFiles(const std::string& root);
 

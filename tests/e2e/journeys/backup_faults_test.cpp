@@ -280,7 +280,8 @@ const FAULT kFaults[] = {
      PutBack},
     // Its return finishes the restore from the journal the pull left.
     {"device_pulled_while_placing", JOB::Restore, nullptr, nullptr, PullWhilePlacing,
-     u"the device was disconnected", [](e2e::Journey& j)
+     u"the device was disconnected",
+     [](e2e::Journey& j)
      {
          rename_fault::Disarm();
          PutBack(j);
