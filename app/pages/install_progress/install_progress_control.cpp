@@ -384,8 +384,8 @@ void InstallProgressControl::OnInstallError(INSTALL_ERROR_DATA* data)
         return;
     }
     m_resultFlags |= StepFailed;
-    // A later file of the item failed: its steps under way end here too.
-    EndUnfinishedRows(r->handle, false);
+    // A later file of the item failed: its steps under way end here too, for the same reason.
+    EndUnfinishedRows(r->handle, false, row.statusKey);
     // Under an outside caller the first failure stops the whole install.
     if (m_port->IsProxyActive())
     {
@@ -396,7 +396,7 @@ void InstallProgressControl::OnInstallError(INSTALL_ERROR_DATA* data)
     StoreRow(key, row, true);
 }
 
-void InstallProgressControl::EndUnfinishedRows(uint32_t handle, bool all)
+void InstallProgressControl::EndUnfinishedRows(uint32_t handle, bool all, const std::u16string& statusKey)
 {
     for (auto& [key, row] : m_rows)
     {
@@ -406,6 +406,7 @@ void InstallProgressControl::EndUnfinishedRows(uint32_t handle, bool all)
             INSTALL_RESULT_ROW ended = row;
             ended.failed = true;
             ended.hasProgress = false;
+            ended.statusKey = statusKey;
             StoreRow(key, ended, true);
         }
     }
@@ -615,7 +616,10 @@ void InstallProgressControl::OnInstallDone(const ZEVSTATUS& status)
         m_resultFlags |= DeviceLost;
     // An install cut short (interrupted, the device lost, stopped) leaves no bar half full.
     if (m_resultFlags != 0 || !Succeeded(status))
-        EndUnfinishedRows(0, true);
+        EndUnfinishedRows(0, true,
+                          (m_resultFlags & DeviceLost)          ? u"ZEVSTATUS_DEVICE_EDEVICE_LOST"
+                          : (m_resultFlags & InterruptedByUser) ? u"ZEVSTATUS_TRANSFER_EUSER_INTERRUPT"
+                                                                : u"ZEVSTATUS_TRANSFER_RELATED_FAILED");
 
     std::u16string message;
     if (m_resultFlags == 0)

@@ -197,8 +197,8 @@ TEST_F(InstallProgressFixture, ASecondReportOfAStepUpdatesItsRowAnotherStepAddsO
 }
 
 // A step under way whose item then fails (a later file's check, the device's
-// write), or that the install's end cuts off, shows it did not finish instead
-// of a bar that stays half full; a finished step and other items keep theirs.
+// write), or that the install's end cuts off, fails with why instead of
+// keeping a bar half full; a finished step and other items keep theirs.
 TEST_F(InstallProgressFixture, AStepUnderWayEndsWithItsItemOrTheInstall)
 {
     Report(Step(5, 4, 0, Ok(), 40, 100));
@@ -207,7 +207,7 @@ TEST_F(InstallProgressFixture, AStepUnderWayEndsWithItsItemOrTheInstall)
     mView->rows.clear();
     Report(Step(5, 6, 0, Fail(208)));
     EXPECT_EQ(mView->rows, (std::vector<std::string>{
-                               "1 Europe step 2 ZEVSTATUS_DOWNLOAD_DOWNLOAD failed 40/100",
+                               "1 Europe step 2 ZEVSTATUS_SERVER_EDOWNLOAD_MD5_ERROR failed 40/100",
                                "4 Europe step 3 ZEVSTATUS_SERVER_EDOWNLOAD_MD5_ERROR failed 0/1",
                            }));
     mView->rows.clear();
@@ -216,7 +216,7 @@ TEST_F(InstallProgressFixture, AStepUnderWayEndsWithItsItemOrTheInstall)
     mPage->OnInstallDone(ZEVSTATUS_DEVICE_ENOT_CONNECTED);
     EXPECT_EQ(mView->rows, (std::vector<std::string>{
                                "0 T(Device lost) step 10 ZEVSTATUS_DEVICE_EDEVICE_LOST failed 0/0",
-                               "3 Europe step 2 ZEVSTATUS_DOWNLOAD_DOWNLOAD failed 30/100",
+                               "3 Europe step 2 ZEVSTATUS_DEVICE_EDEVICE_LOST failed 30/100",
                            }));
 }
 
