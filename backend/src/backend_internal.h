@@ -45,5 +45,7 @@ void RecoverInstallOnConnect(const std::string& root);
 // Finishes or undoes what a restore or a transfer cut off by the device's
 // going away left on root, before the device at root is listed again.
 void RecoverBackupSideOnConnect(const std::string& root);
+// A restore's or a transfer's journal of root is waiting (its parts on root are its own).
+bool HasBackupSideJournal(const std::string& root);
 
 } // namespace backend_detail

@@ -769,10 +769,21 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
     auto realFolder = ResolveInside(listing.realRoot, folder, outside);
     if (!realFolder)
         return objects;
+    if (cache->realRoot != listing.realRoot)
+        cache->refused.clear();
+    // Each refusal is logged when it is news: once while the device stays, again when its reason changes.
+    std::map<std::string, std::string> refused;
+    auto refuse = [&](const std::string& name, const std::string& line)
+    {
+        auto was = cache->refused.find(name);
+        if (!cache->quiet && (was == cache->refused.end() || was->second != line))
+            DebugLog({"backend", 2, __FILE__}, "%s", line.c_str());
+        refused.emplace(name, line);
+    };
     if (outside)
     {
-        DebugLog({"backend", 2, __FILE__}, "content folder \"%s\" leads outside the device: no objects",
-                 folder.c_str());
+        refuse(std::string(), "content folder \"" + folder + "\" leads outside the device: no objects");
+        cache->refused.swap(refused);
         return objects;
     }
     if (cache->realRoot != listing.realRoot)
@@ -809,8 +820,8 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
         const std::string_view id(entry->d_name, length - suffix);
         if (!IsSafeName(id))
         {
-            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\": not a plain name, left out",
-                     entry->d_name, folder.c_str());
+            refuse(entry->d_name, "content object \"" + std::string(entry->d_name) + "\" in \"" + folder +
+                                      "\": not a plain name, left out");
             continue;
         }
         entries.push_back(
@@ -876,10 +887,12 @@ std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::strin
         if (auto made = FinishObject(listing, nextFiles, listed, object, cache->objects))
             objects.push_back(std::move(made));
         else
-            DebugLog({"backend", 2, __FILE__}, "content object \"%s\" in \"%s\" left out: %s",
-                     std::string(object.id).c_str(), folder.c_str(), object.error.c_str());
+            refuse(std::string(object.id) + kObjectSuffix, "content object \"" + std::string(object.id) +
+                                                               "\" in \"" + folder +
+                                                               "\" left out: " + object.error);
     }
     cache->fileNames.swap(nextFiles);
+    cache->refused.swap(refused);
     return objects;
 }
 

@@ -105,6 +105,11 @@ struct CONTENT_CACHE
     // names, with no look-up by key.
     std::vector<ENTRY> objects;
     std::string fileNames;
+    // What the last listing refused (object file -> the line that said so): a
+    // listing logs a refusal only when it is news, not at every reading again.
+    std::map<std::string, std::string> refused;
+    // Another listing of the same root logs what this one would refuse.
+    bool quiet = false;
     // The last listing's scratch, kept so the next one reuses its room.
     std::string names;
     std::vector<NAME> entries;
@@ -113,7 +118,8 @@ struct CONTENT_CACHE
 
 // The content objects under root/content, in id order. Object files that are
 // malformed, not regular files or whose names or file lists would leave root
-// are logged and left out. Objects read anew have handle 0; with a cache, an
+// are left out, and logged when the cache's last listing did not refuse them
+// for the same reason. Objects read anew have handle 0; with a cache, an
 // unchanged object file gives the object of the last listing (handle and all)
 // and a copy when its files' size changed. The cache is used on one thread.
 std::vector<std::shared_ptr<CONTENT_OBJECT>> ReadContentObjects(const std::string& root,

@@ -248,6 +248,18 @@ protected:
         ZEVR_WaitForBackupIdle();
     }
 
+    // voice_b copied into the PC store and removed from the device: an object
+    // for a copy onto the device.
+    void MoveVoiceToTheStore()
+    {
+        uint32_t stored = 0;
+        ZEVR_SaveObject(HandleOf("voice_b", u"DEVICE"), 0, u"Copy", new KEPT_COMPLETION(&stored), nullptr);
+        ZEVR_WaitForBackupIdle();
+        ASSERT_EQ(stored, ZEVSTATUS_TRANSFER_SUCCESS.code);
+        ASSERT_TRUE(ZEVR_ClearDeviceObject(HandleOf("voice_b", u"DEVICE")).Succeeded());
+        ZEVR_WaitForBackupIdle();
+    }
+
     uint32_t HandleOf(const std::string& id, const char16_t* location)
     {
         ZEVR_WaitForBackendIdle();

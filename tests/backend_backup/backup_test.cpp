@@ -1,7 +1,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "backend/iinstall_manager.h"
 #include "backup_fixture.h"
+#include "rename_fault.h"
 
 namespace
 {
@@ -424,12 +426,7 @@ TEST_F(BackupFixture, ADevicePulledMidwayIsToldAsDisconnected)
 {
     Start();
     Backup("20");
-    uint32_t stored = 0;
-    ZEVR_SaveObject(HandleOf("voice_b", u"DEVICE"), 0, u"Copy", new KEPT_COMPLETION(&stored), nullptr);
-    ZEVR_WaitForBackupIdle();
-    ASSERT_EQ(stored, ZEVSTATUS_TRANSFER_SUCCESS.code);
-    ZEVR_ClearDeviceObject(HandleOf("voice_b", u"DEVICE"));
-    ZEVR_WaitForBackupIdle();
+    MoveVoiceToTheStore();
     const fs::path away = mDir / "device-away";
     uint32_t transferred = 0;
     struct CASE
@@ -500,4 +497,198 @@ TEST_F(BackupFixture, ADevicePulledMidwayIsToldAsDisconnected)
         EXPECT_EQ(CountParts(DeviceDir()), 0);
     }
     EXPECT_FALSE(fs::exists(BackupDir() / "DEV-1/21/backup.manifest"));
+}
+
+// A device pulled between any two of the final renames of a restore, a copy
+// onto it, a move off it or a removal is told as its disconnection, keeps the
+// job's journal, and comes back with the job finished; a rename that fails on
+// a device still there is a failure too, finished on the device's return.
+TEST_F(BackupFixture, ADevicePulledDuringTheFinalRenamesKeepsTheJob)
+{
+    Start();
+    Backup("30");
+    MoveVoiceToTheStore();
+    uint32_t transferred = 0;
+    WriteText(DeviceDir() / "maps/a1.map", "changed since the backup");
+    const fs::path pristine = mDir / "pristine";
+    const fs::path away = mDir / "device-away";
+    const fs::path workingDir = mDir / "xdg/quorvex/workingdir";
+    fs::create_directories(pristine);
+    fs::copy(DeviceDir(), pristine / "device", fs::copy_options::recursive);
+    fs::copy(StoreDir(), pristine / "store", fs::copy_options::recursive);
+    // Seen gone, then put back: the device's return finishes what its journal holds.
+    auto seenGoneThenBack = [&]
+    {
+        ZEVR_RescanDevices();
+        EXPECT_FALSE(ZEVR_IsDeviceConnected());
+        fs::rename(away, DeviceDir());
+        ZEVR_RescanDevices();
+        EXPECT_TRUE(ZEVR_IsDeviceConnected());
+    };
+    auto reset = [&]
+    {
+        fs::rename(DeviceDir(), away);
+        fs::remove_all(away);
+        fs::remove_all(StoreDir());
+        fs::copy(pristine / "device", away, fs::copy_options::recursive);
+        fs::copy(pristine / "store", StoreDir(), fs::copy_options::recursive);
+        seenGoneThenBack();
+    };
+    struct CASE
+    {
+        const char* what;
+        std::function<ZEVSTATUS()> run; // what the job's caller is told
+        const char* journal;
+        // Its last rename on the device places a file (a removal's only set
+        // files aside, and one that cannot be set aside is removed at once).
+        bool places;
+    };
+    const std::vector<CASE> cases = {
+        {"restore",
+         [&]
+         {
+             mRecorder.Clear();
+             ZEVR_RestoreDevice(nullptr, Folder("30"), BACKUP_LAYOUT_VERSION, nullptr);
+             ZEVR_WaitForBackupIdle();
+             std::vector<BACKUP_EVENT> events = mRecorder.Events();
+             std::erase_if(events, [](const BACKUP_EVENT& e) { return e.id != ZEV_EVENT_BACKUP_STATUS; });
+             if (mRecorder.Count(ZEV_EVENT_RESTORE_DONE) == 1 || events.empty())
+                 return ZEVSTATUS(mRecorder.Count(ZEV_EVENT_RESTORE_DONE) == 1 ? ZEVSTATUS_TRANSFER_SUCCESS
+                                                                               : ZEVSTATUS_SYSTEM_ERROR);
+             return ZEVSTATUS(events.back().status);
+         },
+         "backup/restore.journal", true},
+        {"copy to the device",
+         [&]
+         {
+             ZEVR_RestoreObject(HandleOf("voice_b", u"STORE"), 0, u"Copy", u"internal",
+                                IMOUNT_INFO::ROOT_TYPE_INTERNAL, new KEPT_COMPLETION(&transferred), nullptr);
+             ZEVR_WaitForBackupIdle();
+             return ZEVSTATUS(transferred);
+         },
+         "transfer/transfer.journal", true},
+        {"move to the PC",
+         [&]
+         {
+             const uint32_t handle = HandleOf("map_a", u"DEVICE");
+             ZEVR_SaveObject(handle, 0, u"Move", new KEPT_COMPLETION(&transferred), nullptr);
+             ZEVR_WaitForBackupIdle();
+             return ZEVSTATUS(transferred).Failed() ? ZEVSTATUS(transferred) : ZEVR_CloseObject(handle, 0);
+         },
+         "transfer/transfer.journal", false},
+        {"removal", [&] { return ZEVR_ClearDeviceObject(HandleOf("poi_c", u"DEVICE")); },
+         "transfer/transfer.journal", false},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The job whole, untouched: what each cut run must come back to, and its renames.
+        reset();
+        rename_fault::Arm(DeviceDir().string(), 0, nullptr);
+        ASSERT_TRUE(c.run().Succeeded());
+        const int renames = rename_fault::Disarm();
+        ASSERT_GT(renames, 0);
+        const std::map<std::string, std::string> device = Tree(DeviceDir());
+        const std::map<std::string, std::string> store = Tree(StoreDir());
+        for (int nth = 1; nth <= renames + (c.places ? 1 : 0); ++nth)
+        {
+            // The last run fails the last rename with the device still there.
+            const bool pull = nth <= renames;
+            SCOPED_TRACE(pull ? "pulled before rename " + std::to_string(nth) : "the last rename fails");
+            reset();
+            rename_fault::Arm(DeviceDir().string(), pull ? nth : renames,
+                              [&, pull]
+                              {
+                                  if (!pull)
+                                      return EIO;
+                                  fs::rename(DeviceDir(), away);
+                                  return 0;
+                              });
+            const ZEVSTATUS told = c.run();
+            rename_fault::Disarm();
+            EXPECT_TRUE(told.Failed()) << "no success for a job cut short";
+            if (pull)
+            {
+                EXPECT_EQ(told.code, ZEVSTATUS_DEVICE_ENOT_CONNECTED.code);
+            }
+            EXPECT_TRUE(fs::exists(workingDir / c.journal)) << "the job waits for the device";
+            if (!pull)
+            {
+                // An install's start meanwhile takes none of the waiting job's parts for its leftovers.
+                IInstallManager* installer = nullptr;
+                ZEVR_GetInstallManager(installer);
+                installer->Prepare(0);
+                fs::rename(DeviceDir(), away);
+            }
+            seenGoneThenBack();
+            ZEVR_WaitForBackupIdle();
+            // Compared whole, not printed: the files are large.
+            EXPECT_TRUE(Tree(DeviceDir()) == device) << "the device comes back with the job finished";
+            EXPECT_TRUE(Tree(StoreDir()) == store);
+            EXPECT_EQ(CountParts(DeviceDir()), 0);
+            EXPECT_FALSE(fs::exists(workingDir / c.journal));
+        }
+    }
+}
+
+// The journal holds one step: a restore's or a copy's step whose last rename
+// failed on a device still there is finished before the next job of its kind
+// writes its own journal, never written over.
+TEST_F(BackupFixture, AStepLeftWaitingIsFinishedBeforeTheNextJob)
+{
+    Start();
+    Backup("40");
+    MoveVoiceToTheStore();
+    const std::map<std::string, std::string> backedUp = Tree(BackupDir() / "DEV-1/40/drive0");
+    const fs::path workingDir = mDir / "xdg/quorvex/workingdir";
+    uint32_t transferred = 0;
+    auto copyVoice = [&]
+    {
+        ZEVR_RestoreObject(HandleOf("voice_b", u"STORE"), 0, u"Copy", u"internal",
+                           IMOUNT_INFO::ROOT_TYPE_INTERNAL, new KEPT_COMPLETION(&transferred), nullptr);
+        ZEVR_WaitForBackupIdle();
+        return ZEVSTATUS(transferred);
+    };
+    auto restore = [&]
+    {
+        mRecorder.Clear();
+        ZEVR_RestoreDevice(nullptr, Folder("40"), BACKUP_LAYOUT_VERSION, nullptr);
+        ZEVR_WaitForBackupIdle();
+        return ZEVSTATUS(mRecorder.Count(ZEV_EVENT_RESTORE_DONE) == 1 ? ZEVSTATUS_TRANSFER_SUCCESS
+                                                                      : ZEVSTATUS_SYSTEM_ERROR);
+    };
+    struct CASE
+    {
+        const char* what;
+        std::function<ZEVSTATUS()> cut, next;
+        const char* journal;
+    } cases[] = {
+        {"a copy, then a copy of another object", copyVoice,
+         [&]
+         {
+             ZEVR_SaveObject(HandleOf("poi_c", u"DEVICE"), 0, u"Copy", new KEPT_COMPLETION(&transferred),
+                             nullptr);
+             ZEVR_WaitForBackupIdle();
+             return ZEVSTATUS(transferred);
+         },
+         "transfer/transfer.journal"},
+        {"a restore, then another", restore, restore, "backup/restore.journal"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteText(DeviceDir() / "maps/a1.map", "changed since the backup");
+        // Every rename on the device fails: the step stays with its parts.
+        rename_fault::FailFrom(DeviceDir().string(), 1, EIO);
+        const ZEVSTATUS cut = c.cut();
+        rename_fault::Disarm();
+        EXPECT_TRUE(cut.Failed());
+        ASSERT_TRUE(fs::exists(workingDir / c.journal));
+        EXPECT_TRUE(c.next().Succeeded());
+        EXPECT_FALSE(fs::exists(workingDir / c.journal));
+        EXPECT_EQ(CountParts(DeviceDir()), 0);
+    }
+    // The copy cut first was finished, and the restore brought the backup back whole.
+    EXPECT_TRUE(Tree(DeviceDir()) == backedUp);
+    EXPECT_TRUE(fs::exists(StoreDir() / "content/poi_c.object"));
 }

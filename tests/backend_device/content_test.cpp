@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "backend_fixture.h"
+#include "log_lines.h"
 
 namespace
 {
@@ -462,6 +463,51 @@ TEST_F(ContentTest, ObjectsThatWouldLeaveTheDeviceAreLeftOut)
         ids.insert(id);
     EXPECT_EQ(ids, (std::set<std::string>{"map_west", "missing", "software", "voice_en"}));
     EXPECT_EQ(byId["missing"].GetProperty(ZEV_PROP_SIZE).AsInt64(), 20);
+}
+
+// An object file the listing refuses is logged once while the device stays
+// connected, not at every reading again; a change of why, and the next
+// connection, log it again.
+TEST_F(ContentTest, ARefusedObjectIsLoggedOncePerConnectionAndChange)
+{
+    static const bool sink = []
+    {
+        DEBUG_LOGGER::GetInstance()->AddSink(new LOG_LINES("content"));
+        return true;
+    }();
+    (void)sink;
+    WriteFile(DeviceDir() + "/content/refused_cut.object", "format = 1\ntype = x-map/map\nname = Cu");
+    WriteFile(DeviceDir() + "/content/refused name.object", "format = 1\ntype = x-map/map\nname = N\n");
+    const std::string cut = "content object \"refused_cut\"";
+    const std::string named = "content object \"refused name.object\"";
+    auto logged = [&] { return std::make_pair(LOG_LINES::Count(cut), LOG_LINES::Count(named)); };
+    auto readAgain = [](int times)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            ZEVR_RefreshDeviceContents(nullptr);
+            ZEVR_WaitForBackendIdle();
+        }
+    };
+    const auto before = logged();
+    Start();
+    ZEVR_WaitForBackendIdle();
+    readAgain(3);
+    EXPECT_EQ(logged(), std::make_pair(before.first + 1, before.second + 1));
+    // Another reason is news.
+    WriteFile(DeviceDir() + "/content/refused_cut.object", "format = 1\nname = No type\n");
+    readAgain(2);
+    EXPECT_EQ(logged(), std::make_pair(before.first + 2, before.second + 1));
+    // So is the next connection.
+    std::filesystem::rename(DeviceDir(), DeviceDir() + "-away");
+    ZEVR_RescanDevices();
+    ASSERT_EQ(ZEVR_IsDeviceConnected(), 0);
+    std::filesystem::rename(DeviceDir() + "-away", DeviceDir());
+    ZEVR_RescanDevices();
+    ASSERT_EQ(ZEVR_IsDeviceConnected(), 1);
+    ZEVR_WaitForBackendIdle();
+    readAgain(2);
+    EXPECT_EQ(logged(), std::make_pair(before.first + 3, before.second + 2));
 }
 
 // A device's object files are its own plain files: a pipe or a device node

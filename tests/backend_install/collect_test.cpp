@@ -56,6 +56,22 @@ TEST_F(InstallFixture, CollectsTheCatalogueAgainstTheDevice)
     EXPECT_EQ(softwares[u"map_western_europe"].version, u"2026.Q1");
 }
 
+// An object the catalogue does not offer is named as its content names it,
+// and no name of it is a text key to translate.
+TEST_F(InstallFixture, AnObjectOnlyOnTheDeviceIsNamedByItsContent)
+{
+    WriteText(DeviceDir() / "routes/alps.route", "route bytes");
+    WriteText(DeviceDir() / "content/route_alps_2026.object",
+              "format = 1\ntype = x-route/route\nname = Alpine passes\nfiles = routes/alps.route\n");
+    Start();
+    INSTALL_ITEM* route = Item(u"route_alps_2026");
+    EXPECT_EQ(route->name, u"Alpine passes");
+    EXPECT_EQ(route->display_name, u"Alpine passes");
+    EXPECT_EQ(route->raw_name, u"") << "no text key";
+    EXPECT_EQ(route->category, u"other");
+    EXPECT_EQ(route->current_version, 0);
+}
+
 TEST_F(InstallFixture, RegionTableAndOutlinesMatchTheItems)
 {
     Start();

@@ -1,6 +1,11 @@
 #include "install_fixture.h"
+#include "rename_fault.h"
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "backend/ipackage_state_manager.h"
 #include "backend/zevr_device.h"
@@ -411,4 +416,114 @@ TEST_F(InstallFixture, AFileOfAnotherObjectIsNeverOverwritten)
     EXPECT_EQ(Install(), ZEVSTATUS_TRANSFER_SUCCESS.code);
     for (const EXPECTED_FILE& file : CatalogueFiles("voice_deu_male", "1.1"))
         EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256) << file.path;
+}
+
+// An update's placing cut short (the device pulled before any of its renames,
+// or a card whose renames fail) is no success: the step's journal stays with
+// its parts, and the device's return finishes the update whole.
+TEST_F(InstallFixture, APlacingCutShortKeepsItsJournalUntilTheDeviceIsBack)
+{
+    Start();
+    const fs::path pristine = Dir() / "pristine";
+    const fs::path away = Dir() / "device-away";
+    fs::copy(DeviceDir(), pristine, fs::copy_options::recursive);
+    auto seenGoneThenBack = [&]
+    {
+        ZEVR_RescanDevices();
+        EXPECT_FALSE(ZEVR_IsDeviceConnected());
+        fs::rename(away, DeviceDir());
+        ZEVR_RescanDevices();
+        EXPECT_TRUE(ZEVR_IsDeviceConnected());
+    };
+    // The update's renames on the device: its file, then its object.
+    for (int nth = 0; nth <= 2; ++nth)
+    {
+        const bool pull = nth > 0; // else every rename fails, the device still there
+        SCOPED_TRACE(pull ? "pulled before rename " + std::to_string(nth) : std::string("renames fail"));
+        fs::rename(DeviceDir(), away);
+        fs::remove_all(away);
+        fs::copy(pristine, away, fs::copy_options::recursive);
+        seenGoneThenBack();
+        Collect();
+        Choose({{u"voice_deu_male", INSTALL_ACTION_LATEST}});
+        if (pull)
+            rename_fault::Arm(DeviceDir().string(), nth,
+                              [&]
+                              {
+                                  fs::rename(DeviceDir(), away);
+                                  return 0;
+                              });
+        else
+            rename_fault::FailFrom(DeviceDir().string(), 1, EIO);
+        const uint32_t status = Install();
+        ASSERT_GE(rename_fault::Disarm(), nth) << "the update placed fewer files";
+        EXPECT_TRUE(ZEVSTATUS(status).Failed());
+        if (pull)
+        {
+            EXPECT_EQ(status, ZEVSTATUS_DEVICE_ENOT_CONNECTED.code);
+        }
+        EXPECT_TRUE(fs::exists(WorkingDir() / "install/journal.txt"));
+        if (!pull)
+            fs::rename(DeviceDir(), away);
+        seenGoneThenBack();
+        EXPECT_EQ(ObjectVersion("voice_deu_male"), "1.1");
+        for (const EXPECTED_FILE& file : CatalogueFiles("voice_deu_male", "1.1"))
+            EXPECT_EQ(Sha256(DeviceDir() / file.path), file.sha256) << file.path;
+        EXPECT_TRUE(PartFiles(DeviceDir()).empty());
+        EXPECT_FALSE(fs::exists(WorkingDir() / "install/journal.txt"));
+    }
+}
+
+// A removal whose files will not go (the card turned read-only midway) is no
+// success: its row fails, the journal stays, and once the card takes writes
+// again the device's return finishes the removal.
+TEST_F(InstallFixture, ARemovalWhoseFilesStayIsNoSuccess)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for the read-only mount";
+    Start();
+    class READ_ONLY_AT_FIRST_DELETE final : public ZEV_EVENT_FUNCTOR
+    {
+    public:
+        explicit READ_ONLY_AT_FIRST_DELETE(std::string device) : mDevice(std::move(device)) {}
+        ZEVSTATUS Invoke(ZEVEventType, intptr_t, uintptr_t) override
+        {
+            if (!mounted.exchange(true))
+            {
+                ::mount(mDevice.c_str(), mDevice.c_str(), nullptr, MS_BIND, nullptr);
+                ::mount(nullptr, mDevice.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr);
+            }
+            return ZEVSTATUS_SYSTEM_SUCCESS;
+        }
+        bool IsBoundTo(const void*) const override { return false; }
+        std::atomic<bool> mounted{false};
+
+    private:
+        std::string mDevice;
+    } readOnly(DeviceDir().string());
+    ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_DELETE_PROGRESS, &readOnly, false);
+    Choose({{u"skin_day_night", INSTALL_ACTION_REMOVE}});
+    const uint32_t status = Install();
+    ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_DELETE_PROGRESS, &readOnly, false);
+    ASSERT_TRUE(readOnly.mounted);
+    ::umount2(DeviceDir().c_str(), MNT_DETACH);
+    EXPECT_TRUE(ZEVSTATUS(status).Failed());
+    bool rowFailed = false;
+    for (const INSTALL_EVENT& event : mRecorder.Events())
+        rowFailed =
+            rowFailed || (event.id == ZEV_EVENT_INSTALL_ERROR && event.stepCode == INSTALL_STEP_REMOVE &&
+                          ZEVSTATUS(event.statusCode).Failed());
+    EXPECT_TRUE(rowFailed) << "the removal's row says it failed";
+    EXPECT_TRUE(fs::exists(WorkingDir() / "install/journal.txt"));
+    EXPECT_TRUE(fs::exists(DeviceDir() / "skin/day_night.skin"));
+
+    const fs::path away = Dir() / "device-away";
+    fs::rename(DeviceDir(), away);
+    ZEVR_RescanDevices();
+    fs::rename(away, DeviceDir());
+    ZEVR_RescanDevices();
+    ASSERT_TRUE(ZEVR_IsDeviceConnected());
+    EXPECT_FALSE(fs::exists(DeviceDir() / "skin/day_night.skin"));
+    EXPECT_FALSE(fs::exists(DeviceDir() / "content/skin_day_night.object"));
+    EXPECT_FALSE(fs::exists(WorkingDir() / "install/journal.txt"));
 }

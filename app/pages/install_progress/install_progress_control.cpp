@@ -384,6 +384,8 @@ void InstallProgressControl::OnInstallError(INSTALL_ERROR_DATA* data)
         return;
     }
     m_resultFlags |= StepFailed;
+    // A later file of the item failed: its steps under way end here too, for the same reason.
+    EndUnfinishedRows(r->handle, false, row.statusKey);
     // Under an outside caller the first failure stops the whole install.
     if (m_port->IsProxyActive())
     {
@@ -392,6 +394,22 @@ void InstallProgressControl::OnInstallError(INSTALL_ERROR_DATA* data)
         return;
     }
     StoreRow(key, row, true);
+}
+
+void InstallProgressControl::EndUnfinishedRows(uint32_t handle, bool all, const std::u16string& statusKey)
+{
+    for (auto& [key, row] : m_rows)
+    {
+        if ((all || key.first == handle) && !row.failed && row.hasProgress &&
+            row.current.Value() < row.total.Value())
+        {
+            INSTALL_RESULT_ROW ended = row;
+            ended.failed = true;
+            ended.hasProgress = false;
+            ended.statusKey = statusKey;
+            StoreRow(key, ended, true);
+        }
+    }
 }
 
 void InstallProgressControl::ReportPageRow(const std::u16string& nameKey, const std::u16string& statusKey)
@@ -596,6 +614,12 @@ void InstallProgressControl::OnInstallDone(const ZEVSTATUS& status)
         m_view->EnableItem(Item(ItemOk), true);
     if (!m_port->IsDeviceConnected())
         m_resultFlags |= DeviceLost;
+    // An install cut short (interrupted, the device lost, stopped) leaves no bar half full.
+    if (m_resultFlags != 0 || !Succeeded(status))
+        EndUnfinishedRows(0, true,
+                          (m_resultFlags & DeviceLost)          ? u"ZEVSTATUS_DEVICE_EDEVICE_LOST"
+                          : (m_resultFlags & InterruptedByUser) ? u"ZEVSTATUS_TRANSFER_EUSER_INTERRUPT"
+                                                                : u"ZEVSTATUS_TRANSFER_RELATED_FAILED");
 
     std::u16string message;
     if (m_resultFlags == 0)

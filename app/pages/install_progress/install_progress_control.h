@@ -109,6 +109,9 @@ private:
     // the row; hands it to the view unless shown is false.
     void StoreRow(const ROW_KEY& key, INSTALL_RESULT_ROW& row, bool show, bool numbered = true);
     void ReportPageRow(const std::u16string& nameKey, const std::u16string& statusKey);
+    // Rows of steps still under way (a bar not full) of the item handle, or of
+    // every item when all, go no further: they fail with why (statusKey).
+    void EndUnfinishedRows(uint32_t handle, bool all, const std::u16string& statusKey);
     bool Succeeded(const ZEVSTATUS& status) const;
 
     bool m_onlyErrors = false;

@@ -169,10 +169,16 @@ public:
             failureRecorded = found != m_shared->failures.end() && !found->second.Succeeded();
         }
         TRANSFER_PROGRESS_PORT& port = *m_shared->port;
+        ZEVSTATUS outcome = status;
         if (status.Succeeded() && !failureRecorded)
         {
+            // A source that could not be removed (its device pulled midway) makes
+            // the move no success; the landed copy stays.
             if (m_call == CALL_PC_TO_DEVICE || m_call == CALL_DEVICE_TO_PC)
-                port.CloseObject(m_handle);
+            {
+                if (ZEVSTATUS closed = port.CloseObject(m_handle); closed.Failed())
+                    outcome = closed;
+            }
         }
         else if (WritesToDevice(m_call))
         {
@@ -187,7 +193,7 @@ public:
         notice.completion = true;
         notice.handle = m_handle;
         notice.call = m_call;
-        notice.status = status;
+        notice.status = outcome;
         std::lock_guard<std::mutex> lock(m_shared->lock);
         m_shared->notices.push_back(std::move(notice));
         return ZEVSTATUS_SYSTEM_SUCCESS;

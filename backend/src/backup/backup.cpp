@@ -416,6 +416,8 @@ void RemoveParts(const std::string& root, const JOURNAL_ENTRY& entry)
         tree.RemovePart(path);
 }
 
+bool FinishWaitingStep(const std::string& path, const std::string& what);
+
 void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder, int32_t version,
                 const std::string& drive, bool toDrive)
 {
@@ -432,6 +434,10 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
     }
     if (op->stop)
         return;
+    // The journal holds one step: one still waiting is finished first, never written over.
+    if (status.Succeeded() && !FinishWaitingStep(RestoreJournalPath(), "restore"))
+        status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
+                         "an earlier restore is not finished yet: it waits for its device to come back");
     std::string source = version >= 2 ? folder + "/drive0" : folder;
     std::vector<TREE_FILE> files;
     JOURNAL_ENTRY entry;
@@ -482,9 +488,22 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
         entry.state = JOURNAL_ENTRY::PLACING;
         if (!SyncVolumeOf(root) || !journal.Save(root, {entry}))
         {
-            RemoveParts(root, entry);
-            journal.Clear();
             status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "the restore journal cannot be written");
+            Gone(root, toDrive, "the copies did not reach the disk", status);
+            if (DeviceStillThere(root, toDrive))
+            {
+                RemoveParts(root, entry);
+                journal.Clear();
+            }
+        }
+    }
+    // Cut off while placing, the restore is finished from its journal on the device's return.
+    if (status.Succeeded())
+    {
+        if (std::string why = PlaceStep(root, entry); !why.empty())
+        {
+            status = Failure(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
+            Gone(root, toDrive, why, status);
         }
     }
     if (status.Failed())
@@ -493,7 +512,6 @@ void RunRestore(const std::shared_ptr<OPERATION>& op, const std::string& folder,
         FireStatus(BACKUP_KIND_RESTORE, 0, 0, status, toDrive);
         return;
     }
-    PlaceStep(root, entry);
     journal.Clear();
     DebugLog({"backend", 3, __FILE__}, "restored %zu files from %s onto %s", files.size(), folder.c_str(),
              root.c_str());
@@ -549,18 +567,38 @@ void RecoverJournal(const std::string& path, const std::string& what, std::vecto
             RemoveParts(root, entry);
             Report(report, subject + " onto " + root + " was undone: the old content stays");
         }
+        else if (std::string why = PlaceStep(root, entry); !why.empty())
+        {
+            // Cut off again (the device pulled once more): its next return finishes it.
+            Report(report, subject + " onto " + root + " is not finished yet (" + why + ")");
+            return;
+        }
         else if (entry.state == JOURNAL_ENTRY::PLACING)
         {
-            PlaceStep(root, entry);
             Report(report, subject + " onto " + root + " was finished: the new content is in place");
         }
         else
         {
-            PlaceStep(root, entry);
             Report(report, "an interrupted removal of " + entry.id + " from " + root + " was finished");
         }
     }
     journal.Clear();
+}
+
+// Finishes the step of the journal at path that still waits (its final
+// renames cut off) when its root is there again; false while it still waits.
+bool FinishWaitingStep(const std::string& path, const std::string& what)
+{
+    if (::access(path.c_str(), F_OK) != 0)
+        return true;
+    std::string root;
+    std::vector<JOURNAL_ENTRY> entries;
+    std::vector<std::u16string> report;
+    if (!INSTALL_JOURNAL(path).Load(root, entries))
+        RecoverJournal(path, what, report); // drops what it cannot read
+    else if (IsRealFolder(root))
+        RecoverJournal(path, what, report, root);
+    return ::access(path.c_str(), F_OK) != 0;
 }
 
 } // namespace
@@ -568,6 +606,11 @@ void RecoverJournal(const std::string& path, const std::string& what, std::vecto
 std::string TransferJournalPath()
 {
     return WorkingDirUtf8() + "/transfer/transfer.journal";
+}
+
+bool FinishWaitingTransfer()
+{
+    return FinishWaitingStep(TransferJournalPath(), "transfer");
 }
 
 } // namespace backend_detail
@@ -725,6 +768,18 @@ ZEVSTATUS ZEVR_RecoverInterruptedWork(std::vector<std::u16string>& report)
 
 namespace backend_detail
 {
+
+bool HasBackupSideJournal(const std::string& root)
+{
+    for (const std::string& path : {RestoreJournalPath(), TransferJournalPath()})
+    {
+        std::string journalRoot;
+        std::vector<JOURNAL_ENTRY> entries;
+        if (INSTALL_JOURNAL(path).Load(journalRoot, entries) && journalRoot == root)
+            return true;
+    }
+    return false;
+}
 
 void RecoverBackupSideOnConnect(const std::string& root)
 {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -229,8 +230,30 @@ void FreeOldData(const std::string& root)
 
 } // namespace
 
-void PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry)
+std::string PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry)
 {
+    // The root as the step found it: a device pulled meanwhile leaves its
+    // mount point (another folder) or nothing there.
+    struct stat rootInfo
+    {
+    };
+    if (::lstat(root.c_str(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode))
+        return root + " is not there any more";
+    auto sameRoot = [&]
+    {
+        struct stat now
+        {
+        };
+        return ::lstat(root.c_str(), &now) == 0 && now.st_dev == rootInfo.st_dev &&
+               now.st_ino == rootInfo.st_ino;
+    };
+    auto gone = [](const std::string& path)
+    {
+        struct stat info
+        {
+        };
+        return ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+    };
     const TREE_WRITER tree(root);
     for (const std::string& path : entry.newFiles)
     {
@@ -243,31 +266,41 @@ void PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry)
         // the file system flush the new one again and free the old blocks now.
         // A crash in between is redone from the journal.
         std::string part = target + kPartSuffix;
-        struct stat info
-        {
-        };
-        if (::lstat(part.c_str(), &info) == 0)
+        if (!gone(part))
         {
             SetAside(root, path);
-            ::rename(part.c_str(), target.c_str());
+            if (::rename(part.c_str(), target.c_str()) != 0)
+                return "cannot put " + path + " in place (" + std::strerror(errno) + ")";
         }
     }
     for (const std::string& path : entry.oldFiles)
     {
-        if (tree.Check(path).empty())
-            SetAside(root, path);
+        if (!tree.Check(path).empty())
+            continue;
+        SetAside(root, path);
         RemoveFileAndEmptyParents(root, path);
+        // A folder under a file's name is none of the step's (set aside nor removed).
+        struct stat info
+        {
+        };
+        const std::string old = root + "/" + path;
+        if (::lstat(old.c_str(), &info) == 0 ? !S_ISDIR(info.st_mode) : errno != ENOENT)
+            return "cannot remove " + path;
     }
-    // One flush for every rename: the journal that would redo them goes only after it.
-    SyncVolumeOf(root);
+    // One flush for every rename: the journal that would redo them goes only
+    // after it, and only while the root is still the one that took them.
+    if (!SyncVolumeOf(root) || !sameRoot())
+        return "the step on " + root + " did not reach the disk";
     // Also what an earlier run left there when it was cut short. Off the backup
     // thread (the recovery at start) nothing would wait for a queued task.
-    if (!IsRealFolder(root + "/" + kOldDataFolder))
-        return;
-    if (BackupWorker().IsOwnThread())
-        BackupWorker().Post([root] { FreeOldData(root); });
-    else
-        FreeOldData(root);
+    if (IsRealFolder(root + "/" + kOldDataFolder))
+    {
+        if (BackupWorker().IsOwnThread())
+            BackupWorker().Post([root] { FreeOldData(root); });
+        else
+            FreeOldData(root);
+    }
+    return {};
 }
 
 } // namespace backend_detail

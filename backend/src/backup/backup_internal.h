@@ -61,11 +61,13 @@ bool SyncVolumeOf(const std::string& path);
 // Places one journalled step at root: the ".filepart" of every new file that
 // still has one is renamed over its file, in order (object files come last),
 // then the old files are removed (object files first), and the volume is
-// flushed; the caller clears the journal only after that. The replaced and
-// removed files' data are freed by a task queued on the backup thread, so the
-// step ends before they are (WaitIdle waits for that too); called on another
-// thread it frees them before it returns.
-void PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry);
+// flushed. Why the step is not whole on the disk (a rename or removal that
+// failed, the root gone or another folder now), empty when it is: the caller
+// clears the journal only then, so a step cut off (a device pulled) is redone
+// from it. The replaced and removed files' data are freed by a task queued on
+// the backup thread, so the step ends before they are (WaitIdle waits for that
+// too); called on another thread it frees them before it returns.
+std::string PlaceStep(const std::string& root, const JOURNAL_ENTRY& entry);
 // Orders paths so that "content/*.object" files come last (first: objectsFirst).
 void OrderObjectFiles(std::vector<std::string>& paths, bool objectsFirst);
 bool IsObjectFile(const std::string& path);
@@ -75,5 +77,9 @@ std::vector<std::string> ObjectFiles(const std::string& root, const std::string&
 
 // The journal of the running transfer.
 std::string TransferJournalPath();
+// Finishes a transfer's step whose final renames were cut off, when its root
+// is there again; false while it still waits. The journal holds one step:
+// the next transfer never writes over one that waits.
+bool FinishWaitingTransfer();
 
 } // namespace backend_detail

@@ -115,6 +115,19 @@ ZEVSTATUS Failed(const ZEVSTATUS_CONSTANT& constant, const std::string& why)
     return status;
 }
 
+// A failure of a step on the device at deviceRoot (none when empty): told as
+// the device's disconnection when it is gone, rather than as the file it cut.
+ZEVSTATUS SideFailed(const std::string& deviceRoot, const std::string& why)
+{
+    if (!deviceRoot.empty() && ::access((deviceRoot + "/quorvex_device.txt").c_str(), F_OK) != 0)
+    {
+        ZEVSTATUS gone = Failed(ZEVSTATUS_DEVICE_ENOT_CONNECTED, "the device was disconnected (" + why + ")");
+        gone.message = WSTRING(u"the device was disconnected");
+        return gone;
+    }
+    return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
+}
+
 // Nothing is written to a write-protected device; without a device the copy says so itself.
 ZEVSTATUS WritableDevice()
 {
@@ -123,8 +136,17 @@ ZEVSTATUS WritableDevice()
                                                        : ZEVSTATUS(ZEVSTATUS_SYSTEM_SUCCESS);
 }
 
+// An earlier transfer's step that waits for its device: told, and nothing done.
+ZEVSTATUS Waiting()
+{
+    return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
+                  "an earlier transfer is not finished yet: it waits for its device to come back");
+}
+
 ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
 {
+    if (!FinishWaitingTransfer())
+        return Waiting();
     std::string sourceRoot;
     std::string id;
     bool onDevice = false;
@@ -191,16 +213,6 @@ ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
             target.RemovePart(path);
         journal.Clear();
     };
-    auto failed = [&](const std::string& why)
-    {
-        if (!deviceRoot.empty() && ::access((deviceRoot + "/quorvex_device.txt").c_str(), F_OK) != 0)
-        {
-            ZEVSTATUS gone = Failed(ZEVSTATUS_DEVICE_ENOT_CONNECTED, "the device was disconnected (" + why + ")");
-            gone.message = WSTRING(u"the device was disconnected");
-            return gone;
-        }
-        return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, why);
-    };
     uint64_t done = 0;
     for (const std::string& path : entry.newFiles)
     {
@@ -211,7 +223,7 @@ ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
         if (!why.empty())
         {
             undo();
-            return failed(why);
+            return SideFailed(deviceRoot, why);
         }
         FireObjectStatus(handle, done, total, ZEVSTATUS_TRANSFER_SUCCESS, path);
     }
@@ -219,9 +231,11 @@ ZEVSTATUS CopyObject(uint32_t handle, bool toDevice, bool move)
     if (!SyncVolumeOf(targetRoot) || !journal.Save(targetRoot, {entry}))
     {
         undo();
-        return Failed(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED, "the transfer journal cannot be written");
+        return SideFailed(deviceRoot, "the transfer journal cannot be written");
     }
-    PlaceStep(targetRoot, entry);
+    // Cut off while placing, the copy is finished from its journal on the device's return.
+    if (std::string why = PlaceStep(targetRoot, entry); !why.empty())
+        return SideFailed(deviceRoot, why);
     journal.Clear();
     if (move)
     {
@@ -258,6 +272,8 @@ void QueueCopy(uint32_t handle, bool toDevice, const char16_t* word, ZEV_COMPLET
 // files other objects list stay.
 ZEVSTATUS RemoveObject(const std::string& root, const std::string& id)
 {
+    if (!FinishWaitingTransfer())
+        return Waiting();
     std::string objectFile = root + "/content/" + id + ".object";
     if (::access(objectFile.c_str(), F_OK) != 0)
         return ZEVSTATUS_CONTENT_ENOT_FOUND;
@@ -275,7 +291,9 @@ ZEVSTATUS RemoveObject(const std::string& root, const std::string& id)
     MakeParents(TransferJournalPath());
     if (!journal.Save(root, {entry}))
         return ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED;
-    PlaceStep(root, entry);
+    // Cut off midway, the removal is finished from its journal on the device's return.
+    if (std::string why = PlaceStep(root, entry); !why.empty())
+        return SideFailed(root == StoreRoot() ? std::string() : root, why);
     journal.Clear();
     return ZEVSTATUS_SYSTEM_SUCCESS;
 }
@@ -393,10 +411,11 @@ ZEVSTATUS ZEVR_MoveObject(uint32_t handle, int, const char16_t*, const std::u16s
             ZEVSTATUS status = WritableDevice();
             if (status.Succeeded())
                 status = CopyObject(handle, true, true);
+            // The copy landed; a source that cannot be removed is the move's failure too.
+            if (status.Succeeded())
+                status = ZEVR_CloseObject(handle, 0);
             if (status.Failed())
                 FireObjectStatus(handle, 0, 0, status, "");
-            else
-                ZEVR_CloseObject(handle, 0);
             Connector().GetContent(nullptr, true);
             if (completion != nullptr)
             {

@@ -159,7 +159,17 @@ ZEVSTATUS INSTALL_MANAGER::Collect(COLLECTION& collection, bool maintenance)
         }
         else
         {
-            item->name = item->raw_name = item->removal_key;
+            // Named as its content names it (its id when it names nothing): that
+            // name is no text key, so there is no raw name to translate.
+            std::u16string name;
+            if (info.object != nullptr)
+            {
+                auto named = info.object->properties.find(ZEV_PROP_NAME);
+                if (named != info.object->properties.end())
+                    name = named->second.text;
+            }
+            item->name = item->display_name = name.empty() ? item->removal_key : name;
+            item->raw_name.clear();
             item->category = u"other";
             AddDeviceVersion(*item, info);
         }

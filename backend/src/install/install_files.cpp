@@ -60,6 +60,16 @@ void RemoveFileAndEmptyParents(const std::string& root, const std::string& relat
     }
 }
 
+bool FileRemoved(const std::string& root, const std::string& relative)
+{
+    if (!TREE_WRITER(root).Check(relative).empty())
+        return true;
+    struct stat info
+    {
+    };
+    return ::lstat((root + "/" + relative).c_str(), &info) == 0 ? S_ISDIR(info.st_mode) : errno == ENOENT;
+}
+
 namespace
 {
 
@@ -192,9 +202,18 @@ void RemovePartFiles(const std::string& root)
     }
 }
 
-void RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& entries, bool interrupted)
+bool RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& entries, bool interrupted)
 {
     const int level = interrupted ? 2 : 5;
+    bool whole = true;
+    auto removed = [&](const std::string& path)
+    {
+        if (!FileRemoved(root, path))
+        {
+            DebugLog({"backend", 1, __FILE__}, "cannot remove %s from %s", path.c_str(), root.c_str());
+            whole = false;
+        }
+    };
     for (const JOURNAL_ENTRY& entry : entries)
     {
         std::string object = root + "/content/" + entry.id + ".object";
@@ -206,18 +225,30 @@ void RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& en
             placed.push_back("content/" + entry.id + ".object");
             for (const std::string& path : placed)
             {
-                if (::access(device.PartOf(path).c_str(), F_OK) == 0)
-                    device.Place(path);
+                if (::access(device.PartOf(path).c_str(), F_OK) != 0)
+                    continue;
+                if (std::string why = device.Place(path); !why.empty())
+                {
+                    DebugLog({"backend", 1, __FILE__}, "placing %s: %s", path.c_str(), why.c_str());
+                    whole = false;
+                }
             }
             for (const std::string& path : entry.oldFiles)
+            {
                 RemoveFileAndEmptyParents(root, path);
+                removed(path);
+            }
             DebugLog({"backend", level, __FILE__}, "finished the interrupted install of %s", entry.id.c_str());
         }
         else if (entry.state == JOURNAL_ENTRY::REMOVING)
         {
             ::unlink(object.c_str());
+            removed("content/" + entry.id + ".object");
             for (const std::string& path : entry.oldFiles)
+            {
                 RemoveFileAndEmptyParents(root, path);
+                removed(path);
+            }
             DebugLog({"backend", level, __FILE__}, "finished the interrupted removal of %s", entry.id.c_str());
         }
         else
@@ -225,7 +256,10 @@ void RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& en
             DebugLog({"backend", level, __FILE__}, "undid the interrupted install of %s", entry.id.c_str());
         }
     }
-    RemovePartFiles(root);
+    // A part that would not go in place waits for the journal's next try.
+    if (whole)
+        RemovePartFiles(root);
+    return whole;
 }
 
 } // namespace backend_detail

@@ -22,6 +22,11 @@ void MakeParents(const std::string& path);
 // when a folder on the way is a link or the path leaves root.
 void RemoveFileAndEmptyParents(const std::string& root, const std::string& relative);
 
+// Whether the file at root/relative is gone after its removal: one behind a
+// link (never removed through it) or a folder under its name is none of a
+// step's, and counts as gone.
+bool FileRemoved(const std::string& root, const std::string& relative);
+
 // One step of the journal: what an item's install or removal does on the device.
 struct JOURNAL_ENTRY
 {
@@ -53,10 +58,13 @@ private:
 
 // Brings the device at root to a consistent state after an interrupted
 // install: steps being written are undone, steps being placed are finished,
-// removals are completed; leftover ".filepart" files under root are removed.
+// removals are completed; leftover ".filepart" files under root are removed
+// (not when a file could not be placed: its part waits for another try).
 // An install's own placing or undoing of its step goes the same way, but
-// quietly (interrupted false): only a recovery is news for the log.
-void RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& entries, bool interrupted = true);
+// quietly (interrupted false): only a recovery is news for the log. False when
+// a file could not be placed or removed: the journal stays for another try.
+bool RecoverDevice(const std::string& root, const std::vector<JOURNAL_ENTRY>& entries,
+                   bool interrupted = true);
 // Removes every "*.filepart" file below root (links are not followed).
 void RemovePartFiles(const std::string& root);
 

@@ -236,6 +236,7 @@ ZEVSTATUS INSTALL_MANAGER::Install(const PLANNED& step, const std::string& root,
     std::vector<std::shared_ptr<CONTENT_OBJECT>> others;
     {
         std::lock_guard<std::mutex> lock(mClashLock);
+        mClashCache.quiet = true; // the device's own listing logs what it refuses
         others = ReadContentObjects(root, &mClashCache);
     }
     for (const auto& object : others)
@@ -368,17 +369,37 @@ ZEVSTATUS INSTALL_MANAGER::Install(const PLANNED& step, const std::string& root,
                            "the install journal cannot be written");
     }
     // Each file goes in place only as the bytes it was summed by; then the
-    // object, then the old files go.
+    // object, then the old files go. A step cut short keeps its journal,
+    // which finishes it on the device's return or the next install.
+    std::string changed; // a part whose bytes are no longer those summed (and removed)
     for (const CATALOGUE_FILE& file : step.version.files)
     {
-        if (std::string why = device.PlaceVerified(file.path, file.sha256, sums[file.path]); !why.empty())
+        bool mismatch = false;
+        if (std::string why = device.PlaceVerified(file.path, file.sha256, sums[file.path], &mismatch);
+            !why.empty())
+        {
             DebugLog({"backend", 1, __FILE__}, "placing %s: %s", file.path.c_str(), why.c_str());
+            if (mismatch && changed.empty())
+                changed = why;
+        }
     }
-    RecoverDevice(root, {entry}, false); // places the object, then removes the old files
+    // Tries a failed rename once more, places the object, then removes the old files.
+    const bool whole = RecoverDevice(root, {entry}, false);
     if (!DevicePresent(root))
     {
         // Gone while placing: the journal finishes the placing on the device's return.
         return WithMessage(ZEVSTATUS_DEVICE_ENOT_CONNECTED, root);
+    }
+    if (!whole || !changed.empty())
+    {
+        // A file that would not go in place keeps the journal for another try
+        // (the device's return, the next install).
+        if (whole)
+            journal.Clear();
+        ZEVSTATUS failed = WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
+                                       whole ? changed : "cannot put " + step.id + " in place");
+        Report(step, INSTALL_TARGET_DEVICE, INSTALL_STEP_DEVICE_SAVE, failed, written, step.version.size);
+        return failed;
     }
     journal.Clear();
     Report(step, step.hadObject ? INSTALL_TARGET_OVERWRITE : INSTALL_TARGET_DEVICE,
@@ -435,18 +456,23 @@ ZEVSTATUS INSTALL_MANAGER::Remove(const PLANNED& step, const std::string& root, 
         return WithMessage(ZEVSTATUS_TRANSFER_ETARGET_OPEN_FAILED,
                            "the install journal cannot be written");
     // The object goes first, so nothing half-removed is listed.
-    bool ok = ::unlink(object.c_str()) == 0 || errno == ENOENT;
+    std::string failed = ::unlink(object.c_str()) == 0 || errno == ENOENT ? std::string() : object;
     for (const std::string& path : step.oldFiles)
     {
         Progress(ZEV_EVENT_DELETE_PROGRESS, step, u"Deleting", path, 0, 1);
         RemoveFileAndEmptyParents(root, path);
+        if (failed.empty() && !FileRemoved(root, path))
+            failed = root + "/" + path;
     }
     // A device that went away meanwhile has its removal finished on its return.
     if (!DevicePresent(root))
         return WithMessage(ZEVSTATUS_DEVICE_ENOT_CONNECTED, root);
-    journal.Clear();
-    ZEVSTATUS status =
-        ok ? ZEVSTATUS(ZEVSTATUS_TRANSFER_SUCCESS) : WithMessage(ZEVSTATUS_TRANSFER_ERROR, object);
+    // A file that would not go keeps the journal, which finishes the removal
+    // on the device's return or at the next install.
+    if (failed.empty())
+        journal.Clear();
+    ZEVSTATUS status = failed.empty() ? ZEVSTATUS(ZEVSTATUS_TRANSFER_SUCCESS)
+                                      : WithMessage(ZEVSTATUS_TRANSFER_ERROR, "cannot remove " + failed);
     Report(step, INSTALL_TARGET_DEVICE, INSTALL_STEP_REMOVE, status, step.oldSize, step.oldSize);
     return status;
 }

@@ -26,8 +26,9 @@ void INSTALL_MANAGER::RecoverOnConnect(const std::string& root)
     std::vector<JOURNAL_ENTRY> entries;
     if (!journal.Load(journalRoot, entries) || journalRoot != root)
         return;
-    RecoverDevice(root, entries);
-    journal.Clear();
+    // Cut off again (pulled once more, a file that would not go): it stays for another try.
+    if (RecoverDevice(root, entries) && DevicePresent(root))
+        journal.Clear();
 }
 
 void INSTALL_MANAGER::RecoverLocked()
@@ -42,14 +43,16 @@ void INSTALL_MANAGER::RecoverLocked()
     bool loaded = journal.Load(root, entries);
     if (loaded && root == connected)
     {
-        RecoverDevice(root, entries);
-        journal.Clear();
+        if (RecoverDevice(root, entries) && DevicePresent(root))
+            journal.Clear();
         return;
     }
     if (!loaded)
         journal.Clear();
-    // Only installs write parts onto a device: any left there is a leftover.
-    RemovePartFiles(connected);
+    // Parts on the device are an install's leftovers, unless a restore or a
+    // transfer whose final renames were cut off waits to finish with them.
+    if (!HasBackupSideJournal(connected))
+        RemovePartFiles(connected);
 }
 
 } // namespace backend_detail::installing

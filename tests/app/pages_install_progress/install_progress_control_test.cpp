@@ -196,6 +196,30 @@ TEST_F(InstallProgressFixture, ASecondReportOfAStepUpdatesItsRowAnotherStepAddsO
     EXPECT_EQ(mView->CallsOf("EndFillList").size(), 4u);
 }
 
+// A step under way whose item then fails (a later file's check, the device's
+// write), or that the install's end cuts off, fails with why instead of
+// keeping a bar half full; a finished step and other items keep theirs.
+TEST_F(InstallProgressFixture, AStepUnderWayEndsWithItsItemOrTheInstall)
+{
+    Report(Step(5, 4, 0, Ok(), 40, 100));
+    Report(Step(5, 2, 4, Ok(), 100, 100));
+    Report(Step(6, 4, 0, Ok(), 30, 100));
+    mView->rows.clear();
+    Report(Step(5, 6, 0, Fail(208)));
+    EXPECT_EQ(mView->rows, (std::vector<std::string>{
+                               "1 Europe step 2 ZEVSTATUS_SERVER_EDOWNLOAD_MD5_ERROR failed 40/100",
+                               "4 Europe step 3 ZEVSTATUS_SERVER_EDOWNLOAD_MD5_ERROR failed 0/1",
+                           }));
+    mView->rows.clear();
+    mPage->OnDeviceDisconnected();
+    mPort.connected = false;
+    mPage->OnInstallDone(ZEVSTATUS_DEVICE_ENOT_CONNECTED);
+    EXPECT_EQ(mView->rows, (std::vector<std::string>{
+                               "0 T(Device lost) step 10 ZEVSTATUS_DEVICE_EDEVICE_LOST failed 0/0",
+                               "3 Europe step 2 ZEVSTATUS_DEVICE_EDEVICE_LOST failed 30/100",
+                           }));
+}
+
 TEST_F(InstallProgressFixture, OnlyErrorsRefillsInKeyOrderPageRowsFirst)
 {
     Report(Step(9, 4, 0, Ok(), 1, 1));

@@ -26,6 +26,7 @@ public:
         ZEVSTATUS completion; // of the completion
     };
     std::map<uint32_t, std::vector<STEP>> script; // by handle; success without an entry
+    std::map<uint32_t, ZEVSTATUS> closeFails;     // a move's source that cannot be removed
     std::vector<std::string> calls;
 
     std::u16string TranslateText(const std::u16string& key) override { return key; }
@@ -60,7 +61,11 @@ public:
     }
     ZEVSTATUS ClearDeviceObject(uint32_t handle) override { return Log("clear-device", handle); }
     ZEVSTATUS ClearStoreObject(uint32_t handle) override { return Log("clear-store", handle); }
-    ZEVSTATUS CloseObject(uint32_t handle) override { return Log("close", handle); }
+    ZEVSTATUS CloseObject(uint32_t handle) override
+    {
+        Log("close", handle);
+        return closeFails.count(handle) != 0 ? closeFails[handle] : ZEVSTATUS(ZEVSTATUS_SYSTEM_SUCCESS);
+    }
 
 private:
     ZEVSTATUS Log(const char* what, uint32_t handle)
@@ -276,4 +281,17 @@ TEST_F(TransferRun, AFailedCopyWithoutAStatusGoesOnButIsNotReportedAsSuccess)
     EXPECT_EQ(backend.calls,
               (std::vector<std::string>{"save 1 Move", "clear-store 1", "save 2 Move", "close 2"}));
     EXPECT_EQ(LastText().find("finished successfully"), std::string::npos);
+}
+
+// A move whose copy landed but whose source could not be removed (its device
+// pulled midway) is told as that failure; the landed copy is not cleared.
+TEST_F(TransferRun, AMoveWhoseSourceStaysIsNotReportedAsSuccess)
+{
+    const ZEVSTATUS gone(ZEVSTATUS_DEVICE_ENOT_CONNECTED);
+    backend.closeFails = {{1, gone}};
+    selection = {{0, Item(1)}, {0, Item(2)}};
+    TransferProgressControl& run = Run({TRANSFER_DEVICE, TRANSFER_PC});
+    EXPECT_TRUE(run.IsFinished());
+    EXPECT_EQ(backend.calls, (std::vector<std::string>{"save 1 Move", "close 1", "save 2 Move", "close 2"}));
+    EXPECT_EQ(LastText(), "SetProgressText(0, \"status " + std::to_string(gone.code & 0xF) + "\")");
 }

@@ -37,6 +37,7 @@
 #include "pages/framework/message_dialog.h"
 #include "pages/popups/popup_report_views.h"
 #include "pages/sidebar/sidebar_view.h"
+#include "rename_fault.h"
 #include "shell/main_frame.h"
 #include "shell/view_manager.h"
 
@@ -125,6 +126,17 @@ void PrintTo(const FAULT& fault, std::ostream* out)
 void Pull(e2e::Journey& j)
 {
     fs::rename(j.DeviceDir(), j.DeviceDir().string() + "-away");
+}
+
+// The device pulled between two of the restore's final renames (the third below it).
+void PullWhilePlacing(e2e::Journey& j)
+{
+    rename_fault::Arm(j.DeviceDir().string(), 3,
+                      [&j]
+                      {
+                          Pull(j);
+                          return 0;
+                      });
 }
 
 // Put back once the program saw it gone.
@@ -266,6 +278,14 @@ const FAULT kFaults[] = {
      PutBack},
     {"device_pulled_mid_restore", JOB::Restore, nullptr, nullptr, Pull, u"the device was disconnected",
      PutBack},
+    // Its return finishes the restore from the journal the pull left.
+    {"device_pulled_while_placing", JOB::Restore, nullptr, nullptr, PullWhilePlacing,
+     u"the device was disconnected",
+     [](e2e::Journey& j)
+     {
+         rename_fault::Disarm();
+         PutBack(j);
+     }},
 };
 
 } // namespace

@@ -5,7 +5,14 @@
 
 #include <QImage>
 
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "backend/zevr_device.h"
+#include "install_model/install_data.h"
 #include "journey.h"
+#include "log_lines.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/sidebar/sidebar_view.h"
 #include "shell/main_doc.h"
@@ -96,4 +103,69 @@ TEST(Journey, DemoDeviceShowsItsContentsOnTheMap)
             j.ScreenshotMainWindow("device_contents");
         });
     EXPECT_EQ(code, 0);
+}
+
+// An object the catalogue does not offer is listed by the name its content
+// gives it, never looked up as a text key; an object file the device's
+// listing refuses is logged once, however often the device is read again.
+TEST(Journey, DeviceOnlyAndRefusedObjectsAreNamedAndLoggedOnce)
+{
+    e2e::Journey journey("device_only_objects");
+    journey.SetConfig("design", "installer1_showpackages", "false");
+    DEBUG_LOGGER::GetInstance()->AddSink(new LOG_LINES("journey"));
+    const std::filesystem::path device = journey.DeviceDir();
+    std::filesystem::create_directories(device / "routes");
+    std::ofstream(device / "routes/alps.route") << "route bytes";
+    std::ofstream(device / "content/route_alps_2026.object")
+        << "format = 1\ntype = x-poi/poi\nname = Alpine passes\nfiles = routes/alps.route\n";
+    std::ofstream(device / "content/refused_cut.object") << "format = 1\ntype = x-map/map\nname = Cu";
+    const int code = journey.Run(
+        [](e2e::Journey& j)
+        {
+            j.AcceptLicence();
+            j.AnswerDeviceQuestions();
+            j.WaitForControl(CSideBar::IDC_DEVICE, true);
+            j.Click(CSideBar::IDC_DEVICE);
+            j.WaitForView(VIEW_DEVICE_CONTENTS);
+            j.WaitUntil("the device's items in the install model",
+                        []
+                        {
+                            for (INSTALL_ITEM* item : g_InstallData->GetItems())
+                            {
+                                if (item->removal_key == u"route_alps_2026")
+                                    return true;
+                            }
+                            return false;
+                        });
+            // The device read again, as each refresh and each install does.
+            for (int i = 0; i < 3; ++i)
+            {
+                ZEVR_RefreshDeviceContents(nullptr);
+                ZEVR_WaitForBackendIdle();
+            }
+            j.OnUi(
+                []
+                {
+                    for (INSTALL_ITEM* item : g_InstallData->GetItems())
+                    {
+                        if (item->removal_key != u"route_alps_2026")
+                            continue;
+                        EXPECT_EQ(item->name, u"Alpine passes");
+                        EXPECT_EQ(item->display_name, u"Alpine passes");
+                    }
+                });
+        });
+    EXPECT_EQ(code, 0);
+    std::lock_guard<std::mutex> lock(LOG_LINES::Lock());
+    int missing = 0;
+    for (const std::string& line : LOG_LINES::Lines())
+        missing += line.find("Missing localization key") != std::string::npos &&
+                           line.find("route_alps_2026") != std::string::npos
+                       ? 1
+                       : 0;
+    EXPECT_EQ(missing, 0) << "the object's id went to the translator";
+    int refused = 0;
+    for (const std::string& line : LOG_LINES::Lines())
+        refused += line.find("content object \"refused_cut\"") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(refused, 1) << "a refusal is logged once while the device stays";
 }
