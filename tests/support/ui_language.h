@@ -1,0 +1,32 @@
+// Test aid: the window tests' pictures in another language. With
+// $QUORVEX_UI_LANGUAGE set to a pack's language id (1031 for German) a fixture
+// that started the program's module switches to that pack, and ui_render.h
+// saves the pictures in a subfolder named by the id, beside the English ones.
+// Texts a test compares with English then differ: such a run is for looking
+// at the pictures.
+#pragma once
+
+#include <cstdlib>
+
+#include "shell/localization.h"
+#include "shell/main_app_control.h"
+
+namespace ui_test
+{
+// The language id asked for, 0 when none.
+inline int UiLanguage()
+{
+    const char* id = std::getenv("QUORVEX_UI_LANGUAGE");
+    return id != nullptr ? std::atoi(id) : 0;
+}
+
+// Once the module is up: the pack asked for becomes the active one.
+inline void ApplyUiLanguage()
+{
+    if (const int language = UiLanguage(); language != 0)
+    {
+        Localization::GetInstance().SetLanguage(language);
+        CMainAppControl::OnLanguageChanged();
+    }
+}
+} // namespace ui_test
