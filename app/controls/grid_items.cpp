@@ -177,10 +177,13 @@ void CProgressItem::OnDrawValue(CDC* dc, CRect rect)
     {
         CFont* small = g_SkinResources ? g_SkinResources->buttonfont_small : nullptr;
         CFont* old = small ? dc->SelectObject(small) : nullptr;
+        // The text 4 pixels inside the cell's edge, the bar ending a gap above it, so that neither
+        // touches the other.
         CRect textRect = bar;
+        textRect.right -= kTextInset;
         dc->DrawText(text, &textRect, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         // The text's own height: what DrawText returns for bottom-aligned text reaches from the top.
-        bar.bottom -= dc->GetTextExtent(text).cy;
+        bar.bottom -= dc->GetTextExtent(text).cy + kTextGap;
         if (old)
             dc->SelectObject(old);
     }

@@ -50,6 +50,10 @@ public:
         kSizesAndTime = 1,
         kPercentUnder = 2,
     };
+    // Under the bar: the text's right edge kTextInset pixels further in than the bar's (4 inside the
+    // cell), and kTextGap pixels between the bar and the text.
+    static constexpr int kTextInset = 2;
+    static constexpr int kTextGap = 2;
     // The clock feeds the remaining-time estimate (tests); null for the tick counter.
     CProgressItem(std::int64_t done, std::int64_t total, int mode, TimeEstimator::CLOCK clock = nullptr);
 
