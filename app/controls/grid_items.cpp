@@ -87,7 +87,7 @@ void CButtonItem::OnDrawValue(CDC* dc, CRect rect)
     const CRect local(0, 0, width, height);
     OnFillBackground(&memory, local);
     CRect button = local;
-    button.DeflateRect(10, 4);
+    button.DeflateRect(kButtonInset, 4);
 
     BUTTON_PAINT_INFO info;
     info.dc = &memory;
@@ -105,6 +105,16 @@ void CButtonItem::OnDrawValue(CDC* dc, CRect rect)
 
     dc->BitBlt(rect.left, rect.top, width, height, &memory, 0, 0, SRCCOPY);
     memory.SelectObject(oldBitmap);
+}
+
+int CButtonItem::GetFitWidth(CDC& dc)
+{
+    CFont* font = g_SkinResources ? g_SkinResources->buttonfont : nullptr;
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    const int caption = dc.GetTextExtent(GetLabel()).cx;
+    if (old)
+        dc.SelectObject(old);
+    return caption + 2 * (kButtonInset + kCaptionPadding);
 }
 
 BOOL CButtonItem::OnClickValue(UINT message, CPoint point)

@@ -25,6 +25,11 @@ public:
 
     DWORD_PTR GetClickData() const { return m_clickData; }
     BOOL IsPressed() const { return m_bButtonIsDown; }
+    // The button stands this far inside its cell, its caption at least kCaptionPadding inside the
+    // button; GetFitWidth is the cell width that shows the caption whole (dc: any of the grid's).
+    static constexpr int kButtonInset = 10;
+    static constexpr int kCaptionPadding = 8;
+    int GetFitWidth(CDC& dc);
     CPelloraTextRenderer& GetTextRenderer() { return m_textRenderer; }
 
     void OnDrawValue(CDC* dc, CRect rect) override;

@@ -29,4 +29,25 @@ inline void ApplyUiLanguage()
         CMainAppControl::OnLanguageChanged();
     }
 }
+// For a test that draws a window in a given pack: the pack is active while it lives, the one
+// before it again afterwards.
+class ScopedLanguage
+{
+public:
+    explicit ScopedLanguage(int language) : mPrevious(Localization::GetInstance().GetLanguageId())
+    {
+        Switch(language);
+    }
+    ~ScopedLanguage() { Switch(mPrevious); }
+    ScopedLanguage(const ScopedLanguage&) = delete;
+    ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+
+private:
+    static void Switch(int language)
+    {
+        Localization::GetInstance().SetLanguage(language);
+        CMainAppControl::OnLanguageChanged();
+    }
+    int mPrevious;
+};
 } // namespace ui_test
