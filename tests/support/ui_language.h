@@ -1,7 +1,7 @@
 // Test aid: the window tests' pictures in another language. With
 // $QUORVEX_UI_LANGUAGE set to a pack's language id (1031 for German) a fixture
-// that started the program's module switches to that pack, and ui_render.h
-// saves the pictures in a subfolder named by the id, beside the English ones.
+// that started the program's module switches to that pack and saves the
+// pictures in a subfolder named by the id, beside the English ones.
 // Texts a test compares with English then differ: such a run is for looking
 // at the pictures.
 #pragma once
@@ -10,6 +10,7 @@
 
 #include "shell/localization.h"
 #include "shell/main_app_control.h"
+#include "ui_render.h"
 
 namespace ui_test
 {
@@ -20,11 +21,14 @@ inline int UiLanguage()
     return id != nullptr ? std::atoi(id) : 0;
 }
 
-// Once the module is up: the pack asked for becomes the active one.
+// Once the module is up: the pack asked for becomes the active one, and the pictures go to its
+// subfolder of the picture folder.
 inline void ApplyUiLanguage()
 {
     if (const int language = UiLanguage(); language != 0)
     {
+        const QString folder = RenderDir() + QLatin1Char('/') + QString::number(language);
+        ::setenv("QUORVEX_UI_RENDER_DIR", folder.toUtf8().constData(), 1);
         Localization::GetInstance().SetLanguage(language);
         CMainAppControl::OnLanguageChanged();
     }

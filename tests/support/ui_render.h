@@ -19,14 +19,11 @@ namespace ui_test
 #endif
 
 // Where rendered pictures go: $QUORVEX_UI_RENDER_DIR, else the build folder's
-// screenshots/ (never the current folder: a test may run in the source tree);
-// a run in another language ($QUORVEX_UI_LANGUAGE) in its subfolder named by the id.
+// screenshots/ (never the current folder: a test may run in the source tree).
 inline QString RenderDir()
 {
     const char* dir = std::getenv("QUORVEX_UI_RENDER_DIR");
     QString d = dir && *dir ? QString::fromUtf8(dir) : QStringLiteral(QUORVEX_TEST_RENDER_DIR);
-    if (const char* language = std::getenv("QUORVEX_UI_LANGUAGE"); language && *language)
-        d += QLatin1Char('/') + QString::fromUtf8(language);
     QDir().mkpath(d);
     return d;
 }
