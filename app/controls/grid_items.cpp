@@ -87,7 +87,7 @@ void CButtonItem::OnDrawValue(CDC* dc, CRect rect)
     const CRect local(0, 0, width, height);
     OnFillBackground(&memory, local);
     CRect button = local;
-    button.DeflateRect(10, 4);
+    button.DeflateRect(kButtonInset, 4);
 
     BUTTON_PAINT_INFO info;
     info.dc = &memory;
@@ -105,6 +105,16 @@ void CButtonItem::OnDrawValue(CDC* dc, CRect rect)
 
     dc->BitBlt(rect.left, rect.top, width, height, &memory, 0, 0, SRCCOPY);
     memory.SelectObject(oldBitmap);
+}
+
+int CButtonItem::GetFitWidth(CDC& dc)
+{
+    CFont* font = g_SkinResources ? g_SkinResources->buttonfont : nullptr;
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    const int caption = dc.GetTextExtent(GetLabel()).cx;
+    if (old)
+        dc.SelectObject(old);
+    return caption + 2 * (kButtonInset + kCaptionPadding);
 }
 
 BOOL CButtonItem::OnClickValue(UINT message, CPoint point)
@@ -177,10 +187,13 @@ void CProgressItem::OnDrawValue(CDC* dc, CRect rect)
     {
         CFont* small = g_SkinResources ? g_SkinResources->buttonfont_small : nullptr;
         CFont* old = small ? dc->SelectObject(small) : nullptr;
+        // The text 4 pixels inside the cell's edge, the bar ending a gap above it, so that neither
+        // touches the other.
         CRect textRect = bar;
+        textRect.right -= kTextInset;
         dc->DrawText(text, &textRect, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
         // The text's own height: what DrawText returns for bottom-aligned text reaches from the top.
-        bar.bottom -= dc->GetTextExtent(text).cy;
+        bar.bottom -= dc->GetTextExtent(text).cy + kTextGap;
         if (old)
             dc->SelectObject(old);
     }

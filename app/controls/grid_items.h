@@ -25,6 +25,11 @@ public:
 
     DWORD_PTR GetClickData() const { return m_clickData; }
     BOOL IsPressed() const { return m_bButtonIsDown; }
+    // The button stands this far inside its cell, its caption at least kCaptionPadding inside the
+    // button; GetFitWidth is the cell width that shows the caption whole (dc: any of the grid's).
+    static constexpr int kButtonInset = 10;
+    static constexpr int kCaptionPadding = 8;
+    int GetFitWidth(CDC& dc);
     CPelloraTextRenderer& GetTextRenderer() { return m_textRenderer; }
 
     void OnDrawValue(CDC* dc, CRect rect) override;
@@ -50,6 +55,10 @@ public:
         kSizesAndTime = 1,
         kPercentUnder = 2,
     };
+    // Under the bar: the text's right edge kTextInset pixels further in than the bar's (4 inside the
+    // cell), and kTextGap pixels between the bar and the text.
+    static constexpr int kTextInset = 2;
+    static constexpr int kTextGap = 2;
     // The clock feeds the remaining-time estimate (tests); null for the tick counter.
     CProgressItem(std::int64_t done, std::int64_t total, int mode, TimeEstimator::CLOCK clock = nullptr);
 

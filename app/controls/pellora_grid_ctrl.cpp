@@ -1,10 +1,13 @@
 #include "controls/pellora_grid_ctrl.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cwctype>
 
 #include "baselib/debugtools/assert.h"
 #include "baselib/lumcore/autogcom.h"
+#include "controls/grid_items.h"
 #include "registry/iregistry.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
@@ -214,7 +217,8 @@ void CPelloraGridCtrl::LoadLayout()
 void CPelloraGridCtrl::OnColumnResized(int column, int oldWidth, int newWidth)
 {
     if (column >= 0 && column < int(m_columnWidths.size()))
-        m_columnWidths[std::size_t(column)] = std::max(0, m_columnWidths[std::size_t(column)] + newWidth - oldWidth);
+        m_columnWidths[std::size_t(column)] =
+            std::max(0, m_columnWidths[std::size_t(column)] + newWidth - oldWidth);
     AdjustColumnWidths();
     Invalidate(FALSE);
     SaveLayout();
@@ -322,10 +326,73 @@ void CPelloraGridCtrl::AdjustColumnWidths(int width, int height)
         return;
     // Integer division toward zero; the remainder is left over, a negative share shrinks the columns.
     const int share = (width - lockedSum - reserved - storedSum) / variableCount;
+    std::vector<int> widths(std::size_t(count), 0);
+    for (int c = 0; c < count; ++c)
+        widths[std::size_t(c)] = GetColumnLocked(c) ? GetColumnWidth(c) : std::max(0, stored(c) + share);
+    if (m_fitToContents)
+        FitToContents(widths);
     for (int c = 0; c < count; ++c)
         if (!GetColumnLocked(c))
-            SetColumnWidth(c, std::max(0, stored(c) + share));
+            SetColumnWidth(c, widths[std::size_t(c)]);
     AdjustLayout();
+}
+
+int CPelloraGridCtrl::GetContentWidth(int column)
+{
+    if (column < 0 || column >= GetColumnCount() || (HasCheckBoxes() && column == 0))
+        return 0;
+    CClientDC dc(this);
+    CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
+    // Header and cell texts stand 4 pixels inside their column, its line in the last pixel.
+    constexpr int kTextPadding = 2 * 4 + 1;
+    int widest = 0;
+    if (const CString name = GetColumnName(column); !name.IsEmpty())
+        widest = dc.GetTextExtent(name).cx + kTextPadding + (column == GetSortColumn() ? 12 : 0);
+    for (int r = 0; r < GetRowCount(); ++r)
+    {
+        CBCGPGridItem* item = GetRow(r)->GetItem(column);
+        if (item == nullptr)
+            continue;
+        if (auto* button = dynamic_cast<CButtonItem*>(item))
+            widest = std::max(widest, button->GetFitWidth(dc));
+        else if (dynamic_cast<CProgressItem*>(item) != nullptr || dynamic_cast<CImageItem*>(item) != nullptr)
+            continue; // drawn to the cell's width
+        else if (const CString label = item->GetLabel(); !label.IsEmpty())
+            widest = std::max(widest, dc.GetTextExtent(label).cx + kTextPadding);
+    }
+    if (old)
+        dc.SelectObject(old);
+    return widest;
+}
+
+void CPelloraGridCtrl::FitToContents(std::vector<int>& widths)
+{
+    const int count = int(widths.size());
+    std::vector<int> needed(widths.size(), 0);
+    int missing = 0, spare = 0;
+    for (int c = 0; c < count; ++c)
+    {
+        if (GetColumnLocked(c))
+            continue;
+        needed[std::size_t(c)] = GetContentWidth(c);
+        const int gap = needed[std::size_t(c)] - widths[std::size_t(c)];
+        (gap > 0 ? missing : spare) += std::abs(gap);
+    }
+    const int moved = std::min(missing, spare);
+    if (moved <= 0)
+        return;
+    // Each short column gets its part of what moves, each column with room gives its part.
+    for (int c = 0; c < count; ++c)
+    {
+        if (GetColumnLocked(c))
+            continue;
+        int& w = widths[std::size_t(c)];
+        const int gap = needed[std::size_t(c)] - w;
+        if (gap > 0)
+            w += int(int64_t(gap) * moved / missing);
+        else
+            w -= int(int64_t(-gap) * moved / spare);
+    }
 }
 
 bool CPelloraGridCtrl::IsNumericText(const CString& text)

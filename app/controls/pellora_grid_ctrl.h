@@ -41,6 +41,12 @@ public:
     // Shares width (-1 and -1: the client width) among the unlocked columns in proportion to their
     // registered widths.
     void AdjustColumnWidths(int width = -1, int height = -1);
+    // A grid whose columns fit what they show: AdjustColumnWidths gives each unlocked column at least
+    // its content width, taken from the columns with width to spare, as far as they have it.
+    void SetFitColumnsToContents(bool fit) { m_fitToContents = fit; }
+    // The width that shows the column's header and each of its cells whole (a button cell's caption
+    // inside its button); 0 for a check-box column.
+    int GetContentWidth(int column);
     // With reload the skin's list colours are copied again (after a skin change); then applied.
     void ApplyColorTheme(BOOL reload);
 
@@ -92,10 +98,12 @@ private:
     void LoadLayout();
     CBCGPGridItem* ItemUnderCursor(CPoint* clientPoint) const;
     bool HasVertScrollBar() const;
+    void FitToContents(std::vector<int>& widths);
 
     std::vector<int> m_columnWidths;
     int m_leftMargin = 3;
-    bool m_sharedWithScrollBar = false;   // the bar's presence the columns' widths were last shared for
+    bool m_sharedWithScrollBar = false; // the bar's presence the columns' widths were last shared for
+    bool m_fitToContents = false;
     CBCGPGridItem* m_hoverItem = nullptr; // only compared, never dereferenced
     CPoint m_hoverPoint;
     BOOL m_tooltipArmed = FALSE;

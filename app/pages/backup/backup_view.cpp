@@ -190,6 +190,8 @@ void CBackupView::OnInitialUpdate()
     // Below the Create Backup button, across the page with a margin.
     part.RegisterGrid(this, &m_list, kColumns, IDC_LIST, true, true, kListTop, kListBottom, false, 0, 27,
                       false, 0, kListMargin);
+    // Longer translations of the status and the buttons' captions widen their columns.
+    m_list.SetFitColumnsToContents(true);
     part.GetResizer().RelayoutScaled(this);
     SetRedraw(TRUE);
     part.SetOwner(this);

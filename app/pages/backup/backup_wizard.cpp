@@ -1,5 +1,7 @@
 #include "pages/backup/backup_wizard.h"
 
+#include <initializer_list>
+
 #include "baselib/debugtools/assert.h"
 #include "controls/skin_values.h"
 #include "pages/backup/backup_strings.h"
@@ -163,6 +165,25 @@ BOOL CPopupBackupWizard::OnInitDialog()
     view.SetOwner(this);
     view.SetTitle(CMainAppControl::TranslateTextById(IDS_CREATING_BACKUP));
     view.LayoutTitle(this);
+    // The template puts the name field, the bar and the pair of buttons a little left of the popup's
+    // middle: each moves to the middle, under the centred texts.
+    CRect client;
+    GetClientRect(&client);
+    const auto centre = [&](std::initializer_list<CWnd*> items)
+    {
+        const int left = RectInParent(*items.begin(), this).left;
+        const int right = RectInParent(*(items.end() - 1), this).right;
+        const int shift = (client.Width() - right - left) / 2;
+        for (CWnd* item : items)
+        {
+            CRect place = RectInParent(item, this);
+            place.OffsetRect(shift, 0);
+            item->MoveWindow(place, FALSE);
+        }
+    };
+    centre({&m_name});
+    centre({&m_panel.GetBar()});
+    centre({&m_ok, &m_cancel});
 
     for (CPelloraButton* button : {&m_cancel, &m_ok})
     {

@@ -48,6 +48,7 @@ const GridColumnInfo kColumns[] = {
     {u"Free space", 140, 0, HDF_CENTER, HDF_CENTER},
     {nullptr, 0, 0, 0, 0},
 };
+constexpr int kListMargin = 16;
 using R = CDlgItemResizer;
 } // namespace
 
@@ -112,8 +113,9 @@ BOOL CCleanRestore::OnInitDialog()
     CSteppedPopup::OnInitDialog();
     CViewPart& view = GetViewPart();
     view.SetOwner(this);
-    // The drive grid in the middle of the popup.
-    SetUpSteps({&m_forward, &m_finish, &m_cancel}, {&m_choice, &m_result, &m_intro}, kColumns, 120, 30);
+    // The drive grid in the middle of the popup, on the popup's margin as every popup's list.
+    SetUpSteps({&m_forward, &m_finish, &m_cancel}, {&m_choice, &m_result, &m_intro}, kColumns, 120,
+               kListMargin);
     view.RegisterEdit(&m_exclamation, SkinImageFrames("exclamation_pic", 1),
                       SkinImagePath("exclamation_pic").c_str(), R::kLeft | R::kTop, 21, false);
     view.GetResizer().Relayout(this);

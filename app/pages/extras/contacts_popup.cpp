@@ -40,6 +40,7 @@ const GridColumnInfo kColumns[] = {
     {u"Folder", 60, 0, HDF_LEFT, HDF_CENTER},
     {nullptr, 0, 0, 0, 0},
 };
+constexpr int kListMargin = 16;
 } // namespace
 
 class CDwloadContacts::VIEW_PART final : public CStepViewPart
@@ -112,8 +113,8 @@ BOOL CDwloadContacts::OnInitDialog()
     view.SetOwner(this);
     view.SetTitle(CMainAppControl::TranslateText(u"Downloading Outlook Contacts"));
     view.LayoutTitle(this);
-    // The folder grid under the question.
-    SetUpSteps({&m_forward, &m_cancel}, {&m_info, &m_question}, kColumns, 110, 40);
+    // The folder grid under the question, on the popup's margin as every popup's list.
+    SetUpSteps({&m_forward, &m_cancel}, {&m_info, &m_question}, kColumns, 110, kListMargin);
     view.GetResizer().Relayout(this);
     m_list.AdjustColumnWidths();
     StartSteps();

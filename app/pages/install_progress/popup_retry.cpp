@@ -5,6 +5,7 @@
 #include "baselib/debugtools/assert.h"
 #include "controls/skin_values.h"
 #include "pages/framework/framework_statics.h"
+#include "pages/framework/item_resizer.h"
 #include "pages/install_progress/progress_views.h"
 #include "shell/main_app_control.h"
 #include "ui/dialog.h"
@@ -31,6 +32,7 @@ const DialogTemplateRegistrar
                      WS_CHILD | WS_VISIBLE | SS_CENTER},
                 }});
 
+using R = CDlgItemResizer;
 constexpr int kItemIds[] = {CPopupRetry::IDC_YES, CPopupRetry::IDC_NO, CPopupRetry::IDC_QUESTION,
                             CPopupRetry::IDC_COUNTDOWN};
 } // namespace
@@ -70,13 +72,22 @@ BOOL CPopupRetry::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
+    // The owner first: the title is laid out on it.
+    view.SetOwner(this);
     view.SetTitle(CMainAppControl::TranslateText(u"An error occurred."));
     view.LayoutTitle(this);
     SetUpSkinButtons(view, {&m_yes, &m_no}, 17);
+    // Both texts centred on the popup's middle, as the other questions' texts (the template puts
+    // the question's box a little off it).
+    CRect client, question;
+    GetClientRect(&client);
+    question = RectInParent(&m_question, this);
+    question.OffsetRect(client.CenterPoint().x - question.CenterPoint().x, 0);
+    m_question.MoveWindow(question, FALSE);
     for (CPelloraLabel* label : {&m_question, &m_countdown})
-        view.RegisterInfoText(label, 0x11, 0, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
+        view.RegisterInfoText(label, CPelloraTextRenderer::kCentre | CPelloraTextRenderer::kTop, 0,
+                              R::kLeft | R::kTop, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     view.GetResizer().Relayout(this);
-    view.SetOwner(this);
     StartControl();
     if (IControls* control = view.GetControl())
         control->OnViewCreated();

@@ -117,6 +117,13 @@ BOOL CRootSwUpdateProgressView::OnInitDialog()
         title->ShowWindow(SW_HIDE);
 
     SetUpSkinButtons(view, {&m_ok, &m_cancel}, 9);
+    // The template names the two captions as words, not keys: they are shown in the user's language.
+    for (CPelloraButton* button : {&m_ok, &m_cancel})
+    {
+        CString caption;
+        button->GetWindowText(caption);
+        button->SetWindowText(CMainAppControl::TranslateText(caption.c_str()));
+    }
     SetUpItemBar(view, m_bar);
     view.RegisterInfoText(&m_message, 20, 1, 9, CDlgControlHandler::kSkinColour, 1, nullptr, 21);
     view.GetResizer().Relayout(this);

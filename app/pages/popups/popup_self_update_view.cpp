@@ -111,6 +111,8 @@ BOOL CPopupSelfUpdate::OnInitDialog()
     constexpr int kMargin = 16;
     view.RegisterGrid(this, &m_grid, columns, SELF_UPDATE_FLOW::kListId, true, true,
                       std::max(60, GetTitleBand() + kMargin), 70, true, 0, 27, false, 0, kMargin);
+    // Longer translations of the description widen its column.
+    m_grid.SetFitColumnsToContents(true);
     view.SetOwner(this);
     StartControl();
     m_flow->FillList();

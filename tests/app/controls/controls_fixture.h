@@ -22,6 +22,7 @@
 #include "skin/skin_resources.h"
 #include "temp_dir.h"
 #include "ui/afx.h"
+#include "ui_language.h"
 #include "win32/registry_store.h"
 
 namespace controls_test
@@ -65,6 +66,7 @@ inline void Start()
     ZEVR_LoadConfig();
     ::setenv("QUORVEX_RUNTIME_DIR", data.c_str(), 1);
     ZEVR_LoadAreaConfig();
+    ui_test::ApplyUiLanguage();
     // The skin names its files relative to the program folder.
     std::filesystem::current_path(data);
     g_SkinResources = new CSkinResources();

@@ -4,6 +4,9 @@
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "shell/main_support.h"
 #include "temp_dir.h"
 #include "ui_render.h"
@@ -201,7 +204,7 @@ TEST_F(SkinnedGridTest, ProgressBarFillsItsShareAndLeavesRoomForTheText)
     }
     grid.AdjustLayout();
     BarRecorder::Bars().clear();
-    ui_test::RenderWindow(grid);
+    const QImage drawn = ui_test::RenderWindow(grid);
     CBCGPVisualManager::SetDefaultManager(RUNTIME_CLASS(CBCGPVisualManager));
 
     ASSERT_EQ(4u, BarRecorder::Bars().size());
@@ -224,6 +227,26 @@ TEST_F(SkinnedGridTest, ProgressBarFillsItsShareAndLeavesRoomForTheText)
     EXPECT_EQ(bars[1].bar.Width() / 4, bars[1].chunk.Width());
     EXPECT_EQ(0, bars[2].chunk.Width());                   // no total: an empty bar
     EXPECT_EQ(bars[3].bar.Width(), bars[3].chunk.Width()); // beyond the total: full, never past the bar
+    // A percentage under its bar never touches it, and keeps 4 pixels inside the cell's right edge.
+    for (std::size_t i : {0u, 2u, 3u})
+    {
+        SCOPED_TRACE(i);
+        const CRect cell = cells[i]->GetRect();
+        int top = cell.bottom, right = cell.left; // of the text's dark grey pixels
+        for (int y = cell.top; y < cell.bottom; ++y)
+            for (int x = cell.left; x < cell.right; ++x)
+            {
+                const QColor c = drawn.pixelColor(x, y);
+                if (c.red() < 160 && std::abs(c.red() - c.blue()) < 40)
+                {
+                    top = std::min(top, y);
+                    right = std::max(right, x + 1);
+                }
+            }
+        ASSERT_LT(top, cell.bottom);
+        EXPECT_GT(top, bars[i].bar.bottom);
+        EXPECT_LE(right, cell.right - 4);
+    }
 }
 
 // --- pictures and their tooltip

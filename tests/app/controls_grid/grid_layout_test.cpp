@@ -1,7 +1,11 @@
 // Column shares, row height and the size-aware sort of the skinned grid.
 #include "grid_fixture.h"
 
+#include <cstdlib>
+#include <vector>
+
 #include "baselib/debugtools/assert.h"
+#include "controls/grid_items.h"
 #include "ui_render.h"
 
 namespace
@@ -65,6 +69,55 @@ TEST_F(SkinnedGridTest, DefaultCallUsesTheClientWidthAndGroupingReservesMore)
     // (600 - 33 - 300) / 2 = 133.
     EXPECT_EQ(233, grid.GetColumnWidth(0));
     EXPECT_EQ(333, grid.GetColumnWidth(1));
+}
+
+// A grid that fits its columns gives a column too narrow for its header, a text or a button's caption
+// the width it needs from the columns with room, and keeps the width they share; where the room is
+// not enough, the column with room gives all it has and the short ones share it.
+TEST_F(SkinnedGridTest, FittedColumnsTakeTheirContentWidthFromColumnsWithRoom)
+{
+    struct Case
+    {
+        const char* name;
+        int width;
+        bool fits;
+    } cases[] = {{"Room", 600, true}, {"NotEnough", 150, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CPelloraGridCtrl grid;
+        MakeGrid(grid, {400, 10, 10, 10});
+        grid.SetColumnName(1, u"A header longer than its column");
+        CBCGPGridRow* row = AddRow(grid, {u"a", u"b", u"A text longer than its column"});
+        row->ReplaceItem(3, new CButtonItem(u"A long caption", 1));
+        const auto widths = [&](bool fit)
+        {
+            grid.SetFitColumnsToContents(fit);
+            grid.AdjustColumnWidths(c.width, 300);
+            std::vector<int> out;
+            for (int column = 0; column < 4; ++column)
+                out.push_back(grid.GetColumnWidth(column));
+            return out;
+        };
+        const std::vector<int> shared = widths(false), fitted = widths(true);
+        int total = 0, totalShared = 0;
+        for (int column = 0; column < 4; ++column)
+        {
+            total += fitted[std::size_t(column)];
+            totalShared += shared[std::size_t(column)];
+            if (column > 0)
+            {
+                EXPECT_LT(shared[std::size_t(column)], grid.GetContentWidth(column)) << column;
+                EXPECT_EQ(fitted[std::size_t(column)] >= grid.GetContentWidth(column), c.fits) << column;
+            }
+        }
+        EXPECT_LE(std::abs(total - totalShared), 3); // what rounding leaves over
+        EXPECT_GE(fitted[0], grid.GetContentWidth(0));
+        if (!c.fits)
+        {
+            EXPECT_LE(fitted[0] - grid.GetContentWidth(0), 1);
+        }
+    }
 }
 
 TEST_F(SkinnedGridTest, ResizingRecomputesFromTheRegisteredWidths)

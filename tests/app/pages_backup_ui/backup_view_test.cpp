@@ -11,6 +11,7 @@
 #include "pages/backup/backup_view.h"
 #include "pages/framework/page_factory.h"
 #include "shell/backup_hooks.h"
+#include "ui_language.h"
 #include "ui_render.h"
 
 using namespace windows_test;
@@ -110,6 +111,27 @@ TEST_F(BackupPage, WithoutADeviceRowsAreGroupedByDevice)
         EXPECT_EQ(Texts(row)[2], u"Ready to restore");
     }
     EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "backup_page_grouped").empty());
+}
+
+// In either pack every column is as wide as its header and its cells need, the status and the
+// buttons' longer German captions among them.
+TEST_F(BackupPage, ColumnsShowTheirTextsWholeInEachPack)
+{
+    mPort.connected = false;
+    mPort.Add(u"Before the update", BACKUP_RECORD::STATE_COMPLETE, u"SW1");
+    mPort.Add(u"Old unit", BACKUP_RECORD::STATE_COMPLETE, u"SW7");
+    for (int language : {2057, 0x407})
+    {
+        SCOPED_TRACE(language);
+        ui_test::ScopedLanguage pack(language);
+        Open();
+        CPelloraGridCtrl& list = mView->GetList();
+        for (int column = 0; column < list.GetColumnCount(); ++column)
+            EXPECT_GE(list.GetColumnWidth(column), list.GetContentWidth(column)) << column;
+        EXPECT_FALSE(ui_test::RenderWindowToPng(*mView, "backup_page_" + std::to_string(language)).empty());
+        mView->DestroyWindow();
+        mView = nullptr;
+    }
 }
 
 TEST_F(BackupPage, ARunningBackupShowsCancelAndProgressThenCompletes)

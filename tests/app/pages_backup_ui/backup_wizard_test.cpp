@@ -15,6 +15,7 @@
 #include "pages/backup/backup_wizard_control.h"
 #include "pages/backup/make_backup_control.h"
 #include "pages/backup/make_backup_popup.h"
+#include "pages/framework/item_resizer.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
 
@@ -85,6 +86,17 @@ TEST_F(BackupWizardPopup, AStayOpenRunShowsItsProgressAndEndsWithOne)
             name = Text(&popup.GetNameField());
             QCoreApplication::processEvents();
             entry = ui_test::RenderWindowToPng(popup, "backup_wizard_name");
+            // The name field, the bar and the pair of buttons on the popup's middle.
+            CRect client;
+            popup.GetClientRect(&client);
+            const auto middle = [&](int left, int right) { return (left + right) / 2; };
+            const CRect field = RectInParent(&popup.GetNameField(), &popup);
+            const CRect bar = RectInParent(&popup.GetPanel().GetBar(), &popup);
+            const CRect ok = RectInParent(popup.GetDlgItem(CPopupBackupWizard::IDC_OK), &popup);
+            const CRect cancel = RectInParent(popup.GetDlgItem(CPopupBackupWizard::IDC_CANCEL), &popup);
+            for (int centre : {middle(field.left, field.right), middle(bar.left, bar.right),
+                               middle(ok.left, cancel.right)})
+                EXPECT_NEAR(centre, client.CenterPoint().x, 1);
             popup.GetNameField().SetWindowText(u"Before the update");
             Click(popup, CPopupBackupWizard::IDC_OK);
             nameHidden = !(popup.GetNameField().GetStyle() & WS_VISIBLE);

@@ -9,6 +9,7 @@
 #include "backup_test_port.h"
 #include "pages/backup/clean_restore.h"
 #include "pages/backup/clean_restore_control.h"
+#include "pages/framework/item_resizer.h"
 #include "ui/qt_interop.h"
 #include "ui_render.h"
 
@@ -93,6 +94,7 @@ TEST_F(CleanRestorePopup, AChosenDriveIsRestoredToTheEnd)
         std::make_shared<BACKUP_RECORD>(u"b", u"/backups/SW1/42", SYSTEMTIME{}, u"SW1", 1));
     int rows = 0;
     bool nextBefore = true, nextAfter = false;
+    CRect client, drives;
     control->steps = {
         [&]
         {
@@ -108,6 +110,8 @@ TEST_F(CleanRestorePopup, AChosenDriveIsRestoredToTheEnd)
             nextAfter = popup.GetDlgItem(CCleanRestore::IDC_OK)->IsWindowEnabled();
             Settle();
             ui_test::RenderWindowToPng(popup, "clean_restore_drives");
+            popup.GetClientRect(&client);
+            drives = RectInParent(&popup.GetDrives(), &popup);
             Click(popup, CCleanRestore::IDC_OK);
             control->OnRestoreProgress(1000, 400);
         },
@@ -127,6 +131,9 @@ TEST_F(CleanRestorePopup, AChosenDriveIsRestoredToTheEnd)
     EXPECT_TRUE(nextAfter);
     EXPECT_EQ(machine.target, u"/media/card");
     EXPECT_EQ(machine.resumed, 1);
+    // The drives on the popup's margin, as every popup's list.
+    EXPECT_EQ(drives.left, 16);
+    EXPECT_EQ(drives.right, client.right - 16);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "pages/extras/extras_view.h"
 #include "pages/extras/partner_control.h"
 #include "pages/extras/partner_popup.h"
+#include "pages/framework/item_resizer.h"
 #include "pages/framework/page_factory.h"
 #include "ui/file_dialogs.h"
 #include "ui/qt_interop.h"
@@ -125,6 +126,7 @@ TEST_F(ExtrasWindows, ContactsPopupFromTheFolderChoiceToAFailure)
     auto* control = new DownloadContactsControl(popup.GetView(), port);
     bool nextBefore = true, nextAfter = false, cancelDuring = true;
     std::u16string message;
+    CRect client, folders;
     QTimer::singleShot(
         50,
         [&]
@@ -141,6 +143,8 @@ TEST_F(ExtrasWindows, ContactsPopupFromTheFolderChoiceToAFailure)
             Settle();
             nextAfter = Enabled(popup, CDwloadContacts::IDC_FORWARD);
             ui_test::RenderWindowToPng(popup, "contacts_popup_folders");
+            popup.GetClientRect(&client);
+            folders = RectInParent(&grid, &popup);
             Click(popup, CDwloadContacts::IDC_FORWARD);
             CONTACTS_RESULT_DATA record;
             SetContactsProgress(record, 120, 45);
@@ -168,6 +172,9 @@ TEST_F(ExtrasWindows, ContactsPopupFromTheFolderChoiceToAFailure)
     EXPECT_TRUE(port.Called("DownloadContacts(1)"));
     EXPECT_EQ(message.rfind(u"Contacts downloading failed:\n", 0), 0u) << Narrow(message);
     EXPECT_NE(message.find(u"\n\nPlease check your setup and try again."), std::u16string::npos);
+    // The folders on the popup's margin, as every popup's list.
+    EXPECT_EQ(folders.left, 16);
+    EXPECT_EQ(folders.right, client.right - 16);
 }
 
 TEST_F(ExtrasWindows, PartnerPopupWritesTheAddressBook)

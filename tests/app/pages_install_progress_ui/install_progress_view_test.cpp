@@ -1,6 +1,9 @@
 // The install progress page and the retry popup on real windows: result rows
 // updated in place, a finished progress row turning into a check mark, the
 // details fold, bar calls for other items refused; both saved as PNGs.
+#include <QImage>
+
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "baselib/debugtools/assert.h"
 #include "controls/grid_items.h"
 #include "controls/skin_values.h"
+#include "pages/framework/item_resizer.h"
 #include "pages/install_progress/install_progress_view.h"
 #include "pages/install_progress/popup_retry.h"
 #include "pages/install_progress/space_info_bar.h"
@@ -159,6 +163,26 @@ TEST_F(InstallProgressWindow, TheRetryPopupCountsDownAndAnswersYes)
         popup.GetDlgItem(CPopupRetry::IDC_COUNTDOWN)->GetWindowText(text);
         EXPECT_NE(text.Find(u"10"), -1);
         EXPECT_FALSE(ui_test::RenderWindowToPng(popup, "retry_popup").empty());
+        // Its title on the band, both texts centred on the popup's middle.
+        EXPECT_GT(popup.GetTitleBand(), 0);
+        const QImage drawn = ui_test::RenderWindow(popup);
+        CRect client;
+        popup.GetClientRect(&client);
+        for (int id : {CPopupRetry::IDC_QUESTION, CPopupRetry::IDC_COUNTDOWN})
+        {
+            SCOPED_TRACE(id);
+            const CRect box = RectInParent(popup.GetDlgItem(id), &popup);
+            int left = box.right, right = box.left; // of the text's dark pixels
+            for (int y = box.top; y < box.bottom; ++y)
+                for (int x = box.left; x < box.right; ++x)
+                    if (qGray(drawn.pixel(x, y)) < 128)
+                    {
+                        left = std::min(left, x);
+                        right = std::max(right, x + 1);
+                    }
+            ASSERT_LT(left, right);
+            EXPECT_NEAR((left + right) / 2, client.CenterPoint().x, 2);
+        }
         control->OnCommand(CPopupRetry::IDC_YES, 0);
     };
     EXPECT_EQ(popup.DoModal(), 4);

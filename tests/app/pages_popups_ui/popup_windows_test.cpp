@@ -16,6 +16,7 @@
 
 #include "../pages_windows/program_fixture.h"
 #include "backend/zevr_account.h"
+#include "controls/pellora_grid_ctrl.h"
 #include "baselib/records/zevobject.h"
 #include "pages/framework/item_resizer.h"
 #include "pages/popups/popup_port.h"
@@ -27,6 +28,7 @@
 #include "shell/status_history.h"
 #include "ui/dialog.h"
 #include "ui/qt_interop.h"
+#include "ui_language.h"
 #include "ui_render.h"
 
 using namespace windows_test;
@@ -310,6 +312,31 @@ TEST_F(PopupWindows, AboutShowsTheProgramAndConfigurationVersions)
     EXPECT_EQ(aligned[1052].left, aligned[1053].left);
     EXPECT_EQ(aligned[1051].right, aligned[1053].right);
     EXPECT_FALSE(mPng.empty());
+}
+
+// In either pack the self update's columns are as wide as their headers and texts need.
+TEST_F(PopupWindows, SelfUpdateColumnsShowTheirTextsWholeInEachPack)
+{
+    for (int language : {2057, 0x407})
+    {
+        SCOPED_TRACE(language);
+        ui_test::ScopedLanguage pack(language);
+        std::vector<std::pair<int, int>> widths; // each column's width and the width it needs
+        OnShown(
+            "selfupdate", nullptr,
+            [&](CMyModalDialog& window)
+            {
+                auto* grid = dynamic_cast<CPelloraGridCtrl*>(window.GetDlgItem(SELF_UPDATE_FLOW::kListId));
+                ASSERT_NE(grid, nullptr);
+                for (int column = 0; column < grid->GetColumnCount(); ++column)
+                    widths.emplace_back(grid->GetColumnWidth(column), grid->GetContentWidth(column));
+            },
+            ("selfupdate_" + std::to_string(language)).c_str());
+        EXPECT_EQ(RunSelfUpdatePopup(nullptr), 7);
+        ASSERT_FALSE(widths.empty());
+        for (std::size_t column = 0; column < widths.size(); ++column)
+            EXPECT_GE(widths[column].first, widths[column].second) << column;
+    }
 }
 
 TEST_F(PopupWindows, SelfUpdateAndIssueReportOpen)

@@ -14,8 +14,10 @@
 #include "pages/install_progress/install_progress_registration.h"
 #include "pages/install_progress/rootsw_progress_control.h"
 #include "pages/install_progress/rootsw_progress_view.h"
+#include "shell/main_app_control.h"
 #include "shell/popup_launcher.h"
 #include "ui/qt_interop.h"
+#include "ui_language.h"
 #include "ui_render.h"
 
 using namespace windows_test;
@@ -104,6 +106,28 @@ TEST_F(RootSwUpdateWindow, OkStartsTheUpdateAndTheBarShowsItsProgress)
         control->OnCommand(IDOK, 0);
     };
     EXPECT_EQ(page.DoModal(), 1);
+}
+
+// The buttons' captions are the pack's words for OK and Cancel.
+TEST_F(RootSwUpdateWindow, ButtonsSpeakThePacksLanguage)
+{
+    ui_test::ScopedLanguage german(0x407);
+    CRootSwUpdateProgressView page(nullptr);
+    auto* control = new SCRIPTED_PAGE(page.GetView(), &port);
+    control->SetRequest(Request(0, 1, 2));
+    std::u16string ok, cancel;
+    control->step = [&]
+    {
+        CString text;
+        page.GetOkButton().GetWindowText(text);
+        ok = text.c_str();
+        page.GetDlgItem(CRootSwUpdateProgressView::IDC_CANCEL_UPDATE)->GetWindowText(text);
+        cancel = text.c_str();
+        control->OnCommand(CRootSwUpdateProgressView::IDC_CANCEL_UPDATE, 0);
+    };
+    page.DoModal();
+    EXPECT_EQ(cancel, u"Abbrechen");
+    EXPECT_EQ(ok, CMainAppControl::TranslateText(u"OK"));
 }
 
 // Without Cancel the lone OK stands midway between the two button places.

@@ -1,6 +1,7 @@
-// The program's module for the window tests: English pack, configuration,
-// registry in a temporary folder (started once per process), and the default
-// skin with its fonts for each suite that draws.
+// The program's module for the window tests: English pack (or the one
+// $QUORVEX_UI_LANGUAGE names, ui_language.h), configuration, registry in a
+// temporary folder (started once per process), and the default skin with its
+// fonts for each suite that draws.
 #pragma once
 
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "shell/module_exports.h"
 #include "skin/skin_resources.h"
 #include "temp_dir.h"
+#include "ui_language.h"
 #include "win32/registry_store.h"
 #include "windows_fixture.h"
 
@@ -38,6 +40,7 @@ inline void StartProgramOnce()
         ZEVR_LoadConfig();
         ZEVR_LoadAreaConfig();
         Main();
+        ui_test::ApplyUiLanguage();
         return true;
     }();
     (void)started;

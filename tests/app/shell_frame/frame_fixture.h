@@ -26,6 +26,7 @@
 #include "skin/skin_resources.h"
 #include "temp_dir.h"
 #include "ui/afx.h"
+#include "ui_language.h"
 #include "win32/registry_store.h"
 
 namespace frame_test
@@ -88,6 +89,7 @@ protected:
         InitModule(GCOMInit());
         ZEVR_LoadConfig();
         ZEVR_LoadAreaConfig();
+        ui_test::ApplyUiLanguage();
         s_previous = std::filesystem::current_path();
         std::filesystem::current_path(DataDir());
         s_skin = new CSkinResources(u"skin\\zevskin.json");
