@@ -631,6 +631,45 @@ TEST_F(BackupFixture, ADevicePulledDuringTheFinalRenamesKeepsTheJob)
     }
 }
 
+// The program starts while the device's folder is there but empty (its
+// mount point without the card): a restore cut off in its final renames
+// still waits for the device, and its return finishes it.
+TEST_F(BackupFixture, AStartFindingTheDevicesFolderEmptyKeepsTheCutOffJob)
+{
+    Start();
+    Backup("50");
+    WriteText(DeviceDir() / "maps/a1.map", "changed since the backup");
+    const fs::path away = mDir / "device-away";
+    const fs::path journal = mDir / "xdg/quorvex/workingdir/backup/restore.journal";
+    rename_fault::Arm(DeviceDir().string(), 1,
+                      [&]
+                      {
+                          fs::rename(DeviceDir(), away);
+                          return 0;
+                      });
+    ZEVR_RestoreDevice(nullptr, Folder("50"), BACKUP_LAYOUT_VERSION, nullptr);
+    ZEVR_WaitForBackupIdle();
+    rename_fault::Disarm();
+    ASSERT_TRUE(fs::exists(journal));
+    ZEVR_RescanDevices();
+    ASSERT_FALSE(ZEVR_IsDeviceConnected());
+
+    fs::create_directories(DeviceDir());
+    std::vector<std::u16string> report;
+    ZEVR_RecoverInterruptedWork(report);
+    EXPECT_TRUE(fs::exists(journal)) << "an empty folder is not the device";
+    EXPECT_TRUE(fs::is_empty(DeviceDir()));
+
+    fs::remove(DeviceDir());
+    fs::rename(away, DeviceDir());
+    ZEVR_RescanDevices();
+    ZEVR_WaitForBackupIdle();
+    EXPECT_FALSE(fs::exists(journal));
+    // Compared whole, not printed: the files are large.
+    EXPECT_TRUE(Tree(DeviceDir() / "maps") == Tree(BackupDir() / "DEV-1/50/drive0/maps"));
+    EXPECT_EQ(CountParts(DeviceDir()), 0);
+}
+
 // The journal holds one step: a restore's or a copy's step whose last rename
 // failed on a device still there is finished before the next job of its kind
 // writes its own journal, never written over.

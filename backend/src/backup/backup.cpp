@@ -532,6 +532,14 @@ void Report(std::vector<std::u16string>& report, const std::string& line)
     report.push_back(Utf8ToU16(line).value_or(u"?"));
 }
 
+// Whether the job's root is there with something in it: a mount point without
+// its card is an empty folder, where nothing can be finished or undone.
+bool HoldsAnything(const std::string& root)
+{
+    std::error_code error;
+    return IsRealFolder(root) && !fs::is_empty(root, error) && !error;
+}
+
 // Finishes or undoes the journalled step of the journal at path; with only,
 // only a journal of that root (one whose device just came back).
 void RecoverJournal(const std::string& path, const std::string& what, std::vector<std::u16string>& report,
@@ -554,7 +562,7 @@ void RecoverJournal(const std::string& path, const std::string& what, std::vecto
         journal.Clear();
         return;
     }
-    if (!IsRealFolder(root))
+    if (!HoldsAnything(root))
     {
         Report(report, "an interrupted " + what + " waits for " + root + " to come back");
         return;
@@ -596,7 +604,7 @@ bool FinishWaitingStep(const std::string& path, const std::string& what)
     std::vector<std::u16string> report;
     if (!INSTALL_JOURNAL(path).Load(root, entries))
         RecoverJournal(path, what, report); // drops what it cannot read
-    else if (IsRealFolder(root))
+    else if (HoldsAnything(root))
         RecoverJournal(path, what, report, root);
     return ::access(path.c_str(), F_OK) != 0;
 }
