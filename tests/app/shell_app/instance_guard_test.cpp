@@ -42,6 +42,9 @@ namespace
     if (ready == nullptr || ready[0] == '\0')
         return false;
     CInstanceGuard guard;
+    // QUORVEX_TEST_RESTARTING: it has started its replacement.
+    if (std::getenv("QUORVEX_TEST_RESTARTING") != nullptr)
+        guard.HoldRestartMutex();
     CHiddenWindow window;
     HIDDEN_WINDOW_TARGET target;
     target.checkIfAlive = [] { return intptr_t(1); };
@@ -120,7 +123,8 @@ protected:
     // Starts this program as the first instance (of the profile whose folders
     // the environment lines name, this test's runtime folder by default) and
     // waits until it holds its lock and, with a window, its hidden window is open.
-    pid_t StartFirstInstance(bool window = true, std::vector<std::string> folders = {}, int windowAfterMs = -1)
+    pid_t StartFirstInstance(bool window = true, std::vector<std::string> folders = {}, int windowAfterMs = -1,
+                             bool restarting = false)
     {
         const std::string ready = (mDir / ("ready-" + std::to_string(mChildren.size()))).string();
         std::vector<std::string> env{"QUORVEX_TEST_FIRST_INSTANCE=" + ready};
@@ -131,6 +135,8 @@ protected:
             env.push_back("QUORVEX_TEST_NO_WINDOW=1");
         if (windowAfterMs >= 0)
             env.push_back("QUORVEX_TEST_WINDOW_AFTER_MS=" + std::to_string(windowAfterMs));
+        if (restarting)
+            env.push_back("QUORVEX_TEST_RESTARTING=1");
         const pid_t child = StartSelf(env);
         for (int i = 0; i < 500 && !fs::exists(ready); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -284,6 +290,24 @@ TEST_F(InstanceGuardTest, RestartClosesTheOldInstanceThroughItsWindow)
     // It takes over although the old instance answers alive.
     EXPECT_TRUE(replacement.MayStart());
     EXPECT_EQ(closes, 1);
+}
+
+// An old instance that could not open its window (something in the way of its socket) was not reached
+// by its replacement's close, and both ran on beside each other. It is asked to close through its process.
+TEST_F(InstanceGuardTest, RestartClosesAnOldInstanceWithoutItsWindow)
+{
+    fs::create_directory(fs::path(mFolder) / kHiddenWindowTitle);
+    const pid_t old = StartFirstInstance(true, {}, -1, true);
+    CInstanceGuard replacement;
+    ASSERT_TRUE(replacement.IsRestartPending());
+    EXPECT_TRUE(replacement.MayStart());
+    bool ended = false;
+    for (int i = 0; i < 250 && !ended; ++i)
+    {
+        ended = Ended(old);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(InstanceGuardTest, RestartStartsThisProgramFromAnArgumentVector)
