@@ -322,7 +322,7 @@ bool CInstanceGuard::MayStart()
         return true;
     }
     // The other instance may not have its hidden window yet (it opens it
-    // once its browser has started): look for it during the same wait rather
+    // once it knows that it may run): look for it during the same wait rather
     // than taking it for hung at once. Taken for hung, a starting instance was
     // ended by a second start moments after it, and two starts at once both
     // went on beside each other.
