@@ -32,6 +32,11 @@ inline constexpr const char* kHiddenWindowTitle = "67387E46-A995-11DD-A44E-B5A75
 inline constexpr int kAliveProbeWaitMs = 4000;
 inline constexpr int kCloseProcessWaitMs = 5000;
 inline constexpr int kTakeOverSleepMs = 1000;
+// The running instance's side of the alive probe: how long its hidden window
+// waits for the UI thread's answer (less than the asker's wait), and how long
+// a UI thread may serve nothing before its instance counts as hung.
+inline constexpr int kUiAnswerWaitMs = 2000;
+inline constexpr int kUiHungAfterMs = 20000;
 
 // The user's instance folder (made with mode 0700 when missing); empty when no
 // folder owned by this user and closed to others can be had.

@@ -71,10 +71,12 @@ private:
     std::unique_ptr<PelloraSkin> m_startSkin;
 };
 
-// The hidden window's requests, answered on the UI thread: the main frame's
-// answer to the alive probe (1 while the frame is still being made), and its
-// close (WM_CLOSE; asked for during the start, it waits for the frame). Used by the hidden window the
-// application object starts.
+// The hidden window's requests: the main frame's answer to the alive probe,
+// given on the UI thread within kUiAnswerWaitMs (1 while the frame is still
+// being made; without the answer, 1 unless the UI thread has served nothing
+// for kUiHungAfterMs), and its close (WM_CLOSE; asked for during the start,
+// it waits for the frame). Used by the hidden window the application object
+// starts.
 HIDDEN_WINDOW_TARGET MakeMainFrameTarget();
 // Whether the main frame is shown and answers for itself (set on the UI thread, read on any).
 void SetMainFrameReady(bool ready);

@@ -366,6 +366,53 @@ TEST_F(ProgramStartTest, ASecondStartLeavesAFirstRunningWhereverItsWindowIs)
     }
 }
 
+// A first instance whose UI thread is busy for a while (a long job: here 8 s in one of its waits) answers a
+// second start in time and serves on; its answer waited on that thread without a limit, so the second
+// start took it for hung and ended it, the job with it. One whose UI thread has served nothing for longer
+// than that (held for ever) is still taken for hung: the second start ends it and serves.
+TEST_F(ProgramStartTest, ASecondStartLeavesABusyFirstRunningAndReplacesAHungOne)
+{
+    struct CASE
+    {
+        const char* name;
+        int holdMs;
+        // Before the second start, beyond the moment the hold began.
+        int waitMs;
+        bool firstServesOn;
+    };
+    const CASE cases[] = {
+        {"busy for 8 s", 8000, 0, true},
+        {"hung", -1, kUiHungAfterMs + 1000, false},
+    };
+    for (const CASE& c : cases)
+    {
+        const fs::path stall = mDir / ("stall-" + std::to_string(&c - cases));
+        UseStall(stall);
+        const pid_t first = StartProgram();
+        ASSERT_TRUE(WaitUntilAnswering(first, 60000)) << c.name << ": the program did not come up";
+        ASSERT_TRUE(WaitUntilSettled(first, 60000)) << c.name << ": the program's start did not settle";
+        mExtraEnv.clear();
+        ASSERT_TRUE(HoldUiThread(stall, c.holdMs)) << c.name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
+        const pid_t second = StartProgram();
+        const pid_t serving = c.firstServesOn ? first : second;
+        if (c.firstServesOn)
+        {
+            EXPECT_EQ(WaitForEnd(second, 10000), 0) << c.name;
+            ASSERT_EQ(WaitForEnd(first, 0), -1) << c.name;
+        }
+        else
+        {
+            // Asked to close, it cannot: it is killed after the close's wait.
+            EXPECT_EQ(WaitForEnd(first, 20000), 128 + SIGKILL) << c.name;
+            ASSERT_EQ(WaitForEnd(second, 0), -1) << c.name;
+        }
+        ASSERT_TRUE(WaitUntilAnswering(serving, 60000)) << c.name << ": the one left does not answer";
+        ASSERT_EQ(::kill(serving, SIGTERM), 0);
+        EXPECT_EQ(WaitForEnd(serving, 20000), 0) << c.name;
+    }
+}
+
 // A first start slowed after it took its lock (here its browser's start takes 6 s longer, as on a loaded
 // machine) is reached by a second start meanwhile, which ends. Its hidden window opened only after the
 // browser's start: the second start waited its 4 s for it in vain, took the first for hung and ended it.
