@@ -203,7 +203,16 @@ HIDDEN_WINDOW_TARGET MakeMainFrameTarget()
                 answer->set_value(frame != nullptr ? frame->SendMessage(PLM_CHECK_IF_ALIVE, 0, 0) : 0);
             });
         if (result.wait_for(std::chrono::milliseconds(kUiAnswerWaitMs)) == std::future_status::ready)
-            return result.get();
+        {
+            // A call that cannot be posted (no application any more) is dropped, its promise broken.
+            try
+            {
+                return result.get();
+            }
+            catch (const std::future_error&)
+            {
+            }
+        }
         return NowMs() - g_lastBeatMs < kUiHungAfterMs ? 1 : 0;
     };
     target.requestClose = &RequestMainFrameClose;

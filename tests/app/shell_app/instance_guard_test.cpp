@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +24,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "baselib/callbacks/ui_thread_queue.h"
 #include "shell/instance_guard.h"
+#include "shell/vellicor_app.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -531,6 +535,45 @@ TEST_F(InstanceGuardTest, TheServingInstanceWritesItsIdIntoTheLock)
     EXPECT_EQ(readLock(), first);
     EXPECT_TRUE(second.MayStart());
     EXPECT_EQ(readLock(), ::getpid());
+}
+
+// --- the main frame's answers -------------------------------------------------------
+
+// Work for a UI thread that never gets to it: one busy with a long job, or past its loop at the end.
+class HELD_UI_QUEUE final : public UI_THREAD_QUEUE
+{
+public:
+    void Post(UI_THREAD_CALL call) override
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        mHeld.push_back(std::move(call));
+    }
+
+private:
+    std::mutex mLock;
+    std::vector<UI_THREAD_CALL> mHeld;
+};
+
+// The alive answer waited for the UI thread without a limit. A UI thread busy for longer than a second
+// start's wait got its instance ended as hung; and past the loop at the end, the hidden window's stop
+// waited for ever for an answer the UI thread no longer gave: the program did not end. The answer comes
+// in time, alive (the UI thread served something a moment ago).
+TEST(MainFrameTargetTest, AnswersInTimeWhileTheUiThreadServesNothing)
+{
+    HELD_UI_QUEUE held;
+    UI_THREAD_QUEUE* const before = SetUiThreadQueue(&held);
+    SetMainFrameReady(true);
+    const HIDDEN_WINDOW_TARGET target = MakeMainFrameTarget();
+    auto result = std::make_shared<std::promise<intptr_t>>();
+    std::future<intptr_t> answer = result->get_future();
+    // Left behind, not joined, if it never answers.
+    std::thread([result, check = target.checkIfAlive] { result->set_value(check()); }).detach();
+    const bool answered =
+        answer.wait_for(std::chrono::milliseconds(kAliveProbeWaitMs + 2000)) == std::future_status::ready;
+    SetMainFrameReady(false);
+    SetUiThreadQueue(before);
+    ASSERT_TRUE(answered) << "no answer while the UI thread serves nothing";
+    EXPECT_EQ(answer.get(), 1);
 }
 
 // --- the process finder -----------------------------------------------------------
