@@ -311,13 +311,18 @@ bool CInstanceGuard::MayStart()
 {
     if (m_restartPending)
     {
-        CloseRestartingInstance();
+        // An old instance without a window is asked through its process, which it takes as the
+        // same close; it ran on beside this one.
+        if (OtherServesWithoutWindow())
+            CProcessFinder().AskToClose(m_otherProcessId, m_hInstanceMutex);
+        else
+            CloseRestartingInstance();
         SleepMs(kTakeOverSleepMs);
         TakeOver();
         return true;
     }
     // The other instance may not have its hidden window yet (it opens it
-    // once its browser has started): look for it during the same wait rather
+    // once it knows that it may run): look for it during the same wait rather
     // than taking it for hung at once. Taken for hung, a starting instance was
     // ended by a second start moments after it, and two starts at once both
     // went on beside each other.
@@ -641,18 +646,34 @@ bool CProcessFinder::CloseProcess(const std::string& fileName, pid_t excludedPro
     return fd >= 0 && CloseHandle(fd);
 }
 
-bool CProcessFinder::CloseProcessId(pid_t processId, int heldFileFd)
+int CProcessFinder::OpenSameProgram(pid_t processId, int heldFileFd) const
 {
     const int fd = PidfdOpen(processId);
     if (fd < 0)
-        return false;
+        return -1;
     // Checked through the descriptor's process: the id may have been reused meanwhile.
     if (!IsSameProgram(processId) || (heldFileFd >= 0 && !HoldsFile(processId, heldFileFd)))
     {
         ::close(fd);
-        return false;
+        return -1;
     }
-    return CloseHandle(fd);
+    return fd;
+}
+
+bool CProcessFinder::CloseProcessId(pid_t processId, int heldFileFd)
+{
+    const int fd = OpenSameProgram(processId, heldFileFd);
+    return fd >= 0 && CloseHandle(fd);
+}
+
+bool CProcessFinder::AskToClose(pid_t processId, int heldFileFd)
+{
+    const int fd = OpenSameProgram(processId, heldFileFd);
+    if (fd < 0)
+        return false;
+    const bool asked = PidfdSignal(fd, SIGTERM) == 0;
+    ::close(fd);
+    return asked;
 }
 
 bool CProcessFinder::CloseHandle(int processFd)

@@ -32,6 +32,11 @@ inline constexpr const char* kHiddenWindowTitle = "67387E46-A995-11DD-A44E-B5A75
 inline constexpr int kAliveProbeWaitMs = 4000;
 inline constexpr int kCloseProcessWaitMs = 5000;
 inline constexpr int kTakeOverSleepMs = 1000;
+// The running instance's side of the alive probe: how long its hidden window
+// waits for the UI thread's answer (less than the asker's wait), and how long
+// a UI thread may serve nothing before its instance counts as hung.
+inline constexpr int kUiAnswerWaitMs = 2000;
+inline constexpr int kUiHungAfterMs = 20000;
 
 // The user's instance folder (made with mode 0700 when missing); empty when no
 // folder owned by this user and closed to others can be had.
@@ -52,9 +57,10 @@ public:
     bool IsRestartPending() const { return m_restartPending; }
 
     // Whether this second instance may go on: after a restart it closes the
-    // old instance; an instance that answers the alive probe within its wait
-    // (a starting one opens its hidden window meanwhile), or that could not
-    // open its window, makes it end; one that does not answer is closed.
+    // old instance (through its window, or its process when it has none); an
+    // instance that answers the alive probe within its wait (a starting one
+    // opens its hidden window meanwhile), or that could not open its window,
+    // makes it end; one that does not answer is closed.
     bool MayStart();
     // This instance serves the user but could not open its hidden window: the
     // lock says so, and later starts end instead of ending it as hung.
@@ -148,6 +154,9 @@ public:
     // The same for one known process, when it is of this program and user
     // (and, with heldFileFd, holds that file open).
     bool CloseProcessId(pid_t processId, int heldFileFd = -1);
+    // Asks it to close (SIGTERM, its session's end) under the same checks, and
+    // waits for nothing; true when asked.
+    bool AskToClose(pid_t processId, int heldFileFd = -1);
     // A descriptor of the first matching process (a pidfd, for waiting and
     // signalling), or -1; foundProcessId gets its id.
     int FindProcess(const std::string& fileName, pid_t excludedProcessId, pid_t& foundProcessId) const;
@@ -155,6 +164,9 @@ public:
     bool IsSameProgram(pid_t processId) const;
 
 private:
+    // A descriptor of the process when it is of this program and user (and
+    // holds heldFileFd's file), or -1.
+    int OpenSameProgram(pid_t processId, int heldFileFd) const;
     bool CloseHandle(int processFd);
 
     std::string m_executablePath;

@@ -141,6 +141,9 @@ BOOL CVellicorApp::InitApplication()
     const int debugMultiple = g_pMainSupport->LoadBackEndConfig();
     if (!MayRun(debugMultiple))
         return FALSE;
+    // Open to later starts as soon as this one may run: they wait 4 s for it,
+    // and the browser's start alone may take longer on a loaded machine.
+    OpenHiddenWindow();
     // A settings store that is no database would refuse every write, so the
     // licence would be asked at every start: it is kept aside and the program
     // starts on fresh settings, and says so once it speaks the user's language.
@@ -192,12 +195,7 @@ BOOL CVellicorApp::InitInstance()
 {
     if (g_SkinResources == nullptr)
         g_SkinResources = new CSkinResources(std::move(m_startSkin));
-    if (m_pHiddenWindowThread == nullptr)
-    {
-        m_pHiddenWindowThread = new CHiddenWindow();
-        if (!m_pHiddenWindowThread->Start(MakeMainFrameTarget()))
-            m_instanceGuard.ServeWithoutWindow();
-    }
+    OpenHiddenWindow();
     g_pMainSupport->DeleteWorkspaceKey();
     // A page's events reach its handlers once queued, not at its drain timer's next tick.
     CPageControl::SetDrainWake(&PostDrainTick);
@@ -219,6 +217,15 @@ BOOL CVellicorApp::InitInstance()
     }
 
     return CreateMainWindow(skinFile);
+}
+
+void CVellicorApp::OpenHiddenWindow()
+{
+    if (m_pHiddenWindowThread != nullptr)
+        return;
+    m_pHiddenWindowThread = new CHiddenWindow();
+    if (!m_pHiddenWindowThread->Start(MakeMainFrameTarget()))
+        m_instanceGuard.ServeWithoutWindow();
 }
 
 int CVellicorApp::ExitInstance()

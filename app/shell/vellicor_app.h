@@ -1,7 +1,8 @@
 // CVellicorApp: the program's application object. InitApplication decides
 // whether this process may run (configuration present, one instance per
-// user), InitInstance builds the windows (skin, hidden window, registry
-// bases, skin choice, main frame, licence, first document), ExitInstance
+// user) and, once it may, opens the hidden window; InitInstance builds the
+// windows (skin, registry bases, skin choice, main frame, licence, first
+// document), ExitInstance
 // releases the skin. CVellicorCommandLineInfo takes the one option the
 // program has, "/skin=<file>" (or "-skin=", any case). UI thread.
 #pragma once
@@ -52,6 +53,9 @@ public:
 private:
     // The single-instance decision.
     bool MayRun(int debugMultiple);
+    // The channel later starts reach (once this process may run); the lock
+    // says when it cannot be opened.
+    void OpenHiddenWindow();
     // The popup launcher facade (g_pPopupLauncher).
     void CreatePopupLauncher();
     // Steps from the main frame to the first document; false ends the start.
@@ -67,10 +71,12 @@ private:
     std::unique_ptr<PelloraSkin> m_startSkin;
 };
 
-// The hidden window's requests, answered on the UI thread: the main frame's
-// answer to the alive probe (1 while the frame is still being made), and its
-// close (WM_CLOSE; asked for during the start, it waits for the frame). Used by the hidden window the
-// application object starts.
+// The hidden window's requests: the main frame's answer to the alive probe,
+// given on the UI thread within kUiAnswerWaitMs (1 while the frame is still
+// being made; without the answer, 1 unless the UI thread has served nothing
+// for kUiHungAfterMs), and its close (WM_CLOSE; asked for during the start,
+// it waits for the frame). Used by the hidden window the application object
+// starts.
 HIDDEN_WINDOW_TARGET MakeMainFrameTarget();
 // Whether the main frame is shown and answers for itself (set on the UI thread, read on any).
 void SetMainFrameReady(bool ready);

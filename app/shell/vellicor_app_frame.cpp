@@ -1,10 +1,13 @@
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <utility>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "ui/qt_interop.h"
 #include "baselib/callbacks/ui_thread_queue.h"
@@ -27,6 +30,38 @@ std::mutex g_readyLock;
 bool g_closePending = false;
 // A signal's end that came before the frame was made (UI thread).
 bool g_endPending = false;
+
+// The UI thread's beat while the frame is up: a timer on it marks the time, so
+// the hidden window tells a UI thread busy for a while (a long job, a loop of
+// its own) from a hung one without waiting on it.
+constexpr int kBeatMs = 1000;
+std::atomic<std::int64_t> g_lastBeatMs{0};
+QTimer* g_beat = nullptr;
+
+std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// UI thread.
+void StartBeat(bool on)
+{
+    g_lastBeatMs = NowMs();
+    if (on && g_beat == nullptr && QCoreApplication::instance() != nullptr)
+    {
+        g_beat = new QTimer(QCoreApplication::instance());
+        g_beat->setTimerType(Qt::CoarseTimer);
+        QObject::connect(g_beat, &QTimer::timeout, [] { g_lastBeatMs = NowMs(); });
+        g_beat->start(kBeatMs);
+    }
+    else if (!on && g_beat != nullptr)
+    {
+        delete g_beat;
+        g_beat = nullptr;
+    }
+}
 
 // Runs on the UI thread: there the frame cannot end during the call.
 void CloseMainFrame()
@@ -53,6 +88,7 @@ void RequestMainFrameClose()
 
 void SetMainFrameReady(bool ready)
 {
+    StartBeat(ready);
     bool closeNow = false;
     {
         std::lock_guard<std::mutex> hold(g_readyLock);
@@ -148,9 +184,12 @@ void CVellicorApp::CloseFirstDocument()
 HIDDEN_WINDOW_TARGET MakeMainFrameTarget()
 {
     HIDDEN_WINDOW_TARGET target;
-    // The frame answers on the UI thread, so a hung UI thread leaves the probe
-    // unanswered. While the frame is still being made the instance counts as
-    // alive: it is starting, not hung.
+    // The frame answers on the UI thread, within a wait shorter than the
+    // asker's. Without its answer the UI thread is busy: the instance is
+    // alive unless that thread has served nothing for kUiHungAfterMs, and so
+    // hung (a busy one was ended by a second start, a job under way with it).
+    // While the frame is still being made the instance counts as alive: it
+    // is starting, not hung.
     target.checkIfAlive = []() -> intptr_t
     {
         if (!g_frameReady)
@@ -163,7 +202,18 @@ HIDDEN_WINDOW_TARGET MakeMainFrameTarget()
                 CMainFrame* frame = g_frameReady ? g_pMainFrame : nullptr;
                 answer->set_value(frame != nullptr ? frame->SendMessage(PLM_CHECK_IF_ALIVE, 0, 0) : 0);
             });
-        return result.get();
+        if (result.wait_for(std::chrono::milliseconds(kUiAnswerWaitMs)) == std::future_status::ready)
+        {
+            // A call that cannot be posted (no application any more) is dropped, its promise broken.
+            try
+            {
+                return result.get();
+            }
+            catch (const std::future_error&)
+            {
+            }
+        }
+        return NowMs() - g_lastBeatMs < kUiHungAfterMs ? 1 : 0;
     };
     target.requestClose = &RequestMainFrameClose;
     return target;

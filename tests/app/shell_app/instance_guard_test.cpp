@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,7 +24,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "baselib/callbacks/ui_thread_queue.h"
 #include "shell/instance_guard.h"
+#include "shell/vellicor_app.h"
 #include "temp_dir.h"
 
 extern char** environ;
@@ -42,6 +46,9 @@ namespace
     if (ready == nullptr || ready[0] == '\0')
         return false;
     CInstanceGuard guard;
+    // QUORVEX_TEST_RESTARTING: it has started its replacement.
+    if (std::getenv("QUORVEX_TEST_RESTARTING") != nullptr)
+        guard.HoldRestartMutex();
     CHiddenWindow window;
     HIDDEN_WINDOW_TARGET target;
     target.checkIfAlive = [] { return intptr_t(1); };
@@ -120,7 +127,8 @@ protected:
     // Starts this program as the first instance (of the profile whose folders
     // the environment lines name, this test's runtime folder by default) and
     // waits until it holds its lock and, with a window, its hidden window is open.
-    pid_t StartFirstInstance(bool window = true, std::vector<std::string> folders = {}, int windowAfterMs = -1)
+    pid_t StartFirstInstance(bool window = true, std::vector<std::string> folders = {}, int windowAfterMs = -1,
+                             bool restarting = false)
     {
         const std::string ready = (mDir / ("ready-" + std::to_string(mChildren.size()))).string();
         std::vector<std::string> env{"QUORVEX_TEST_FIRST_INSTANCE=" + ready};
@@ -131,6 +139,8 @@ protected:
             env.push_back("QUORVEX_TEST_NO_WINDOW=1");
         if (windowAfterMs >= 0)
             env.push_back("QUORVEX_TEST_WINDOW_AFTER_MS=" + std::to_string(windowAfterMs));
+        if (restarting)
+            env.push_back("QUORVEX_TEST_RESTARTING=1");
         const pid_t child = StartSelf(env);
         for (int i = 0; i < 500 && !fs::exists(ready); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -284,6 +294,24 @@ TEST_F(InstanceGuardTest, RestartClosesTheOldInstanceThroughItsWindow)
     // It takes over although the old instance answers alive.
     EXPECT_TRUE(replacement.MayStart());
     EXPECT_EQ(closes, 1);
+}
+
+// An old instance that could not open its window (something in the way of its socket) was not reached
+// by its replacement's close, and both ran on beside each other. It is asked to close through its process.
+TEST_F(InstanceGuardTest, RestartClosesAnOldInstanceWithoutItsWindow)
+{
+    fs::create_directory(fs::path(mFolder) / kHiddenWindowTitle);
+    const pid_t old = StartFirstInstance(true, {}, -1, true);
+    CInstanceGuard replacement;
+    ASSERT_TRUE(replacement.IsRestartPending());
+    EXPECT_TRUE(replacement.MayStart());
+    bool ended = false;
+    for (int i = 0; i < 250 && !ended; ++i)
+    {
+        ended = Ended(old);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(ended);
 }
 
 TEST_F(InstanceGuardTest, RestartStartsThisProgramFromAnArgumentVector)
@@ -507,6 +535,45 @@ TEST_F(InstanceGuardTest, TheServingInstanceWritesItsIdIntoTheLock)
     EXPECT_EQ(readLock(), first);
     EXPECT_TRUE(second.MayStart());
     EXPECT_EQ(readLock(), ::getpid());
+}
+
+// --- the main frame's answers -------------------------------------------------------
+
+// Work for a UI thread that never gets to it: one busy with a long job, or past its loop at the end.
+class HELD_UI_QUEUE final : public UI_THREAD_QUEUE
+{
+public:
+    void Post(UI_THREAD_CALL call) override
+    {
+        std::lock_guard<std::mutex> hold(mLock);
+        mHeld.push_back(std::move(call));
+    }
+
+private:
+    std::mutex mLock;
+    std::vector<UI_THREAD_CALL> mHeld;
+};
+
+// The alive answer waited for the UI thread without a limit. A UI thread busy for longer than a second
+// start's wait got its instance ended as hung; and past the loop at the end, the hidden window's stop
+// waited for ever for an answer the UI thread no longer gave: the program did not end. The answer comes
+// in time, alive (the UI thread served something a moment ago).
+TEST(MainFrameTargetTest, AnswersInTimeWhileTheUiThreadServesNothing)
+{
+    HELD_UI_QUEUE held;
+    UI_THREAD_QUEUE* const before = SetUiThreadQueue(&held);
+    SetMainFrameReady(true);
+    const HIDDEN_WINDOW_TARGET target = MakeMainFrameTarget();
+    auto result = std::make_shared<std::promise<intptr_t>>();
+    std::future<intptr_t> answer = result->get_future();
+    // Left behind, not joined, if it never answers.
+    std::thread([result, check = target.checkIfAlive] { result->set_value(check()); }).detach();
+    const bool answered =
+        answer.wait_for(std::chrono::milliseconds(kAliveProbeWaitMs + 2000)) == std::future_status::ready;
+    SetMainFrameReady(false);
+    SetUiThreadQueue(before);
+    ASSERT_TRUE(answered) << "no answer while the UI thread serves nothing";
+    EXPECT_EQ(answer.get(), 1);
 }
 
 // --- the process finder -----------------------------------------------------------

@@ -2,12 +2,14 @@
 // licence, with a popup open, and while an install, a backup, a restore, a
 // transfer or a folder move runs. The ways are the caption's close button,
 // the window system's close (Alt+F4), the program's quit and the session's
-// signals. A close never destroys a window inside a popup's loop, a signal is
+// signals, also while other starts keep asking whether the program is alive.
+// A close never destroys a window inside a popup's loop, a signal is
 // not refused by any question, and the program waits for the running job to
 // reach a consistent state: a job's back-end thread is held in its first step
 // (as a slow disk would hold it) until the close is seen waiting for it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QApplication>
@@ -46,6 +49,7 @@
 #include "pages/popups/popup_views.h"
 #include "pages/sidebar/sidebar_view.h"
 #include "service/demo_service.h"
+#include "shell/instance_guard.h"
 #include "shell/main_frame.h"
 #include "shell/popup_launcher.h"
 #include "shell/view_manager.h"
@@ -251,6 +255,41 @@ struct CASE
     const char* name;
     STATE state;
     WAY way;
+    // Other starts ask whether the program is alive all through the end, as a second click does: the
+    // program then did not end now and then, its hidden window's stop waiting for ever for the UI
+    // thread's answer to a question asked as the loop ended.
+    bool asked = false;
+};
+
+// Asks the hidden window, again and again, while it lives.
+class ASKER
+{
+public:
+    ASKER()
+        : mThread(
+              [this]
+              {
+                  while (!mStop)
+                  {
+                      intptr_t answer = 0;
+                      pid_t peer = 0;
+                      SendToHiddenWindow("PLM_CHECK_IF_ALIVE", kAliveProbeWaitMs, answer, peer);
+                      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                  }
+              })
+    {
+    }
+    ~ASKER()
+    {
+        mStop = true;
+        mThread.join();
+    }
+    ASKER(const ASKER&) = delete;
+    ASKER& operator=(const ASKER&) = delete;
+
+private:
+    std::atomic<bool> mStop{false};
+    std::thread mThread;
 };
 
 class OrderlyEnd : public ::testing::TestWithParam<CASE>
@@ -294,6 +333,7 @@ TEST_P(OrderlyEnd, EndsInOrder)
             {
                 ReachThePopup(j);
                 j.Screenshot("popup");
+                std::unique_ptr<ASKER> asker = c.asked ? std::make_unique<ASKER>() : nullptr;
                 if (c.way == WAY::Quit)
                     j.Click(kVinExit);
                 else
@@ -454,6 +494,7 @@ const CASE kCases[] = {
     {"popup_quit", STATE::Popup, WAY::Quit},
     {"popup_posted_quit", STATE::Popup, WAY::PostedQuit},
     {"popup_sigterm", STATE::Popup, WAY::Terminate},
+    {"popup_sigterm_asked", STATE::Popup, WAY::Terminate, true},
     {"menu_sigterm", STATE::Menu, WAY::Terminate},
     {"menu_caption", STATE::Menu, WAY::CaptionClose},
     {"menu_posted_quit", STATE::Menu, WAY::PostedQuit},

@@ -92,6 +92,7 @@ protected:
             "XDG_CACHE_HOME=" + (mDir / "cache").string(),
             "PATH=/usr/bin:/bin",
         };
+        env.insert(env.end(), mExtraEnv.begin(), mExtraEnv.end());
         // The temporary folder and the sanitizers' settings (their suppressions) carry over.
         for (const char* name : {"TMPDIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         {
@@ -162,6 +163,66 @@ protected:
         return false;
     }
 
+    // The starts to come run with the stall library before them (the program's UI thread held, or its
+    // start slowed: tests/e2e/start/stall/); a stall's report appears as "<file>.held".
+    void UseStall(const fs::path& file, const std::string& more = {})
+    {
+        mExtraEnv = {"LD_PRELOAD=" QUORVEX_UI_STALL, "QUORVEX_STALL_FILE=" + file.string()};
+        if (!more.empty())
+            mExtraEnv.push_back(more);
+    }
+    // The processor time the child's UI thread (its first thread) has used, in clock ticks; -1 when gone.
+    long UiThreadTicks(pid_t child)
+    {
+        const std::string id = std::to_string(child);
+        std::ifstream in("/proc/" + id + "/task/" + id + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        // The fields after the command's closing parenthesis: state, then eleven more, then utime, stime.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            return -1;
+        std::istringstream fields(stat.substr(close + 1));
+        std::string skipped;
+        for (int i = 0; i < 12; ++i)
+            fields >> skipped;
+        long user = 0, system = 0;
+        fields >> user >> system;
+        return fields ? user + system : -1;
+    }
+    // Until the child's start has run its course (its window up, the start's popups open): its UI
+    // thread used next to nothing (at most 5 % of a processor) for a second.
+    bool WaitUntilSettled(pid_t child, int waitMs)
+    {
+        const long perSecond = ::sysconf(_SC_CLK_TCK);
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        long before = UiThreadTicks(child);
+        while (before >= 0 && Clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            const long now = UiThreadTicks(child);
+            if (now >= 0 && (now - before) * 20 <= perSecond)
+                return true;
+            before = now;
+        }
+        return false;
+    }
+    // Holds the program's UI thread for ms (-1: for ever) once it next waits; false when it did not begin.
+    bool HoldUiThread(const fs::path& file, int ms)
+    {
+        const fs::path part = file.string() + ".part";
+        std::ofstream(part) << ms;
+        fs::rename(part, file);
+        return WaitForFile(file.string() + ".held", 10000);
+    }
+    bool WaitForFile(const fs::path& file, int waitMs)
+    {
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+        while (!fs::exists(file) && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return fs::exists(file);
+    }
+
     // This process's registry calls go to the program's store.
     void OpenProgramRegistry()
     {
@@ -216,6 +277,8 @@ protected:
     // The program started and the folder it starts in (empty: the runtime folder).
     std::string mProgram = QUORVEX_PROGRAM;
     fs::path mWorkDir;
+    // More environment lines of the starts to come.
+    std::vector<std::string> mExtraEnv;
     std::vector<pid_t> mChildren;
     int mStarts = 0;
     std::map<pid_t, std::pair<std::string, std::string>> mOutputs;
@@ -301,6 +364,71 @@ TEST_F(ProgramStartTest, ASecondStartLeavesAFirstRunningWhereverItsWindowIs)
         ASSERT_EQ(::kill(first, SIGTERM), 0);
         EXPECT_EQ(WaitForEnd(first, 20000), 0) << c.name;
     }
+}
+
+// A first instance whose UI thread is busy for a while (a long job: here 8 s in one of its waits) answers a
+// second start in time and serves on; its answer waited on that thread without a limit, so the second
+// start took it for hung and ended it, the job with it. One whose UI thread has served nothing for longer
+// than that (held for ever) is still taken for hung: the second start ends it and serves.
+TEST_F(ProgramStartTest, ASecondStartLeavesABusyFirstRunningAndReplacesAHungOne)
+{
+    struct CASE
+    {
+        const char* name;
+        int holdMs;
+        // Before the second start, beyond the moment the hold began.
+        int waitMs;
+        bool firstServesOn;
+    };
+    const CASE cases[] = {
+        {"busy for 8 s", 8000, 0, true},
+        {"hung", -1, kUiHungAfterMs + 1000, false},
+    };
+    for (const CASE& c : cases)
+    {
+        const fs::path stall = mDir / ("stall-" + std::to_string(&c - cases));
+        UseStall(stall);
+        const pid_t first = StartProgram();
+        ASSERT_TRUE(WaitUntilAnswering(first, 60000)) << c.name << ": the program did not come up";
+        ASSERT_TRUE(WaitUntilSettled(first, 60000)) << c.name << ": the program's start did not settle";
+        mExtraEnv.clear();
+        ASSERT_TRUE(HoldUiThread(stall, c.holdMs)) << c.name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.waitMs));
+        const pid_t second = StartProgram();
+        const pid_t serving = c.firstServesOn ? first : second;
+        if (c.firstServesOn)
+        {
+            EXPECT_EQ(WaitForEnd(second, 10000), 0) << c.name;
+            ASSERT_EQ(WaitForEnd(first, 0), -1) << c.name;
+        }
+        else
+        {
+            // Asked to close, it cannot: it is killed after the close's wait.
+            EXPECT_EQ(WaitForEnd(first, 20000), 128 + SIGKILL) << c.name;
+            ASSERT_EQ(WaitForEnd(second, 0), -1) << c.name;
+        }
+        ASSERT_TRUE(WaitUntilAnswering(serving, 60000)) << c.name << ": the one left does not answer";
+        ASSERT_EQ(::kill(serving, SIGTERM), 0);
+        EXPECT_EQ(WaitForEnd(serving, 20000), 0) << c.name;
+    }
+}
+
+// A first start slowed after it took its lock (here its browser's start takes 6 s longer, as on a loaded
+// machine) is reached by a second start meanwhile, which ends. Its hidden window opened only after the
+// browser's start: the second start waited its 4 s for it in vain, took the first for hung and ended it.
+TEST_F(ProgramStartTest, ASecondStartDuringASlowFirstStartLeavesItRunning)
+{
+    const fs::path stall = mDir / "stall";
+    UseStall(stall, "QUORVEX_STALL_GETENV=QTWEBENGINE_CHROMIUM_FLAGS:6000");
+    const pid_t first = StartProgram();
+    ASSERT_TRUE(WaitForFile(stall.string() + ".held", 30000)) << "the start was not slowed";
+    mExtraEnv.clear();
+    const pid_t second = StartProgram();
+    EXPECT_EQ(WaitForEnd(second, 10000), 0);
+    ASSERT_EQ(WaitForEnd(first, 0), -1);
+    ASSERT_TRUE(WaitUntilAnswering(first, 60000)) << "the program did not come up";
+    ASSERT_EQ(::kill(first, SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(first, 20000), 0);
 }
 
 // Starts at the same moment (a double or triple click on the launcher) leave one instance: the first
