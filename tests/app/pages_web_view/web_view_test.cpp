@@ -1,6 +1,7 @@
 // The shop pages in the headless browser against the demo service in this
-// process, with the real back end and the demo device: foreign addresses go
-// to the opener and never load, a login on the service's origin logs the user
+// process, with the real back end and the demo device: foreign addresses the
+// user asks for go to the opener and never load, what a page tries on its own
+// opens nothing, hosts the service allows load inside, a login on the service's origin logs the user
 // in and hands the session cookie over once, messages of another origin count
 // for nothing, the end of a purchase and each rights comment fire their
 // events, the contact form opens the issue report and is still posted,
@@ -11,12 +12,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTest>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -188,9 +194,49 @@ public:
         CWebViewS::OnDocumentComplete(url);
         completed.push_back(url);
     }
-    void RunScript(const QString& script)
+    QWebEngineView* Browser() { return ui_qt::WidgetOf(this)->findChild<QWebEngineView*>(); }
+    void RunScript(const QString& script) { Browser()->page()->runJavaScript(script); }
+    // The script's result as text; empty when it gave none.
+    QString Evaluate(const QString& script)
     {
-        ui_qt::WidgetOf(this)->findChild<QWebEngineView*>()->page()->runJavaScript(script);
+        QString result;
+        bool done = false;
+        Browser()->page()->runJavaScript(script,
+                                         [&](const QVariant& value)
+                                         {
+                                             result = value.toString();
+                                             done = true;
+                                         });
+        EXPECT_TRUE(RunUntil([&] { return done; }, 5000)) << script.toStdString();
+        return result;
+    }
+    // The user clicks the middle of the page's element (the selector's first match) with the pointer,
+    // where the browser takes its input.
+    void ClickOn(const char* selector)
+    {
+        const QJsonObject box =
+            QJsonDocument::fromJson(Evaluate(QStringLiteral("JSON.stringify(document.querySelector(\"%1\")"
+                                                            ".getBoundingClientRect())")
+                                                 .arg(QLatin1String(selector)))
+                                        .toUtf8())
+                .object();
+        ASSERT_GT(box.value("width").toDouble(), 0) << selector;
+        const QPoint at(int(box.value("x").toDouble() + box.value("width").toDouble() / 2),
+                        int(box.value("y").toDouble() + box.value("height").toDouble() / 2));
+        QTest::mouseMove(Browser()->focusProxy(), at);
+        QTest::mouseClick(Browser()->focusProxy(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    // The user presses the key on the page's element, once the page's focus is there.
+    void KeyOn(const char* selector, Qt::Key key)
+    {
+        // Offscreen no window is activated by the window system; a click would do it.
+        QApplication::setActiveWindow(Browser()->window());
+        Browser()->setFocus(Qt::MouseFocusReason);
+        const QString focus = QStringLiteral("document.querySelector(\"%1\").focus();"
+                                             "document.activeElement === document.querySelector(\"%1\")")
+                                  .arg(QLatin1String(selector));
+        ASSERT_TRUE(RunUntil([&] { return Evaluate(focus) == QStringLiteral("true"); }, 5000)) << selector;
+        QTest::keyClick(Browser()->focusProxy(), key);
     }
     bool Completed(const std::u16string& part) const
     {
@@ -354,27 +400,47 @@ protected:
 };
 } // namespace
 
-TEST_F(WebView, ForeignAddressesGoToTheOpenerAndNeverLoad)
+namespace
+{
+// The page gains the markup at its end (scripts in it do not run, frames load), shown: the browser
+// takes clicks on what it has drawn.
+void AddToPage(TEST_WEB_VIEW& view, const QString& html)
+{
+    view.RunScript(QStringLiteral("document.body.insertAdjacentHTML('beforeend', %1);"
+                                  "requestAnimationFrame(function () {"
+                                  "  requestAnimationFrame(function () { window.added = true }) })")
+                       .arg(QString::fromUtf8(QJsonDocument(QJsonArray{html}).toJson(QJsonDocument::Compact))
+                                .mid(1)
+                                .chopped(1)));
+    ASSERT_TRUE(RunUntil([&] { return view.Evaluate(QStringLiteral("window.added === true")) == "true"; }));
+    RunUntil([] { return false; }, 100);
+}
+} // namespace
+
+TEST_F(WebView, ForeignAddressesTheUserClicksGoToTheOpenerAndNeverLoad)
 {
     Load(ServiceUrl("/shop/plNewCover"));
     TEST_WEB_VIEW& view = View();
     const std::u16string shown = std::u16string(view.GetLocationURL().c_str());
 
     // A link off the service's site, and the service's own feed, belong in the system browser.
-    view.RunScript(QStringLiteral("location.href='http://foreign.example/offer?id=1'"));
+    AddToPage(view, "<a id='offer' href='http://foreign.example/offer?id=1'>Offer</a> "
+                    "<a id='feed' href='/shop/rss/news'>News</a>");
+    view.ClickOn("#offer");
     ASSERT_TRUE(RunUntil([&] { return mPort.opened.size() == 1; }));
     EXPECT_EQ(mPort.opened[0], u"http://foreign.example/offer?id=1");
     EXPECT_EQ(std::u16string(CPageControl::GetMainAppControl()->GetUrlToOpen()), mPort.opened[0]);
-    view.RunScript(QStringLiteral("location.href='/shop/rss/news'"));
+    view.ClickOn("#feed");
     ASSERT_TRUE(RunUntil([&] { return mPort.opened.size() == 2; }));
     EXPECT_EQ(mPort.opened[1], ServiceUrl("/shop/rss/news"));
     EXPECT_EQ(mPort.Count(ZEV_EVENT_OPEN_URL, 0), 2);
     EXPECT_EQ(std::u16string(view.GetLocationURL().c_str()), shown);
 
     // A local page's links: to the service they load, anywhere else they go out or nowhere.
-    const std::u16string local = WriteLocalPage("home.html", "<a href='x'>x</a>");
+    const std::u16string local =
+        WriteLocalPage("home.html", "<a id='out' href='https://foreign.example/'>x</a>");
     Load(local, true);
-    view.RunScript(QStringLiteral("location.href='https://foreign.example/'"));
+    view.ClickOn("#out");
     ASSERT_TRUE(RunUntil([&] { return mPort.opened.size() == 3; }));
     EXPECT_EQ(mPort.opened[2], u"https://foreign.example/");
     const std::u16string outside =
@@ -386,6 +452,153 @@ TEST_F(WebView, ForeignAddressesGoToTheOpenerAndNeverLoad)
     ASSERT_TRUE(RunUntil([&] { return view.Completed(u"/shop/plProfile"); }));
     EXPECT_FALSE(view.Completed(u"other.html"));
     EXPECT_EQ(mPort.opened.size(), 3u);
+}
+
+// Every way a page can go to a foreign address: only the user's click or key opens it outside, once for
+// each action, and the page stays as it is.
+TEST_F(WebView, OnlyWhatTheUserAsksForOpensOutside)
+{
+    enum ACTION
+    {
+        SCRIPT, // the page's script runs it (and sets window.tried once it tried)
+        CLICK,  // the user clicks #go
+        ENTER,  // the user presses Enter on #go
+        TYPE,   // the page's script runs, then the user types a letter into #go
+    };
+    const struct
+    {
+        const char* name;
+        const char* markup; // added to the page
+        ACTION action;
+        const char* script;
+        std::vector<std::u16string> opened;
+    } cases[] = {
+        {"a clicked link",
+         "<a id='go' href='http://foreign.example/link'>Go</a>",
+         CLICK,
+         "",
+         {u"http://foreign.example/link"}},
+        {"Enter on a link",
+         "<a id='go' href='http://foreign.example/link'>Go</a>",
+         ENTER,
+         "",
+         {u"http://foreign.example/link"}},
+        {"a letter typed into a field",
+         "<input id='go'>",
+         TYPE,
+         "document.getElementById('go').onkeydown = function () {"
+         "  location.href = 'http://foreign.example/typed'; tried = true }",
+         {}},
+        {"a script's navigation",
+         "",
+         SCRIPT,
+         "location.href = 'http://foreign.example/script'; tried = true",
+         {}},
+        {"a timer's navigation",
+         "",
+         SCRIPT,
+         "setTimeout(function () { location.href = 'http://foreign.example/timer'; tried = true }, 150)",
+         {}},
+        {"a window a script opens",
+         "",
+         SCRIPT,
+         "window.open('http://foreign.example/window'); tried = true",
+         {}},
+        {"a window a click opens",
+         "<button id='go' onclick=\"window.open('http://foreign.example/window')\">Go</button>",
+         CLICK,
+         "",
+         {u"http://foreign.example/window"}},
+        {"a form a script submits",
+         "<form id='form' method='post' action='http://foreign.example/form'></form>",
+         SCRIPT,
+         "document.getElementById('form').submit(); tried = true",
+         {}},
+        {"a form the user submits",
+         "<form method='post' action='http://foreign.example/form'><button id='go'>Send</button></form>",
+         CLICK,
+         "",
+         {u"http://foreign.example/form"}},
+        {"a frame sending the page away",
+         "<iframe srcdoc=\"<script>top.location.href = 'http://foreign.example/frame'; parent.tried = true"
+         "</script>\"></iframe>",
+         SCRIPT,
+         "",
+         {}},
+        {"a frame going elsewhere itself",
+         "<iframe srcdoc=\"<script>location.href = 'http://foreign.example/in-frame'; parent.tried = true"
+         "</script>\"></iframe>",
+         SCRIPT,
+         "",
+         {}},
+        {"a click whose handler loops",
+         "<button id='go' onclick=\"for (var i = 0; i < 5; ++i) location.href = "
+         "'http://foreign.example/loop'\">"
+         "Go</button>",
+         CLICK,
+         "",
+         {u"http://foreign.example/loop"}},
+        {"a click whose handler opens windows",
+         "<button id='go' onclick=\"for (var i = 0; i < 5; ++i) window.open('http://foreign.example/loop')\">"
+         "Go</button>",
+         CLICK,
+         "",
+         {u"http://foreign.example/loop"}},
+    };
+    const std::u16string sentinel = u"http://foreign.example/sentinel";
+    TEST_WEB_VIEW& view = View();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Load(ServiceUrl("/shop/plProfile"));
+        const std::u16string shown = std::u16string(view.GetLocationURL().c_str());
+        mPort.opened.clear();
+        AddToPage(view, QStringLiteral("<style>#go, #sentinel { display: block; width: 300px; height: 40px }"
+                                       "</style>%1<a id='sentinel' href='%2'>Last</a>")
+                            .arg(QString::fromUtf8(c.markup), QString::fromStdU16String(sentinel)));
+        if (*c.script != '\0')
+            view.RunScript(QString::fromUtf8(c.script));
+        if (c.action == SCRIPT || c.action == TYPE)
+        {
+            if (c.action == TYPE)
+                view.KeyOn("#go", Qt::Key_A);
+            ASSERT_TRUE(
+                RunUntil([&] { return view.Evaluate(QStringLiteral("window.tried === true")) == "true"; }));
+        }
+        else
+        {
+            if (c.action == CLICK)
+                view.ClickOn("#go");
+            else
+                view.KeyOn("#go", Qt::Key_Return);
+            ASSERT_TRUE(RunUntil([&] { return !mPort.opened.empty(); }));
+        }
+        // What the page still tries comes before the user's next click, which opens its own link.
+        RunUntil([] { return false; }, 300);
+        view.ClickOn("#sentinel");
+        ASSERT_TRUE(RunUntil([&] { return !mPort.opened.empty() && mPort.opened.back() == sentinel; }));
+        std::vector<std::u16string> expected = c.opened;
+        expected.push_back(sentinel);
+        EXPECT_EQ(mPort.opened, expected);
+        EXPECT_EQ(std::u16string(view.GetLocationURL().c_str()), shown);
+        // The refused navigations' ends come a little later; the next page's load waits for them.
+        RunUntil([] { return false; }, 300);
+    }
+}
+
+// The home page is made before the service's settings came: a host the service allows from then on loads
+// inside all the same.
+TEST_F(WebView, AHostTheServiceAllowsLaterLoadsInside)
+{
+    DemoService partner;
+    const QUrl partnerBase = partner.Start(DemoService::DefaultDataDir());
+    ASSERT_FALSE(partnerBase.isEmpty());
+    Load(ServiceUrl("/shop/plNewCover"));
+    mPort.allowed = {u"127.0.0.1"};
+    const std::u16string page = U16(partnerBase.resolved(QUrl("/shop/plCatalog")).toString());
+    View().RunScript(QStringLiteral("location.href = '%1'").arg(QString::fromStdU16String(page)));
+    ASSERT_TRUE(RunUntil([&] { return View().Completed(page); }));
+    EXPECT_TRUE(mPort.opened.empty());
 }
 
 TEST_F(WebView, LoginOnTheServiceLogsInAndHandsTheCookieOverOnce)
