@@ -150,7 +150,8 @@ public:
     std::vector<CString> completed;
     std::vector<std::pair<long, long>> progress;
 
-    void OnBeforeNavigate2(LPCTSTR url, DWORD flags, LPCTSTR, CByteArray& posted, LPCTSTR, BOOL* cancel) override
+    void OnBeforeNavigate2(LPCTSTR url, DWORD flags, LPCTSTR, CByteArray& posted, LPCTSTR,
+                           BOOL* cancel) override
     {
         navigations.push_back({CString(url), posted.GetSize() > 0, flags});
         if (CString(url).Find(u"blocked") >= 0)
@@ -401,7 +402,8 @@ TEST_F(HtmlView, TheHookHearsWhoAskedForANavigation)
                 break;
             const QPointF at(100, step.clickY);
             QMouseEvent click(type, at, input->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
             QCoreApplication::sendEvent(input, &click);
         }
         ASSERT_TRUE(RunUntil([&] { return view.navigations.size() >= before + step.heard.size(); }, 20000));
