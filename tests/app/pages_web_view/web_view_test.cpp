@@ -40,6 +40,7 @@
 #include "backend/zevr_device.h"
 #include "backend/zevr_events.h"
 #include "backend/zevr_install.h"
+#include "baselib/debugtools/debug_logger.h"
 #include "baselib/lumcore/autogcom.h"
 #include "baselib/lumcore/irk_session.h"
 #include "pages/web/web_controls.h"
@@ -402,6 +403,29 @@ protected:
 
 namespace
 {
+// Counts the log's lines of a page refused what it tried on its own.
+class REFUSAL_LINES final : public DEBUG_LOG_SINK
+{
+public:
+    void Write(const LOG_RECORD& record) override
+    {
+        if (std::string(record.text).find("a page tried to open") != std::string::npos)
+            ++Count();
+    }
+    const char* GetName() const override { return "refusals"; }
+    static int& Count()
+    {
+        static int count = 0;
+        return count;
+    }
+    // The logger owns its sinks: one for the process.
+    static void Listen()
+    {
+        static const bool added = (DEBUG_LOGGER::GetInstance()->AddSink(new REFUSAL_LINES), true);
+        (void)added;
+    }
+};
+
 // The page gains the markup at its end (scripts in it do not run, frames load), shown: the browser
 // takes clicks on what it has drawn.
 void AddToPage(TEST_WEB_VIEW& view, const QString& html)
@@ -455,7 +479,7 @@ TEST_F(WebView, ForeignAddressesTheUserClicksGoToTheOpenerAndNeverLoad)
 }
 
 // Every way a page can go to a foreign address: only the user's click or key opens it outside, once for
-// each action, and the page stays as it is.
+// each action; what the page tries on its own the log tells once, and the page stays as it is.
 TEST_F(WebView, OnlyWhatTheUserAsksForOpensOutside)
 {
     enum ACTION
@@ -472,85 +496,101 @@ TEST_F(WebView, OnlyWhatTheUserAsksForOpensOutside)
         ACTION action;
         const char* script;
         std::vector<std::u16string> opened;
+        int logged; // log lines of the page's own tries
     } cases[] = {
         {"a clicked link",
          "<a id='go' href='http://foreign.example/link'>Go</a>",
          CLICK,
          "",
-         {u"http://foreign.example/link"}},
+         {u"http://foreign.example/link"},
+         0},
         {"Enter on a link",
          "<a id='go' href='http://foreign.example/link'>Go</a>",
          ENTER,
          "",
-         {u"http://foreign.example/link"}},
+         {u"http://foreign.example/link"},
+         0},
         {"a letter typed into a field",
          "<input id='go'>",
          TYPE,
          "document.getElementById('go').onkeydown = function () {"
          "  location.href = 'http://foreign.example/typed'; tried = true }",
-         {}},
+         {},
+         1},
         {"a script's navigation",
          "",
          SCRIPT,
          "location.href = 'http://foreign.example/script'; tried = true",
-         {}},
+         {},
+         1},
         {"a timer's navigation",
          "",
          SCRIPT,
          "setTimeout(function () { location.href = 'http://foreign.example/timer'; tried = true }, 150)",
-         {}},
+         {},
+         1},
         {"a window a script opens",
          "",
          SCRIPT,
          "window.open('http://foreign.example/window'); tried = true",
-         {}},
+         {},
+         1},
         {"a window a click opens",
          "<button id='go' onclick=\"window.open('http://foreign.example/window')\">Go</button>",
          CLICK,
          "",
-         {u"http://foreign.example/window"}},
+         {u"http://foreign.example/window"},
+         0},
         {"a form a script submits",
          "<form id='form' method='post' action='http://foreign.example/form'></form>",
          SCRIPT,
          "document.getElementById('form').submit(); tried = true",
-         {}},
+         {},
+         1},
         {"a form the user submits",
          "<form method='post' action='http://foreign.example/form'><button id='go'>Send</button></form>",
          CLICK,
          "",
-         {u"http://foreign.example/form"}},
+         {u"http://foreign.example/form"},
+         0},
         {"a frame sending the page away",
          "<iframe srcdoc=\"<script>top.location.href = 'http://foreign.example/frame'; parent.tried = true"
          "</script>\"></iframe>",
          SCRIPT,
          "",
-         {}},
+         {},
+         1},
         {"a frame going elsewhere itself",
          "<iframe srcdoc=\"<script>location.href = 'http://foreign.example/in-frame'; parent.tried = true"
          "</script>\"></iframe>",
          SCRIPT,
          "",
-         {}},
+         {},
+         0},
         {"a click whose handler loops",
          "<button id='go' onclick=\"for (var i = 0; i < 5; ++i) location.href = "
          "'http://foreign.example/loop'\">"
          "Go</button>",
          CLICK,
          "",
-         {u"http://foreign.example/loop"}},
+         {u"http://foreign.example/loop"},
+         1},
         {"a click whose handler opens windows",
          "<button id='go' onclick=\"for (var i = 0; i < 5; ++i) window.open('http://foreign.example/loop')\">"
          "Go</button>",
          CLICK,
          "",
-         {u"http://foreign.example/loop"}},
+         {u"http://foreign.example/loop"},
+         1},
     };
     const std::u16string sentinel = u"http://foreign.example/sentinel";
+    REFUSAL_LINES::Listen();
     TEST_WEB_VIEW& view = View();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         Load(ServiceUrl("/shop/plProfile"));
+        const int logged = REFUSAL_LINES::Count();
         const std::u16string shown = std::u16string(view.GetLocationURL().c_str());
         mPort.opened.clear();
         AddToPage(view, QStringLiteral("<style>#go, #sentinel { display: block; width: 300px; height: 40px }"
@@ -581,6 +621,7 @@ TEST_F(WebView, OnlyWhatTheUserAsksForOpensOutside)
         expected.push_back(sentinel);
         EXPECT_EQ(mPort.opened, expected);
         EXPECT_EQ(std::u16string(view.GetLocationURL().c_str()), shown);
+        EXPECT_EQ(REFUSAL_LINES::Count() - logged, c.logged);
         // The refused navigations' ends come a little later; the next page's load waits for them.
         RunUntil([] { return false; }, 300);
     }
@@ -802,13 +843,14 @@ TEST_F(WebView, ALogoutQueuedWithOtherPagesReachesTheServiceInItsTurn)
         ASSERT_TRUE(RunUntil(
             [&]
             {
-                return view.GetRequestCount() == 0 && view.completed.back().find(
-                                                           u"/shop/plNewCover?pellora.executionid=") !=
-                                                           std::u16string::npos;
+                return view.GetRequestCount() == 0 &&
+                       view.completed.back().find(u"/shop/plNewCover?pellora.executionid=") !=
+                           std::u16string::npos;
             }));
         QStringList pages;
         for (const QString& line : ServiceLog())
-            if (line.startsWith(QStringLiteral("GET /shop/pl")) && !line.contains(QStringLiteral("plProfile")))
+            if (line.startsWith(QStringLiteral("GET /shop/pl")) &&
+                !line.contains(QStringLiteral("plProfile")))
                 pages.append(line);
         EXPECT_EQ(pages.join(", ").toStdString(), "GET /shop/plLogout 200, GET /shop/plNewCover 200");
         // The shop ended the session and the browser keeps none.
@@ -885,7 +927,7 @@ TEST_F(WebView, MalformedMessagesOfTheServiceAreIgnored)
         const char* address;
         int loginDone; // how many LOGIN_DONE it may fire
     } cases[] = {
-        {"/shop/plNewCover?msg2pellora=successLogin", 0},          // no nick
+        {"/shop/plNewCover?msg2pellora=successLogin", 0},           // no nick
         {"/shop/plNewCover?msg2pellora=successLogin&tempNick=", 0}, // an empty one
         {"/shop/plNewCover?msg2pellora=successAutoLogin&tempNick=%3Cb%3E", 0},
         {"/shop/plNewCover?tempNick=a%20b&msg2pellora=successLogin", 0},
