@@ -170,7 +170,7 @@ void CWebViewS::OnBeforeNavigate2(LPCTSTR url, DWORD flags, LPCTSTR, CByteArray&
             // Once a document: a page that tries again and again does not fill the log.
             if (!m_refusalLogged)
                 DebugLog({"main", 2, __FILE__},
-                         "Web view: a page tried to open %ls outside without a click; refused.",
+                         "Web view: refused to open %ls outside: no click or key of the user asked for it.",
                          web_rules::ForLog(address).c_str());
             m_refusalLogged = true;
         }

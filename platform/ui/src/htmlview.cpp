@@ -439,9 +439,9 @@ protected:
                 child->installEventFilter(this);
             break;
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
             m_page->NoteUserAction();
             break;
+        case QEvent::MouseButtonDblClick: // the engine makes a second click of it: one action still
         case QEvent::MouseButtonRelease:
             m_page->NoteUserAction(true);
             break;

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -212,8 +213,8 @@ public:
         return result;
     }
     // The user clicks the middle of the page's element (the selector's first match) with the pointer,
-    // where the browser takes its input.
-    void ClickOn(const char* selector)
+    // where the browser takes its input; twice, a double click.
+    void ClickOn(const char* selector, bool twice = false)
     {
         const QJsonObject box =
             QJsonDocument::fromJson(Evaluate(QStringLiteral("JSON.stringify(document.querySelector(\"%1\")"
@@ -224,8 +225,21 @@ public:
         ASSERT_GT(box.value("width").toDouble(), 0) << selector;
         const QPoint at(int(box.value("x").toDouble() + box.value("width").toDouble() / 2),
                         int(box.value("y").toDouble() + box.value("height").toDouble() / 2));
-        QTest::mouseMove(Browser()->focusProxy(), at);
-        QTest::mouseClick(Browser()->focusProxy(), Qt::LeftButton, Qt::NoModifier, at);
+        QWidget* input = Browser()->focusProxy();
+        QTest::mouseMove(input, at);
+        QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, at);
+        if (!twice)
+            return;
+        // As the window system delivers it: the second press comes as the double click, by the time the
+        // first click's navigation began.
+        ASSERT_TRUE(RunUntil([&] { return !port->opened.empty(); }));
+        for (QEvent::Type type : {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        {
+            QMouseEvent event(type, QPointF(at), input->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(input, &event);
+        }
     }
     // The user presses the key on the page's element, once the page's focus is there.
     void KeyOn(const char* selector, Qt::Key key)
@@ -409,7 +423,7 @@ class REFUSAL_LINES final : public DEBUG_LOG_SINK
 public:
     void Write(const LOG_RECORD& record) override
     {
-        if (std::string(record.text).find("a page tried to open") != std::string::npos)
+        if (std::string(record.text).find("no click or key of the user asked for it") != std::string::npos)
             ++Count();
     }
     const char* GetName() const override { return "refusals"; }
@@ -486,6 +500,7 @@ TEST_F(WebView, OnlyWhatTheUserAsksForOpensOutside)
     {
         SCRIPT, // the page's script runs it (and sets window.tried once it tried)
         CLICK,  // the user clicks #go
+        DOUBLE, // the user double-clicks #go
         ENTER,  // the user presses Enter on #go
         TYPE,   // the page's script runs, then the user types a letter into #go
     };
@@ -504,6 +519,12 @@ TEST_F(WebView, OnlyWhatTheUserAsksForOpensOutside)
          "",
          {u"http://foreign.example/link"},
          0},
+        {"a link double-clicked",
+         "<a id='go' href='http://foreign.example/link'>Go</a>",
+         DOUBLE,
+         "",
+         {u"http://foreign.example/link"},
+         1},
         {"Enter on a link",
          "<a id='go' href='http://foreign.example/link'>Go</a>",
          ENTER,
@@ -607,8 +628,8 @@ TEST_F(WebView, OnlyWhatTheUserAsksForOpensOutside)
         }
         else
         {
-            if (c.action == CLICK)
-                view.ClickOn("#go");
+            if (c.action == CLICK || c.action == DOUBLE)
+                view.ClickOn("#go", c.action == DOUBLE);
             else
                 view.KeyOn("#go", Qt::Key_Return);
             ASSERT_TRUE(RunUntil([&] { return !mPort.opened.empty(); }));

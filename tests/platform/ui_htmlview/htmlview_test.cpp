@@ -380,13 +380,15 @@ TEST_F(HtmlView, TheHookHearsWhoAskedForANavigation)
     const struct
     {
         const char* script; // run by the page, or
-        int clickY;         // the user's click there
+        int clickY;         // the user's click there (a double click at -clickY)
         std::vector<std::pair<const char16_t*, DWORD>> heard;
     } steps[] = {
         {"location.href = '/blocked-script'", 0, {{u"/blocked-script", 0}}},
         {"window.open('/blocked-window')", 0, {{u"/blocked-window", HTMLNAV_NEW_WINDOW}}},
         {"location.href = '/redirect'", 0, {{u"/redirect", 0}, {u"/blocked-redirected", 0}}},
         {nullptr, 30, {{u"/blocked-click", HTMLNAV_BY_USER}}},
+        // A double click: the engine clicks twice, for one action of the user.
+        {nullptr, -30, {{u"/blocked-click", HTMLNAV_BY_USER}, {u"/blocked-click", 0}}},
         {nullptr, 190, {{u"/blocked-loop-1", HTMLNAV_BY_USER}, {u"/blocked-loop-2", 0}}},
         {nullptr, 110, {{u"/redirect", HTMLNAV_BY_USER}, {u"/blocked-redirected", HTMLNAV_BY_USER}}},
     };
@@ -396,15 +398,25 @@ TEST_F(HtmlView, TheHookHearsWhoAskedForANavigation)
         const size_t before = view.navigations.size();
         if (step.script != nullptr)
             view.RunScript(QString::fromLatin1(step.script));
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        const auto press = [&](std::initializer_list<QEvent::Type> types)
         {
-            if (step.script != nullptr)
-                break;
-            const QPointF at(100, step.clickY);
-            QMouseEvent click(type, at, input->mapToGlobal(at), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                              Qt::NoModifier);
-            QCoreApplication::sendEvent(input, &click);
+            const QPointF at(100, std::abs(step.clickY));
+            for (QEvent::Type type : types)
+            {
+                QMouseEvent click(type, at, input->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(input, &click);
+            }
+        };
+        if (step.script == nullptr)
+            press({QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
+        if (step.clickY < 0)
+        {
+            // The second press of a double click comes as the double click, once the first click's
+            // navigation began.
+            ASSERT_TRUE(RunUntil([&] { return view.navigations.size() > before; }, 20000));
+            press({QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
         }
         ASSERT_TRUE(RunUntil([&] { return view.navigations.size() >= before + step.heard.size(); }, 20000));
         RunUntil([] { return false; }, 300);
