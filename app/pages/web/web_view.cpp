@@ -75,10 +75,7 @@ ON_MESSAGE(kOpenIssueReport, OnOpenIssueReport)
 ON_MESSAGE(kSendRequest, OnSendRequest)
 END_MESSAGE_MAP()
 
-CWebViewS::CWebViewS() : m_viewPart(std::make_unique<CWebViewPart>(this))
-{
-    m_allowedUrls = GetWebPagePort().GetAllowedUrls();
-}
+CWebViewS::CWebViewS() : m_viewPart(std::make_unique<CWebViewPart>(this)) {}
 
 CWebViewS::~CWebViewS()
 {
@@ -143,33 +140,50 @@ bool CWebViewS::PassesFilter(const std::u16string& url) const
     // The service's own pages, except its feeds, which belong in the system browser.
     if (port.IsServiceOrigin(url) && !Contains(url, u"/shop/rss"))
         return true;
-    // Hosts the service allows; while a local page is the latest request, the offline pages too.
-    if (web_rules::IsWebAddress(url) && web_rules::HostAllowed(web_rules::HostOf(url), m_allowedUrls))
+    // Hosts the service allows, as it says now: the home page is made before the service's settings
+    // came, and their list replaces the local one; while a local page is the latest request, the offline
+    // pages too.
+    if (web_rules::IsWebAddress(url) && web_rules::HostAllowed(web_rules::HostOf(url), port.GetAllowedUrls()))
         return true;
     if (m_allowAll && GetWebOfflinePages().IsOfflinePage(url))
         return true;
     return web_rules::IsAboutBlank(url);
 }
 
-void CWebViewS::OnBeforeNavigate2(LPCTSTR url, DWORD, LPCTSTR, CByteArray& postedData, LPCTSTR, BOOL* cancel)
+void CWebViewS::OnBeforeNavigate2(LPCTSTR url, DWORD flags, LPCTSTR, CByteArray& postedData, LPCTSTR,
+                                  BOOL* cancel)
 {
     const std::u16string address = url != nullptr ? url : u"";
     WEB_PAGE_PORT& port = GetWebPagePort();
     if (!PassesFilter(address))
     {
         *cancel = TRUE;
-        // Only a web address goes to the system browser; anything else is dropped here.
-        if (web_rules::IsWebAddress(address))
+        // Only a web address goes to the system browser, and only one the user (or the program) asked
+        // for: a page may not open the browser on its own, nor one tab after another. Anything else is
+        // dropped here, and the page stays.
+        if (!web_rules::IsWebAddress(address))
+        {
+            DebugLog({"main", 2, __FILE__}, "Web view: refused a navigation to a non-web address.");
+        }
+        else if ((flags & (HTMLNAV_BY_USER | HTMLNAV_BY_PROGRAM)) == 0)
+        {
+            // Once a document: a page that tries again and again does not fill the log.
+            if (!m_refusalLogged)
+                DebugLog({"main", 2, __FILE__},
+                         "Web view: refused to open %ls outside: no click or key of the user asked for it.",
+                         web_rules::ForLog(address).c_str());
+            m_refusalLogged = true;
+        }
+        else
         {
             port.SetUrlToOpen(address);
             port.FireEvent(ZEV_EVENT_OPEN_URL, 0);
         }
-        else
-        {
-            DebugLog({"main", 2, __FILE__}, "Web view: refused a navigation to a non-web address.");
-        }
         return;
     }
+    // A form the filter lets go comes again with its request, which shows whether it posts.
+    if ((flags & HTMLNAV_FORM_AHEAD) != 0)
+        return;
 
     IWebOfflinePages& offline = GetWebOfflinePages();
     if (offline.IsOfflinePage(address))
@@ -205,6 +219,7 @@ LRESULT CWebViewS::OnOpenIssueReport(WPARAM, LPARAM)
 void CWebViewS::OnDocumentComplete(LPCTSTR url)
 {
     const std::u16string address = url != nullptr ? url : u"";
+    m_refusalLogged = false;
     if (GetWebPagePort().IsServiceOrigin(address))
     {
         ReadSessionCookie(address);

@@ -4,8 +4,10 @@
 // The navigation filter keeps the browser on the service's own origin (and
 // the hosts the service's configuration allows, and the offline pages while a
 // local page is the latest request); anything else is cancelled and, when it
-// is an http or https address, stored and handed to the side bar
-// (ZEV_EVENT_OPEN_URL, 0), which opens it in the system browser. The pages'
+// is an http or https address the user asked for (a click or key in the page)
+// or the program did, stored and handed to the side bar (ZEV_EVENT_OPEN_URL,
+// 0), which opens it in the system browser; what a page tries on its own is
+// refused, logged once a document, and the page stays. The pages'
 // messages (login, end of purchase, rights comments) and the session cookie
 // count only from documents of the service's own origin. Requests
 // (CWebRequestQueue) are sent in their order, one a turn of the event loop
@@ -23,7 +25,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "pages/framework/dlg_control_handler.h"
 #include "pages/web/web_request.h"
@@ -94,9 +95,9 @@ private:
 
     std::string m_sessionId; // the service session id last seen
     bool m_allowAll = true;
-    bool m_started = false;    // StartPage ran: queued requests leave without the timer
-    bool m_sendPosted = false; // a send is on its way through the event loop
-    std::vector<std::u16string> m_allowedUrls;
+    bool m_started = false;       // StartPage ran: queued requests leave without the timer
+    bool m_sendPosted = false;    // a send is on its way through the event loop
+    bool m_refusalLogged = false; // the shown document's tries to open an address outside were logged
     CWebRequestQueue m_queue;
     std::unique_ptr<CWebViewPart> m_viewPart;
 

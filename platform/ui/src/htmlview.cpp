@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QNetworkCookie>
 #include <QOpenGLContext>
@@ -12,12 +13,14 @@
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <unistd.h>
 
+#include <chrono>
 #include <deque>
 #include <list>
 
@@ -93,8 +96,8 @@ QUrl ParseAddress(const QString& text)
 
 struct HtmlViewAccess
 {
-    // Runs the before-navigate hook; true when the navigation may go on.
-    static bool Allow(CHtmlView* view, const QUrl& url, bool posts)
+    // Runs the before-navigate hook with the HTMLNAV_ flags; true when the navigation may go on.
+    static bool Allow(CHtmlView* view, const QUrl& url, bool posts, DWORD flags)
     {
         CByteArray posted;
         if (posts)
@@ -102,7 +105,7 @@ struct HtmlViewAccess
         BOOL cancel = FALSE;
         const QString text = url.toString(QUrl::FullyEncoded);
         const CString address = ToCString(text);
-        view->OnBeforeNavigate2(address.c_str(), 0, u"", posted, u"", &cancel);
+        view->OnBeforeNavigate2(address.c_str(), flags, u"", posted, u"", &cancel);
         return !cancel;
     }
 };
@@ -131,6 +134,10 @@ private:
     Page* m_page;
 };
 
+// How long the user's click or key in the page counts for the navigation or window it starts: the
+// engine asks for that a few milliseconds after the input, far later only on a loaded machine.
+constexpr std::chrono::milliseconds kUserActionLife{2000};
+
 class Page : public QWebEnginePage
 {
 public:
@@ -138,7 +145,28 @@ public:
     {
         m_life = view->LifeToken();
         setUrlRequestInterceptor(new Interceptor(this, this));
+        connect(this, &QWebEnginePage::newWindowRequested, this, &Page::OpenWindow);
+        // The document of the navigation in flight came: from now on its redirects are the page's own.
+        connect(this, &QWebEnginePage::urlChanged, this, [this] { flightBy = 0; });
     }
+
+    // The user's click or key reached the page; its end (a button let go) is the same action, later.
+    void NoteUserAction(bool end = false)
+    {
+        userActionAt = std::chrono::steady_clock::now();
+        userActionFresh = userActionFresh || !end;
+    }
+    // True once for each action of the user, while it is fresh: it asks for one navigation or window,
+    // never for the next ones a page starts from it (a loop, a second window).
+    bool TakeUserAction()
+    {
+        const bool fresh =
+            userActionFresh && std::chrono::steady_clock::now() - userActionAt <= kUserActionLife;
+        userActionFresh = false;
+        return fresh;
+    }
+    // A navigation's load ended (or was refused): its redirects are over.
+    void EndFlight() { flightBy = 0; }
 
     // Null once the view's window is gone: its widgets (this page among them) go a little later.
     CHtmlView* View() const
@@ -146,8 +174,9 @@ public:
         return m_life.expired() || m_view->GetSafeHwnd() == nullptr ? nullptr : m_view;
     }
 
-    // A form submission waits for its request, where its method shows.
+    // A form submission waits for its request, where its method shows; who asked for it.
     QUrl pendingForm;
+    DWORD pendingFormBy = 0;
     // Addresses the hook cancelled, until their stopped load reports: that
     // report can come after the next load began, so it is matched by address.
     std::deque<QUrl> cancelled;
@@ -164,14 +193,17 @@ public:
         return false;
     }
 
-    // Loads the address the view asked for (Navigate2, or a new window's first address).
-    void Start(const QUrl& address)
+    // Loads the address the view asked for (Navigate2, or a new window's first address); by holds the
+    // HTMLNAV_ flags its hook gets.
+    void Start(const QUrl& address, DWORD by = HTMLNAV_BY_PROGRAM)
     {
         asked = address;
+        askedBy = by;
         askedAtHook = hooksRun;
         retried = false;
         askedEnded = false;
         passed = QUrl();
+        startedBy = by;
         load(address);
     }
     // No load asked for waits any more (Stop, Reload).
@@ -205,11 +237,12 @@ public:
         }
         retried = true;
         passed = asked;
+        startedBy = askedBy;
         load(asked);
         return true;
     }
 
-    bool Allow(const QUrl& url, bool posts)
+    bool Allow(const QUrl& url, bool posts, DWORD by)
     {
         CHtmlView* view = View();
         if (!view)
@@ -220,7 +253,7 @@ public:
             return true;
         }
         ++hooksRun;
-        const bool ok = HtmlViewAccess::Allow(view, url, posts);
+        const bool ok = HtmlViewAccess::Allow(view, url, posts, by);
         if (!ok && url == asked)
             Forget();
         if (!ok)
@@ -230,7 +263,32 @@ public:
             if (cancelled.size() > 8)
                 cancelled.pop_front();
         }
+        // Until its document comes, a redirect by the server continues this navigation; with the same
+        // address shown already that moment cannot be seen, and a redirect then is the page's.
+        flightBy = ok && url != this->url() ? by & (HTMLNAV_BY_PROGRAM | HTMLNAV_BY_USER) : 0;
         return ok;
+    }
+
+    // Who asked for a navigation of the main frame, as HTMLNAV_ flags.
+    DWORD AskedBy(NavigationType type)
+    {
+        switch (type)
+        {
+        case NavigationTypeTyped:
+        {
+            // Only the view loads an address itself (Start); a page cannot.
+            const DWORD by = startedBy;
+            startedBy = 0;
+            return by;
+        }
+        case NavigationTypeRedirect:
+            // The server's redirect before the document came, or the document's own (its script as it
+            // loads, a refresh, a frame sending the page elsewhere).
+            return flightBy;
+        default:
+            // A link, a form, a script, a timer, the history: the user's only on the user's action.
+            return TakeUserAction() ? HTMLNAV_BY_USER : 0;
+        }
     }
 
 protected:
@@ -240,15 +298,23 @@ protected:
             return false;
         if (!isMainFrame)
             return true;
+        const DWORD by = AskedBy(type);
         if (type == NavigationTypeFormSubmitted)
         {
+            // A form the hook refuses stops here: refused with its request, the engine would show its
+            // error page in place of the page.
+            if (!Allow(url, false, by | HTMLNAV_FORM_AHEAD))
+                return false;
             pendingForm = url;
+            pendingFormBy = by;
             return true;
         }
-        return Allow(url, false);
+        return Allow(url, false, by);
     }
 
-    QWebEnginePage* createWindow(WebWindowType) override;
+    // New windows come through newWindowRequested, which tells whether the user asked for them.
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void OpenWindow(QWebEngineNewWindowRequest& request);
 
     // The engine would run a box or a file dialog of its own here: a modal loop the program's close knows
     // nothing of, so the window could be destroyed under it. A page's script boxes are not shown, its
@@ -282,10 +348,15 @@ protected:
 private:
     CHtmlView* m_view;
     std::weak_ptr<int> m_life;
-    QUrl asked;              // the address the view last asked to load
-    bool askedEnded = false; // its load reported its end
-    int askedAtHook = 0;     // hooksRun when it was asked for
-    int hooksRun = 0;        // the before-navigate hooks run so far
+    std::chrono::steady_clock::time_point userActionAt;
+    bool userActionFresh = false; // the user's last action asked for nothing yet
+    DWORD startedBy = 0;          // who asked for the load Start began, until its hook ran
+    DWORD flightBy = 0;           // who asked for the navigation whose document has not come yet
+    QUrl asked;                   // the address the view last asked to load
+    DWORD askedBy = 0;            // who asked for it
+    bool askedEnded = false;      // its load reported its end
+    int askedAtHook = 0;          // hooksRun when it was asked for
+    int hooksRun = 0;             // the before-navigate hooks run so far
     bool retried = false;
     QUrl passed; // a retried load, whose hook already passed it
 };
@@ -295,18 +366,22 @@ void Interceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
         return;
     const bool posts = info.requestMethod() == QByteArrayLiteral("POST");
-    if (!posts && m_page->pendingForm != info.requestUrl())
+    const bool form = m_page->pendingForm == info.requestUrl();
+    if (!posts && !form)
         return;
+    const DWORD by = form ? m_page->pendingFormBy : 0;
     m_page->pendingForm = QUrl();
-    if (!m_page->Allow(info.requestUrl(), posts))
+    m_page->pendingFormBy = 0;
+    if (!m_page->Allow(info.requestUrl(), posts, by))
         info.block(true);
 }
 
-// Catches the first address of a page a script or link opens in a new window, and hands it to the view.
+// Catches the first address of a page a script or link opens in a new window, and hands it to the view
+// with who asked for the window.
 class NewWindowPage : public QWebEnginePage
 {
 public:
-    NewWindowPage(Page* owner) : QWebEnginePage(Profile(), owner), m_owner(owner) {}
+    NewWindowPage(Page* owner, DWORD by) : QWebEnginePage(Profile(), owner), m_owner(owner), m_by(by) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
@@ -318,7 +393,7 @@ protected:
             m_done = true;
             // The owner's navigation passes its hook, which may cancel it.
             if (Loadable(url) && m_owner->View())
-                m_owner->Start(url);
+                m_owner->Start(url, m_by | HTMLNAV_NEW_WINDOW);
             deleteLater();
         }
         return false;
@@ -326,13 +401,69 @@ protected:
 
 private:
     Page* m_owner;
+    DWORD m_by;
     bool m_done = false;
 };
 
-QWebEnginePage* Page::createWindow(WebWindowType)
+void Page::OpenWindow(QWebEngineNewWindowRequest& request)
 {
-    return View() ? new NewWindowPage(this) : nullptr;
+    if (!View())
+        return;
+    // The engine tells the windows a click or key asked for; the action is spent on the window either way.
+    const bool user = TakeUserAction() && request.isUserInitiated();
+    request.openIn(new NewWindowPage(this, user ? HTMLNAV_BY_USER : 0));
 }
+
+// Tells the view's page of the user's clicks and keys in the browser, on whichever of its widgets the
+// engine takes its input (it makes a new one as a page goes to another process). The engine tells no
+// navigation the user asked for from one a script started (both come as links), so the view tells them
+// by the user's input.
+class UserActionWatch : public QObject
+{
+public:
+    UserActionWatch(QWebEngineView* web, Page* page) : QObject(web), m_page(page)
+    {
+        web->installEventFilter(this);
+        for (QObject* child : web->children())
+            if (child != this)
+                child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type())
+        {
+        case QEvent::ChildAdded:
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child != nullptr && child != this)
+                child->installEventFilter(this);
+            break;
+        case QEvent::MouseButtonPress:
+            m_page->NoteUserAction();
+            break;
+        case QEvent::MouseButtonDblClick: // the engine makes a second click of it: one action still
+        case QEvent::MouseButtonRelease:
+            m_page->NoteUserAction(true);
+            break;
+        case QEvent::KeyPress:
+        {
+            // The keys that follow a link or press a button (or send a form); a held key is the one
+            // action it began with, and typing asks for nothing.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat() &&
+                (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space))
+                m_page->NoteUserAction();
+            break;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Page* m_page;
+};
 } // namespace
 
 struct CHtmlView::Browser
@@ -425,6 +556,7 @@ BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
     auto* web = new QWebEngineView(host);
     auto* page = new Page(this, web);
     web->setPage(page);
+    new UserActionWatch(web, page);
     layout->addWidget(web);
     m_browser->view = web;
     m_browser->page = page;
@@ -441,6 +573,9 @@ BOOL CHtmlView::Create(LPCTSTR className, LPCTSTR windowName, DWORD style, const
                          }
                          const bool cancelled = info.status() != QWebEngineLoadingInfo::LoadSucceededStatus &&
                                                 page->TakeCancelled(info.url());
+                         // A cancelled load's end can come after the next navigation began.
+                         if (!cancelled)
+                             page->EndFlight();
                          if (page->RetryLost(info, cancelled))
                              return;
                          // The progress always ends, so a bar drawn from it never sticks.

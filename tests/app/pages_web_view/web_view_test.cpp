@@ -1,6 +1,7 @@
 // The shop pages in the headless browser against the demo service in this
-// process, with the real back end and the demo device: foreign addresses go
-// to the opener and never load, a login on the service's origin logs the user
+// process, with the real back end and the demo device: foreign addresses the
+// user asks for go to the opener and never load, what a page tries on its own
+// opens nothing, hosts the service allows load inside, a login on the service's origin logs the user
 // in and hands the session cookie over once, messages of another origin count
 // for nothing, the end of a purchase and each rights comment fire their
 // events, the contact form opens the issue report and is still posted,
@@ -11,12 +12,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTest>
 #include <QUrlQuery>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -34,6 +41,7 @@
 #include "backend/zevr_device.h"
 #include "backend/zevr_events.h"
 #include "backend/zevr_install.h"
+#include "baselib/debugtools/debug_logger.h"
 #include "baselib/lumcore/autogcom.h"
 #include "baselib/lumcore/irk_session.h"
 #include "pages/web/web_controls.h"
@@ -188,9 +196,62 @@ public:
         CWebViewS::OnDocumentComplete(url);
         completed.push_back(url);
     }
-    void RunScript(const QString& script)
+    QWebEngineView* Browser() { return ui_qt::WidgetOf(this)->findChild<QWebEngineView*>(); }
+    void RunScript(const QString& script) { Browser()->page()->runJavaScript(script); }
+    // The script's result as text; empty when it gave none.
+    QString Evaluate(const QString& script)
     {
-        ui_qt::WidgetOf(this)->findChild<QWebEngineView*>()->page()->runJavaScript(script);
+        QString result;
+        bool done = false;
+        Browser()->page()->runJavaScript(script,
+                                         [&](const QVariant& value)
+                                         {
+                                             result = value.toString();
+                                             done = true;
+                                         });
+        EXPECT_TRUE(RunUntil([&] { return done; }, 5000)) << script.toStdString();
+        return result;
+    }
+    // The user clicks the middle of the page's element (the selector's first match) with the pointer,
+    // where the browser takes its input; twice, a double click.
+    void ClickOn(const char* selector, bool twice = false)
+    {
+        const QJsonObject box =
+            QJsonDocument::fromJson(Evaluate(QStringLiteral("JSON.stringify(document.querySelector(\"%1\")"
+                                                            ".getBoundingClientRect())")
+                                                 .arg(QLatin1String(selector)))
+                                        .toUtf8())
+                .object();
+        ASSERT_GT(box.value("width").toDouble(), 0) << selector;
+        const QPoint at(int(box.value("x").toDouble() + box.value("width").toDouble() / 2),
+                        int(box.value("y").toDouble() + box.value("height").toDouble() / 2));
+        QWidget* input = Browser()->focusProxy();
+        QTest::mouseMove(input, at);
+        QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, at);
+        if (!twice)
+            return;
+        // As the window system delivers it: the second press comes as the double click, by the time the
+        // first click's navigation began.
+        ASSERT_TRUE(RunUntil([&] { return !port->opened.empty(); }));
+        for (QEvent::Type type : {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        {
+            QMouseEvent event(type, QPointF(at), input->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(input, &event);
+        }
+    }
+    // The user presses the key on the page's element, once the page's focus is there.
+    void KeyOn(const char* selector, Qt::Key key)
+    {
+        // Offscreen no window is activated by the window system; a click would do it.
+        QApplication::setActiveWindow(Browser()->window());
+        Browser()->setFocus(Qt::MouseFocusReason);
+        const QString focus = QStringLiteral("document.querySelector(\"%1\").focus();"
+                                             "document.activeElement === document.querySelector(\"%1\")")
+                                  .arg(QLatin1String(selector));
+        ASSERT_TRUE(RunUntil([&] { return Evaluate(focus) == QStringLiteral("true"); }, 5000)) << selector;
+        QTest::keyClick(Browser()->focusProxy(), key);
     }
     bool Completed(const std::u16string& part) const
     {
@@ -354,27 +415,70 @@ protected:
 };
 } // namespace
 
-TEST_F(WebView, ForeignAddressesGoToTheOpenerAndNeverLoad)
+namespace
+{
+// Counts the log's lines of a page refused what it tried on its own.
+class REFUSAL_LINES final : public DEBUG_LOG_SINK
+{
+public:
+    void Write(const LOG_RECORD& record) override
+    {
+        if (std::string(record.text).find("no click or key of the user asked for it") != std::string::npos)
+            ++Count();
+    }
+    const char* GetName() const override { return "refusals"; }
+    static int& Count()
+    {
+        static int count = 0;
+        return count;
+    }
+    // The logger owns its sinks: one for the process.
+    static void Listen()
+    {
+        static const bool added = (DEBUG_LOGGER::GetInstance()->AddSink(new REFUSAL_LINES), true);
+        (void)added;
+    }
+};
+
+// The page gains the markup at its end (scripts in it do not run, frames load), shown: the browser
+// takes clicks on what it has drawn.
+void AddToPage(TEST_WEB_VIEW& view, const QString& html)
+{
+    view.RunScript(QStringLiteral("document.body.insertAdjacentHTML('beforeend', %1);"
+                                  "requestAnimationFrame(function () {"
+                                  "  requestAnimationFrame(function () { window.added = true }) })")
+                       .arg(QString::fromUtf8(QJsonDocument(QJsonArray{html}).toJson(QJsonDocument::Compact))
+                                .mid(1)
+                                .chopped(1)));
+    ASSERT_TRUE(RunUntil([&] { return view.Evaluate(QStringLiteral("window.added === true")) == "true"; }));
+    RunUntil([] { return false; }, 100);
+}
+} // namespace
+
+TEST_F(WebView, ForeignAddressesTheUserClicksGoToTheOpenerAndNeverLoad)
 {
     Load(ServiceUrl("/shop/plNewCover"));
     TEST_WEB_VIEW& view = View();
     const std::u16string shown = std::u16string(view.GetLocationURL().c_str());
 
     // A link off the service's site, and the service's own feed, belong in the system browser.
-    view.RunScript(QStringLiteral("location.href='http://foreign.example/offer?id=1'"));
+    AddToPage(view, "<a id='offer' href='http://foreign.example/offer?id=1'>Offer</a> "
+                    "<a id='feed' href='/shop/rss/news'>News</a>");
+    view.ClickOn("#offer");
     ASSERT_TRUE(RunUntil([&] { return mPort.opened.size() == 1; }));
     EXPECT_EQ(mPort.opened[0], u"http://foreign.example/offer?id=1");
     EXPECT_EQ(std::u16string(CPageControl::GetMainAppControl()->GetUrlToOpen()), mPort.opened[0]);
-    view.RunScript(QStringLiteral("location.href='/shop/rss/news'"));
+    view.ClickOn("#feed");
     ASSERT_TRUE(RunUntil([&] { return mPort.opened.size() == 2; }));
     EXPECT_EQ(mPort.opened[1], ServiceUrl("/shop/rss/news"));
     EXPECT_EQ(mPort.Count(ZEV_EVENT_OPEN_URL, 0), 2);
     EXPECT_EQ(std::u16string(view.GetLocationURL().c_str()), shown);
 
     // A local page's links: to the service they load, anywhere else they go out or nowhere.
-    const std::u16string local = WriteLocalPage("home.html", "<a href='x'>x</a>");
+    const std::u16string local =
+        WriteLocalPage("home.html", "<a id='out' href='https://foreign.example/'>x</a>");
     Load(local, true);
-    view.RunScript(QStringLiteral("location.href='https://foreign.example/'"));
+    view.ClickOn("#out");
     ASSERT_TRUE(RunUntil([&] { return mPort.opened.size() == 3; }));
     EXPECT_EQ(mPort.opened[2], u"https://foreign.example/");
     const std::u16string outside =
@@ -386,6 +490,177 @@ TEST_F(WebView, ForeignAddressesGoToTheOpenerAndNeverLoad)
     ASSERT_TRUE(RunUntil([&] { return view.Completed(u"/shop/plProfile"); }));
     EXPECT_FALSE(view.Completed(u"other.html"));
     EXPECT_EQ(mPort.opened.size(), 3u);
+}
+
+// Every way a page can go to a foreign address: only the user's click or key opens it outside, once for
+// each action; what the page tries on its own the log tells once, and the page stays as it is.
+TEST_F(WebView, OnlyWhatTheUserAsksForOpensOutside)
+{
+    enum ACTION
+    {
+        SCRIPT, // the page's script runs it (and sets window.tried once it tried)
+        CLICK,  // the user clicks #go
+        DOUBLE, // the user double-clicks #go
+        ENTER,  // the user presses Enter on #go
+        TYPE,   // the page's script runs, then the user types a letter into #go
+    };
+    const struct
+    {
+        const char* name;
+        const char* markup; // added to the page
+        ACTION action;
+        const char* script;
+        std::vector<std::u16string> opened;
+        int logged; // log lines of the page's own tries
+    } cases[] = {
+        {"a clicked link",
+         "<a id='go' href='http://foreign.example/link'>Go</a>",
+         CLICK,
+         "",
+         {u"http://foreign.example/link"},
+         0},
+        {"a link double-clicked",
+         "<a id='go' href='http://foreign.example/link'>Go</a>",
+         DOUBLE,
+         "",
+         {u"http://foreign.example/link"},
+         1},
+        {"Enter on a link",
+         "<a id='go' href='http://foreign.example/link'>Go</a>",
+         ENTER,
+         "",
+         {u"http://foreign.example/link"},
+         0},
+        {"a letter typed into a field",
+         "<input id='go'>",
+         TYPE,
+         "document.getElementById('go').onkeydown = function () {"
+         "  location.href = 'http://foreign.example/typed'; tried = true }",
+         {},
+         1},
+        {"a script's navigation",
+         "",
+         SCRIPT,
+         "location.href = 'http://foreign.example/script'; tried = true",
+         {},
+         1},
+        {"a timer's navigation",
+         "",
+         SCRIPT,
+         "setTimeout(function () { location.href = 'http://foreign.example/timer'; tried = true }, 150)",
+         {},
+         1},
+        {"a window a script opens",
+         "",
+         SCRIPT,
+         "window.open('http://foreign.example/window'); tried = true",
+         {},
+         1},
+        {"a window a click opens",
+         "<button id='go' onclick=\"window.open('http://foreign.example/window')\">Go</button>",
+         CLICK,
+         "",
+         {u"http://foreign.example/window"},
+         0},
+        {"a form a script submits",
+         "<form id='form' method='post' action='http://foreign.example/form'></form>",
+         SCRIPT,
+         "document.getElementById('form').submit(); tried = true",
+         {},
+         1},
+        {"a form the user submits",
+         "<form method='post' action='http://foreign.example/form'><button id='go'>Send</button></form>",
+         CLICK,
+         "",
+         {u"http://foreign.example/form"},
+         0},
+        {"a frame sending the page away",
+         "<iframe srcdoc=\"<script>top.location.href = 'http://foreign.example/frame'; parent.tried = true"
+         "</script>\"></iframe>",
+         SCRIPT,
+         "",
+         {},
+         1},
+        {"a frame going elsewhere itself",
+         "<iframe srcdoc=\"<script>location.href = 'http://foreign.example/in-frame'; parent.tried = true"
+         "</script>\"></iframe>",
+         SCRIPT,
+         "",
+         {},
+         0},
+        {"a click whose handler loops",
+         "<button id='go' onclick=\"for (var i = 0; i < 5; ++i) location.href = "
+         "'http://foreign.example/loop'\">"
+         "Go</button>",
+         CLICK,
+         "",
+         {u"http://foreign.example/loop"},
+         1},
+        {"a click whose handler opens windows",
+         "<button id='go' onclick=\"for (var i = 0; i < 5; ++i) window.open('http://foreign.example/loop')\">"
+         "Go</button>",
+         CLICK,
+         "",
+         {u"http://foreign.example/loop"},
+         1},
+    };
+    const std::u16string sentinel = u"http://foreign.example/sentinel";
+    REFUSAL_LINES::Listen();
+    TEST_WEB_VIEW& view = View();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Load(ServiceUrl("/shop/plProfile"));
+        const int logged = REFUSAL_LINES::Count();
+        const std::u16string shown = std::u16string(view.GetLocationURL().c_str());
+        mPort.opened.clear();
+        AddToPage(view, QStringLiteral("<style>#go, #sentinel { display: block; width: 300px; height: 40px }"
+                                       "</style>%1<a id='sentinel' href='%2'>Last</a>")
+                            .arg(QString::fromUtf8(c.markup), QString::fromStdU16String(sentinel)));
+        if (*c.script != '\0')
+            view.RunScript(QString::fromUtf8(c.script));
+        if (c.action == SCRIPT || c.action == TYPE)
+        {
+            if (c.action == TYPE)
+                view.KeyOn("#go", Qt::Key_A);
+            ASSERT_TRUE(
+                RunUntil([&] { return view.Evaluate(QStringLiteral("window.tried === true")) == "true"; }));
+        }
+        else
+        {
+            if (c.action == CLICK || c.action == DOUBLE)
+                view.ClickOn("#go", c.action == DOUBLE);
+            else
+                view.KeyOn("#go", Qt::Key_Return);
+            ASSERT_TRUE(RunUntil([&] { return !mPort.opened.empty(); }));
+        }
+        // What the page still tries comes before the user's next click, which opens its own link.
+        RunUntil([] { return false; }, 300);
+        view.ClickOn("#sentinel");
+        ASSERT_TRUE(RunUntil([&] { return !mPort.opened.empty() && mPort.opened.back() == sentinel; }));
+        std::vector<std::u16string> expected = c.opened;
+        expected.push_back(sentinel);
+        EXPECT_EQ(mPort.opened, expected);
+        EXPECT_EQ(std::u16string(view.GetLocationURL().c_str()), shown);
+        EXPECT_EQ(REFUSAL_LINES::Count() - logged, c.logged);
+        // The refused navigations' ends come a little later; the next page's load waits for them.
+        RunUntil([] { return false; }, 300);
+    }
+}
+
+// The home page is made before the service's settings came: a host the service allows from then on loads
+// inside all the same.
+TEST_F(WebView, AHostTheServiceAllowsLaterLoadsInside)
+{
+    DemoService partner;
+    const QUrl partnerBase = partner.Start(DemoService::DefaultDataDir());
+    ASSERT_FALSE(partnerBase.isEmpty());
+    Load(ServiceUrl("/shop/plNewCover"));
+    mPort.allowed = {u"127.0.0.1"};
+    const std::u16string page = U16(partnerBase.resolved(QUrl("/shop/plCatalog")).toString());
+    View().RunScript(QStringLiteral("location.href = '%1'").arg(QString::fromStdU16String(page)));
+    ASSERT_TRUE(RunUntil([&] { return View().Completed(page); }));
+    EXPECT_TRUE(mPort.opened.empty());
 }
 
 TEST_F(WebView, LoginOnTheServiceLogsInAndHandsTheCookieOverOnce)
@@ -589,13 +864,14 @@ TEST_F(WebView, ALogoutQueuedWithOtherPagesReachesTheServiceInItsTurn)
         ASSERT_TRUE(RunUntil(
             [&]
             {
-                return view.GetRequestCount() == 0 && view.completed.back().find(
-                                                           u"/shop/plNewCover?pellora.executionid=") !=
-                                                           std::u16string::npos;
+                return view.GetRequestCount() == 0 &&
+                       view.completed.back().find(u"/shop/plNewCover?pellora.executionid=") !=
+                           std::u16string::npos;
             }));
         QStringList pages;
         for (const QString& line : ServiceLog())
-            if (line.startsWith(QStringLiteral("GET /shop/pl")) && !line.contains(QStringLiteral("plProfile")))
+            if (line.startsWith(QStringLiteral("GET /shop/pl")) &&
+                !line.contains(QStringLiteral("plProfile")))
                 pages.append(line);
         EXPECT_EQ(pages.join(", ").toStdString(), "GET /shop/plLogout 200, GET /shop/plNewCover 200");
         // The shop ended the session and the browser keeps none.
@@ -672,7 +948,7 @@ TEST_F(WebView, MalformedMessagesOfTheServiceAreIgnored)
         const char* address;
         int loginDone; // how many LOGIN_DONE it may fire
     } cases[] = {
-        {"/shop/plNewCover?msg2pellora=successLogin", 0},          // no nick
+        {"/shop/plNewCover?msg2pellora=successLogin", 0},           // no nick
         {"/shop/plNewCover?msg2pellora=successLogin&tempNick=", 0}, // an empty one
         {"/shop/plNewCover?msg2pellora=successAutoLogin&tempNick=%3Cb%3E", 0},
         {"/shop/plNewCover?tempNick=a%20b&msg2pellora=successLogin", 0},

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,27 +33,12 @@ std::u16string LicenceLink()
     return ZEVR_GetHelpUrl(help).Succeeded() ? std::u16string(help.c_str()) : std::u16string();
 }
 
-// The system browser: what it was asked to open.
-std::mutex g_browsedLock;
-std::vector<std::u16string> g_browsed;
-bool Browse(const std::u16string& url)
-{
-    std::lock_guard hold(g_browsedLock);
-    g_browsed.push_back(url);
-    return true;
-}
-std::vector<std::u16string> Browsed()
-{
-    std::lock_guard hold(g_browsedLock);
-    return g_browsed;
-}
-
 } // namespace
 
 TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
 {
     e2e::Journey journey("first_start");
-    SetUrlOpener(&Browse);
+    SetUrlOpener(&e2e::Browse);
     std::u16string link;
     const int code = journey.Run(
         [&link](e2e::Journey& j)
@@ -94,7 +78,7 @@ TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
             ASSERT_GE(onLink.x, 0) << "no link in the licence text";
             j.ClickAt(text, onLink);
             j.WaitUntil("the browser asked to open the licence's link",
-                        [&link] { return Browsed() == std::vector<std::u16string>{link}; });
+                        [&link] { return e2e::Browsed() == std::vector<std::u16string>{link}; });
             j.Click(kAccept);
             j.WaitForPopupGone(kLicencePopup);
             j.WaitForMainFrame();
@@ -106,7 +90,7 @@ TEST(Journey, FirstStartShowsTheLicenceThenTheFrame)
     EXPECT_EQ(code, 0);
     SetUrlOpener(nullptr);
     // Once, and nothing more on the way to the frame.
-    EXPECT_EQ(Browsed(), std::vector<std::u16string>{link});
+    EXPECT_EQ(e2e::Browsed(), std::vector<std::u16string>{link});
 
     EXPECT_EQ(e2e::UserRegistryDword(u"Software\\Quorvex\\engine", u"eula_ok"), DWORD(1));
 }

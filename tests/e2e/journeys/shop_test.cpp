@@ -8,7 +8,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -17,6 +23,7 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -24,15 +31,16 @@
 #include "journey.h"
 #include "pages/popups/popup_views.h"
 #include "pages/sidebar/sidebar_view.h"
-#include "service/demo_service.h"
 #include "pages/simple_updates/updates_simple_view.h"
 #include "pages/web/web_offline.h"
 #include "pages/web/web_view.h"
+#include "service/demo_service.h"
 #include "shell/main_doc.h"
 #include "shell/main_frame.h"
 #include "shell/view_manager.h"
 #include "ui/htmlview.h"
 #include "ui/qt_interop.h"
+#include "ui/shell.h"
 #include "ui_render.h"
 
 namespace
@@ -223,6 +231,73 @@ CWnd* Alert(const std::u16string& text)
     return nullptr;
 }
 
+// A page of another host than the service's, served on 127.0.0.1 at a port of its own: whatever the path,
+// the same page, answered once and the connection closed. Lives on the UI thread.
+class PAGE_SERVER
+{
+public:
+    explicit PAGE_SERVER(QByteArray page) : m_page(std::move(page))
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server,
+                         [this]
+                         {
+                             while (QTcpSocket* socket = m_server.nextPendingConnection())
+                                 QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                                  [this, socket] { Answer(socket); });
+                         });
+    }
+    QString Url(const char* path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(QLatin1String(path));
+    }
+
+private:
+    void Answer(QTcpSocket* socket)
+    {
+        QByteArray& request = m_requests[socket];
+        request += socket->readAll();
+        if (!request.contains("\r\n\r\n"))
+            return;
+        m_requests.remove(socket);
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
+            "Connection: close\r\nContent-Length: " +
+            QByteArray::number(m_page.size()) + "\r\n\r\n" + m_page);
+        socket->disconnectFromHost();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    QTcpServer m_server;
+    QByteArray m_page;
+    QHash<QTcpSocket*, QByteArray> m_requests;
+};
+
+// The user clicks the middle of the page's element (the selector's first match) with the pointer, where
+// the view's browser takes its input.
+void ClickInPage(e2e::Journey& j, int viewId, const char* selector)
+{
+    const QString script =
+        QStringLiteral("JSON.stringify(document.querySelector('%1').getBoundingClientRect())")
+            .arg(QString::fromLatin1(selector));
+    QJsonObject box;
+    j.WaitUntil(
+        "the element shown",
+        [&]
+        {
+            box = QJsonDocument::fromJson(Evaluate(script.toLatin1().constData(), viewId).toUtf8()).object();
+            return box.value("width").toDouble() > 0;
+        });
+    const QPoint at(int(box.value("x").toDouble() + box.value("width").toDouble() / 2),
+                    int(box.value("y").toDouble() + box.value("height").toDouble() / 2));
+    j.OnUi(
+        [viewId, at]
+        {
+            QWidget* input = Browser(viewId)->focusProxy();
+            QTest::mouseMove(input, at);
+            QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, at);
+        });
+}
 } // namespace
 
 TEST(Journey, ShopHomeLoginAndCatalogue)
@@ -488,5 +563,70 @@ TEST(Journey, ShopSessionEndsWhenTheDeviceIsPulledWhileTheServiceIsAway)
             j.ScreenshotMainWindow("nobody_logged_in");
             j.OnUi([&] { service.reset(); });
         });
+    EXPECT_EQ(code, 0);
+}
+
+// A page the shop sends the user to, on a host the service allows, tries to open a foreign address in the
+// system browser on its own every way a page can (a script as it loads, a timer, a new window, a form it
+// submits, a loop): nothing opens and the page stays. The user's click on its link then opens that address,
+// once.
+TEST(Journey, AShopPageOpensNothingOutsideUntilTheUserClicks)
+{
+    e2e::Journey journey("shop_outside_links");
+    journey.SetConfig("service", "allowed_hosts", "\"127.0.0.1\"");
+    SetUrlOpener(&e2e::Browse);
+    std::unique_ptr<PAGE_SERVER> partner;
+    const int code = journey.Run(
+        [&](e2e::Journey& j)
+        {
+            j.AcceptLicence();
+            j.AnswerDeviceQuestions(60000);
+            j.WaitUntil("the device known to the service",
+                        []
+                        {
+                            const _DEVICECONNACTION_DATA data = ZEVR_GetDeviceConnectionCopy();
+                            return data.pDeviceTO && data.pDeviceTO->modelCode != 0;
+                        });
+            WaitUntilSettled(j);
+            j.OnUi(
+                [&]
+                {
+                    partner = std::make_unique<PAGE_SERVER>(
+                        "<!doctype html><html><head><title>Partner</title></head><body>"
+                        "<h1>A partner of the shop</h1>"
+                        "<p><a id='offer' href='http://foreign.example/offer' "
+                        "style='display:inline-block;padding:24px;font-size:28px'>The partner's offer</a></p>"
+                        "<script>"
+                        "window.tries = 1; location.href = 'http://foreign.example/as-it-loads';"
+                        "setTimeout(function () { ++tries; location.href = 'http://foreign.example/timer'; "
+                        "}, 100);"
+                        "++tries; window.open('http://foreign.example/window');"
+                        "var form = document.createElement('form'); form.method = 'post';"
+                        "form.action = 'http://foreign.example/form'; document.body.appendChild(form);"
+                        "++tries; form.submit();"
+                        "var n = 0; var loop = setInterval(function () {"
+                        "  ++tries; location.href = 'http://foreign.example/loop';"
+                        "  if (++n == 10) { clearInterval(loop); window.done = true; } }, 50);"
+                        "</script></body></html>");
+                    // The shop's page sends the user on: a page of an allowed host loads inside.
+                    Browser(VIEW_HOME)->page()->runJavaScript(
+                        QStringLiteral("location.href = '%1'").arg(partner->Url("/partner")));
+                });
+            j.WaitUntil("the partner's page", [] { return Shows(VIEW_HOME, u"/partner"); });
+            j.WaitUntil("the page's tries made", [] { return Evaluate("window.done === true") == "true"; });
+            Settle();
+            EXPECT_EQ(Evaluate("String(window.tries)"), QStringLiteral("14"));
+            EXPECT_EQ(e2e::Browsed(), std::vector<std::u16string>{});
+            EXPECT_TRUE(j.OnUi([] { return Shows(VIEW_HOME, u"/partner"); }));
+            j.ScreenshotMainWindow("partner_page");
+
+            ClickInPage(j, VIEW_HOME, "#offer");
+            j.WaitUntil("the offer opened outside", [] { return !e2e::Browsed().empty(); });
+            Settle();
+            EXPECT_EQ(e2e::Browsed(), std::vector<std::u16string>{u"http://foreign.example/offer"});
+            EXPECT_TRUE(j.OnUi([] { return Shows(VIEW_HOME, u"/partner"); }));
+            j.OnUi([&] { partner.reset(); });
+        });
+    SetUrlOpener(nullptr);
     EXPECT_EQ(code, 0);
 }

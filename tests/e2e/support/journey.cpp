@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -776,6 +777,25 @@ std::unique_ptr<DemoService> StartDemoService(int port, int bytesPerSecond)
     }
     service->SetRateLimit(bytesPerSecond);
     return service;
+}
+
+namespace
+{
+std::mutex g_browsedLock;
+std::vector<std::u16string> g_browsed;
+} // namespace
+
+bool Browse(const std::u16string& url)
+{
+    std::lock_guard hold(g_browsedLock);
+    g_browsed.push_back(url);
+    return true;
+}
+
+std::vector<std::u16string> Browsed()
+{
+    std::lock_guard hold(g_browsedLock);
+    return g_browsed;
 }
 
 std::optional<DWORD> UserRegistryDword(const char16_t* key, const char16_t* name)

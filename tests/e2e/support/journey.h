@@ -222,6 +222,11 @@ private:
 int OwnServicePort(Journey& journey);
 std::unique_ptr<DemoService> StartDemoService(int port, int bytesPerSecond);
 
+// The system browser as a journey sees it: Browse is an opener for SetUrlOpener (ui/shell.h) that records
+// what it was asked to open (on any thread) and opens nothing; Browsed lists that, oldest first.
+bool Browse(const std::u16string& url);
+std::vector<std::u16string> Browsed();
+
 // A DWORD of the user's registry store, as the next start reads it; nothing when it is not there.
 std::optional<DWORD> UserRegistryDword(const char16_t* key, const char16_t* name);
 std::optional<std::u16string> UserRegistryString(const char16_t* key, const char16_t* name);

@@ -1,5 +1,6 @@
-// The embedded browser against pages served on loopback: hooks before navigation with POST detection,
-// cancelled navigations that never reach the server, refused schemes, new windows, source and cookie.
+// The embedded browser against pages served on loopback: hooks before navigation with POST detection and
+// who asked for it, cancelled navigations that never reach the server, refused schemes, new windows,
+// source and cookie.
 #include "../ui/ui_test_support.h"
 #include "temp_dir.h"
 #include "ui_render.h"
@@ -108,6 +109,20 @@ private:
                 "<html><body style='margin:0'><input type=file style='width:100%;height:300px'>"
                 "<script>onbeforeunload = function(e) { e.preventDefault(); return e.returnValue = 'stay'; };"
                 "</script></body></html>";
+        else if (path == "/links")
+            body = "<html><body style='margin:0'>"
+                   "<a href='/blocked-click' style='position:absolute;top:0;width:200px;height:60px'>a</a>"
+                   "<a href='/redirect' style='position:absolute;top:80px;width:200px;height:60px'>b</a>"
+                   "<button onclick=\"location.href='/blocked-loop-1'; location.href='/blocked-loop-2'\" "
+                   "style='position:absolute;top:160px;width:200px;height:60px'>c</button></body></html>";
+        else if (path == "/redirect")
+        {
+            s->write("HTTP/1.1 302 Found\r\nLocation: /blocked-redirected\r\nContent-Length: 0\r\n"
+                     "Connection: close\r\n\r\n");
+            buffer.clear();
+            s->disconnectFromHost();
+            return;
+        }
         else if (path == "/favicon.ico")
             body.clear();
         else
@@ -129,14 +144,16 @@ public:
     {
         CString url;
         bool posts;
+        DWORD flags;
     };
     std::vector<Nav> navigations;
     std::vector<CString> completed;
     std::vector<std::pair<long, long>> progress;
 
-    void OnBeforeNavigate2(LPCTSTR url, DWORD, LPCTSTR, CByteArray& posted, LPCTSTR, BOOL* cancel) override
+    void OnBeforeNavigate2(LPCTSTR url, DWORD flags, LPCTSTR, CByteArray& posted, LPCTSTR,
+                           BOOL* cancel) override
     {
-        navigations.push_back({CString(url), posted.GetSize() > 0});
+        navigations.push_back({CString(url), posted.GetSize() > 0, flags});
         if (CString(url).Find(u"blocked") >= 0)
         {
             *cancel = TRUE;
@@ -168,11 +185,12 @@ public:
                 return true;
         return false;
     }
+    // The latest navigation whose address holds part.
     const Nav* Navigation(const char16_t* part) const
     {
-        for (const Nav& n : navigations)
-            if (n.url.Find(part) >= 0)
-                return &n;
+        for (auto n = navigations.rbegin(); n != navigations.rend(); ++n)
+            if (n->url.Find(part) >= 0)
+                return &*n;
         return nullptr;
     }
     void RunScript(const QString& js)
@@ -337,13 +355,80 @@ TEST_F(HtmlView, PostedFormsAreSeenAndCancelledOnesNeverLoad)
         posted = RunUntil([&] { return view.Navigation(u"blocked-post") != nullptr; }, 2000);
     }
     ASSERT_TRUE(posted);
-    EXPECT_TRUE(view.Navigation(u"blocked-post")->posts);
+    // Refused ahead of its request, where the engine shows no error page for it.
+    EXPECT_NE(view.Navigation(u"blocked-post")->flags & HTMLNAV_FORM_AHEAD, 0u);
+    EXPECT_TRUE(view.Completed(QStringLiteral("id=contactUsForm")));
     // Give a load that should not happen the time to show.
     view.Navigate2(server.Url("/after").c_str());
     ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/after")); }, 20000));
     EXPECT_FALSE(server.Saw("GET /shop/blocked-link"));
     EXPECT_FALSE(server.Saw("POST /shop/blocked-post"));
     EXPECT_FALSE(view.Completed(QStringLiteral("blocked-link")));
+}
+
+// The hook hears who asked for each navigation: the program, the user's click (once for each click, and
+// for the server's redirect of it) or the page on its own.
+TEST_F(HtmlView, TheHookHearsWhoAskedForANavigation)
+{
+    view.Navigate2(server.Url("/links").c_str());
+    ASSERT_TRUE(RunUntil([&] { return view.Completed(QStringLiteral("/links")); }, 20000));
+    EXPECT_EQ(view.Navigation(u"/links")->flags, HTMLNAV_BY_PROGRAM);
+    // The browser takes clicks on what it has drawn.
+    RunUntil([] { return false; }, 500);
+    QWidget* input = ui_qt::WidgetOf(&view)->findChild<QWebEngineView*>()->focusProxy();
+    ASSERT_NE(input, nullptr);
+    const struct
+    {
+        const char* script; // run by the page, or
+        int clickY;         // the user's click there (a double click at -clickY)
+        std::vector<std::pair<const char16_t*, DWORD>> heard;
+    } steps[] = {
+        {"location.href = '/blocked-script'", 0, {{u"/blocked-script", 0}}},
+        {"window.open('/blocked-window')", 0, {{u"/blocked-window", HTMLNAV_NEW_WINDOW}}},
+        {"location.href = '/redirect'", 0, {{u"/redirect", 0}, {u"/blocked-redirected", 0}}},
+        {nullptr, 30, {{u"/blocked-click", HTMLNAV_BY_USER}}},
+        // A double click: the engine clicks twice, for one action of the user.
+        {nullptr, -30, {{u"/blocked-click", HTMLNAV_BY_USER}, {u"/blocked-click", 0}}},
+        {nullptr, 190, {{u"/blocked-loop-1", HTMLNAV_BY_USER}, {u"/blocked-loop-2", 0}}},
+        {nullptr, 110, {{u"/redirect", HTMLNAV_BY_USER}, {u"/blocked-redirected", HTMLNAV_BY_USER}}},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.script != nullptr ? step.script : "a click");
+        const size_t before = view.navigations.size();
+        if (step.script != nullptr)
+            view.RunScript(QString::fromLatin1(step.script));
+        const auto press = [&](std::initializer_list<QEvent::Type> types)
+        {
+            const QPointF at(100, std::abs(step.clickY));
+            for (QEvent::Type type : types)
+            {
+                QMouseEvent click(type, at, input->mapToGlobal(at), Qt::LeftButton,
+                                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                                  Qt::NoModifier);
+                QCoreApplication::sendEvent(input, &click);
+            }
+        };
+        if (step.script == nullptr)
+            press({QEvent::MouseButtonPress, QEvent::MouseButtonRelease});
+        if (step.clickY < 0)
+        {
+            // The second press of a double click comes as the double click, once the first click's
+            // navigation began.
+            ASSERT_TRUE(RunUntil([&] { return view.navigations.size() > before; }, 20000));
+            press({QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
+        }
+        ASSERT_TRUE(RunUntil([&] { return view.navigations.size() >= before + step.heard.size(); }, 20000));
+        RunUntil([] { return false; }, 300);
+        ASSERT_EQ(view.navigations.size(), before + step.heard.size());
+        for (size_t i = 0; i < step.heard.size(); ++i)
+        {
+            EXPECT_GE(view.navigations[before + i].url.Find(step.heard[i].first), 0);
+            EXPECT_EQ(view.navigations[before + i].flags, step.heard[i].second)
+                << QString::fromUtf16(view.navigations[before + i].url.c_str()).toStdString();
+        }
+    }
+    EXPECT_EQ(view.GetLocationURL(), CString(server.Url("/links").c_str()));
 }
 
 TEST_F(HtmlView, RefusesOtherSchemesAndLoadsNewWindowsInTheView)

@@ -22,6 +22,18 @@ private:
     std::vector<BYTE> m_data;
 };
 
+// What OnBeforeNavigate2's flags tell of who asked for a navigation. With neither of the first two the
+// page went there on its own: its script, a timer, a refresh, a frame of it, a form it submitted.
+inline constexpr DWORD HTMLNAV_BY_PROGRAM =
+    0x1; // Navigate2 (and its server's redirects before the document came)
+// The user's click or key in the page (on a link, a button, a form's control): one action asks for one
+// navigation or window, the first the page starts within moments of it (and its server's redirects).
+inline constexpr DWORD HTMLNAV_BY_USER = 0x2;
+inline constexpr DWORD HTMLNAV_NEW_WINDOW = 0x4; // the page asked to open the address in a new window
+// A form's navigation ahead of its request: the hook may refuse it (it then never leaves, and the page
+// stays); one it lets go comes to the hook again with its request, where postedData shows what it posts.
+inline constexpr DWORD HTMLNAV_FORM_AHEAD = 0x8;
+
 // The view's browser loads http, https and local files (paths with "\" or "/", or file URLs) and
 // "about:blank"; any other address is refused before the hooks and never loads. Navigations of the
 // page's main frame, and addresses the page opens in new windows, pass OnBeforeNavigate2 first; one it
@@ -55,8 +67,8 @@ public:
     // The HTML of the loaded document, handed to done later on the UI thread (never after the view ends).
     void GetSource(std::function<void(const CString& source)> done);
 
-    // Before every navigation of the main frame; setting *cancel stops it. postedData is non-empty for a
-    // navigation that posts a form. The hook must not run a modal loop.
+    // Before every navigation of the main frame; setting *cancel stops it. flags hold HTMLNAV_ values;
+    // postedData is non-empty for a navigation that posts a form. The hook must not run a modal loop.
     virtual void OnBeforeNavigate2(LPCTSTR url, DWORD flags, LPCTSTR targetFrameName, CByteArray& postedData,
                                    LPCTSTR headers, BOOL* cancel)
     {
