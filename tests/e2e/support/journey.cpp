@@ -507,15 +507,16 @@ void Journey::AnswerDeviceQuestions(int waitMs, CallSite where)
     }
 }
 
-void Journey::AnswerVehicleNumber(CallSite where)
+void Journey::AnswerVehicleNumber(const std::u16string& vin, const std::u16string& date, CallSite where)
 {
     Step step(*this, where);
     constexpr int kVinEdit = 1335, kDateEdit = 1338, kOk = 1;
-    TypeInto(kVinEdit, u"QVXA1AB12CD345678");
-    TypeInto(kDateEdit, u"1/2/2021");
+    TypeInto(kVinEdit, vin);
+    TypeInto(kDateEdit, date);
     Click(kOk);
     // The confirmation of both values, then the offer for a date long ago.
     WaitForPopup(CMessageDialog::IDD);
+    WaitForText(vin);
     Click(CMessageDialog::IDC_YES);
     WaitForText(u"free annual");
     Click(CMessageDialog::IDC_OK);

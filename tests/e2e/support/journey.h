@@ -110,9 +110,10 @@ public:
     // The demo device carries an expired trial: its clean-up offer comes once the
     // device is read, and Delete is its only answer.
     void DeleteExpiredContent(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
-    // The vehicle-number popup on top: a good number and date given and
-    // confirmed, and the offer for a date long ago read.
-    void AnswerVehicleNumber(CallSite where = CallSite::Here());
+    // The vehicle-number popup on top: a good number and date given, confirmed
+    // once the confirmation shows the number, and the offer for a date long ago read.
+    void AnswerVehicleNumber(const std::u16string& vin = u"QVXA1AB12CD345678",
+                             const std::u16string& date = u"1/2/2021", CallSite where = CallSite::Here());
     // The demo device's navigation software is older than the catalogue's system
     // update: its page offers it at every start, and Cancel declines it.
     void DeclineSystemUpdate(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
