@@ -9,6 +9,7 @@
 
 #include "install_steps.h"
 #include "pages/device/device_contents_view.h"
+#include "pages/framework/message_dialog.h"
 #include "pages/sidebar/sidebar_view.h"
 #include "pages/web/web_view.h"
 #include "shell/main_doc.h"
@@ -19,6 +20,12 @@ using namespace e2e_install;
 
 namespace
 {
+std::u16string BoxTitle()
+{
+    auto* box = dynamic_cast<CMessageDialog*>(e2e::Journey::TopPopup());
+    return box != nullptr ? e2e::Journey::TextOf(box->GetDlgItem(CMessageDialog::IDC_TITLE)) : std::u16string();
+}
+
 // The catalogue view has loaded the shop's catalogue page.
 bool CatalogueShown()
 {
@@ -48,6 +55,10 @@ TEST(Journey, BrowseCatalogueOnAnUpToDateDeviceShowsTheCatalogue)
                 "the install's end", [] { return Enabled(kProgress, IDOK); }, 180000);
             ClickIn(j, kProgress, IDOK);
             j.WaitForPopupGone(kProgress);
+            // The navigation software was among the updates: the steps to take after it come first.
+            j.WaitUntil("the post-update steps", [] { return BoxTitle() == u"Exit software"; });
+            ClickIn(j, kMessageBox, CMessageDialog::IDC_OK);
+            j.WaitUntil("the steps read", [] { return BoxTitle().empty(); });
             j.WaitForControl(CDeviceContentsView::IDC_BROWSE, true, 60000);
             j.ScreenshotMainWindow("up_to_date");
             j.Click(CDeviceContentsView::IDC_BROWSE);
