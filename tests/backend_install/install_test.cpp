@@ -286,8 +286,10 @@ TEST_F(InstallFixture, SystemUpdateIsOfferedAndInstalled)
     mRecorder.Clear();
     installer->StartUpdate(0);
     events = mRecorder.Events();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().id, ZEV_EVENT_ROOTSW_DONE);
+    ASSERT_GE(events.size(), 2u);
+    // Done, then what the user does to finish it on the device.
+    EXPECT_EQ(events[events.size() - 2].id, ZEV_EVENT_ROOTSW_DONE);
+    EXPECT_EQ(events.back().id, ZEV_EVENT_ROOTSW_POSTINSTALL);
     EXPECT_TRUE(
         std::any_of(events.begin(), events.end(), [](auto& e) { return e.id == ZEV_EVENT_ROOTSW_PROGRESS; }));
     EXPECT_FALSE(

@@ -2,11 +2,12 @@
 
 #include "backend/zevr_device.h"
 #include "backend/zevr_events.h"
-#include "baselib/debugtools/debug_logger.h"
 #include "controls/skin_values.h"
 #include "install_model/background_jobs.h"
 #include "shell/main_app_control.h"
 #include "shell/main_support.h"
+#include "shell/popup_launcher.h"
+#include "shell/popup_que_handler.h"
 #include "shell/text_builder.h"
 
 std::u16string DEVICE_PAGE_PORT::TranslateText(const std::u16string& key)
@@ -66,17 +67,14 @@ void DEVICE_PAGE_PORT::FireEvent(uint32_t id, intptr_t first)
 
 void DEVICE_PAGE_PORT::QueuePopup(uint32_t id, int list, ROOTSW_UPDATE_REQUEST* request)
 {
-    // No popup queue is in the program yet: the request is dropped here, the
-    // one place that took it over.
-    DebugLog({"main", 3, __FILE__}, "popup request %x (list %d) not queued: no popup queue", unsigned(id),
-             list);
-    delete request;
+    // The side bar's popup timer shows it; the request is the queue's from here.
+    PopupQueHandler::GetInstance()->Add(id, list, reinterpret_cast<intptr_t>(request), 0);
 }
 
 void DEVICE_PAGE_PORT::SwitchToView(int view, bool connected)
 {
-    DebugLog({"main", 3, __FILE__}, "switch to view %d (device %d): no view switch here", view,
-             int(connected));
+    if (g_pPopupLauncher != nullptr)
+        g_pPopupLauncher->SwitchToView(view, connected, -1, false);
 }
 
 ZEVSTATUS DEVICE_PAGE_PORT::GetDevice(DEVICE_INFO& device)

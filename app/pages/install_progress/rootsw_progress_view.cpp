@@ -32,7 +32,7 @@ const DialogTemplateRegistrar s_template(
           u"{:Some important system file has to be updated on your pendrive.\nDon't disconnect your device "
           u"during the update process..:}",
           33, 28, 270, 106, WS_CHILD | WS_VISIBLE | SS_CENTER},
-         {CRootSwUpdateProgressView::IDC_BAR_CAPTION, u"Static", u"{::}", 55, 35, 224, 42,
+         {CRootSwUpdateProgressView::IDC_BAR_CAPTION, u"Static", u"", 55, 35, 224, 42,
           WS_CHILD | WS_VISIBLE},
          {CRootSwUpdateProgressView::IDC_BAR, u"msctls_progress32", u"", 51, 87, 232, 17,
           WS_CHILD | WS_VISIBLE | WS_BORDER},
@@ -111,6 +111,8 @@ BOOL CRootSwUpdateProgressView::OnInitDialog()
 {
     CMyModalDialog::OnInitDialog();
     CViewPart& view = GetViewPart();
+    // The title is laid out on its owner: the owner comes first.
+    view.SetOwner(this);
     view.SetTitle(CMainAppControl::TranslateText(u"Updating system files..."));
     view.LayoutTitle(this);
     if (CPelloraLabel* title = view.GetTitleLabel())
@@ -129,7 +131,6 @@ BOOL CRootSwUpdateProgressView::OnInitDialog()
     view.GetResizer().Relayout(this);
     m_bar.GetBar().ShowWindow(SW_HIDE);
     m_bar.ShowWindow(SW_HIDE);
-    view.SetOwner(this);
     StartControl();
     m_okRect = ClientRectOf(*this, m_ok);
     m_cancelRect = ClientRectOf(*this, m_cancel);

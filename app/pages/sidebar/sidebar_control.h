@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pages/framework/page_control.h"
-#include "pages/sidebar/popup_que_handler.h"
+#include "shell/popup_que_handler.h"
 #include "pages/sidebar/sidebar_host.h"
 
 // Logical items of the side bar (the view maps them to its dialog items).

@@ -1,8 +1,6 @@
 // The popup dispatch of the side bar: which event queues which request, and
 // what each request shows when the popup timer takes it. Every payload a
-// request carries is freed here, once, after its action (ReleasePopupRequest).
-#include <cstdlib>
-
+// request carries is freed once, after its action (ReleasePopupRequest).
 #include "backend/install_records.h"
 #include "backend/zev_device_events.h"
 #include "backend/zevr_events.h"
@@ -10,32 +8,6 @@
 #include "baselib/debugtools/debug_logger.h"
 #include "pages/sidebar/sidebar_control.h"
 #include "shell/main_app_control.h"
-
-void ReleasePopupRequest(const POPUP_REQUEST& request)
-{
-    switch (request.requestId)
-    {
-    case ZEV_POPUP_WRITE_PROTECTED:
-        std::free(reinterpret_cast<char16_t*>(request.arg1));
-        break;
-    case ZEV_EVENT_SERVER_MAINTENANCE:
-        delete reinterpret_cast<std::u16string*>(request.arg1);
-        delete reinterpret_cast<std::u16string*>(request.arg2);
-        break;
-    case ZEV_EVENT_ERROR:
-        delete reinterpret_cast<ZEVSTATUS*>(request.arg1);
-        break;
-    case ZEV_EVENT_SELF_UPDATE_AVAILABLE:
-        delete reinterpret_cast<SELF_UPDATE_REQUEST*>(request.arg1);
-        break;
-    case ZEV_EVENT_ROOTSW_UPDATE:
-        delete reinterpret_cast<ROOTSW_UPDATE_REQUEST*>(request.arg1);
-        break;
-    default:
-        // Numbers, flags, and the expired-content list, which its sender keeps.
-        break;
-    }
-}
 
 namespace
 {

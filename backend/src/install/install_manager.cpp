@@ -400,7 +400,11 @@ void INSTALL_MANAGER::StartSystemUpdate()
     if (mDeviceLost)
         return;
     if (status.Succeeded())
+    {
         ZEVR_FireEvent(nullptr, ZEV_EVENT_ROOTSW_DONE, 0, nullptr);
+        // The device's own software finishes the update at its next start: the user is told how.
+        ZEVR_FireEvent(nullptr, ZEV_EVENT_ROOTSW_POSTINSTALL, 0, nullptr);
+    }
     else
         ZEVR_FireEvent(nullptr, ZEV_EVENT_ROOTSW_ERROR, intptr_t(&status), nullptr);
 }

@@ -11,6 +11,7 @@
 
 #include "../pages_windows/program_fixture.h"
 #include "backend/zevr_events.h"
+#include "baselib/debugtools/assert.h"
 #include "pages/install_progress/install_progress_registration.h"
 #include "pages/install_progress/rootsw_progress_control.h"
 #include "pages/install_progress/rootsw_progress_view.h"
@@ -72,11 +73,17 @@ protected:
 
 TEST_F(RootSwUpdateWindow, OkStartsTheUpdateAndTheBarShowsItsProgress)
 {
+    ASSERTION_CAPTURE failedChecks;
     CRootSwUpdateProgressView page(nullptr);
     auto* control = new SCRIPTED_PAGE(page.GetView(), &port);
     control->SetRequest(Request(0, 1, 2));
     control->step = [&]
     {
+        // The title names the page (its label stays hidden), and the bar's caption waits empty.
+        EXPECT_EQ(page.GetViewPart().GetTitle(), u"Updating system files...");
+        CString caption;
+        page.GetDlgItem(CRootSwUpdateProgressView::IDC_BAR_CAPTION)->GetWindowText(caption);
+        EXPECT_EQ(std::u16string(caption.c_str()), u"");
         CWnd* cancel = page.GetDlgItem(CRootSwUpdateProgressView::IDC_CANCEL_UPDATE);
         ASSERT_NE(cancel, nullptr);
         EXPECT_TRUE(cancel->IsWindowVisible());
@@ -106,6 +113,7 @@ TEST_F(RootSwUpdateWindow, OkStartsTheUpdateAndTheBarShowsItsProgress)
         control->OnCommand(IDOK, 0);
     };
     EXPECT_EQ(page.DoModal(), 1);
+    EXPECT_EQ(failedChecks.Count(), 0u);
 }
 
 // The buttons' captions are the pack's words for OK and Cancel.

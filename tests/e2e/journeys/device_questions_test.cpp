@@ -13,6 +13,7 @@
 #include "baselib/platform/platform_helpers.h"
 #include "journey.h"
 #include "pages/framework/message_dialog.h"
+#include "pages/install_progress/rootsw_progress_view.h"
 #include "pages/popups/popup_views.h"
 #include "shell/main_frame.h"
 
@@ -39,20 +40,6 @@ std::set<std::string> Listing(const fs::path& root)
     return files;
 }
 
-// A good vehicle number and date given and confirmed, and the offer for a date long ago read.
-void AnswerVehicleNumber(e2e::Journey& j)
-{
-    constexpr int kVinEdit = 1335, kDateEdit = 1338, kOk = 1;
-    j.TypeInto(kVinEdit, u"QVXA1AB12CD345678");
-    j.TypeInto(kDateEdit, u"1/2/2021");
-    j.Click(kOk);
-    j.WaitForPopup(CMessageDialog::IDD);
-    j.Click(CMessageDialog::IDC_YES);
-    j.WaitForText(u"free annual");
-    j.Click(CMessageDialog::IDC_OK);
-    j.WaitForPopupGone(CMessageDialog::IDD);
-}
-
 } // namespace
 
 TEST(Journey, LogUploadIsAskedOnceAndKeptForTheDevice)
@@ -65,22 +52,25 @@ TEST(Journey, LogUploadIsAskedOnceAndKeptForTheDevice)
         {
             j.AcceptLicence();
             const std::u16string question = u"Do you allow uploading the logs";
-            // The vehicle number and the expired trial's offer come too, in an order of their own.
+            // The vehicle number, the expired trial's offer and the system-files update come too, in an
+            // order of their own.
             for (;;)
             {
                 UINT top = 0;
-                j.WaitUntil("the log-upload question, the vehicle number or the expired-content offer on top",
+                j.WaitUntil("the log-upload question or another of the device's popups on top",
                             [&]
                             {
                                 CDialog* popup = e2e::Journey::TopPopup();
                                 top = popup != nullptr ? popup->GetTemplateId() : 0;
                                 return top == CPopupCleanExpired::IDD || top == CPopupVinDop::IDD ||
-                                       BoxSays(question);
+                                       top == CRootSwUpdateProgressView::IDD || BoxSays(question);
                             });
                 if (top == CPopupCleanExpired::IDD)
                     j.DeleteExpiredContent();
                 else if (top == CPopupVinDop::IDD)
-                    AnswerVehicleNumber(j);
+                    j.AnswerVehicleNumber();
+                else if (top == CRootSwUpdateProgressView::IDD)
+                    j.DeclineSystemUpdate();
                 else
                     break;
             }

@@ -18,6 +18,7 @@
 #include "journey.h"
 #include "pages/device/device_contents_view.h"
 #include "pages/framework/message_dialog.h"
+#include "pages/install_progress/rootsw_progress_view.h"
 #include "pages/install/install_advanced_view.h"
 #include "pages/popups/popup_views.h"
 #include "pages/sidebar/sidebar_view.h"
@@ -108,20 +109,27 @@ TEST(Journey, DeletedExpiredContentIsGoneFromEveryPage)
         [&deviceDir](e2e::Journey& j)
         {
             j.AcceptLicence();
-            // As soon as the device is read the vehicle number is asked too, in an order of its own; the
-            // offer lists the expired cameras.
-            bool vinAnswered = false, expiredAnswered = false;
-            while (!vinAnswered || !expiredAnswered)
+            // As soon as the device is read the vehicle number is asked and the system-files update offered
+            // too, in an order of their own; the offer lists the expired cameras.
+            bool vinAnswered = false, expiredAnswered = false, updateAnswered = false;
+            while (!vinAnswered || !expiredAnswered || !updateAnswered)
             {
                 UINT top = 0;
-                j.WaitUntil("the vehicle-number or the expired-content popup",
+                j.WaitUntil("the vehicle-number, the expired-content or the system-files update popup",
                             [&]
                             {
                                 CDialog* popup = e2e::Journey::TopPopup();
                                 top = popup != nullptr ? popup->GetTemplateId() : 0;
                                 return (!vinAnswered && top == CPopupVinDop::IDD) ||
-                                       (!expiredAnswered && top == CPopupCleanExpired::IDD);
+                                       (!expiredAnswered && top == CPopupCleanExpired::IDD) ||
+                                       (!updateAnswered && top == CRootSwUpdateProgressView::IDD);
                             });
+                if (top == CRootSwUpdateProgressView::IDD)
+                {
+                    j.DeclineSystemUpdate();
+                    updateAnswered = true;
+                    continue;
+                }
                 if (top == CPopupCleanExpired::IDD)
                 {
                     j.WaitUntil("the cameras listed in the offer",
@@ -137,15 +145,7 @@ TEST(Journey, DeletedExpiredContentIsGoneFromEveryPage)
                     expiredAnswered = true;
                     continue;
                 }
-                constexpr int kVinEdit = 1335, kDateEdit = 1338;
-                j.TypeInto(kVinEdit, u"QVXA1AB12CD345678");
-                j.TypeInto(kDateEdit, u"1/2/2021");
-                j.Click(IDOK);
-                j.WaitForPopup(CMessageDialog::IDD);
-                j.Click(CMessageDialog::IDC_YES);
-                j.WaitForText(u"free annual");
-                j.Click(CMessageDialog::IDC_OK);
-                j.WaitForPopupGone(CMessageDialog::IDD);
+                j.AnswerVehicleNumber();
                 vinAnswered = true;
             }
             EXPECT_FALSE(fs::exists(deviceDir / kExpiredFile)) << "deleted from the device";

@@ -46,6 +46,7 @@
 #include "pages/framework/modal_counter.h"
 #include "pages/framework/progress_dialog.h"
 #include "pages/install_progress/install_progress_view.h"
+#include "pages/install_progress/rootsw_progress_view.h"
 #include "pages/popups/popup_views.h"
 #include "pages/sidebar/sidebar_view.h"
 #include "service/demo_service.h"
@@ -232,21 +233,26 @@ std::vector<std::string> PartFiles(const std::map<std::string, std::string>& tre
     return parts;
 }
 
-// The device's questions at its first connect, and the popup of the first one left open.
+// The device's questions at its first connect, the vehicle-number popup left open.
 void ReachThePopup(e2e::Journey& j)
 {
-    UINT top = 0;
-    j.WaitUntil("the vehicle-number or the expired-content popup",
-                [&]
-                {
-                    CDialog* popup = e2e::Journey::TopPopup();
-                    top = popup != nullptr ? popup->GetTemplateId() : 0;
-                    return top == CPopupVinDop::IDD || top == CPopupCleanExpired::IDD;
-                });
-    if (top == CPopupCleanExpired::IDD)
+    for (;;)
     {
-        j.DeleteExpiredContent();
-        j.WaitForPopup(CPopupVinDop::IDD);
+        UINT top = 0;
+        j.WaitUntil("the vehicle-number popup or another of the device's popups",
+                    [&]
+                    {
+                        CDialog* popup = e2e::Journey::TopPopup();
+                        top = popup != nullptr ? popup->GetTemplateId() : 0;
+                        return top == CPopupVinDop::IDD || top == CPopupCleanExpired::IDD ||
+                               top == CRootSwUpdateProgressView::IDD;
+                    });
+        if (top == CPopupVinDop::IDD)
+            return;
+        if (top == CPopupCleanExpired::IDD)
+            j.DeleteExpiredContent();
+        else
+            j.DeclineSystemUpdate();
     }
 }
 

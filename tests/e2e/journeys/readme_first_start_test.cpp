@@ -25,6 +25,7 @@
 #include "backend/zevr_config.h"
 #include "journey.h"
 #include "pages/framework/message_dialog.h"
+#include "pages/install_progress/rootsw_progress_view.h"
 #include "pages/popups/popup_views.h"
 #include "service/demo_service.h"
 #include "shell/main_frame.h"
@@ -40,7 +41,6 @@ namespace
 
 constexpr UINT kLicencePopup = 236;
 constexpr int kAccept = 1240;
-constexpr int kVinEdit = 1335, kDateEdit = 1338, kOk = 1;
 constexpr const char* kSecondStart = "QUORVEX_E2E_SECOND_START";
 
 // What the README's first-start section gives.
@@ -135,17 +135,18 @@ void FirstStart(const README_VALUES& readme)
             j.WaitForPopupGone(kLicencePopup);
             j.WaitForMainFrame();
             j.WaitForView(VIEW_HOME);
-            bool vinAnswered = false, expiredAnswered = false;
-            while (!vinAnswered || !expiredAnswered)
+            bool vinAnswered = false, expiredAnswered = false, updateAnswered = false;
+            while (!vinAnswered || !expiredAnswered || !updateAnswered)
             {
                 UINT top = 0;
-                j.WaitUntil("the vehicle-data or the expired-content popup",
+                j.WaitUntil("the vehicle-data, the expired-content or the system-files update popup",
                             [&]
                             {
                                 CDialog* popup = e2e::Journey::TopPopup();
                                 top = popup != nullptr ? popup->GetTemplateId() : 0;
                                 return (!vinAnswered && top == CPopupVinDop::IDD) ||
-                                       (!expiredAnswered && top == CPopupCleanExpired::IDD);
+                                       (!expiredAnswered && top == CPopupCleanExpired::IDD) ||
+                                       (!updateAnswered && top == CRootSwUpdateProgressView::IDD);
                             });
                 if (top == CPopupCleanExpired::IDD)
                 {
@@ -153,16 +154,14 @@ void FirstStart(const README_VALUES& readme)
                     expiredAnswered = true;
                     continue;
                 }
-                j.TypeInto(kVinEdit, Wide(readme.vin));
-                j.TypeInto(kDateEdit, Wide(readme.date));
-                j.Click(kOk);
+                if (top == CRootSwUpdateProgressView::IDD)
+                {
+                    j.DeclineSystemUpdate();
+                    updateAnswered = true;
+                    continue;
+                }
                 // Taken as good: the confirmation of both, then the offer.
-                j.WaitForPopup(CMessageDialog::IDD);
-                j.WaitForText(Wide(readme.vin));
-                j.Click(CMessageDialog::IDC_YES);
-                j.WaitForText(u"free annual");
-                j.Click(CMessageDialog::IDC_OK);
-                j.WaitForPopupGone(CMessageDialog::IDD);
+                j.AnswerVehicleNumber(Wide(readme.vin), Wide(readme.date));
                 vinAnswered = true;
             }
             j.ScreenshotMainWindow("home");
@@ -200,21 +199,34 @@ void SecondStart(const README_VALUES& readme, const fs::path& profile)
         [&](e2e::Journey& j)
         {
             j.WaitForMainFrame();
-            // The offer to delete the expired content comes again for the fresh copy; the
+            // The offer to delete the expired content comes again for the fresh copy, and the
+            // declined system-files update is offered again, in an order of their own; the
             // vehicle number never comes.
-            bool asked = false;
-            j.WaitUntil(
-                "the expired-content popup",
-                [&]
+            bool asked = false, expiredAnswered = false, updateAnswered = false;
+            while (!expiredAnswered || !updateAnswered)
+            {
+                UINT top = 0;
+                j.WaitUntil(
+                    "the expired-content or the system-files update popup",
+                    [&]
+                    {
+                        CDialog* popup = e2e::Journey::TopPopup();
+                        top = popup != nullptr ? popup->GetTemplateId() : 0;
+                        asked = asked || top == CPopupVinDop::IDD;
+                        return (!expiredAnswered && top == CPopupCleanExpired::IDD) ||
+                               (!updateAnswered && top == CRootSwUpdateProgressView::IDD);
+                    },
+                    60000);
+                if (top == CRootSwUpdateProgressView::IDD)
                 {
-                    CDialog* popup = e2e::Journey::TopPopup();
-                    const UINT top = popup != nullptr ? popup->GetTemplateId() : 0;
-                    asked = asked || top == CPopupVinDop::IDD;
-                    return top == CPopupCleanExpired::IDD;
-                },
-                60000);
-            j.Screenshot("expired");
-            j.DeleteExpiredContent();
+                    j.DeclineSystemUpdate();
+                    updateAnswered = true;
+                    continue;
+                }
+                j.Screenshot("expired");
+                j.DeleteExpiredContent();
+                expiredAnswered = true;
+            }
             // The device's registration came with the number the first run gave.
             j.WaitUntil("the device registered with its vehicle number",
                         [&]

@@ -545,7 +545,14 @@ TEST(Journey, ShopSessionEndsWhenTheDeviceIsPulledWhileTheServiceIsAway)
             j.WaitUntil("the user logged out",
                         [] { return ZEVR_GetDeviceConnectionCopy().pDevice == nullptr &&
                                     ZEVR_GetUserLoginName().IsEmpty(); });
-            j.WaitUntil("the logout's requests sent", [] { return ShopView(VIEW_HOME)->GetRequestCount() == 0; });
+            // The back end may find the service gone before the device: the home page then shows its offline
+            // page (which stays its one request: a local page is only shown) in place of the logout.
+            j.WaitUntil("the logout's requests sent, or the offline page in their place",
+                        []
+                        {
+                            const size_t waiting = ShopView(VIEW_HOME)->GetRequestCount();
+                            return waiting == 0 || (waiting == 1 && ShowsOfflinePage(VIEW_HOME));
+                        });
             ZEVR_WaitForAccountIdle();
             j.OnUi([&] { ASSERT_FALSE(service->Start(DemoService::DefaultDataDir(), uint16_t(port)).isEmpty()); });
             j.Click(CSideBar::IDC_HOME);

@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include "pages/framework/message_dialog.h"
+#include "pages/install_progress/rootsw_progress_view.h"
 #include "pages/popups/popup_views.h"
 #include "program/program_main.h"
 #include "service/demo_service.h"
@@ -463,22 +464,31 @@ void Journey::TypeInto(int id, const std::u16string& text, CallSite where)
     Type(text);
 }
 
+void Journey::DeclineSystemUpdate(int waitMs, CallSite where)
+{
+    Step step(*this, where);
+    WaitForPopup(CRootSwUpdateProgressView::IDD, waitMs);
+    WaitForText(u"Navigation software 9.5");
+    Click(CRootSwUpdateProgressView::IDC_CANCEL_UPDATE);
+    WaitForPopupGone(CRootSwUpdateProgressView::IDD);
+}
+
 void Journey::AnswerDeviceQuestions(int waitMs, CallSite where)
 {
     Step step(*this, where);
-    constexpr int kVinEdit = 1335, kDateEdit = 1338, kOk = 1;
-    bool vinAnswered = false, expiredAnswered = false;
-    while (!vinAnswered || !expiredAnswered)
+    bool vinAnswered = false, expiredAnswered = false, updateAnswered = false;
+    while (!vinAnswered || !expiredAnswered || !updateAnswered)
     {
         UINT top = 0;
         WaitUntil(
-            "the vehicle-number or the expired-content popup on top",
+            "the vehicle-number, the expired-content or the system-files update popup on top",
             [&]
             {
                 CDialog* popup = TopPopup();
                 top = popup != nullptr ? popup->GetTemplateId() : 0;
                 return (!vinAnswered && top == CPopupVinDop::IDD) ||
-                       (!expiredAnswered && top == CPopupCleanExpired::IDD);
+                       (!expiredAnswered && top == CPopupCleanExpired::IDD) ||
+                       (!updateAnswered && top == CRootSwUpdateProgressView::IDD);
             },
             waitMs);
         if (top == CPopupCleanExpired::IDD)
@@ -487,17 +497,31 @@ void Journey::AnswerDeviceQuestions(int waitMs, CallSite where)
             expiredAnswered = true;
             continue;
         }
-        TypeInto(kVinEdit, u"QVXA1AB12CD345678");
-        TypeInto(kDateEdit, u"1/2/2021");
-        Click(kOk);
-        // The confirmation of both values, then the offer for a date long ago.
-        WaitForPopup(CMessageDialog::IDD);
-        Click(CMessageDialog::IDC_YES);
-        WaitForText(u"free annual");
-        Click(CMessageDialog::IDC_OK);
-        WaitForPopupGone(CMessageDialog::IDD);
+        if (top == CRootSwUpdateProgressView::IDD)
+        {
+            DeclineSystemUpdate();
+            updateAnswered = true;
+            continue;
+        }
+        AnswerVehicleNumber();
         vinAnswered = true;
     }
+}
+
+void Journey::AnswerVehicleNumber(const std::u16string& vin, const std::u16string& date, CallSite where)
+{
+    Step step(*this, where);
+    constexpr int kVinEdit = 1335, kDateEdit = 1338, kOk = 1;
+    TypeInto(kVinEdit, vin);
+    TypeInto(kDateEdit, date);
+    Click(kOk);
+    // The confirmation of both values, then the offer for a date long ago.
+    WaitForPopup(CMessageDialog::IDD);
+    WaitForText(vin);
+    Click(CMessageDialog::IDC_YES);
+    WaitForText(u"free annual");
+    Click(CMessageDialog::IDC_OK);
+    WaitForPopupGone(CMessageDialog::IDD);
 }
 
 void Journey::CloseStandIn(const std::u16string& name, int waitMs, CallSite where)

@@ -110,9 +110,17 @@ public:
     // The demo device carries an expired trial: its clean-up offer comes once the
     // device is read, and Delete is its only answer.
     void DeleteExpiredContent(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
-    // A fresh demo device is asked for its vehicle number by the service and offers
-    // the clean-up of its expired trial, in either order: a good number and date
-    // are given and confirmed, the offer read, and the expired content deleted.
+    // The vehicle-number popup on top: a good number and date given, confirmed
+    // once the confirmation shows the number, and the offer for a date long ago read.
+    void AnswerVehicleNumber(const std::u16string& vin = u"QVXA1AB12CD345678",
+                             const std::u16string& date = u"1/2/2021", CallSite where = CallSite::Here());
+    // The demo device's navigation software is older than the catalogue's system
+    // update: its page offers it at every start, and Cancel declines it.
+    void DeclineSystemUpdate(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
+    // A fresh demo device is asked for its vehicle number by the service, offers
+    // the clean-up of its expired trial and the system-files update, in any order:
+    // a good number and date are given and confirmed, the offer read, the expired
+    // content deleted and the update declined.
     void AnswerDeviceQuestions(int waitMs = kStepWaitMs, CallSite where = CallSite::Here());
     // A click into an edit field, and the text typed once it has the focus.
     void TypeInto(int id, const std::u16string& text, CallSite where = CallSite::Here());

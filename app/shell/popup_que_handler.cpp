@@ -1,9 +1,14 @@
-#include "pages/sidebar/popup_que_handler.h"
+#include "shell/popup_que_handler.h"
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "backend/install_records.h"
 #include "baselib/debugtools/assert.h"
+#include "baselib/status/zevstatus.h"
 #include "pages/framework/modal_counter.h"
+#include "shell/main_app_control.h"
 
 PopupQueHandler* PopupQueHandler::GetInstance()
 {
@@ -72,4 +77,30 @@ void PopupQueHandler::Clear()
     // Outside the lock: a payload's destructor may not call back into the queue.
     for (const POPUP_REQUEST& request : rest)
         ReleasePopupRequest(request);
+}
+
+void ReleasePopupRequest(const POPUP_REQUEST& request)
+{
+    switch (request.requestId)
+    {
+    case ZEV_POPUP_WRITE_PROTECTED:
+        std::free(reinterpret_cast<char16_t*>(request.arg1));
+        break;
+    case ZEV_EVENT_SERVER_MAINTENANCE:
+        delete reinterpret_cast<std::u16string*>(request.arg1);
+        delete reinterpret_cast<std::u16string*>(request.arg2);
+        break;
+    case ZEV_EVENT_ERROR:
+        delete reinterpret_cast<ZEVSTATUS*>(request.arg1);
+        break;
+    case ZEV_EVENT_SELF_UPDATE_AVAILABLE:
+        delete reinterpret_cast<SELF_UPDATE_REQUEST*>(request.arg1);
+        break;
+    case ZEV_EVENT_ROOTSW_UPDATE:
+        delete reinterpret_cast<ROOTSW_UPDATE_REQUEST*>(request.arg1);
+        break;
+    default:
+        // Numbers, flags, and the expired-content list, which its sender keeps.
+        break;
+    }
 }

@@ -5,7 +5,7 @@
 
 #include "baselib/debugtools/assert.h"
 #include "pages/framework/modal_counter.h"
-#include "pages/sidebar/popup_que_handler.h"
+#include "shell/popup_que_handler.h"
 
 namespace
 {

@@ -1,6 +1,7 @@
-// PopupQueHandler: the one queue of event-driven popups. Producers put a
-// request in; the side bar's popup timer takes at most one a tick and shows
-// it. Nothing comes out while a popup runs (the modal counter is above 0) or a
+// PopupQueHandler: the one queue of event-driven popups. Producers (the side
+// bar, the device's page) put a request in; the side bar's popup timer takes
+// at most one a tick and shows it. It sits in the shell, below the page
+// families that fill and serve it. Nothing comes out while a popup runs (the modal counter is above 0) or a
 // close of the main window waits for the popups to end.
 //
 // Two lists: the priority list empties before the normal list is looked at.
