@@ -283,7 +283,7 @@ void CSideBarControl::FreeSpaceChanged()
         SetDeviceText(std::u16string());
         return;
     }
-    std::u16string text = ReplaceFirstArgument(T(u"My Navigation device:\n%s\n"), device.displayName);
+    std::u16string text = ReplaceFirstArgument(T(u"My Navigation device:\n%s\n"), PlainCaptionText(device.displayName));
     SIDEBAR_DRIVE_MAP free;
     SIDEBAR_DRIVE_MAP total;
     mHost->GetDriveSpace(free, total);

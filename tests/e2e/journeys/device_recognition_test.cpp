@@ -102,3 +102,27 @@ TEST(Journey, MissingStorageCardIsNamedAndAPulledDeviceLeavesTheSideBar)
         });
     EXPECT_EQ(code, 0);
 }
+
+// A device's name holding what a caption reads as markup is shown whole, on
+// the side bar and the toolbar, and none of it is looked up as a text.
+TEST(Journey, OddDeviceNameIsShownWhole)
+{
+    e2e::Journey journey("odd_name");
+    const fs::path device = journey.DeviceDir();
+    {
+        std::ifstream in(device / "quorvex_device.txt");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        text.replace(text.find("display_name = Demo Navigator 5"), 31, "display_name = Nav^Pro {:Updates:} 100% <b>x</b> &amp;");
+        std::ofstream(device / "quorvex_device.txt", std::ios::trunc) << text;
+    }
+    const int code = journey.Run(
+        [&](e2e::Journey& j)
+        {
+            j.AcceptLicence();
+            j.AnswerDeviceQuestions();
+            j.WaitUntil("the device's text", [] { return DeviceText().find(u"Nav") != std::u16string::npos; });
+            j.OnUi([] { EXPECT_NE(DeviceText().find(u"Pro {\u2060:Updates:} 100% <b>x</b> &amp;"), std::u16string::npos); });
+            j.ScreenshotMainWindow("odd");
+        });
+    EXPECT_EQ(code, 0);
+}
