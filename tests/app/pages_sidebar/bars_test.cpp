@@ -218,7 +218,7 @@ TEST(TopToolbar, CaptionsFollowDeviceBusyStateLoginAndLanguage)
 }
 
 // Names from outside keep their caption's markup inert: no second part, no key, no break mark.
-TEST(TopToolbar, DeviceAndUserNamesAreShownAsTheyAre)
+TEST(TopToolbar, DeviceAndUserNamesAreShownAsTheyAreThereAndOnTheStatusLine)
 {
     RECORDING_VIEW view;
     view.SetControlId(TOOLBAR_ITEM_LOGIN, ID_STATUS_LOGIN);
@@ -234,4 +234,11 @@ TEST(TopToolbar, DeviceAndUserNamesAreShownAsTheyAre)
     EXPECT_EQ(view.CallsOf("SetItemText"),
               (std::vector<std::string>{"SetItemText(32864, \"Nav\\u02C6Pro {\\u2060:Updates:}\")",
                                         "SetItemText(32865, \"ann\\u02C6{\\u2060:x:}\")"}));
+
+    // The status line says the same name.
+    STATUS_FIXTURE f;
+    f.host->deviceName = host->deviceName;
+    EVENT_SCRIPT().Add(ZEV_EVENT_DEVICE_CONNECTED).Run(*f.control);
+    EXPECT_EQ(f.view.CallsOf("SetItemText"),
+              std::vector<std::string>{"SetItemText(1000, \"Nav\\u02C6Pro {\\u2060:Updates:} [is connected]\")"});
 }
