@@ -377,7 +377,13 @@ void CSideBarControl::OnDeviceDisconnected()
 void CSideBarControl::OnIncompatibleDevice(intptr_t)
 {
     SIDEBAR_DEVICE_INFO device;
-    ASSERT_AS(mHost->GetDevice(device), "RK_STATUS::IsSuccess(status)");
+    // A device pulled before its event came here (one plugged in and out in
+    // quick turns) leaves no box telling of it behind.
+    if (!mHost->GetDevice(device))
+    {
+        DebugLog({"main", 3, __FILE__}, "the incompatible device left before it was told");
+        return;
+    }
     if (mHost->IsReconnectingDevice() || IsReconnectEvent())
         return;
     const std::u16string alert = T(u"Device Connected");

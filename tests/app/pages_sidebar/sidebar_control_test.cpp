@@ -729,6 +729,16 @@ TEST_F(SideBarControl, IncompatibleDeviceLinksOnlyAPlainWebAddress)
     }
 }
 
+// One that left before its event was handled is not told: no box, no alert.
+TEST_F(SideBarControl, IncompatibleDeviceGoneBeforeItsEventTellsNothing)
+{
+    host->numbers["GetDevice"] = 0;
+    host->downloadUrl = u"https://example.org/get";
+    Run(ZEV_EVENT_INCOMPATIBLE_DEVICE);
+    EXPECT_TRUE(host->CallsOf("ShowInfoMessage").empty());
+    EXPECT_TRUE(view->CallsOf("ShowAlertPopup").empty());
+}
+
 TEST_F(SideBarControl, UiThreadCallsRunOnlyWhenPostedHereAndThePurchaseAlertUsesOne)
 {
     // A bare address on the bus is refused, never called.
