@@ -354,6 +354,9 @@ void CONNECTOR::Scan()
     }
     std::optional<DEVICE_INFO> incompatible;
     bool reportIncompatible = false;
+    // A refusal is remembered while its place keeps offering that file: a
+    // device pulled and plugged in again is a new connect, told again.
+    std::set<std::string> refused;
     for (const CANDIDATE& candidate : candidates)
     {
         std::string descriptor = candidate.root + "/" + kDescriptorFile;
@@ -367,7 +370,8 @@ void CONNECTOR::Scan()
             // Said once per version of the file, not at every look.
             std::string key = candidate.root + "|" + std::to_string(stamp->modified) + "|" +
                               std::to_string(stamp->size) + "|" + std::to_string(stamp->inode);
-            const bool first = mRefused.insert(key).second;
+            const bool first = mRefused.count(key) == 0 && refused.count(key) == 0;
+            refused.insert(key);
             if (first)
                 DebugLog({"backend", 2, __FILE__}, "\"%s\" is not a device: %s", candidate.root.c_str(),
                          error.c_str());
@@ -376,6 +380,7 @@ void CONNECTOR::Scan()
                 reportIncompatible = first;
             continue;
         }
+        mRefused.clear();
         device->info.connectionKind = candidate.connectionKind;
         device->info.removable = candidate.connectionKind == DEVICE_CONNECTION_VOLUME &&
                                  IsRemovableBlockDevice(candidate.blockDevice);
@@ -384,6 +389,7 @@ void CONNECTOR::Scan()
         Connect(*device, candidate, *stamp);
         return;
     }
+    mRefused = std::move(refused);
     SetIncompatible(incompatible);
     if (incompatible && reportIncompatible)
         Fire(ZEV_EVENT_INCOMPATIBLE_DEVICE);
@@ -414,7 +420,7 @@ void CONNECTOR::ScanDisc()
         if (!read)
         {
             std::string key = "disc|" + candidate.root + "|" + std::to_string(found->modified);
-            if (mRefused.insert(key).second)
+            if (mRefusedDiscs.insert(key).second)
                 DebugLog({"backend", 2, __FILE__}, "\"%s\" is not an update disc: %s", candidate.root.c_str(),
                          error.c_str());
             continue;
@@ -508,6 +514,9 @@ void CONNECTOR::Connect(const DEVICE_DESCRIPTION& device, const CANDIDATE& candi
         DebugLog({"backend", 2, __FILE__}, "device at \"%s\" is write-protected", candidate.root.c_str());
         Fire(ZEV_EVENT_WRITE_PROTECTED_DRIVE, reinterpret_cast<intptr_t>(drives.c_str()));
     }
+    // The receivers read the names from the device's record.
+    if (!device.info.missingStorages.empty())
+        Fire(ZEV_EVENT_MISSING_STORAGE_CARD);
 }
 
 void CONNECTOR::Disconnect()

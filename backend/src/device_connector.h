@@ -101,7 +101,8 @@ private:
     std::chrono::steady_clock::time_point mNextScan;
     std::string mConnectedRoot;
     FILE_STAMP mConnectedStamp;
-    std::set<std::string> mRefused;
+    std::set<std::string> mRefused; // descriptors refused at the last look
+    std::set<std::string> mRefusedDiscs;
     std::string mDiscRoot; // under the state lock
     FILE_STAMP mDiscStamp;
 

@@ -313,3 +313,35 @@ TEST_F(DeviceConnectorTest, CallsWithoutADeviceReportIt)
 }
 
 } // namespace
+
+// A device that says one of its storages is missing is told so after each
+// connect, once; a device with all its storages says nothing of the kind.
+TEST_F(DeviceConnectorTest, MissingStorageIsToldAtEachConnect)
+{
+    const struct
+    {
+        const char* missing; // the descriptor's line, none when null
+        int told;            // events per connect
+    } kCases[] = {{"sdcard2", 1}, {"sdcard2, usb", 1}, {"", 0}, {nullptr, 0}};
+    for (const auto& row : kCases)
+    {
+        SCOPED_TRACE(row.missing != nullptr ? row.missing : "(no line)");
+        std::string descriptor = "format = 1\nswid = CARD-1\ndisplay_name = Card Navigator\n";
+        if (row.missing != nullptr)
+            descriptor += std::string("missing_storages = ") + row.missing + "\n";
+        WriteFile(DeviceDir() + "/quorvex_device.txt", descriptor);
+        EVENT_RECORDER missing;
+        ZEVR_SubscribeEvent(nullptr, ZEV_EVENT_MISSING_STORAGE_CARD, &missing, false);
+        Start();
+        ASSERT_EQ(ZEVR_IsDeviceConnected(), 1);
+        ZEVR_RescanDevices(); // a look that finds it unchanged tells nothing
+        ZEVR_ReconnectDevice();
+        ZEVR_RescanDevices();
+        std::vector<RECORDED_EVENT> events = missing.Take();
+        ASSERT_EQ(events.size(), size_t(2 * row.told));
+        for (const RECORDED_EVENT& event : events)
+            EXPECT_TRUE(event.onBackendThread);
+        ZEVR_UnsubscribeEvent(nullptr, ZEV_EVENT_MISSING_STORAGE_CARD, &missing, false);
+        Stop();
+    }
+}

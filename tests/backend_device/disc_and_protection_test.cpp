@@ -221,6 +221,33 @@ TEST_F(DiscAndProtectionTest, DeviceOfANewerFormatIsToldOnceAndNeverConnected)
     EXPECT_EQ(mPayloads.incompatible, 1);
 }
 
+// Each time a device of a newer format is plugged in it is told again, also
+// with the very same file; while it stays, the looks say nothing more.
+TEST_F(DiscAndProtectionTest, DeviceOfANewerFormatIsToldAgainAtEachConnect)
+{
+    const std::string next = Dir() + "/next";
+    WriteFile(next + "/quorvex_device.txt", "format = 2\nswid = NEXT-1\ndisplay_name = Next Navigator\n");
+    Start();
+    auto told = [this]
+    {
+        std::lock_guard<std::mutex> lock(mPayloads.mLock);
+        return mPayloads.incompatible;
+    };
+    for (int visit = 1; visit <= 3; ++visit)
+    {
+        SCOPED_TRACE(visit);
+        fs::rename(next, DeviceDir());
+        ZEVR_RescanDevices();
+        ZEVR_RescanDevices();
+        EXPECT_EQ(told(), visit);
+        DEVICE_INFO device;
+        EXPECT_TRUE(ZEVR_GetDevice(device).Succeeded());
+        fs::rename(DeviceDir(), next);
+        ZEVR_RescanDevices();
+        EXPECT_TRUE(ZEVR_GetDevice(device).Failed());
+    }
+}
+
 // A device on a read-only mount is reported once and no writer starts on it.
 TEST_F(DiscAndProtectionTest, WriteProtectedDeviceIsReportedAndNothingWritesToIt)
 {

@@ -283,7 +283,7 @@ void CSideBarControl::FreeSpaceChanged()
         SetDeviceText(std::u16string());
         return;
     }
-    std::u16string text = ReplaceFirstArgument(T(u"My Navigation device:\n%s\n"), device.displayName);
+    std::u16string text = ReplaceFirstArgument(T(u"My Navigation device:\n%s\n"), PlainCaptionText(device.displayName));
     SIDEBAR_DRIVE_MAP free;
     SIDEBAR_DRIVE_MAP total;
     mHost->GetDriveSpace(free, total);
@@ -377,7 +377,13 @@ void CSideBarControl::OnDeviceDisconnected()
 void CSideBarControl::OnIncompatibleDevice(intptr_t)
 {
     SIDEBAR_DEVICE_INFO device;
-    ASSERT_AS(mHost->GetDevice(device), "RK_STATUS::IsSuccess(status)");
+    // A device pulled before its event came here (one plugged in and out in
+    // quick turns) leaves no box telling of it behind.
+    if (!mHost->GetDevice(device))
+    {
+        DebugLog({"main", 3, __FILE__}, "the incompatible device left before it was told");
+        return;
+    }
     if (mHost->IsReconnectingDevice() || IsReconnectEvent())
         return;
     const std::u16string alert = T(u"Device Connected");

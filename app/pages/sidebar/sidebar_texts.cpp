@@ -22,6 +22,20 @@ std::u16string ReplaceFirstArgument(const std::u16string& pattern, const std::u1
     return pattern + u" " + value;
 }
 
+std::u16string PlainCaptionText(const std::u16string& name)
+{
+    std::u16string out;
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        if (name[i] == u'\u200B')
+            continue;
+        out.push_back(name[i] == u'^' ? u'\u02C6' : name[i]);
+        if (name[i] == u'{' && i + 1 < name.size() && name[i + 1] == u':')
+            out.push_back(u'\u2060');
+    }
+    return out;
+}
+
 std::u16string JoinTexts(const std::vector<std::u16string>& parts, const std::u16string& separator)
 {
     std::u16string out;

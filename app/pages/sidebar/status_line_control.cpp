@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "pages/sidebar/sidebar_texts.h"
+
 namespace
 {
 const STATUS_CODE_ENTRY kStatusTable[] = {
@@ -155,7 +157,7 @@ void StatusLineControl::OnBackupFinished(intptr_t p1)
 
 void StatusLineControl::OnDeviceConnected(intptr_t)
 {
-    ShowLine(mHost->GetConnectedDeviceName() + u" " + mHost->TranslateById(108), nullptr, false, false, 0);
+    ShowLine(PlainCaptionText(mHost->GetConnectedDeviceName()) + u" " + mHost->TranslateById(108), nullptr, false, false, 0);
 }
 
 void StatusLineControl::OnDeviceDisconnected()

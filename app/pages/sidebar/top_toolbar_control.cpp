@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pages/sidebar/sidebar_texts.h"
+
 std::array<TOOLBAR_SLOT, 4> ComputeTopToolbarLayout(int clientLeft, int clientWidth, const TOOLBAR_METRICS& m)
 {
     const int available = clientWidth - m.leftMargin - m.rightMargin - 3 * m.spacing;
@@ -86,7 +88,7 @@ void TopToolbarControl::UpdateConnectButton(bool connected, const std::u16string
     }
     else if (connected)
     {
-        SetConnectCaption(deviceName, false);
+        SetConnectCaption(PlainCaptionText(deviceName), false);
         SetActive(TOOLBAR_ITEM_CONNECT, true);
     }
     else
@@ -98,7 +100,7 @@ void TopToolbarControl::UpdateConnectButton(bool connected, const std::u16string
 
 void TopToolbarControl::OnUserLoggedIn(intptr_t)
 {
-    SetLoginCaption(mHost->GetUserName(), false);
+    SetLoginCaption(PlainCaptionText(mHost->GetUserName()), false);
     SetActive(TOOLBAR_ITEM_LOGIN, true);
 }
 

@@ -27,7 +27,8 @@ public:
     }
     std::u16string GetConnectedDeviceName() override { return deviceName; }
     bool GetDeviceConnected() override { return connected; }
-    std::u16string GetUserName() override { return u"ann"; }
+    std::u16string GetUserName() override { return userName; }
+    std::u16string userName = u"ann";
     bool GetConfigBool(const char*, const char* key, bool def) override
     {
         return std::string(key) == "show_historybtn_onstatus" ? historyButton : def;
@@ -214,4 +215,30 @@ TEST(TopToolbar, CaptionsFollowDeviceBusyStateLoginAndLanguage)
                   // The names stay as they are across the language change.
                   "EnableItem(32865, true)", "SetItemText(32865, \"[{:Not logged in:}]\")",
                   "SetItemState(32865, 0)"}));
+}
+
+// Names from outside keep their caption's markup inert: no second part, no key, no break mark.
+TEST(TopToolbar, DeviceAndUserNamesAreShownAsTheyAreThereAndOnTheStatusLine)
+{
+    RECORDING_VIEW view;
+    view.SetControlId(TOOLBAR_ITEM_LOGIN, ID_STATUS_LOGIN);
+    view.SetControlId(TOOLBAR_ITEM_CONNECT, ID_STATUS_CONNECT);
+    auto* host = new RECORDING_BAR_HOST;
+    host->deviceName = u"Nav^Pro {:Updates:}";
+    host->userName = u"a\u200Bnn^{:x:}";
+    auto* control = new TopToolbarControl(&view, std::unique_ptr<IBarHost>(host));
+    control->RegisterItemIDs();
+    control->OnViewCreated();
+    view.ClearCalls();
+    EVENT_SCRIPT().Add(ZEV_EVENT_DEVICE_CONNECTED).Add(ZEV_EVENT_USER_LOGGED_IN).Run(*control);
+    EXPECT_EQ(view.CallsOf("SetItemText"),
+              (std::vector<std::string>{"SetItemText(32864, \"Nav\\u02C6Pro {\\u2060:Updates:}\")",
+                                        "SetItemText(32865, \"ann\\u02C6{\\u2060:x:}\")"}));
+
+    // The status line says the same name.
+    STATUS_FIXTURE f;
+    f.host->deviceName = host->deviceName;
+    EVENT_SCRIPT().Add(ZEV_EVENT_DEVICE_CONNECTED).Run(*f.control);
+    EXPECT_EQ(f.view.CallsOf("SetItemText"),
+              std::vector<std::string>{"SetItemText(1000, \"Nav\\u02C6Pro {\\u2060:Updates:} [is connected]\")"});
 }

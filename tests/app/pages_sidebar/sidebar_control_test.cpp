@@ -573,6 +573,32 @@ TEST_F(SideBarControl, DeviceTextPairsTheDrivesUpToTheShorterMap)
     EXPECT_EQ(view->CallsOf("SetItemText"), std::vector<std::string>{"SetItemText(1256, \"\")"});
 }
 
+// A device's name is shown as it is: its "^", "{:" and break marks steer none of the label's markup.
+TEST_F(SideBarControl, DeviceTextShowsTheDevicesNameAsItIs)
+{
+    const struct
+    {
+        const char16_t* name;
+        const char* shown;
+    } kNames[] = {{u"Nav^Pro", "Nav\\u02C6Pro"},
+                  {u"{:Updates:}", "{\\u2060:Updates:}"},
+                  {u"A\u200BB", "AB"},
+                  {u"{ : } ^^ 100% %s", "{ : } \\u02C6\\u02C6 100% %s"}};
+    for (const auto& row : kNames)
+    {
+        SCOPED_TRACE(row.shown);
+        host->numbers["GetConnectedDevice"] = 1;
+        host->device.displayName = row.name;
+        host->freeSpace.clear();
+        host->totalSpace.clear();
+        view->ClearCalls();
+        Run(ZEV_EVENT_FREE_SPACE_CHANGED);
+        EXPECT_EQ(view->CallsOf("SetItemText"),
+                  std::vector<std::string>{"SetItemText(1256, \"My Navigation device:\\u000A" +
+                                           std::string(row.shown) + "\\u000A\")"});
+    }
+}
+
 TEST_F(SideBarControl, PageButtonsSwitchAndReloadTheWebPageShown)
 {
     host->numbers["SwitchToView"] = 1;
@@ -701,6 +727,16 @@ TEST_F(SideBarControl, IncompatibleDeviceLinksOnlyAPlainWebAddress)
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].find("<a href=") != std::string::npos, linked) << boxes[0];
     }
+}
+
+// One that left before its event was handled is not told: no box, no alert.
+TEST_F(SideBarControl, IncompatibleDeviceGoneBeforeItsEventTellsNothing)
+{
+    host->numbers["GetDevice"] = 0;
+    host->downloadUrl = u"https://example.org/get";
+    Run(ZEV_EVENT_INCOMPATIBLE_DEVICE);
+    EXPECT_TRUE(host->CallsOf("ShowInfoMessage").empty());
+    EXPECT_TRUE(view->CallsOf("ShowAlertPopup").empty());
 }
 
 TEST_F(SideBarControl, UiThreadCallsRunOnlyWhenPostedHereAndThePurchaseAlertUsesOne)
