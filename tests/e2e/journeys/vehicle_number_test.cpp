@@ -6,6 +6,7 @@
 #include "backend/zevr_account.h"
 #include "journey.h"
 #include "pages/framework/message_dialog.h"
+#include "pages/install_progress/rootsw_progress_view.h"
 #include "shell/main_frame.h"
 
 namespace
@@ -46,7 +47,18 @@ TEST(Journey, VehicleNumberIsCheckedConfirmedAndKeptByTheService)
             j.Click(kAccept);
             j.WaitForPopupGone(kLicencePopup);
             j.WaitForMainFrame();
-            // The device registers with the service, which asks for the number.
+            // The device registers with the service, which asks for the number; the system-files update
+            // the demo device is offered may come first, and is declined.
+            UINT top = 0;
+            j.WaitUntil("the vehicle-number or the system-files update popup on top",
+                        [&]
+                        {
+                            CDialog* popup = e2e::Journey::TopPopup();
+                            top = popup != nullptr ? popup->GetTemplateId() : 0;
+                            return top == kVinPopup || top == CRootSwUpdateProgressView::IDD;
+                        });
+            if (top == CRootSwUpdateProgressView::IDD)
+                j.DeclineSystemUpdate();
             j.WaitForPopup(kVinPopup);
             j.WaitForText(u"Please enter the vehicle number and the date of first registration.");
             TypeInto(j, kVinEdit, kVin);
