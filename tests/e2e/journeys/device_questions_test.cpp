@@ -22,14 +22,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-// The top popup is the message box and its text holds text.
-bool BoxSays(const std::u16string& text)
-{
-    CDialog* popup = e2e::Journey::TopPopup();
-    return popup != nullptr && popup->GetTemplateId() == CMessageDialog::IDD &&
-           e2e::Journey::FindText(popup, text) != nullptr;
-}
-
 // Every file below root with its size, to see that nothing changed.
 std::set<std::string> Listing(const fs::path& root)
 {
@@ -63,7 +55,8 @@ TEST(Journey, LogUploadIsAskedOnceAndKeptForTheDevice)
                                 CDialog* popup = e2e::Journey::TopPopup();
                                 top = popup != nullptr ? popup->GetTemplateId() : 0;
                                 return top == CPopupCleanExpired::IDD || top == CPopupVinDop::IDD ||
-                                       top == CRootSwUpdateProgressView::IDD || BoxSays(question);
+                                       top == CRootSwUpdateProgressView::IDD ||
+                                       e2e::Journey::BoxSays(question);
                             });
                 if (top == CPopupCleanExpired::IDD)
                     j.DeleteExpiredContent();
@@ -77,7 +70,7 @@ TEST(Journey, LogUploadIsAskedOnceAndKeptForTheDevice)
             j.Screenshot("question");
             j.Click(CMessageDialog::IDC_CHECKBOX);
             j.Click(CMessageDialog::IDC_YES);
-            j.WaitUntil("the question answered", [&] { return !BoxSays(question); });
+            j.WaitUntil("the question answered", [&] { return !e2e::Journey::BoxSays(question); });
             // The consent is the device's; the ticked box stops the question for every device.
             j.WaitUntil("the device's consent kept",
                         []
@@ -110,11 +103,12 @@ TEST(Journey, WriteProtectedDeviceIsReportedAndLeftAsItIs)
         [](e2e::Journey& j)
         {
             j.AcceptLicence();
-            j.WaitUntil("the write-protected box", [] { return BoxSays(u"remove write protection"); });
+            j.WaitUntil("the write-protected box",
+                        [] { return e2e::Journey::BoxSays(u"remove write protection"); });
             j.WaitForText(u"Write protected drive detected!");
             j.Screenshot("write_protected");
             j.Click(CMessageDialog::IDC_OK);
-            j.WaitUntil("the box closed", [] { return !BoxSays(u"remove write protection"); });
+            j.WaitUntil("the box closed", [] { return !e2e::Journey::BoxSays(u"remove write protection"); });
             j.ScreenshotMainWindow("after_box");
         });
     EXPECT_EQ(code, 0);
@@ -133,10 +127,11 @@ TEST(Journey, IncompatibleDeviceLinksToTheDownload)
         [](e2e::Journey& j)
         {
             j.AcceptLicence();
-            j.WaitUntil("the incompatible-device box", [] { return BoxSays(u"cannot be recognized"); });
+            j.WaitUntil("the incompatible-device box",
+                        [] { return e2e::Journey::BoxSays(u"cannot be recognized"); });
             j.Screenshot("incompatible");
             j.Click(CMessageDialog::IDC_OK);
-            j.WaitUntil("the box closed", [] { return !BoxSays(u"cannot be recognized"); });
+            j.WaitUntil("the box closed", [] { return !e2e::Journey::BoxSays(u"cannot be recognized"); });
         });
     EXPECT_EQ(code, 0);
 }

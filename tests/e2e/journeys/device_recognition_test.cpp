@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-bool BoxSays(const std::u16string& text)
-{
-    CDialog* popup = e2e::Journey::TopPopup();
-    return popup != nullptr && popup->GetTemplateId() == CMessageDialog::IDD &&
-           e2e::Journey::FindText(popup, text) != nullptr;
-}
-
 bool AnyDevice()
 {
     DEVICE_INFO device;
@@ -55,11 +48,12 @@ TEST(Journey, IncompatibleDeviceIsToldAtEachPlugIn)
             j.AcceptLicence();
             for (int plug = 1; plug <= 2; ++plug)
             {
-                j.WaitUntil("the incompatible-device box", [] { return BoxSays(u"cannot be recognized"); });
+                j.WaitUntil("the incompatible-device box",
+                            [] { return e2e::Journey::BoxSays(u"cannot be recognized"); });
                 if (plug == 2)
                     j.Screenshot("incompatible_again");
                 j.Click(CMessageDialog::IDC_OK);
-                j.WaitUntil("the box closed", [] { return !BoxSays(u"cannot be recognized"); });
+                j.WaitUntil("the box closed", [] { return !e2e::Journey::BoxSays(u"cannot be recognized"); });
                 fs::rename(device, pulled);
                 j.WaitUntil("the device gone", [] { return !AnyDevice(); });
                 EXPECT_EQ(DeviceText(), u"");
@@ -84,10 +78,11 @@ TEST(Journey, MissingStorageCardIsNamedAndAPulledDeviceLeavesTheSideBar)
         [&](e2e::Journey& j)
         {
             j.AcceptLicence();
-            j.WaitUntil("the missing-card box", [] { return BoxSays(u"sdcard can not be found"); });
+            j.WaitUntil("the missing-card box",
+                        [] { return e2e::Journey::BoxSays(u"sdcard can not be found"); });
             j.Screenshot("missing_card");
             j.Click(CMessageDialog::IDC_OK);
-            j.WaitUntil("the box closed", [] { return !BoxSays(u"sdcard can not be found"); });
+            j.WaitUntil("the box closed", [] { return !e2e::Journey::BoxSays(u"sdcard can not be found"); });
             j.AnswerDeviceQuestions();
             j.WaitUntil("the device's text", [] { return DeviceText().find(u"Demo Navigator") != std::u16string::npos; });
             fs::remove_all(device);

@@ -764,6 +764,13 @@ std::u16string Journey::TextOf(const CWnd* window)
     return std::u16string(text.c_str());
 }
 
+bool Journey::BoxSays(const std::u16string& text)
+{
+    CDialog* popup = TopPopup();
+    return popup != nullptr && popup->GetTemplateId() == CMessageDialog::IDD &&
+           FindText(popup, text) != nullptr;
+}
+
 namespace
 {
 // A port nobody listens on now.

@@ -163,6 +163,8 @@ public:
     static CWnd* FindText(CWnd* root, const std::u16string& text);
     // A window's text.
     static std::u16string TextOf(const CWnd* window);
+    // Whether the top popup is the message box and its text holds text.
+    static bool BoxSays(const std::u16string& text);
 
     // --- the folders of this run -------------------------------------------
 
