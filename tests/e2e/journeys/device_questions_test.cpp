@@ -103,6 +103,18 @@ TEST(Journey, WriteProtectedDeviceIsReportedAndLeftAsItIs)
         [](e2e::Journey& j)
         {
             j.AcceptLicence();
+            // The system-files update the demo device is offered may come first, and is declined.
+            UINT top = 0;
+            j.WaitUntil("the write-protected box or the system-files update on top",
+                        [&]
+                        {
+                            CDialog* popup = e2e::Journey::TopPopup();
+                            top = popup != nullptr ? popup->GetTemplateId() : 0;
+                            return top == CRootSwUpdateProgressView::IDD ||
+                                   e2e::Journey::BoxSays(u"remove write protection");
+                        });
+            if (top == CRootSwUpdateProgressView::IDD)
+                j.DeclineSystemUpdate();
             j.WaitUntil("the write-protected box",
                         [] { return e2e::Journey::BoxSays(u"remove write protection"); });
             j.WaitForText(u"Write protected drive detected!");
